@@ -1,0 +1,27 @@
+# The two commands of the README: `make run` and `make test`. Both install
+# what is missing first.
+BUILD ?= build/native
+JOBS ?= $(shell nproc)
+
+.PHONY: deps native web build test run clean
+
+deps:
+	bash scripts/install-deps.sh
+
+native: deps
+	cmake -S native -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+web: deps
+	npm run build
+
+build: native web
+
+test: build
+	BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/test.sh
+
+run: build
+	$(BUILD)/src/lib/moravine-student
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs every test suite, prints each runner's summary, then one total line.
+# Every suite runs even when an earlier one fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD="${BUILD:-build/native}"
+JOBS="${JOBS:-$(nproc)}"
+mkdir -p build/reports
+
+status=0
+passed=0
+failed=0
+
+echo "== native tests (ctest)"
+ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 300 | tee build/reports/ctest.log
+rc=${PIPESTATUS[0]}
+[ "$rc" -ne 0 ] && status=1
+line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' build/reports/ctest.log | tail -1)"
+if [ -n "$line" ]; then
+  f="$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')"
+  t="$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')"
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+else
+  status=1
+fi
+
+echo "== web tests (vitest)"
+npx vitest run --reporter=default --reporter=json --outputFile.json=build/reports/vitest.json
+rc=$?
+[ "$rc" -ne 0 ] && status=1
+if [ -f build/reports/vitest.json ]; then
+  read -r p f < <(node -e 'const r=require("./build/reports/vitest.json");console.log(r.numPassedTests, r.numFailedTests)')
+  passed=$((passed + p))
+  failed=$((failed + f))
+else
+  status=1
+fi
+
+echo
+echo "total: ${passed} passed, ${failed} failed"
+exit "$status"
