@@ -8,14 +8,15 @@ JOBS ?= $(shell nproc)
 deps:
 	bash scripts/install-deps.sh
 
-native: deps
+# The native build packs dist/ into the executable, so the web build comes first.
+native: web
 	cmake -S native -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
 web: deps
 	npm run build
 
-build: native web
+build: native
 
 test: build
 	BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/test.sh

@@ -37,6 +37,20 @@ else
   status=1
 fi
 
+echo "== end-to-end tests (node --test, real windows under Xvfb)"
+e2e=(tests/e2e/*/*.test.mjs)
+bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${e2e[@]}" | tee build/reports/e2e.log
+rc=${PIPESTATUS[0]}
+[ "$rc" -ne 0 ] && status=1
+p="$(grep -E '^# pass [0-9]+' build/reports/e2e.log | tail -1 | awk '{print $3}')"
+f="$(grep -E '^# fail [0-9]+' build/reports/e2e.log | tail -1 | awk '{print $3}')"
+if [ -n "$p" ] && [ -n "$f" ]; then
+  passed=$((passed + p))
+  failed=$((failed + f))
+else
+  status=1
+fi
+
 echo
 echo "total: ${passed} passed, ${failed} failed"
 exit "$status"

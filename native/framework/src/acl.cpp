@@ -55,6 +55,19 @@ bool Acl::allowed(std::string_view window, std::string_view page_url,
   return false;
 }
 
+bool Acl::is_own_page(std::string_view page_url) const {
+  auto url = Url::parse(page_url);
+  if (!url) return false;
+  bool local = is_app_protocol_page(*url);
+  for (const Capability& cap : caps_) {
+    if (local && cap.app_protocol) return true;
+    if (!local && std::any_of(cap.remote.begin(), cap.remote.end(),
+                              [&](const OriginPattern& p) { return p.matches(*url); }))
+      return true;
+  }
+  return false;
+}
+
 std::string Acl::refusal(std::string_view command_key) {
   return "command " + std::string(command_key) + " not allowed by the permission list";
 }

@@ -38,6 +38,7 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
   std::optional<SetupHook> setup;
   InvokeHandler handler;
   std::vector<RunEventHandler> run_handlers;
+  ProtocolHandler protocol;
   std::unique_ptr<StateRegistry> states;
   MainQueue queue;
   ThreadPool async_pool;
@@ -163,18 +164,22 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
       reply.resolve(nullptr);
       return true;
     }
-    if (cmd == "plugin:window|set_title") {
-      auto title = call.arg<std::string>("title");
+    if (cmd == "plugin:window|set_title" || cmd == "plugin:window|destroy") {
+      // The page may name a window; the caller's own by default.
+      auto label = call.arg<std::optional<std::string>>("label");
+      if (!label) return reply.reject(label.error()), true;
+      auto target = label.value() ? find(*label.value()) : rec;
+      if (!target || !target->impl) return reply.reject("window not found"), true;
+      if (cmd == "plugin:window|destroy") {
+        reply.resolve(nullptr);
+        destroy(target);
+        return true;
+      }
+      auto title = call.arg<std::string>("value");
       if (!title) return reply.reject(title.error()), true;
-      if (!rec->impl) return reply.reject("window destroyed"), true;
-      auto r = rec->impl->set_title(title.value());
+      auto r = target->impl->set_title(title.value());
       if (r) reply.resolve(nullptr);
       else reply.reject(r.error());
-      return true;
-    }
-    if (cmd == "plugin:window|destroy") {
-      reply.resolve(nullptr);
-      destroy(rec);
       return true;
     }
     return false;
@@ -238,6 +243,36 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
     rec->listeners.clear();
     App app = handle();
     for (auto& p : plugins) p->on_page_load(app, label, url);
+  }
+
+  void on_protocol_request(ProtocolRequest request,
+                           std::function<void(ProtocolResponse)> finish) override {
+    if (!protocol) {
+      finish(ProtocolResponse{404, {{"Content-Type", "text/plain"}}, Bytes{}});
+      return;
+    }
+    std::weak_ptr<Inner> weak = weak_from_this();
+    auto job = [weak, request = std::move(request), finish]() {
+      auto app = weak.lock();
+      if (!app) return;
+      ProtocolResponse response = app->protocol(request);
+      app->queue.post([finish, response = std::move(response)]() mutable { finish(std::move(response)); });
+    };
+    if (!blocking_pool.spawn(job)) finish(ProtocolResponse{503, {}, Bytes{}});
+  }
+
+  void on_menu(const std::string& id) override {
+    RunEvent ev{RunEvent::Kind::MenuActivated};
+    ev.menu_id = id;
+    dispatch_run_event(ev);
+  }
+
+  void on_terminate() override {
+    if (quitting) return;
+    quitting = true;
+    exit_code = 0;
+    backend->quit();
+    queue.interrupt();
   }
 
   void deliver_event(const std::string& event, const Json& payload, const std::string* only) {
@@ -392,7 +427,7 @@ Result<Window> App::create_window(const WindowConfig& config) const {
   if (!in.on_main()) return Err{"windows are created on the main thread"};
   if (config.label.empty()) return Err{"a window needs a label"};
   if (in.find(config.label)) return Err{"a window labelled " + config.label + " already exists"};
-  auto impl = in.backend->create_window(config, PageSetup{in.ipc_key}, in);
+  auto impl = in.backend->create_window(config);
   if (!impl) return std::move(impl).take_error();
   auto rec = std::make_shared<Window::Record>();
   rec->label = config.label;
@@ -416,6 +451,17 @@ std::vector<Window> App::windows() const {
   std::vector<Window> out;
   for (auto& rec : inner_->snapshot()) out.push_back(Window(rec));
   return out;
+}
+
+void App::set_menu(std::vector<MenuItem> items) const {
+  if (inner_->on_main()) {
+    inner_->backend->set_menu(items);
+    return;
+  }
+  std::weak_ptr<Inner> weak = inner_;
+  inner_->queue.post([weak, items = std::move(items)] {
+    if (auto a = weak.lock()) a->backend->set_menu(items);
+  });
 }
 
 void App::request_close(const std::string& label) const {
@@ -457,6 +503,11 @@ Builder& Builder::on_run_event(RunEventHandler handler) {
   return *this;
 }
 
+Builder& Builder::app_protocol(ProtocolHandler handler) {
+  protocol_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::paths(PathResolver resolver) {
   paths_ = std::move(resolver);
   return *this;
@@ -482,9 +533,9 @@ Result<App> Builder::build(Context context) {
   inner->setup = std::move(setup_);
   inner->handler = std::move(handler_);
   inner->run_handlers = std::move(run_handlers_);
+  inner->protocol = std::move(protocol_);
   inner->states = std::move(states_);
   inner->ipc_key = random_hex(16);
-
   // First in the queue: setup runs before anything posted later.
   std::weak_ptr<App::Inner> weak = inner;
   inner->queue.post([weak] {
@@ -500,6 +551,12 @@ Result<App> Builder::build(Context context) {
     auto r = p->initialize(app, section);
     if (!r) return Err{"plugin " + p->name() + " failed to initialize: " + r.error()};
   }
+  PageSetup page{inner->ipc_key, &inner->context.acl, {}, {}};
+  if (auto d = inner->paths.app_data_dir()) page.website_data_dir = (d.value() / "webview").string();
+  if (auto c = inner->paths.app_cache_dir()) page.website_cache_dir = (c.value() / "webview").string();
+  inner->backend->attach(*inner, page);
+
+  if (auto r = inner->backend->attach(*inner, page); !r) return std::move(r).take_error();
   return app;
 }
 

@@ -155,17 +155,49 @@ void HeadlessBackend::run(MainQueue& queue) {
 
 void HeadlessBackend::quit() { quit_ = true; }
 
-Result<std::unique_ptr<WindowImpl>> HeadlessBackend::create_window(const WindowConfig& config,
-                                                                   const PageSetup& page,
-                                                                   BackendSink& sink) {
+Result<void> HeadlessBackend::attach(BackendSink& sink, const PageSetup& page) {
+  std::lock_guard lock(mu_);
+  if (attach_error) return Err{*attach_error};
+  sink_ = &sink;
+  key_ = page.ipc_key;
+  return {};
+}
+
+void HeadlessBackend::set_menu(const std::vector<MenuItem>& items) {
+  std::lock_guard lock(mu_);
+  menu_ = items;
+}
+
+std::vector<MenuItem> HeadlessBackend::menu() const {
+  std::lock_guard lock(mu_);
+  return menu_;
+}
+
+void HeadlessBackend::activate_menu(const std::string& id) {
+  sync([&] { sink_->on_menu(id); });
+}
+
+void HeadlessBackend::terminate() {
+  sync([&] { sink_->on_terminate(); });
+}
+
+ProtocolResponse HeadlessBackend::fetch(const std::string& path) {
+  std::promise<ProtocolResponse> got;
+  auto fut = got.get_future();
+  sync([&] {
+    ProtocolRequest req{"GET", page_url(path), path, {}};
+    sink_->on_protocol_request(std::move(req), [&](ProtocolResponse r) { got.set_value(std::move(r)); });
+  });
+  return fut.get();
+}
+
+Result<std::unique_ptr<WindowImpl>> HeadlessBackend::create_window(const WindowConfig& config) {
   std::lock_guard lock(mu_);
   if (create_error) {
     std::string why = std::move(*create_error);
     create_error.reset();
     return Err{why};
   }
-  sink_ = &sink;
-  key_ = page.ipc_key;
   auto w = std::make_unique<FakeWindow>(this, config, page_url(config.url));
   w->title = config.title;
   windows_[config.label] = w.get();

@@ -44,6 +44,12 @@ Result<std::filesystem::path> PathResolver::app_log_dir() const {
   return base.value() / identifier_ / "logs";
 }
 
+Result<std::filesystem::path> PathResolver::app_cache_dir() const {
+  auto base = xdg_dir("XDG_CACHE_HOME", ".cache");
+  if (!base) return base;
+  return base.value() / identifier_;
+}
+
 Result<std::filesystem::path> PathResolver::runtime_dir() const {
   if (auto v = env_("XDG_RUNTIME_DIR"); v && !v->empty() && (*v)[0] == '/')
     return std::filesystem::path(*v);

@@ -54,6 +54,7 @@ class Recorder final : public Plugin {
         if (guard_close) ev.prevent();
         break;
       case RunEvent::Kind::WindowDestroyed: log_.add("destroyed " + ev.window); break;
+      case RunEvent::Kind::MenuActivated: log_.add("menu " + ev.menu_id); break;
       case RunEvent::Kind::Exit: log_.add("exit " + name_ + " " + std::to_string(ev.code)); break;
     }
   }
@@ -177,6 +178,20 @@ TEST(App, PluginsInitialiseAndSeeEventsInRegistrationOrder) {
   EXPECT_EQ(log.get(), (Log{"init a", "init b {\"x\":1}", "init c", "setup main=yes on-main=yes",
                             "ready a", "ready b", "ready c", "ready app", "exit? a 0", "exit? b 0",
                             "exit? c 0", "exit a 0", "exit b 0", "exit c 0"}));
+}
+
+TEST(App, PluginsInitialiseBeforeThePlatformStarts) {
+  // A plugin that ends the process early (a second instance) must do so
+  // before the backend opens anything; a backend failure fails the build.
+  SharedLog log;
+  auto backend = std::make_unique<HeadlessBackend>();
+  backend->attach_error = "cannot open the display";
+  Builder b(std::move(backend));
+  b.plugin(std::make_unique<Recorder>("first", log));
+  auto built = b.build(test_context());
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error(), "cannot open the display");
+  EXPECT_EQ(log.get(), (Log{"init first"}));
 }
 
 TEST(App, BuildFailsOnAFailingOrDuplicatePlugin) {
@@ -474,6 +489,47 @@ TEST_F(AppIpc, WindowOperationsFromOtherThreadsRunOnTheMainThread) {
   EXPECT_FALSE(w->alive());
   EXPECT_EQ(running->join(), 0);
   EXPECT_FALSE(w->focus().ok());
+}
+
+TEST_F(AppIpc, TerminationEndsTheLoopPastEveryGuard) {
+  start();
+  recorder->guard_exit = true;
+  fake->terminate();
+  EXPECT_EQ(running->join(), 0);
+}
+
+TEST_F(AppIpc, MenuItemsReachThePluginsAndTitlesAreSetByValue) {
+  start();
+  running->app().set_menu({{"moravine-quit", "Thoát", "CmdOrCtrl+Q"}});
+  settle();
+  ASSERT_EQ(fake->menu().size(), 1u);
+  fake->activate_menu("moravine-quit");
+  EXPECT_EQ(log.get().back(), "menu moravine-quit");
+
+  EXPECT_TRUE(answer_of(fake->call("main", "plugin:window|set_title", Json{{"label", "main"}, {"value", "A — B"}})).json()->is_null());
+  fake->sync([&] { EXPECT_EQ(fake->window("main")->title, "A — B"); });
+  auto nowhere = answer_of(fake->call("main", "plugin:window|set_title", Json{{"label", "x"}, {"value", "t"}}));
+  EXPECT_EQ(*nowhere.error(), "window not found");
+}
+
+TEST(App, ProtocolRequestsAreServedOffTheMainThreadAndFinishedOnIt) {
+  auto backend = std::make_unique<HeadlessBackend>();
+  HeadlessBackend* fake = backend.get();
+  Builder b(std::move(backend));
+  std::thread::id served_on;
+  b.app_protocol([&](const ProtocolRequest& req) {
+    served_on = std::this_thread::get_id();
+    if (req.path != "/index.html") return ProtocolResponse{404, {}, {}};
+    return ProtocolResponse{200, {{"Content-Type", "text/html"}}, Bytes{'o', 'k'}};
+  });
+  Running running(std::move(b));
+  std::thread::id main_id;
+  fake->sync([&] { main_id = std::this_thread::get_id(); });
+  auto ok = fake->fetch("/index.html");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, (Bytes{'o', 'k'}));
+  EXPECT_NE(served_on, main_id);
+  EXPECT_EQ(fake->fetch("/nope").status, 404);
 }
 
 TEST(App, WindowCreationErrorsAreReturned) {

@@ -1,12 +1,15 @@
-// Process entry of the student client. The window and its web view come with
-// the platform backend; until then the shell says so and exits.
-#include <cstdio>
+// Process entry of the student client.
+#include <cstdlib>
+#include <cstring>
 
-int main() {
-  std::fputs(
-      "Moravine Student: the native shell is built, but it cannot open its window yet.\n"
-      "Not there yet: the GTK/WebKit window, the packed front end, the shell commands.\n"
-      "The web front end is built into dist/ and can be tried with `npm run dev`.\n",
-      stdout);
-  return 0;
+#include "shell.hpp"
+
+int main(int argc, char** argv) {
+  // Without a display the window cannot open; the same front end is served
+  // for a browser instead.
+  bool serve = argc > 1 && std::strcmp(argv[1], "--serve-for-browser") == 0;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (serve || ((!x11 || !*x11) && (!wayland || !*wayland))) return moravine::serve_for_browser();
+  return moravine::run_shell(argc, argv);
 }

@@ -43,6 +43,8 @@ class Acl {
   explicit Acl(std::vector<Capability> capabilities) : caps_(std::move(capabilities)) {}
 
   bool allowed(std::string_view window, std::string_view page_url, std::string_view command_key) const;
+  // Is the page at this URL one of ours (any capability names its origin)?
+  bool is_own_page(std::string_view page_url) const;
   // The refusal text for a call that `allowed` turned down.
   static std::string refusal(std::string_view command_key);
 

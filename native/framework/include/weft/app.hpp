@@ -41,6 +41,7 @@ struct RunEvent {
     ExitRequested,          // preventable; `code` is the requested exit code
     WindowCloseRequested,   // preventable; `window` names it
     WindowDestroyed,
+    MenuActivated,          // `menu_id` names the item
     Exit,                   // the loop has ended
   };
   explicit RunEvent(Kind k, int exit_code = 0, std::string label = {})
@@ -49,6 +50,7 @@ struct RunEvent {
   Kind kind;
   int code = 0;
   std::string window;
+  std::string menu_id;
 
   void prevent() { prevented_ = true; }
   bool prevented() const { return prevented_; }
@@ -121,6 +123,8 @@ class Window {
 };
 
 using SetupHook = std::function<Result<void>(App&)>;
+// Serves the application protocol; runs on the blocking pool.
+using ProtocolHandler = std::function<ProtocolResponse(const ProtocolRequest&)>;
 using InvokeHandler = std::function<bool(App&, Invoke&)>;
 using RunEventHandler = std::function<void(App&, RunEvent&)>;
 
@@ -165,6 +169,8 @@ class App {
   // The user asked to close `label`: guards, then the page's close handler
   // when it listens, else the window closes.
   void request_close(const std::string& label) const;
+  // Main thread: the menu items of every window (accelerators only, no bar).
+  void set_menu(std::vector<MenuItem> items) const;
 
   const std::string& ipc_key() const;
 
@@ -192,10 +198,17 @@ class Builder {
   // Sees every permitted call first; returns whether it handled it.
   Builder& invoke_handler(InvokeHandler handler);
   Builder& on_run_event(RunEventHandler handler);
+  // Answers requests for embedded pages; without one they get 404.
+  Builder& app_protocol(ProtocolHandler handler);
   // A second value of one type is fatal.
   template <class T>
   Builder& manage(T value) {
     states_->manage<T>(std::move(value));
+    return *this;
+  }
+  template <class T, class... Args>
+  Builder& emplace_state(Args&&... args) {
+    states_->emplace<T>(std::forward<Args>(args)...);
     return *this;
   }
   Builder& paths(PathResolver resolver);
@@ -209,6 +222,7 @@ class Builder {
   std::optional<SetupHook> setup_;
   InvokeHandler handler_;
   std::vector<RunEventHandler> run_handlers_;
+  ProtocolHandler protocol_;
   std::unique_ptr<StateRegistry> states_;
   std::optional<PathResolver> paths_;
   std::size_t async_threads_ = 4;

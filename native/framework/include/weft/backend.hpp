@@ -28,6 +28,26 @@ struct IncomingCall {
   bool main_frame = true;
 };
 
+// A request for an embedded page under the application protocol.
+struct ProtocolRequest {
+  std::string method;
+  std::string url;
+  std::string path;  // percent-decoded path, starting with "/"
+  Headers headers;
+};
+
+struct ProtocolResponse {
+  int status = 200;
+  Headers headers;  // names as they are to be sent
+  Bytes body;
+};
+
+struct MenuItem {
+  std::string id;
+  std::string label;
+  std::string accelerator;  // e.g. "CmdOrCtrl+Q"
+};
+
 // Everything a backend reports back, on the main thread.
 class BackendSink {
  public:
@@ -39,6 +59,13 @@ class BackendSink {
   virtual void on_destroyed(const std::string& window) = 0;
   // A new document was committed in the window's web view.
   virtual void on_document_committed(const std::string& window, const std::string& url) = 0;
+  // A request under the application protocol; `finish` must be called once,
+  // on the main thread.
+  virtual void on_protocol_request(ProtocolRequest request,
+                                   std::function<void(ProtocolResponse)> finish) = 0;
+  virtual void on_menu(const std::string& id) = 0;
+  // The process was asked to end (SIGTERM, SIGINT): ends the loop past every guard.
+  virtual void on_terminate() = 0;
 };
 
 class WebViewImpl {
@@ -73,22 +100,33 @@ class WindowImpl {
   virtual WebViewImpl& webview() = 0;
 };
 
-// The page-side glue the backend injects needs these.
+class Acl;
+
+// What the backend needs to know about the pages it shows.
 struct PageSetup {
   std::string ipc_key;
+  const Acl* acl = nullptr;  // which pages are ours; lives as long as the app
+  // Where the web view keeps its storage; empty: nothing is kept.
+  std::string website_data_dir;
+  std::string website_cache_dir;
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
+  // Once, while the application is built, after the plugins have been
+  // initialised and before any window exists. The platform starts here, so a
+  // plugin may still end the process without it (a second instance does).
+  virtual Result<void> attach(BackendSink& sink, const PageSetup& page) = 0;
   // Runs the loop on the calling thread until quit(); drains `queue` whenever
   // it has work.
   virtual void run(MainQueue& queue) = 0;
   // Main thread: ends the loop; run() returns soon after.
   virtual void quit() = 0;
-  virtual Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config,
-                                                            const PageSetup& page,
-                                                            BackendSink& sink) = 0;
+  virtual Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) = 0;
+  // Main thread: the menu of every window, now and later. Items have no
+  // visible bar; their accelerators work while the page has focus.
+  virtual void set_menu(const std::vector<MenuItem>& items) = 0;
 };
 
 }  // namespace weft

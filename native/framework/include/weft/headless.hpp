@@ -101,10 +101,12 @@ class HeadlessBackend final : public Backend {
   // The URL a relative window URL is served under.
   static std::string page_url(const std::string& relative);
 
+  Result<void> attach(BackendSink& sink, const PageSetup& page) override;
+  std::optional<std::string> attach_error;  // attach fails with this text
   void run(MainQueue& queue) override;
   void quit() override;
-  Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config, const PageSetup& page,
-                                                    BackendSink& sink) override;
+  Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) override;
+  void set_menu(const std::vector<MenuItem>& items) override;
 
   // --- test controls; call them from any thread once the loop runs ---
 
@@ -121,6 +123,11 @@ class HeadlessBackend final : public Backend {
   void commit_document(const std::string& label, const std::string& url);
   // The window manager destroyed the window.
   void kill_window(const std::string& label);
+  void activate_menu(const std::string& id);
+  void terminate();
+  // A request under the application protocol, answered through the app's handler.
+  ProtocolResponse fetch(const std::string& path);
+  std::vector<MenuItem> menu() const;
 
   std::string ipc_key() const;
   std::optional<std::string> create_error;  // the next create_window fails with this text
@@ -137,6 +144,7 @@ class HeadlessBackend final : public Backend {
   mutable std::mutex mu_;
   std::condition_variable started_;
   std::string key_;
+  std::vector<MenuItem> menu_;
   std::uint64_t next_call_ = 1;
   std::map<std::string, FakeWindow*> windows_;
 };

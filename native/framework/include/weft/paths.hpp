@@ -24,6 +24,8 @@ class PathResolver {
   Result<std::filesystem::path> home_dir() const;
   Result<std::filesystem::path> app_data_dir() const;
   Result<std::filesystem::path> app_log_dir() const;
+  // $XDG_CACHE_HOME/<id>, default ~/.cache/<id>.
+  Result<std::filesystem::path> app_cache_dir() const;
   // The user's runtime folder ($XDG_RUNTIME_DIR), else a per-user folder in /tmp.
   Result<std::filesystem::path> runtime_dir() const;
 

@@ -27,6 +27,18 @@ class StateRegistry {
     return ref;
   }
 
+  // The same for values that cannot move (atomics, mutexes): built in place.
+  template <class T, class... Args>
+  T& emplace(Args&&... args) {
+    std::unique_lock lock(mu_);
+    auto [it, inserted] = values_.try_emplace(std::type_index(typeid(T)));
+    if (!inserted) fatal(std::string("state is already managed for type ") + typeid(T).name());
+    auto owned = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    it->second = std::move(owned);
+    return ref;
+  }
+
   template <class T>
   T* try_get() const {
     std::shared_lock lock(mu_);

@@ -1,0 +1,770 @@
+#include "weft/gtk_backend.hpp"
+
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include "page_glue.hpp"
+#include "weft/acl.hpp"
+#include "weft/url.hpp"
+
+namespace weft {
+
+// --- small helpers ---
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string gerror_text(GError* e) {
+  std::string out = e ? e->message : "unknown error";
+  if (e) g_error_free(e);
+  return out;
+}
+
+std::string page_url_of(const std::string& url) {
+  if (Url::parse(url)) return url;
+  std::string path = url;
+  while (!path.empty() && path.front() == '/') path.erase(path.begin());
+  return std::string(kAppScheme) + "://localhost/" + path;
+}
+
+// The exact origins whose pages get the IPC internals.
+std::vector<std::string> ipc_origins(const Acl* acl) {
+  std::vector<std::string> out;
+  if (!acl) return out;
+  for (const Capability& cap : acl->capabilities()) {
+    if (cap.commands.empty()) continue;
+    if (cap.app_protocol) out.push_back(std::string(kAppScheme) + "://localhost");
+    for (const OriginPattern& p : cap.remote) {
+      std::string o = p.scheme + "://" + p.host;
+      if (p.any_port) o += ":*";
+      else if (p.port && p.port != Url{p.scheme, p.host, std::nullopt, "/"}.effective_port())
+        o += ":" + std::to_string(*p.port);
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+// WebKit URL patterns for the pages that get the IPC internals.
+std::vector<std::string> script_allow_list(const Acl* acl) {
+  std::vector<std::string> out;
+  if (!acl) return out;
+  for (const Capability& cap : acl->capabilities()) {
+    if (cap.commands.empty()) continue;  // pages we may show but that have no IPC
+    if (cap.app_protocol) out.push_back(std::string(kAppScheme) + "://localhost/*");
+    // WebKit's patterns carry no port; the permission check still holds the port.
+    for (const OriginPattern& p : cap.remote) out.push_back(p.scheme + "://" + p.host + "/*");
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+Result<void> open_in_browser(const std::string& url) {
+  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv, nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &pid, &error))
+    return Err{gerror_text(error)};
+  g_child_watch_add(pid, [](GPid p, gint, gpointer) { g_spawn_close_pid(p); }, nullptr);
+  return {};
+}
+
+std::string gtk_accelerator_of(const std::string& accelerator) {
+  std::string out;
+  std::string key;
+  std::size_t start = 0;
+  while (start <= accelerator.size()) {
+    auto plus = accelerator.find('+', start);
+    std::string part = accelerator.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (plus == std::string::npos) {
+      key = part;
+      break;
+    }
+    std::string m = lower(part);
+    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "<Control>";
+    else if (m == "shift") out += "<Shift>";
+    else if (m == "alt" || m == "option") out += "<Alt>";
+    else if (m == "super" || m == "meta" || m == "cmd" || m == "command") out += "<Super>";
+    else return {};
+    start = plus + 1;
+  }
+  if (key.empty()) return {};
+  out += key.size() == 1 ? lower(key) : key;
+  guint k = 0;
+  GdkModifierType mods{};
+  gtk_accelerator_parse(out.c_str(), &k, &mods);
+  return k == 0 ? std::string() : out;
+}
+
+// --- state shared by every window ---
+
+struct MenuBinding {
+  GtkBackend::State* state;
+  std::string id;
+};
+
+class GtkWin;
+
+struct GtkBackend::State {
+  GtkOptions options;
+  BackendSink* sink = nullptr;
+  PageSetup page;
+  WebKitWebContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  MainQueue* queue = nullptr;
+  std::vector<MenuItem> menu;
+  std::vector<GtkWin*> windows;
+  DisplayCaptureHook capture_hook;
+  guint signal_sources[2] = {0, 0};
+
+  bool own_page(const std::string& url) const {
+    return page.acl && page.acl->is_own_page(url);
+  }
+  void open_external(const std::string& url) {
+    if (options.open_external) options.open_external(url);
+    else (void)open_in_browser(url);
+  }
+};
+
+// --- the web view ---
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+class GtkView final : public WebViewImpl {
+ public:
+  GtkView(GtkBackend::State* state, std::string label) : state_(state), label_(std::move(label)) {}
+  ~GtkView() override { drop_pending("the page was closed"); }
+
+  void send_answer(std::uint64_t call_id, const Answer& answer) override;
+  void send_event(const std::string& event, const Json& payload,
+                  const std::vector<std::uint32_t>& listener_ids) override;
+  void eval(const std::string& script) override {
+    if (!view) return;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  void navigate(const std::string& url) override {
+    if (view) webkit_web_view_load_uri(view, page_url_of(url).c_str());
+  }
+  void reload() override {
+    if (view) webkit_web_view_reload(view);
+  }
+  std::string url() const override {
+    const gchar* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    return uri ? uri : "";
+  }
+  void* native_handle() override { return view; }
+
+  std::uint64_t keep(WebKitScriptMessageReply* reply, JSCContext* context) {
+    std::uint64_t id = next_id_++;
+    pending_[id] = {webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+    return id;
+  }
+  // Calls of a document that is gone can no longer be answered.
+  void drop_pending(const char* why) {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [id, p] : pending) {
+      webkit_script_message_reply_return_error_message(p.reply, why);
+      webkit_script_message_reply_unref(p.reply);
+      g_object_unref(p.context);
+    }
+  }
+
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+
+ private:
+  GtkBackend::State* state_;
+  std::string label_;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, PendingReply> pending_;
+};
+
+void GtkView::send_answer(std::uint64_t call_id, const Answer& answer) {
+  auto it = pending_.find(call_id);
+  if (it == pending_.end()) return;
+  PendingReply p = it->second;
+  pending_.erase(it);
+  // Replies are JSON envelopes; raw bytes go as base64, since the reply's
+  // serialisation does not carry array buffers across.
+  Json envelope;
+  if (const Bytes* bytes = answer.bytes()) {
+    gchar* b64 = g_base64_encode(bytes->data(), bytes->size());
+    envelope = Json{{"ok", true}, {"b64", b64}};
+    g_free(b64);
+  } else if (const Json* json = answer.json()) {
+    envelope = Json{{"ok", true}, {"value", *json}};
+  } else {
+    envelope = Json{{"ok", false}, {"error", *answer.error()}};
+  }
+  std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(p.context, text.c_str());
+  webkit_script_message_reply_return_value(p.reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(p.reply);
+  g_object_unref(p.context);
+}
+
+void GtkView::send_event(const std::string& event, const Json& payload,
+                         const std::vector<std::uint32_t>& listener_ids) {
+  if (!view) return;
+  Json msg{{"event", event}, {"payload", payload}, {"ids", listener_ids}};
+  std::string text = msg.dump(-1, ' ', false, Json::error_handler_t::replace);
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "m", "s", text.c_str());
+  webkit_web_view_call_async_javascript_function(view, gtk::kDispatchBody, -1, g_variant_dict_end(&args),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- the window ---
+
+class GtkWin final : public WindowImpl {
+ public:
+  GtkWin(GtkBackend::State* state, const WindowConfig& config)
+      : state_(state), label_(config.label), web_(state, config.label) {}
+  ~GtkWin() override {
+    destroy();
+    std::erase(state_->windows, this);
+  }
+
+  Result<void> build(const WindowConfig& config);
+
+  Result<void> set_title(const std::string& title) override {
+    if (!window_) return Err{"window destroyed"};
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+    return {};
+  }
+  void destroy() override {
+    if (!window_) return;
+    GtkWidget* w = window_;
+    window_ = nullptr;
+    web_.drop_pending("the window was closed");
+    g_signal_handlers_disconnect_by_data(w, this);
+    if (web_.view) g_signal_handlers_disconnect_by_data(web_.view, this);
+    if (web_.content) g_signal_handlers_disconnect_by_data(web_.content, this);
+    web_.view = nullptr;
+    if (web_.content) {
+      g_object_unref(web_.content);
+      web_.content = nullptr;
+    }
+    gtk_widget_destroy(w);
+  }
+  Result<void> unminimize() override {
+    if (!window_) return Err{"window destroyed"};
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    return {};
+  }
+  Result<void> focus() override {
+    if (!window_) return Err{"window destroyed"};
+    guint32 time = GDK_CURRENT_TIME;
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    // The window manager honours a present only with a recent user time.
+    if (gw && GDK_IS_X11_WINDOW(gw)) time = gdk_x11_get_server_time(gw);
+    gtk_window_present_with_time(GTK_WINDOW(window_), time);
+    return {};
+  }
+  Result<void> set_fullscreen(bool on) override {
+    if (!window_) return Err{"window destroyed"};
+    if (on) gtk_window_fullscreen(GTK_WINDOW(window_));
+    else gtk_window_unfullscreen(GTK_WINDOW(window_));
+    return {};
+  }
+  Result<void> set_keep_above(bool on) override {
+    if (!window_) return Err{"window destroyed"};
+    gtk_window_set_keep_above(GTK_WINDOW(window_), on);
+    return {};
+  }
+  Result<void> set_closable(bool on) override {
+    if (!window_) return Err{"window destroyed"};
+    closable_ = on;
+    gtk_window_set_deletable(GTK_WINDOW(window_), on);
+    apply_functions();
+    return {};
+  }
+  Result<void> set_minimizable(bool on) override {
+    if (!window_) return Err{"window destroyed"};
+    minimizable_ = on;
+    apply_functions();
+    return {};
+  }
+  std::vector<Monitor> monitors() override;
+  void* native_handle() override { return window_; }
+  WebViewImpl& webview() override { return web_; }
+
+  void install_menu(const std::vector<MenuItem>& items);
+
+ private:
+  void apply_functions() {
+    GdkWindow* gw = window_ ? gtk_widget_get_window(window_) : nullptr;
+    if (!gw) return;
+    // With GDK_FUNC_ALL set, the other bits name what is taken away.
+    int f = GDK_FUNC_ALL;
+    if (!minimizable_) f |= GDK_FUNC_MINIMIZE;
+    if (!closable_) f |= GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(f));
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+  GtkBackend::State* state_;
+  std::string label_;
+  GtkWidget* window_ = nullptr;
+  GtkAccelGroup* accel_ = nullptr;
+  GtkView web_;
+  bool closable_ = true;
+  bool minimizable_ = true;
+};
+
+Result<void> GtkWin::build(const WindowConfig& config) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_title(w, config.title.c_str());
+  gtk_window_set_default_size(w, config.width, config.height);
+  if (config.min_width > 0 || config.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(w, config.resizable);
+  gtk_window_set_decorated(w, config.decorated);
+  gtk_window_set_keep_above(w, config.always_on_top);
+  gtk_window_set_accept_focus(w, TRUE);
+  gtk_window_set_focus_on_map(w, config.focus);
+  if (!config.icon.empty()) gtk_window_set_icon_from_file(w, config.icon.c_str(), nullptr);
+
+  web_.content = webkit_user_content_manager_new();
+  std::string source = gtk::internals_script(state_->page.ipc_key, ipc_origins(state_->page.acl));
+  std::vector<std::string> allow = script_allow_list(state_->page.acl);
+  std::vector<const gchar*> allow_c;
+  for (auto& a : allow) allow_c.push_back(a.c_str());
+  allow_c.push_back(nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    allow_c.data(), nullptr);
+  webkit_user_content_manager_add_script(web_.content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(web_.content, (std::string("script-message-with-reply-received::") + gtk::kMessageHandler).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(web_.content, gtk::kMessageHandler,
+                                                                         nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mediasource(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (state_->options.test_build) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+  }
+
+  web_.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state_->context,
+                                           "user-content-manager", web_.content, "settings", settings,
+                                           nullptr));
+  g_object_unref(settings);
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(web_.view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web_.view, "permission-request", G_CALLBACK(on_permission), this);
+  g_signal_connect(web_.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(web_.view, "create", G_CALLBACK(on_create), this);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_.view));
+  install_menu(state_->menu);
+  webkit_web_view_load_uri(web_.view, page_url_of(config.url).c_str());
+  if (config.visible) gtk_widget_show_all(window_);
+  if (config.fullscreen) gtk_window_fullscreen(w);
+  gtk_widget_grab_focus(GTK_WIDGET(web_.view));
+  return {};
+}
+
+std::vector<Monitor> GtkWin::monitors() {
+  std::vector<Monitor> out;
+  GdkDisplay* display = window_ ? gtk_widget_get_display(window_) : gdk_display_get_default();
+  if (!display) return out;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle r;
+    gdk_monitor_get_geometry(m, &r);
+    const char* model = gdk_monitor_get_model(m);
+    out.push_back({model ? model : "monitor-" + std::to_string(i), r.x, r.y, r.width, r.height,
+                   static_cast<double>(gdk_monitor_get_scale_factor(m)), m == primary});
+  }
+  return out;
+}
+
+void GtkWin::install_menu(const std::vector<MenuItem>& items) {
+  if (!window_) return;
+  if (accel_) {
+    gtk_window_remove_accel_group(GTK_WINDOW(window_), accel_);
+    g_object_unref(accel_);
+    accel_ = nullptr;
+  }
+  if (items.empty()) return;
+  accel_ = gtk_accel_group_new();
+  for (const MenuItem& item : items) {
+    std::string accel = gtk_accelerator_of(item.accelerator);
+    if (accel.empty()) continue;
+    guint key = 0;
+    GdkModifierType mods{};
+    gtk_accelerator_parse(accel.c_str(), &key, &mods);
+    auto* binding = new MenuBinding{state_, item.id};
+    gboolean (*activate)(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer) =
+        [](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
+      auto* b = static_cast<MenuBinding*>(data);
+      if (b->state->sink) b->state->sink->on_menu(b->id);
+      return TRUE;
+    };
+    GClosure* closure = g_cclosure_new(G_CALLBACK(activate), binding,
+                                       [](gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); });
+    gtk_accel_group_connect(accel_, key, mods, GTK_ACCEL_VISIBLE, closure);
+  }
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
+}
+
+gboolean GtkWin::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  // The framework decides: guards, the page's close handler, or destroy().
+  if (win->state_->sink) win->state_->sink->on_close_requested(win->label_);
+  return TRUE;
+}
+
+void GtkWin::on_destroy(GtkWidget*, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  if (!win->window_) return;
+  // Destroyed by someone else than destroy(): the widget is going away now.
+  win->web_.drop_pending("the window was closed");
+  win->window_ = nullptr;
+  win->web_.view = nullptr;
+  if (win->state_->sink) win->state_->sink->on_destroyed(win->label_);
+}
+
+void GtkWin::on_realize(GtkWidget*, gpointer self) { static_cast<GtkWin*>(self)->apply_functions(); }
+
+void GtkWin::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  const gchar* uri = webkit_web_view_get_uri(view);
+  std::string url = uri ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    // The main frame stays on our own pages.
+    if (url != "about:blank" && !win->state_->own_page(url)) webkit_web_view_stop_loading(view);
+    return;
+  }
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    win->web_.drop_pending("the page was replaced");
+    if (win->state_->sink) win->state_->sink->on_document_committed(win->label_, url);
+  }
+}
+
+gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
+    const gchar* uri = webkit_uri_request_get_uri(req);
+    auto url = Url::parse(uri ? uri : "");
+    if (url && (url->scheme == "http" || url->scheme == "https") && webkit_navigation_action_is_user_gesture(nav))
+      win->state_->open_external(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* resp = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(resp)) {
+      const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(resp));
+      if (!win->state_->own_page(uri ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+  }
+  return FALSE;  // WebKit's default for everything else
+}
+
+gboolean GtkWin::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  const gchar* uri = webkit_web_view_get_uri(view);
+  std::string url = uri ? uri : "";
+  bool own = win->state_->own_page(url);
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) {
+      if (!own || !win->state_->capture_hook) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+      }
+      g_object_ref(request);
+      win->state_->capture_hook(win->label_, url, [request](bool allow) {
+        if (allow) webkit_permission_request_allow(request);
+        else webkit_permission_request_deny(request);
+        g_object_unref(request);
+      });
+      return TRUE;
+    }
+  } else if (!WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (own) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void GtkWin::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  win->web_.drop_pending("the page crashed");
+  // A window whose page is gone could neither close through the page nor be
+  // used; start the page again.
+  webkit_web_view_reload(view);
+}
+
+GtkWidget* GtkWin::on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
+  const gchar* uri = webkit_uri_request_get_uri(req);
+  auto url = Url::parse(uri ? uri : "");
+  if (url && (url->scheme == "http" || url->scheme == "https") && webkit_navigation_action_is_user_gesture(nav))
+    win->state_->open_external(uri);
+  return nullptr;  // never a second window
+}
+
+gboolean GtkWin::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  if (!win->web_.view || !jsc_value_is_object(value)) {
+    webkit_script_message_reply_return_error_message(reply, "invalid IPC message");
+    return TRUE;
+  }
+  auto string_prop = [&](const char* name) -> std::string {
+    JSCValue* v = jsc_value_object_get_property(value, name);
+    std::string out;
+    if (jsc_value_is_string(v)) {
+      gchar* s = jsc_value_to_string(v);
+      out = s;
+      g_free(s);
+    }
+    g_object_unref(v);
+    return out;
+  };
+  IncomingCall call;
+  call.key = string_prop("key");
+  call.command = string_prop("cmd");
+  call.url = win->web_.url();
+
+  // Raw bodies travel as base64: script messages flatten typed arrays.
+  JSCValue* b64 = jsc_value_object_get_property(value, "b64");
+  if (jsc_value_is_string(b64)) {
+    gchar* text = jsc_value_to_string(b64);
+    gsize len = 0;
+    guchar* data = g_base64_decode(text, &len);
+    call.body = data ? Bytes(data, data + len) : Bytes{};
+    g_free(data);
+    g_free(text);
+  } else {
+    JSCValue* args = jsc_value_object_get_property(value, "args");
+    Json parsed;
+    if (!jsc_value_is_undefined(args)) {
+      gchar* text = jsc_value_to_json(args, 0);
+      if (text) parsed = Json::parse(text, nullptr, false);
+      g_free(text);
+      if (parsed.is_discarded()) parsed = Json();
+    }
+    g_object_unref(args);
+    call.body = std::move(parsed);
+  }
+  g_object_unref(b64);
+
+  JSCValue* headers = jsc_value_object_get_property(value, "headers");
+  if (jsc_value_is_object(headers)) {
+    gchar** names = jsc_value_object_enumerate_properties(headers);
+    for (gchar** n = names; n && *n; ++n) {
+      JSCValue* h = jsc_value_object_get_property(headers, *n);
+      if (jsc_value_is_string(h)) {
+        gchar* s = jsc_value_to_string(h);
+        call.headers[lower(*n)] = s;
+        g_free(s);
+      }
+      g_object_unref(h);
+    }
+    g_strfreev(names);
+  }
+  g_object_unref(headers);
+
+  call.id = win->web_.keep(reply, jsc_value_get_context(value));
+  if (win->state_->sink) win->state_->sink->on_ipc(win->label_, std::move(call));
+  return TRUE;
+}
+
+// --- the backend ---
+
+GtkBackend::GtkBackend(GtkOptions options) : s_(std::make_unique<State>()) { s_->options = std::move(options); }
+
+GtkBackend::~GtkBackend() {
+  for (guint id : s_->signal_sources)
+    if (id) g_source_remove(id);
+  if (s_->loop) g_main_loop_unref(s_->loop);
+  if (s_->context) g_object_unref(s_->context);
+}
+
+std::unique_ptr<GtkBackend> GtkBackend::create(GtkOptions options) {
+  return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
+}
+
+namespace {
+
+void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<GtkBackend::State*>(data);
+  ProtocolRequest req;
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method ? method : "GET";
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  req.url = uri ? uri : "";
+  auto parsed = Url::parse(req.url);
+  gchar* path = g_uri_unescape_string(parsed ? parsed->path.c_str() : "/", nullptr);
+  req.path = path ? path : "/";
+  g_free(path);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer out) {
+          (*static_cast<Headers*>(out))[lower(name)] = value;
+        },
+        &req.headers);
+  }
+  if (!state->sink || !parsed || parsed->host != "localhost") {
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, e);
+    g_error_free(e);
+    return;
+  }
+  g_object_ref(request);
+  state->sink->on_protocol_request(std::move(req), [request](ProtocolResponse response) {
+    GBytes* body = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      if (lower(name) == "content-type") webkit_uri_scheme_response_set_content_type(out, value.c_str());
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, out);
+    g_object_unref(out);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+    g_object_unref(request);
+  });
+}
+
+}  // namespace
+
+Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
+  if (!gtk_init_check(nullptr, nullptr)) return Err{"cannot open the display (is DISPLAY set?)"};
+  s_->sink = &sink;
+  s_->page = page;
+  WebKitWebsiteDataManager* data = nullptr;
+  if (!page.website_data_dir.empty() && !page.website_cache_dir.empty()) {
+    data = webkit_website_data_manager_new("base-data-directory", page.website_data_dir.c_str(),
+                                           "base-cache-directory", page.website_cache_dir.c_str(), nullptr);
+  } else {
+    data = webkit_website_data_manager_new_ephemeral();
+  }
+  s_->context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(s_->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s_->context);
+  std::string scheme_name(kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme_name.c_str());
+  webkit_web_context_register_uri_scheme(s_->context, scheme_name.c_str(), serve_scheme, s_.get(), nullptr);
+  return {};
+}
+
+void GtkBackend::run(MainQueue& queue) {
+  s_->queue = &queue;
+  s_->loop = g_main_loop_new(nullptr, FALSE);
+  auto drain = [](gpointer data) -> gboolean {
+    static_cast<MainQueue*>(data)->drain();
+    return G_SOURCE_REMOVE;
+  };
+  // Our queue keeps the order; the idle source only says "drain now".
+  queue.set_waker([&queue, drain] { g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr);
+  auto on_signal = [](gpointer data) -> gboolean {
+    auto* state = static_cast<State*>(data);
+    if (state->sink) state->sink->on_terminate();
+    return G_SOURCE_CONTINUE;
+  };
+  s_->signal_sources[0] = g_unix_signal_add(SIGTERM, on_signal, s_.get());
+  s_->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, s_.get());
+  g_main_loop_run(s_->loop);
+  queue.set_waker(nullptr);
+  for (guint& id : s_->signal_sources) {
+    if (id) g_source_remove(id);
+    id = 0;
+  }
+  s_->queue = nullptr;
+}
+
+void GtkBackend::quit() {
+  if (s_->loop) g_main_loop_quit(s_->loop);
+}
+
+Result<std::unique_ptr<WindowImpl>> GtkBackend::create_window(const WindowConfig& config) {
+  if (!s_->context) return Err{"the backend is not attached"};
+  auto win = std::make_unique<GtkWin>(s_.get(), config);
+  auto built = win->build(config);
+  if (!built) return std::move(built).take_error();
+  s_->windows.push_back(win.get());
+  return std::unique_ptr<WindowImpl>(std::move(win));
+}
+
+void GtkBackend::set_menu(const std::vector<MenuItem>& items) {
+  s_->menu = items;
+  for (GtkWin* w : s_->windows) w->install_menu(items);
+}
+
+void GtkBackend::set_display_capture_hook(DisplayCaptureHook hook) { s_->capture_hook = std::move(hook); }
+
+}  // namespace weft

@@ -1,0 +1,220 @@
+#include "weft/test_control.hpp"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+namespace weft {
+
+struct TestControl::State {
+  App app;
+  std::string path;
+  GSocketService* service = nullptr;
+};
+
+namespace {
+
+struct Conn {
+  TestControl::State* state;
+  GSocketConnection* connection;
+  GDataInputStream* in;
+  GOutputStream* out;
+  bool closed = false;
+};
+
+void send(Conn* c, const Json& reply) {
+  if (c->closed) return;
+  std::string line = reply.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
+}
+
+void answer(Conn* c, const Json& id, Result<Json> r) {
+  if (r) send(c, Json{{"id", id}, {"ok", true}, {"value", std::move(r).value()}});
+  else send(c, Json{{"id", id}, {"ok", false}, {"error", r.error()}});
+}
+
+struct Target {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+Target target_of(App& app, const std::string& label) {
+  Target t;
+  auto w = app.window(label);
+  if (!w) return t;
+  t.window = static_cast<GtkWindow*>(w->native_handle());
+  (void)w->with_webview([&](void* v) { t.view = static_cast<WebKitWebView*>(v); });
+  return t;
+}
+
+struct EvalJob {
+  Conn* conn;
+  Json id;
+  std::shared_ptr<bool> alive;
+};
+
+void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive) {
+  Json req = Json::parse(line, nullptr, false);
+  if (req.is_discarded() || !req.is_object()) {
+    send(c, Json{{"id", nullptr}, {"ok", false}, {"error", "bad request"}});
+    return;
+  }
+  Json id = req.value("id", Json());
+  std::string op = req.value("op", "");
+  std::string label = req.value("window", "main");
+  App& app = c->state->app;
+  Target t = target_of(app, label);
+
+  if (op == "exit") {
+    app.exit(req.value("code", 0));
+    return answer(c, id, Json(nullptr));
+  }
+  if (op == "window") {
+    if (!t.window) return answer(c, id, Json{{"exists", false}});
+    int w = 0, h = 0, x = 0, y = 0;
+    gtk_window_get_size(t.window, &w, &h);
+    gtk_window_get_position(t.window, &x, &y);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(t.window));
+    bool minimized = gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
+    const gchar* title = gtk_window_get_title(t.window);
+    return answer(c, id,
+                  Json{{"exists", true}, {"title", title ? title : ""}, {"width", w}, {"height", h},
+                       {"mapped", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(t.window)))},
+                       {"minimized", minimized}, {"focused", static_cast<bool>(gtk_window_is_active(t.window))},
+                       {"x", x}, {"y", y}});
+  }
+  if (!t.window || !t.view) return answer(c, id, Err{"no window " + label});
+  if (op == "close") {
+    gtk_window_close(t.window);
+    return answer(c, id, Json(nullptr));
+  }
+  if (op == "minimize") {
+    gtk_window_iconify(t.window);
+    return answer(c, id, Json(nullptr));
+  }
+  if (op == "kill-web-process") {
+    webkit_web_view_terminate_web_process(t.view);
+    return answer(c, id, Json(nullptr));
+  }
+  if (op == "navigate") {
+    webkit_web_view_load_uri(t.view, req.value("url", "about:blank").c_str());
+    return answer(c, id, Json(nullptr));
+  }
+  if (op == "url") {
+    const gchar* uri = webkit_web_view_get_uri(t.view);
+    return answer(c, id, Json(uri ? uri : ""));
+  }
+  if (op == "eval") {
+    std::string script = req.value("script", "");
+    auto* job = new EvalJob{c, id, alive};
+    webkit_web_view_call_async_javascript_function(
+        t.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<EvalJob> job(static_cast<EvalJob*>(data));
+          GError* error = nullptr;
+          JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (!*job->alive) {
+            if (v) g_object_unref(v);
+            if (error) g_error_free(error);
+            return;
+          }
+          if (!v) {
+            std::string why = error ? error->message : "script failed";
+            if (error) g_error_free(error);
+            return answer(job->conn, job->id, Err{why});
+          }
+          Json out;
+          if (!jsc_value_is_undefined(v)) {
+            gchar* text = jsc_value_to_json(v, 0);
+            if (text) out = Json::parse(text, nullptr, false);
+            g_free(text);
+            if (out.is_discarded()) out = Json();
+          }
+          g_object_unref(v);
+          answer(job->conn, job->id, std::move(out));
+        },
+        job);
+    return;
+  }
+  answer(c, id, Err{"unknown op " + op});
+}
+
+struct ReadCtx {
+  Conn* conn;
+  std::shared_ptr<bool> alive;
+};
+
+void close_conn(Conn* c, std::shared_ptr<bool> alive) {
+  *alive = false;
+  c->closed = true;
+  g_io_stream_close(G_IO_STREAM(c->connection), nullptr, nullptr);
+  g_object_unref(c->in);
+  g_object_unref(c->connection);
+  delete c;
+}
+
+void read_line(Conn* c, std::shared_ptr<bool> alive) {
+  auto* ctx = new ReadCtx{c, std::move(alive)};
+  g_data_input_stream_read_line_async(
+      c->in, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ReadCtx> ctx(static_cast<ReadCtx*>(data));
+        Conn* c = ctx->conn;
+        gsize len = 0;
+        gchar* line = g_data_input_stream_read_line_finish_utf8(c->in, result, &len, nullptr);
+        if (!line) return close_conn(c, ctx->alive);
+        handle(c, std::string(line, len), ctx->alive);
+        g_free(line);
+        read_line(c, ctx->alive);
+      },
+      ctx);
+}
+
+}  // namespace
+
+TestControl::TestControl(std::unique_ptr<State> s) : s_(std::move(s)) {}
+
+TestControl::~TestControl() {
+  if (s_->service) {
+    g_socket_service_stop(s_->service);
+    g_socket_listener_close(G_SOCKET_LISTENER(s_->service));
+    g_object_unref(s_->service);
+  }
+  unlink(s_->path.c_str());
+}
+
+Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::string& socket_path) {
+  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr});
+  unlink(socket_path.c_str());
+  s->service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  GError* error = nullptr;
+  bool ok = g_socket_listener_add_address(G_SOCKET_LISTENER(s->service), address, G_SOCKET_TYPE_STREAM,
+                                          G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+  g_object_unref(address);
+  if (!ok) {
+    std::string why = error ? error->message : "cannot listen";
+    if (error) g_error_free(error);
+    g_object_unref(s->service);
+    s->service = nullptr;
+    return Err{why};
+  }
+  gboolean (*on_incoming)(GSocketService*, GSocketConnection*, GObject*, gpointer) =
+      [](GSocketService*, GSocketConnection* connection, GObject*, gpointer data) -> gboolean {
+    auto* c = new Conn{static_cast<State*>(data), G_SOCKET_CONNECTION(g_object_ref(connection)), nullptr, nullptr};
+    c->in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+    c->out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    read_line(c, std::make_shared<bool>(true));
+    return TRUE;
+  };
+  g_signal_connect(s->service, "incoming", G_CALLBACK(on_incoming), s.get());
+  g_socket_service_start(s->service);
+  return std::unique_ptr<TestControl>(new TestControl(std::move(s)));
+}
+
+}  // namespace weft

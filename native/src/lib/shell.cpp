@@ -1,0 +1,232 @@
+#include "shell.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+#include "bundle/packed_front_end.hpp"
+#include "bundle/serve.hpp"
+#include "context.hpp"
+#include "kho_cap_nhat.hpp"
+#include "local_port.hpp"
+#include "weft/deep_link.hpp"
+#include "weft/fatal.hpp"
+#include "weft/gtk_backend.hpp"
+#include "weft/localhost.hpp"
+#include "weft/url.hpp"
+#ifdef MORAVINE_TEST_HOOKS
+#include "weft/test_control.hpp"
+#endif
+
+namespace moravine {
+
+std::atomic<bool> local_server_active{false};
+
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr const char* kStartFailure = "Không khởi động được ứng dụng: ";
+
+// The set-once main-thread runner: the first value stored wins.
+struct Runner {
+  std::once_flag once;
+  std::atomic<bool> set{false};
+  std::function<bool(std::function<void()>)> post;
+};
+Runner& runner() {
+  static Runner r;
+  return r;
+}
+
+void store_runner(std::function<bool(std::function<void()>)> post) {
+  Runner& r = runner();
+  std::call_once(r.once, [&] {
+    r.post = std::move(post);
+    r.set.store(true, std::memory_order_release);
+  });
+}
+
+struct ContextJob {
+  weft::Context context;
+};
+
+void* build_context_thread(void* data) {
+  static_cast<ContextJob*>(data)->context = build_context(build_kind());
+  return nullptr;
+}
+
+// The context is built on a thread of its own with a large stack.
+weft::Context build_context_on_big_stack() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kContextStack) != 0 ||
+      pthread_create(&thread, &attr, build_context_thread, &job) != 0)
+    weft::fatal("unable to create thread with 8MiB stack");
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return std::move(job.context);
+}
+
+std::vector<std::string> args_of(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  return out;
+}
+
+std::filesystem::path own_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+}  // namespace
+
+bool run_on_main_thread(std::function<void()> task) {
+  Runner& r = runner();
+  if (!r.set.load(std::memory_order_acquire)) return false;
+  return r.post(std::move(task));
+}
+
+weft::Result<void> setup_shell(weft::App& app, std::optional<std::uint16_t> port) {
+  const weft::WindowConfig* record = nullptr;
+  for (const auto& w : app.context().windows)
+    if (w.label == kWindowLabel) {
+      record = &w;
+      break;
+    }
+  if (record) {
+    weft::WindowConfig copy = *record;
+    if (port) {
+      std::string url = "http://localhost:" + std::to_string(*port) + "/";
+      if (weft::Url::parse(url)) copy.url = url;
+    }
+    auto window = app.create_window(copy);
+    if (!window) return std::move(window).take_error();
+  }
+  weft::App handle = app;
+  store_runner([handle](std::function<void()> task) { return handle.post(std::move(task)); });
+  // The capture permission handler comes with the shell commands.
+  return {};
+}
+
+void on_second_instance(weft::App& app, const weft::SecondInstance&) {
+  auto w = app.window(kWindowLabel);
+  if (!w) return;
+  (void)w->unminimize();
+  (void)w->focus();
+}
+
+int serve_for_browser() {
+  const std::uint16_t port = local_server_port_of(kLocalServerPortText);
+  auto server = weft::LocalServer::bind("127.0.0.1", port);
+  if (!server) {
+    std::cerr << "Không mở được cổng " << port << ": " << server.error() << "\n";
+    return 1;
+  }
+  const bundle::AssetTable& assets = bundle::packed_front_end();
+  const bundle::Csp policy = bundle::Csp::parse(content_security_policy(build_kind()));
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before the server thread starts
+  server.value()->start([&assets, policy](const weft::ProtocolRequest& req) {
+    return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::LocalServer);
+  });
+  std::cout << "Không có màn hình: mở http://localhost:" << port
+            << "/ trong trình duyệt (Ctrl+C để dừng)." << std::endl;
+  int sig = 0;
+  sigwait(&stop, &sig);
+  server.value()->stop();
+  return 0;
+}
+
+int run_shell(int argc, char** argv) {
+  weft::Context context = build_context_on_big_stack();
+  const bool updates_enabled = context.plugins.is_object() && context.plugins.contains("updater");
+  const std::uint16_t port = local_server_port_of(kLocalServerPortText);
+  // Bound once and kept: the page at this port gets every command, so the
+  // socket that passed the check is the one that serves.
+  auto bound = weft::LocalServer::bind("127.0.0.1", port);
+  std::optional<std::uint16_t> served_port;
+  if (bound) served_port = port;
+
+  const bundle::AssetTable& assets = bundle::packed_front_end();
+  const bundle::Csp policy = bundle::Csp::parse(content_security_policy(build_kind()));
+  const std::vector<std::string> args = args_of(argc, argv);
+
+  weft::GtkOptions gtk;
+  gtk.test_build = build_kind() != BuildKind::Release;
+  weft::Builder builder(weft::GtkBackend::create(gtk));
+
+  auto deep_link = std::make_unique<weft::DeepLinkPlugin>(args);
+  weft::DeepLinkPlugin* links = deep_link.get();
+  builder.plugin(std::make_unique<weft::SingleInstancePlugin>(
+      [links](weft::App& app, const weft::SecondInstance& second) {
+        on_second_instance(app, second);
+        // On Linux a link arrives as an argument of a second start.
+        links->handle_args(app, second.args);
+      },
+      weft::SingleInstancePlugin::from_process(argc, argv)));
+  builder.plugin(std::move(deep_link));
+  // The focus-lock plugin comes third once it exists.
+
+#ifdef MORAVINE_TEST_HOOKS
+  std::shared_ptr<std::unique_ptr<weft::TestControl>> control = std::make_shared<std::unique_ptr<weft::TestControl>>();
+#endif
+  builder.setup([served_port, links
+#ifdef MORAVINE_TEST_HOOKS
+                 , control
+#endif
+  ](weft::App& app) -> weft::Result<void> {
+    auto r = setup_shell(app, served_port);
+    if (!r) return r;
+    // Links of our scheme open this executable.
+    (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
+#ifdef MORAVINE_TEST_HOOKS
+    if (const char* socket = std::getenv("MORAVINE_CONTROL_SOCKET")) {
+      auto c = weft::TestControl::start(app, socket);
+      if (!c) return weft::Err{"control socket: " + c.error()};
+      *control = std::move(c).value();
+      std::cout << "moravine-student: ready" << std::endl;
+    }
+#endif
+    return {};
+  });
+  builder.emplace_state<KhoCapNhat>(updates_enabled);
+  // The updater registers here (when `updates_enabled`) once it exists.
+  if (bound) {
+    local_server_active = true;
+    grant_local_server(context, port);
+    builder.plugin(std::make_unique<weft::LocalhostPlugin>(
+        std::move(bound).value(), [&assets, policy](const weft::ProtocolRequest& req) {
+          return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::LocalServer);
+        }));
+  }
+  builder.app_protocol([&assets, policy](const weft::ProtocolRequest& req) {
+    return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::AppProtocol);
+  });
+  // The application's own commands come with the shell commands.
+  builder.invoke_handler([](weft::App&, weft::Invoke&) { return false; });
+
+  auto app = builder.build(std::move(context));
+  if (!app) weft::fatal(std::string(kStartFailure) + app.error());
+  int code = app.value().run();
+#ifdef MORAVINE_TEST_HOOKS
+  control->reset();
+#endif
+  if (code == weft::kRestartExitCode) {
+    // The updater asked for a fresh start of the (new) executable.
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv);
+    weft::fatal("cannot restart the application");
+  }
+  return code;
+}
+
+}  // namespace moravine
