@@ -96,6 +96,11 @@ TEST(DeepLink, RegistersTheSchemeHandlerKeepingOtherDefaults) {
   EXPECT_EQ(list,
             "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\ntext/html=b.desktop\n"
             "x-scheme-handler/moravine=vn.edu.test.plugins.desktop\n");
+  // A plain path stands unquoted.
+  ASSERT_TRUE(register_url_schemes(paths, "Moravine Student", "/opt/moravine/bin", {"moravine"}, env).ok());
+  EXPECT_NE(slurp(root / "data" / "applications" / "vn.edu.test.plugins.desktop").find("Exec=/opt/moravine/bin %u\n"),
+            std::string::npos);
+  ASSERT_TRUE(register_url_schemes(paths, "Moravine Student", "/opt/Mora vine/bin \"x\"", {"moravine"}, env).ok());
   // Twice gives the same files.
   ASSERT_TRUE(register_url_schemes(paths, "Moravine Student", "/opt/Mora vine/bin \"x\"", {"moravine"}, env).ok());
   EXPECT_EQ(slurp(root / "config" / "mimeapps.list"), list);

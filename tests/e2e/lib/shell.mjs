@@ -276,46 +276,70 @@ export class Shell {
 // test's context, the shell is stopped when that test ends; otherwise the
 // caller stops it.
 export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = [], fixtures = PAGES_DIR } = {}) {
-  if (!process.env.DISPLAY) {
-    throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb.sh');
-  }
-  if (!existsSync(SHELL_PATH)) {
-    throw new Error(`no test shell at ${SHELL_PATH}: build it (make native) or set WEFT_TEST_SHELL`);
-  }
-  const home = mkdtempSync(join(tmpdir(), 'weft-e2e-'));
-  const dirs = { data: join(home, 'data'), state: join(home, 'state'), cache: join(home, 'cache'), runtime: join(home, 'run') };
-  for (const d of Object.values(dirs)) mkdirSync(d, { mode: 0o700 });
-  const socketPath = join(home, 'control.sock');
+  const home = freshHome();
+  const socketPath = join(home.root, 'control.sock');
   const args = ['--fixtures', fixtures, '--control', socketPath];
   if (url) args.push('--url', url);
   for (const o of foreignOrigins) args.push('--foreign-origin', o);
   for (const o of remoteOrigins) args.push('--remote-origin', o);
+  return launch(t, { exe: SHELL_PATH, args, home, socketPath, readyLine: READY_LINE });
+}
 
-  const child = spawn(SHELL_PATH, args, {
-    cwd: home,
+export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/native/src/lib/moravine-student');
+
+// The student client itself (a test build: it has the control socket).
+export async function startClient(t, { args = [], home = freshHome() } = {}) {
+  const socketPath = join(home.root, 'control.sock');
+  return launch(t, {
+    exe: CLIENT_PATH,
+    args,
+    home,
+    socketPath,
+    readyLine: 'moravine-student: ready',
+    env: { MORAVINE_CONTROL_SOCKET: socketPath },
+  });
+}
+
+// A fresh home with its XDG folders; `env` points a process at it.
+export function freshHome() {
+  const root = mkdtempSync(join(tmpdir(), 'weft-e2e-'));
+  const dirs = { data: join(root, 'data'), state: join(root, 'state'), cache: join(root, 'cache'), runtime: join(root, 'run') };
+  for (const d of Object.values(dirs)) mkdirSync(d, { mode: 0o700 });
+  const env = {
+    HOME: root,
+    XDG_DATA_HOME: dirs.data,
+    XDG_STATE_HOME: dirs.state,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_RUNTIME_DIR: dirs.runtime,
+  };
+  return { root, env };
+}
+
+async function launch(t, { exe, args, home, socketPath, readyLine, env = {} }) {
+  if (!process.env.DISPLAY) {
+    throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb.sh');
+  }
+  if (!existsSync(exe)) {
+    throw new Error(`no executable at ${exe}: build it (make native)`);
+  }
+  const child = spawn(exe, args, {
+    cwd: home.root,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: dirs.data,
-      XDG_STATE_HOME: dirs.state,
-      XDG_CACHE_HOME: dirs.cache,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_RUNTIME_DIR: dirs.runtime,
-    },
+    env: { ...process.env, ...home.env, ...env },
   });
-  live.set(child.pid, home);
-  const shell = new Shell(child, home, socketPath);
+  live.set(child.pid, home.root);
+  const shell = new Shell(child, home.root, socketPath);
   if (t) t.after(() => shell.stop());
 
   const ready = new Promise((ok, fail) => {
     // Registered after the line splitter, so shell.stdout is up to date.
     child.stdout.on('data', () => {
-      if (shell.stdout.includes(READY_LINE)) ok();
+      if (shell.stdout.includes(readyLine)) ok();
     });
-    child.on('error', (e) => fail(new Error(`cannot start ${SHELL_PATH}: ${e.message}`)));
-    shell.exited.then(() => fail(new Error(`the shell exited before it was ready\n${shell.diagnostics()}`)));
+    child.on('error', (e) => fail(new Error(`cannot start ${exe}: ${e.message}`)));
+    shell.exited.then(() => fail(new Error(`${exe} exited before it was ready\n${shell.diagnostics()}`)));
   });
   let timer;
   try {

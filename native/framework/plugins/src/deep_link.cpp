@@ -44,9 +44,12 @@ Result<void> write_file(const std::filesystem::path& p, const std::string& text)
   return {};
 }
 
-// A desktop-entry Exec argument: quoted, with the quoting rules' escapes,
-// then the string-value escape of backslashes.
+// A desktop-entry Exec argument. Quoted (with the quoting rules' escapes, then
+// the string-value escape of backslashes) only when it must be: the generic
+// xdg-open takes the first word of Exec as it stands and knows no quotes.
 std::string exec_quote(const std::string& arg) {
+  const std::string reserved = " \t\n\"'\\><~|&;$*?#()`=%";
+  if (!arg.empty() && arg.find_first_of(reserved) == std::string::npos) return arg;
   std::string q = "\"";
   for (char c : arg) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') q.push_back('\\');
