@@ -3,6 +3,8 @@
 #include <atomic>
 #include <limits>
 
+#include "weft/text.hpp"
+
 namespace weft {
 
 struct Responder::Slot {
@@ -48,15 +50,8 @@ Invoke::Invoke(std::string command, InvokeBody body, Headers headers, Caller cal
       caller_(std::move(caller)),
       responder_(std::move(responder)) {}
 
-static std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::optional<std::string> Invoke::header(std::string_view name) const {
-  auto it = headers_.find(lower(name));
+  auto it = headers_.find(ascii_lower(name));
   if (it == headers_.end()) return std::nullopt;
   return it->second;
 }

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "bundle/packed_front_end.hpp"
+#include "capture_bridge.hpp"
+#include "commands.hpp"
 #include "bundle/serve.hpp"
 #include "context.hpp"
 #include "kho_cap_nhat.hpp"
@@ -162,7 +165,25 @@ int run_shell(int argc, char** argv) {
 
   weft::GtkOptions gtk;
   gtk.test_build = build_kind() != BuildKind::Release;
-  weft::Builder builder(weft::GtkBackend::create(gtk));
+  auto backend = weft::GtkBackend::create(gtk);
+  weft::GtkBackend* gtk_backend = backend.get();
+  weft::Builder builder(std::move(backend));
+
+  // What the commands and the capture bridge work with; they live as long as the loop.
+  std::unique_ptr<Keychain> keychain = make_secret_service_keychain();
+  XdgOpen link_opener;
+  LinuxComputerName names;
+  CaptureBridge capture(
+      [] { return std::chrono::steady_clock::now(); },
+      [](std::chrono::milliseconds delay, std::function<void()> task) {
+        if (!runner().set.load(std::memory_order_acquire)) return false;
+        std::thread([delay, task = std::move(task)]() mutable {
+          std::this_thread::sleep_for(delay);
+          (void)run_on_main_thread(std::move(task));
+        }).detach();
+        return true;
+      });
+  ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread};
 
   auto deep_link = std::make_unique<weft::DeepLinkPlugin>(args);
   weft::DeepLinkPlugin* links = deep_link.get();
@@ -179,13 +200,21 @@ int run_shell(int argc, char** argv) {
 #ifdef MORAVINE_TEST_HOOKS
   std::shared_ptr<std::unique_ptr<weft::TestControl>> control = std::make_shared<std::unique_ptr<weft::TestControl>>();
 #endif
-  builder.setup([served_port, links
+  builder.setup([served_port, links, gtk_backend, &capture
 #ifdef MORAVINE_TEST_HOOKS
                  , control
 #endif
   ](weft::App& app) -> weft::Result<void> {
     auto r = setup_shell(app, served_port);
     if (!r) return r;
+    // Display-capture requests of the page go to the capture bridge.
+    gtk_backend->set_display_capture_hook(
+        [&capture, served_port](const std::string&, const std::string& url, std::function<void(bool)> decide) {
+          bool ours = capture_origin_is_ours(url, local_server_active.load(), served_port.value_or(0));
+          // The desktop portal's picker offers screens and windows alike, so
+          // both picker kinds allow.
+          capture.request(ours, [decide](int decision) { decide(decision != kRefuse); });
+        });
     // Links of our scheme open this executable.
     (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
 #ifdef MORAVINE_TEST_HOOKS
@@ -211,8 +240,7 @@ int run_shell(int argc, char** argv) {
   builder.app_protocol([&assets, policy](const weft::ProtocolRequest& req) {
     return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::AppProtocol);
   });
-  // The application's own commands come with the shell commands.
-  builder.invoke_handler([](weft::App&, weft::Invoke&) { return false; });
+  builder.invoke_handler([&services](weft::App& app, weft::Invoke& call) { return dispatch_command(app, call, services); });
 
   auto app = builder.build(std::move(context));
   if (!app) weft::fatal(std::string(kStartFailure) + app.error());

@@ -288,7 +288,7 @@ export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = 
 export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/native/src/lib/moravine-student');
 
 // The student client itself (a test build: it has the control socket).
-export async function startClient(t, { args = [], home = freshHome() } = {}) {
+export async function startClient(t, { args = [], home = freshHome(), env = {} } = {}) {
   const socketPath = join(home.root, 'control.sock');
   return launch(t, {
     exe: CLIENT_PATH,
@@ -296,7 +296,7 @@ export async function startClient(t, { args = [], home = freshHome() } = {}) {
     home,
     socketPath,
     readyLine: 'moravine-student: ready',
-    env: { MORAVINE_CONTROL_SOCKET: socketPath },
+    env: { ...env, MORAVINE_CONTROL_SOCKET: socketPath },
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "page_glue.hpp"
 #include "weft/acl.hpp"
+#include "weft/text.hpp"
 #include "weft/url.hpp"
 
 namespace weft {
@@ -20,12 +21,6 @@ namespace weft {
 // --- small helpers ---
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string gerror_text(GError* e) {
   std::string out = e ? e->message : "unknown error";
@@ -99,7 +94,7 @@ std::string gtk_accelerator_of(const std::string& accelerator) {
       key = part;
       break;
     }
-    std::string m = lower(part);
+    std::string m = ascii_lower(part);
     if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "<Control>";
     else if (m == "shift") out += "<Shift>";
     else if (m == "alt" || m == "option") out += "<Alt>";
@@ -108,7 +103,7 @@ std::string gtk_accelerator_of(const std::string& accelerator) {
     start = plus + 1;
   }
   if (key.empty()) return {};
-  out += key.size() == 1 ? lower(key) : key;
+  out += key.size() == 1 ? ascii_lower(key) : key;
   guint k = 0;
   GdkModifierType mods{};
   gtk_accelerator_parse(out.c_str(), &k, &mods);
@@ -621,7 +616,7 @@ gboolean GtkWin::on_script_message(WebKitUserContentManager*, JSCValue* value, W
       JSCValue* h = jsc_value_object_get_property(headers, *n);
       if (jsc_value_is_string(h)) {
         gchar* s = jsc_value_to_string(h);
-        call.headers[lower(*n)] = s;
+        call.headers[ascii_lower(*n)] = s;
         g_free(s);
       }
       g_object_unref(h);
@@ -667,7 +662,7 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer out) {
-          (*static_cast<Headers*>(out))[lower(name)] = value;
+          (*static_cast<Headers*>(out))[ascii_lower(name)] = value;
         },
         &req.headers);
   }
@@ -685,7 +680,7 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
-      if (lower(name) == "content-type") webkit_uri_scheme_response_set_content_type(out, value.c_str());
+      if (ascii_lower(name) == "content-type") webkit_uri_scheme_response_set_content_type(out, value.c_str());
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(out, headers);  // takes the headers

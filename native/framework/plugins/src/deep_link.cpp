@@ -1,17 +1,13 @@
 #include "weft/deep_link.hpp"
 
 #include <fstream>
+
+#include "weft/text.hpp"
 #include <sstream>
 
 namespace weft {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string trim(const std::string& s) {
   auto b = s.find_first_not_of(" \t\r\n");
@@ -101,7 +97,7 @@ Result<void> DeepLinkPlugin::initialize(App&, const Json& config) {
     const Json& d = config["desktop"];
     if (d.contains("schemes") && d["schemes"].is_array())
       for (const auto& s : d["schemes"])
-        if (s.is_string()) schemes_.push_back(lower(s.get<std::string>()));
+        if (s.is_string()) schemes_.push_back(ascii_lower(s.get<std::string>()));
   }
   auto links = links_in(start_args_);
   std::lock_guard lock(mu_);
@@ -114,7 +110,7 @@ std::vector<std::string> DeepLinkPlugin::links_in(const std::vector<std::string>
   for (const auto& a : args) {
     auto colon = a.find(':');
     if (colon == std::string::npos) continue;
-    std::string scheme = lower(a.substr(0, colon));
+    std::string scheme = ascii_lower(a.substr(0, colon));
     for (const auto& s : schemes_)
       if (scheme == s) {
         out.push_back(a);

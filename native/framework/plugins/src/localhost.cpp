@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "weft/text.hpp"
+
 namespace weft {
 
 struct LocalServer::State {
@@ -40,20 +42,12 @@ void LocalServer::start(ProtocolHandler handler) {
     in.method = req.method;
     in.path = req.path.empty() ? "/" : req.path;
     in.url = "http://localhost" + req.target;
-    for (const auto& [k, v] : req.headers) {
-      std::string name = k;
-      for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      in.headers[name] = v;
-    }
+    for (const auto& [k, v] : req.headers) in.headers[ascii_lower(k)] = v;
     ProtocolResponse out = handler(in);
     res.status = out.status;
     std::string type = "application/octet-stream";
     for (const auto& [k, v] : out.headers) {
-      std::string name = k;
-      for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (name == "content-type") type = v;
+      if (ascii_lower(k) == "content-type") type = v;
       else res.set_header(k, v);
     }
     res.set_content(std::string(out.body.begin(), out.body.end()), type);

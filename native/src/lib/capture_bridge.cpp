@@ -1,0 +1,84 @@
+#include "capture_bridge.hpp"
+
+#include "weft/url.hpp"
+
+namespace moravine {
+
+bool capture_origin_is_ours(const std::string& page_url, bool local_server_active, std::uint16_t local_port) {
+  auto url = weft::Url::parse(page_url);
+  if (!url) return false;
+  if (weft::is_app_protocol_page(*url)) return true;
+  return local_server_active && url->scheme == "http" && url->host == "localhost" && url->port == local_port;
+}
+
+CaptureBridge::CaptureBridge(Clock clock, Later later) : clock_(std::move(clock)), later_(std::move(later)) {}
+
+CaptureBridge::Taken CaptureBridge::take_choice() {
+  std::optional<std::pair<int, std::chrono::steady_clock::time_point>> held;
+  {
+    std::lock_guard lock(choice_mu_);
+    held.swap(choice_);
+  }
+  if (!held) return {};
+  auto age = std::chrono::duration_cast<std::chrono::seconds>(clock_() - held->second);
+  return {age < kChoiceFresh, held->first};
+}
+
+void CaptureBridge::store_choice(int kind) {
+  auto now = clock_();
+  std::lock_guard lock(choice_mu_);
+  choice_ = std::make_pair(kind, now);
+}
+
+void CaptureBridge::resolve(bool check_id, std::uint64_t id, int decision) {
+  Decide decide;
+  {
+    std::lock_guard lock(pending_mu_);
+    if (!pending_ || (check_id && pending_id_ != id)) return;
+    pending_ = false;
+    decide = std::move(pending_decide_);
+    pending_decide_ = nullptr;
+  }
+  // Called outside the lock: the handler may start another request.
+  if (decide) decide(decision);
+}
+
+void CaptureBridge::request(bool origin_is_ours, Decide decide) {
+  if (!decide) return;
+  if (!origin_is_ours) {
+    decide(kRefuse);
+    return;
+  }
+  Taken choice = take_choice();
+  if (choice.fresh) {
+    decide(choice.kind);
+    return;
+  }
+  std::uint64_t id = next_id_.fetch_add(1);
+  Decide earlier;
+  bool had_earlier = false;
+  {
+    std::lock_guard lock(pending_mu_);
+    had_earlier = pending_;
+    earlier = std::move(pending_decide_);
+    pending_ = true;
+    pending_decide_ = std::move(decide);
+    pending_id_ = id;
+  }
+  if (had_earlier && earlier) earlier(kRefuse);
+  bool scheduled = later_ && later_(kChoiceWait, [this, id] { resolve(true, id, kWholeScreen); });
+  if (!scheduled) resolve(true, id, kWholeScreen);
+}
+
+void CaptureBridge::apply_choice() {
+  bool pending;
+  {
+    std::lock_guard lock(pending_mu_);
+    pending = pending_;
+  }
+  if (!pending) return;  // the choice waits for the next request
+  Taken choice = take_choice();
+  if (choice.fresh) resolve(false, 0, choice.kind);
+}
+
+}  // namespace moravine

@@ -1,0 +1,75 @@
+// The application's commands against the real platform: secrets in the
+// user's keyring, links handed to xdg-open.
+import { describe, it, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { freshHome, startClient, waitFor } from '../lib/shell.mjs';
+
+// An unlocked keyring of our own in this test's D-Bus session.
+function startKeyring(home) {
+  return new Promise((ok, fail) => {
+    const daemon = spawn('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
+      env: { ...process.env, ...home.env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let err = '';
+    daemon.stdout.on('data', (d) => (out += d));
+    daemon.stderr.on('data', (d) => (err += d));
+    daemon.on('exit', (code) => (code === 0 ? ok(out) : fail(new Error(`gnome-keyring-daemon failed (${code}): ${err}`))));
+    daemon.stdin.end('e2e-keyring-password');
+  }).then(
+    // The daemon answers before it owns the bus name; a call in between would
+    // start a second, locked one.
+    () =>
+      new Promise((ok, fail) => {
+        const wait = spawn('gdbus', ['wait', '--session', '--timeout', '30', 'org.freedesktop.secrets'], { stdio: 'ignore' });
+        wait.on('exit', (code) => (code === 0 ? ok() : fail(new Error('the keyring never appeared on the session bus'))));
+      }),
+  );
+}
+
+const invoke = (client, cmd, args) =>
+  client.evaluate(`
+    try { return { ok: await window.__WEFT_IPC__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)}, {}) }; }
+    catch (e) { return { error: e }; }`);
+
+describe('application commands on the real platform', () => {
+  const home = freshHome();
+  const bin = join(home.root, 'bin');
+  const opened = join(home.root, 'opened.txt');
+  let client;
+
+  before(async () => {
+    await startKeyring(home);
+    // A stand-in for xdg-open that only writes down what it was given.
+    mkdirSync(bin);
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${opened}'\n`);
+    chmodSync(join(bin, 'xdg-open'), 0o755);
+    client = await startClient(null, { home, env: { PATH: `${bin}:${process.env.PATH}` } });
+    await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'));
+  });
+
+  it('stores, reads and deletes a secret in the keyring', async (t) => {
+    t.after(() => client.stop());
+    const token = 'tok-Nguyễn-' + 'x'.repeat(400);
+    assert.deepEqual(await invoke(client, 'secret_get', { name: 'session-token' }), { ok: null });
+    assert.deepEqual(await invoke(client, 'secret_set', { name: 'session-token', value: token }), { ok: null });
+    assert.deepEqual(await invoke(client, 'secret_get', { name: 'session-token' }), { ok: token });
+    assert.deepEqual(await invoke(client, 'secret_set', { name: 'session-token', value: 'v2' }), { ok: null });
+    assert.deepEqual(await invoke(client, 'secret_get', { name: 'session-token' }), { ok: 'v2' });
+    assert.deepEqual(await invoke(client, 'secret_delete', { name: 'session-token' }), { ok: null });
+    assert.deepEqual(await invoke(client, 'secret_get', { name: 'session-token' }), { ok: null });
+    assert.deepEqual(await invoke(client, 'secret_set', { name: 'other', value: 'x' }), { error: 'tên bí mật không hợp lệ' });
+
+    // open_link hands the address, as one argument, to xdg-open.
+    const url = 'https://truong.vn/bai 1?a=1&b=$(id)';
+    assert.deepEqual(await invoke(client, 'open_link', { url }), { error: 'đường dẫn không hợp lệ' });
+    const good = 'https://truong.vn/bai-1?a=1&b=$(id);rm';
+    assert.deepEqual(await invoke(client, 'open_link', { url: good }), { ok: null });
+    const got = await waitFor(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : null), { what: 'the stub xdg-open to run' });
+    assert.equal(got, `1\n${good}\n`);
+  });
+});
