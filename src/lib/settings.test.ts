@@ -1,0 +1,27 @@
+import { describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS, settingsFrom } from './settings';
+
+describe('settingsFrom', () => {
+  it.each([
+    ['nothing', {}],
+    ['blank values', { VITE_API_URL: '', VITE_RT_URL: '  ', VITE_PUBLIC_HOST_SUFFIX: '', VITE_CLASS_WEB_TEMPLATE: '' }],
+  ])('uses the defaults for %s', (_name, env) => {
+    expect(settingsFrom(env)).toEqual(DEFAULT_SETTINGS);
+  });
+
+  it('takes what the build sets', () => {
+    expect(
+      settingsFrom({
+        VITE_API_URL: 'https://api.moravine.vn/edu/graphql',
+        VITE_RT_URL: 'wss://rt.moravine.vn/edu/ws',
+        VITE_PUBLIC_HOST_SUFFIX: 'hoc.example.vn',
+        VITE_CLASS_WEB_TEMPLATE: 'https://{org}.lop.example.vn',
+      }),
+    ).toEqual({
+      apiUrl: 'https://api.moravine.vn/edu/graphql',
+      rtUrl: 'wss://rt.moravine.vn/edu/ws',
+      publicHostSuffix: 'hoc.example.vn',
+      classWebTemplate: 'https://{org}.lop.example.vn',
+    });
+  });
+});
