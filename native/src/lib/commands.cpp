@@ -134,8 +134,9 @@ bool dispatch_command(weft::App& app, weft::Invoke& call, ShellServices& s) {
     reply.resolve(nullptr);
     return true;
   }
-  // The board queue and the update commands are not here yet: the framework
-  // answers that they do not exist.
+  if (op_mirror::dispatch(app, call, s.op_files, s.op_lanes)) return true;
+  // The update commands are not here yet: the framework answers that they do
+  // not exist.
   return false;
 }
 

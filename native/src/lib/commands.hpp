@@ -9,6 +9,7 @@
 
 #include "capture_bridge.hpp"
 #include "keychain/keychain.hpp"
+#include "op_mirror.hpp"
 #include "platform/computer_name.hpp"
 #include "platform/link_opener.hpp"
 #include "weft/app.hpp"
@@ -23,6 +24,8 @@ struct ShellServices {
   std::string identifier;  // the keychain service
   // Runs a task on the main thread; false when it cannot.
   std::function<bool(std::function<void()>)> post_main;
+  op_mirror::OpFiles& op_files;
+  op_mirror::Lanes& op_lanes;
 };
 
 // Whether the call was one of ours (then it is answered, now or later).

@@ -183,7 +183,9 @@ int run_shell(int argc, char** argv) {
         }).detach();
         return true;
       });
-  ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread};
+  op_mirror::PosixOpFiles op_files;
+  op_mirror::Lanes op_lanes;
+  ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread, op_files, op_lanes};
 
   auto deep_link = std::make_unique<weft::DeepLinkPlugin>(args);
   weft::DeepLinkPlugin* links = deep_link.get();

@@ -56,7 +56,9 @@ class Commands : public testing::Test {
   std::vector<int> decisions;
   CaptureBridge capture{[] { return std::chrono::steady_clock::time_point{}; },
                         [](std::chrono::milliseconds, std::function<void()>) { return true; }};
-  ShellServices services{keychain, links, names, capture, kIdentifier, nullptr};
+  op_mirror::PosixOpFiles op_files;
+  op_mirror::Lanes op_lanes;
+  ShellServices services{keychain, links, names, capture, kIdentifier, nullptr, op_files, op_lanes};
 };
 
 TEST_F(Commands, OpenLinkAcceptsOnlyPlainWebAddresses) {
@@ -158,7 +160,7 @@ TEST_F(Commands, ShareSurfaceStoresTheChoiceAndInRoomTheFlag) {
 }
 
 TEST_F(Commands, CommandsNotBuiltYetAreLeftToTheFramework) {
-  EXPECT_EQ(error_of("queue_boards", weft::Json::object()), "command queue_boards not found");
+  EXPECT_EQ(error_of("update_check", weft::Json::object()), "command update_check not found");
 }
 
 // Before the update state exists the flag is accepted and dropped.
