@@ -1,0 +1,144 @@
+// The in-memory board: the flat form of the wire's BoardObject, in board
+// units, and the state of one loaded page.
+
+import type { ObjectType, SubjectFamily } from '../../generated/moravine/collab/v1/op_pb';
+import type { Background } from './background';
+
+/** Frame in board units; x, y the top-left corner. */
+export interface BBox {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+export interface RunStyle {
+  color: string;
+  fontSize: number;
+  bold: boolean;
+  italic: boolean;
+}
+
+export interface BRun extends RunStyle {
+  text: string;
+  /** LaTeX of a formula run; present only for one. */
+  math?: string;
+}
+
+/**
+ * Canonical form: `trace`, `dashed`, `bold`, `italic` only when true; `runs`
+ * only with two or more runs or a formula run, their texts joined equal to
+ * `text`. `locked` and `rotation` may be present with false / 0.
+ */
+export interface BProps {
+  /** Absolute pairs [x0, y0, x1, y1, …] in board units; a text box's anchor. */
+  points: number[];
+  color?: string;
+  size?: number;
+  box?: BBox;
+  text?: string;
+  fontSize?: number;
+  assetId?: string;
+  /** Hundredths of a degree; absent = 0. */
+  rotation?: number;
+  locked?: boolean;
+  trace?: boolean;
+  dashed?: boolean;
+  brush?: number;
+  /** Brush 2: one width factor per point. */
+  ink?: Uint8Array;
+  bold?: boolean;
+  italic?: boolean;
+  runs?: BRun[];
+}
+
+export interface BObject {
+  id: string;
+  type: ObjectType;
+  /** Empty unless the object is a piece of a long stroke. */
+  groupId: string;
+  zKey: string;
+  props: BProps;
+}
+
+/** Class view in wire units: top-left corner in tenths, zoom per mille. */
+export interface PageView {
+  x: number;
+  y: number;
+  zoom: number;
+}
+
+export interface PageState {
+  objects: Map<string, BObject>;
+  /** Obsolete text locks: object id → uid holding it. */
+  locks: Map<string, string>;
+  /** Local time each lock was applied. */
+  lockAt: Map<string, number>;
+  /** Highest seq applied: the snapshot's, then each op's. */
+  seq: number;
+  /** Key of the locked background image in the engine's image store. */
+  bg?: string;
+  /** Committed class view; absent = whole page. */
+  view?: PageView;
+  /** Absent = the default background. */
+  background?: Background;
+}
+
+export function newPage(seq = 0): PageState {
+  return { objects: new Map(), locks: new Map(), lockAt: new Map(), seq };
+}
+
+export type PageChange =
+  | { kind: 'add' | 'props' | 'delete' | 'reorder' | 'lock'; id: string }
+  | { kind: 'clear'; ids: string[]; removed: BObject[]; partial: boolean }
+  | { kind: 'restore'; clearSeq: number }
+  | { kind: 'transform'; ids: string[] }
+  | { kind: 'background' | 'view' | 'none' };
+
+export interface BoardOptions {
+  showAuthors: boolean;
+  spotlightSound: boolean;
+  readAloud: boolean;
+  /** Absent or null: the class's own subject. */
+  mathFamily?: SubjectFamily | null;
+}
+
+export const DEFAULT_BOARD_OPTIONS: Readonly<BoardOptions> = {
+  showAuthors: false,
+  spotlightSound: true,
+  readAloud: true,
+};
+
+/** Board permission as the client sees it. */
+export interface Perm {
+  /** Every student allowed to write, present or not. */
+  writers: readonly string[];
+  /** Students who join later may write. */
+  auto: boolean;
+  /** Student at the board; empty = none. */
+  stage: string;
+  version: number;
+  // A student's work board only.
+  ownerUid?: string;
+  showcase?: boolean;
+  ownerLocked?: boolean;
+}
+
+export const NO_PERM: Readonly<Perm> = { writers: [], auto: false, stage: '', version: 0 };
+
+export interface ShowcaseCmd {
+  workspaceId: string;
+  pageId?: string;
+  showName: boolean;
+  ownerLocked: boolean;
+}
+
+export interface ShowcaseInfo {
+  workspaceId: string;
+  pageId: string;
+  ownerUid: string;
+  showName: boolean;
+  ownerLocked: boolean;
+  /** Empty = unknown. */
+  byUid: string;
+}
