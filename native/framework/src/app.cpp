@@ -45,7 +45,9 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
   ThreadPool blocking_pool;
   std::string ipc_key;
 
-  std::atomic<std::thread::id> main_thread{std::this_thread::get_id()};
+  // No thread is the main thread until run() starts: calls made before then
+  // from any thread are posted, and run first thing on the loop.
+  std::atomic<std::thread::id> main_thread{std::thread::id()};
   std::atomic<bool> ran{false};
   int exit_code = 0;
   bool quitting = false;
