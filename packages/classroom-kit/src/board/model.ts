@@ -1,5 +1,6 @@
 // The board's document model: units, vocabularies and limits, the in-memory
-// objects and pages, wire conversion, op builders, applyToPage and z-keys.
+// objects and pages, wire conversion, op builders, applyToPage, z-keys, and
+// the geometry, hit tests, text runs and text layout of objects.
 // Imported as '@moravine/classroom-kit/board/model'.
 
 export * from './model/units';
@@ -11,3 +12,7 @@ export * from './model/perm';
 export * from './model/ops';
 export * from './model/apply';
 export * from './model/zkey';
+export * from './model/geometry';
+export * from './model/hit';
+export * from './model/runs';
+export * from './model/layout';
