@@ -556,8 +556,6 @@ Result<App> Builder::build(Context context) {
   PageSetup page{inner->ipc_key, &inner->context.acl, {}, {}};
   if (auto d = inner->paths.app_data_dir()) page.website_data_dir = (d.value() / "webview").string();
   if (auto c = inner->paths.app_cache_dir()) page.website_cache_dir = (c.value() / "webview").string();
-  inner->backend->attach(*inner, page);
-
   if (auto r = inner->backend->attach(*inner, page); !r) return std::move(r).take_error();
   return app;
 }

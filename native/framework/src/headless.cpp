@@ -132,13 +132,6 @@ Result<void> FakeWindow::set_minimizable(bool on) {
 
 // --- HeadlessBackend ---
 
-std::string HeadlessBackend::page_url(const std::string& relative) {
-  if (Url::parse(relative)) return relative;
-  std::string path = relative;
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  return std::string(kAppScheme) + "://localhost" + path;
-}
-
 void HeadlessBackend::run(MainQueue& queue) {
   {
     std::lock_guard lock(mu_);
@@ -157,6 +150,7 @@ void HeadlessBackend::quit() { quit_ = true; }
 
 Result<void> HeadlessBackend::attach(BackendSink& sink, const PageSetup& page) {
   std::lock_guard lock(mu_);
+  ++attach_calls;
   if (attach_error) return Err{*attach_error};
   sink_ = &sink;
   key_ = page.ipc_key;
@@ -185,7 +179,7 @@ ProtocolResponse HeadlessBackend::fetch(const std::string& path) {
   std::promise<ProtocolResponse> got;
   auto fut = got.get_future();
   sync([&] {
-    ProtocolRequest req{"GET", page_url(path), path, {}};
+    ProtocolRequest req{"GET", window_page_url(path), path, {}};
     sink_->on_protocol_request(std::move(req), [&](ProtocolResponse r) { got.set_value(std::move(r)); });
   });
   return fut.get();
@@ -198,7 +192,7 @@ Result<std::unique_ptr<WindowImpl>> HeadlessBackend::create_window(const WindowC
     create_error.reset();
     return Err{why};
   }
-  auto w = std::make_unique<FakeWindow>(this, config, page_url(config.url));
+  auto w = std::make_unique<FakeWindow>(this, config, window_page_url(config.url));
   w->title = config.title;
   windows_[config.label] = w.get();
   return std::unique_ptr<WindowImpl>(std::move(w));

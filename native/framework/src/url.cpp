@@ -67,6 +67,12 @@ std::optional<std::uint16_t> Url::effective_port() const {
   return std::nullopt;
 }
 
+std::string window_page_url(std::string_view configured) {
+  if (Url::parse(configured)) return std::string(configured);
+  while (!configured.empty() && configured.front() == '/') configured.remove_prefix(1);
+  return std::string(kAppScheme) + "://localhost/" + std::string(configured);
+}
+
 bool is_app_protocol_page(const Url& url) {
   return url.scheme == kAppScheme && url.host == "localhost";
 }

@@ -530,6 +530,7 @@ TEST(App, ProtocolRequestsAreServedOffTheMainThreadAndFinishedOnIt) {
   EXPECT_EQ(ok.body, (Bytes{'o', 'k'}));
   EXPECT_NE(served_on, main_id);
   EXPECT_EQ(fake->fetch("/nope").status, 404);
+  EXPECT_EQ(fake->attach_calls, 1);
 }
 
 TEST(App, WindowCreationErrorsAreReturned) {

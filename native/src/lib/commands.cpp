@@ -2,35 +2,22 @@
 
 #include "kho_cap_nhat.hpp"
 #include "platform/computer_name.hpp"
+#include "platform/utf8.hpp"
 #include "weft/text.hpp"
 
 namespace moravine {
 
 namespace {
 
-// Code points of UTF-8 text; an invalid byte counts as a control character.
+// Invalid UTF-8 counts as a control character.
 bool has_space_or_control(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    std::size_t len;
-    if (b < 0x80) cp = b, len = 1;
-    else if ((b >> 5) == 6) cp = b & 0x1f, len = 2;
-    else if ((b >> 4) == 14) cp = b & 0x0f, len = 3;
-    else if ((b >> 3) == 30) cp = b & 0x07, len = 4;
-    else return true;
-    if (i + len > s.size()) return true;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c >> 6) != 2) return true;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    i += len;
+  bool valid = true;
+  std::u32string points = utf8_decode(s, &valid);
+  if (!valid) return true;
+  for (char32_t cp : points)
     if (cp <= 0x20 || (cp >= 0x7f && cp <= 0xa0) || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200a) ||
         cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f || cp == 0x3000)
       return true;
-  }
   return false;
 }
 

@@ -75,6 +75,15 @@ weft::Context build_context_on_big_stack() {
   return std::move(job.context);
 }
 
+// The packed front end, answered the same way by both ways of serving it.
+weft::ProtocolHandler front_end(bundle::ServeMode mode) {
+  const bundle::AssetTable& assets = bundle::packed_front_end();
+  bundle::Csp policy = bundle::Csp::parse(content_security_policy(build_kind()));
+  return [&assets, policy = std::move(policy), mode](const weft::ProtocolRequest& req) {
+    return bundle::serve_asset(assets, policy, req.path, mode);
+  };
+}
+
 std::vector<std::string> args_of(int argc, char** argv) {
   std::vector<std::string> out;
   for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
@@ -131,16 +140,12 @@ int serve_for_browser() {
     std::cerr << "Không mở được cổng " << port << ": " << server.error() << "\n";
     return 1;
   }
-  const bundle::AssetTable& assets = bundle::packed_front_end();
-  const bundle::Csp policy = bundle::Csp::parse(content_security_policy(build_kind()));
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before the server thread starts
-  server.value()->start([&assets, policy](const weft::ProtocolRequest& req) {
-    return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::LocalServer);
-  });
+  server.value()->start(front_end(bundle::ServeMode::LocalServer));
   std::cout << "Không có màn hình: mở http://localhost:" << port
             << "/ trong trình duyệt (Ctrl+C để dừng)." << std::endl;
   int sig = 0;
@@ -159,8 +164,6 @@ int run_shell(int argc, char** argv) {
   std::optional<std::uint16_t> served_port;
   if (bound) served_port = port;
 
-  const bundle::AssetTable& assets = bundle::packed_front_end();
-  const bundle::Csp policy = bundle::Csp::parse(content_security_policy(build_kind()));
   const std::vector<std::string> args = args_of(argc, argv);
 
   weft::GtkOptions gtk;
@@ -235,13 +238,9 @@ int run_shell(int argc, char** argv) {
     local_server_active = true;
     grant_local_server(context, port);
     builder.plugin(std::make_unique<weft::LocalhostPlugin>(
-        std::move(bound).value(), [&assets, policy](const weft::ProtocolRequest& req) {
-          return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::LocalServer);
-        }));
+        std::move(bound).value(), front_end(bundle::ServeMode::LocalServer)));
   }
-  builder.app_protocol([&assets, policy](const weft::ProtocolRequest& req) {
-    return bundle::serve_asset(assets, policy, req.path, bundle::ServeMode::AppProtocol);
-  });
+  builder.app_protocol(front_end(bundle::ServeMode::AppProtocol));
   builder.invoke_handler([&services](weft::App& app, weft::Invoke& call) { return dispatch_command(app, call, services); });
 
   auto app = builder.build(std::move(context));

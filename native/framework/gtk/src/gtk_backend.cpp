@@ -28,13 +28,6 @@ std::string gerror_text(GError* e) {
   return out;
 }
 
-std::string page_url_of(const std::string& url) {
-  if (Url::parse(url)) return url;
-  std::string path = url;
-  while (!path.empty() && path.front() == '/') path.erase(path.begin());
-  return std::string(kAppScheme) + "://localhost/" + path;
-}
-
 // The exact origins whose pages get the IPC internals.
 std::vector<std::string> ipc_origins(const Acl* acl) {
   std::vector<std::string> out;
@@ -160,7 +153,7 @@ class GtkView final : public WebViewImpl {
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   void navigate(const std::string& url) override {
-    if (view) webkit_web_view_load_uri(view, page_url_of(url).c_str());
+    if (view) webkit_web_view_load_uri(view, window_page_url(url).c_str());
   }
   void reload() override {
     if (view) webkit_web_view_reload(view);
@@ -403,7 +396,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_.view));
   install_menu(state_->menu);
-  webkit_web_view_load_uri(web_.view, page_url_of(config.url).c_str());
+  webkit_web_view_load_uri(web_.view, window_page_url(config.url).c_str());
   if (config.visible) gtk_widget_show_all(window_);
   if (config.fullscreen) gtk_window_fullscreen(w);
   gtk_widget_grab_focus(GTK_WIDGET(web_.view));

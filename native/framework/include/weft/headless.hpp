@@ -98,11 +98,9 @@ class FakeWindow final : public WindowImpl {
 
 class HeadlessBackend final : public Backend {
  public:
-  // The URL a relative window URL is served under.
-  static std::string page_url(const std::string& relative);
-
   Result<void> attach(BackendSink& sink, const PageSetup& page) override;
   std::optional<std::string> attach_error;  // attach fails with this text
+  int attach_calls = 0;                     // the platform starts once
   void run(MainQueue& queue) override;
   void quit() override;
   Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) override;

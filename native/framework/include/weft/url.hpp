@@ -27,4 +27,8 @@ struct Url {
 // Is this page one of ours served through the application protocol?
 bool is_app_protocol_page(const Url& url);
 
+// The address a window loads for its configured URL: an absolute URL as it
+// is, anything else as an embedded page under the application protocol.
+std::string window_page_url(std::string_view configured);
+
 }  // namespace weft

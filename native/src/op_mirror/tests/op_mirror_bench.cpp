@@ -19,7 +19,8 @@ static void BM_DurablePut(benchmark::State& state) {
   std::uint64_t i = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    auto r = put(files, root, "b1", "op" + std::to_string(i++ % 2000), i, op);
+    ++i;
+    auto r = put(files, root, "b1", "op" + std::to_string(i % 2000), i, op);
     us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     if (!r) state.SkipWithError(r.error().c_str());
   }

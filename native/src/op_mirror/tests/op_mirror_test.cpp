@@ -72,8 +72,9 @@ TEST(OpMirrorFiles, AFailingStepAnswersItsTextAndLeavesNoOpFile) {
     // An open file is closed whatever fails after the open.
     bool opened = std::find_if(files.calls.begin(), files.calls.end(), [](auto& c) { return c.rfind("open", 0) == 0; }) !=
                   files.calls.end();
-    if (opened && std::string(step) != "open")
+    if (opened && std::string(step) != "open") {
       EXPECT_NE(std::find(files.calls.begin(), files.calls.end(), "close"), files.calls.end()) << step;
+    }
   }
 }
 
