@@ -22,7 +22,7 @@ test: build
 	BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/test.sh
 
 run: build
-	$(BUILD)/src/lib/moravine-student
+	BUILD=$(BUILD) bash scripts/run.sh
 
 clean:
 	rm -rf build dist

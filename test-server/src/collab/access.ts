@@ -1,0 +1,78 @@
+// Who may open which board, who may write on it and who may flush to it.
+// The close codes are the ones board clients act on.
+
+import type { Account, World } from '../world';
+import type { BoardState } from './board-state';
+
+export const CLOSE_UNKNOWN_VERSION = 1002;
+export const CLOSE_RATE = 1008;
+export const CLOSE_OVERFLOW = 1013;
+export const CLOSE_REVOKED = 4401;
+export const CLOSE_FORBIDDEN = 4403;
+export const CLOSE_NO_BOARD = 4404;
+export const CLOSE_SHOWCASE_ENDED = 4410;
+export const CLOSE_TAB_HIDDEN = 4411;
+export const CLOSE_NOT_GROUP_MEMBER = 4412;
+
+export type Access = { ok: true; staff: boolean } | { ok: false; code: number; reason: string };
+
+export function isStaff(world: World, board: BoardState, account: Account): boolean {
+  return account.role !== 'STUDENT' && world.staffOf(board.sessionId).has(account.id);
+}
+
+/** Whether the class board of the board's session currently shows this workspace. */
+export function isShowcased(world: World, board: BoardState): boolean {
+  const session = world.sessions.get(board.sessionId);
+  const cls = session ? world.boards.get(session.classBoardId) : undefined;
+  return !!cls?.showcase && cls.showcase.workspaceId === board.id;
+}
+
+export function boardAccess(world: World, board: BoardState, account: Account, flushOnly: boolean): Access {
+  const subBoard = board.kind === 'TAB' || board.kind === 'SCREEN';
+  if (subBoard && board.removed) return { ok: false, code: CLOSE_TAB_HIDDEN, reason: 'tab removed' };
+  if (isStaff(world, board, account)) return { ok: true, staff: true };
+  const student = world.studentsOf(board.sessionId).has(account.id);
+  if (!student) return { ok: false, code: CLOSE_FORBIDDEN, reason: 'not in this class' };
+  switch (board.kind) {
+    case 'CLASS':
+      return { ok: true, staff: false };
+    case 'WORKSPACE':
+      if (board.ownerUid === account.id) return { ok: true, staff: false };
+      if (flushOnly) return { ok: false, code: CLOSE_NOT_GROUP_MEMBER, reason: 'no right to flush' };
+      return isShowcased(world, board)
+        ? { ok: true, staff: false }
+        : { ok: false, code: CLOSE_SHOWCASE_ENDED, reason: 'not shown' };
+    case 'GROUP':
+      if (board.members.has(account.id)) return { ok: true, staff: false };
+      if (flushOnly && board.pastMembers.has(account.id)) return { ok: true, staff: false };
+      return { ok: false, code: CLOSE_NOT_GROUP_MEMBER, reason: 'not a member' };
+    case 'TAB':
+    case 'SCREEN':
+      if (flushOnly) return { ok: false, code: CLOSE_NOT_GROUP_MEMBER, reason: 'no right to flush' };
+      if (board.hidden) return { ok: false, code: CLOSE_TAB_HIDDEN, reason: 'tab hidden' };
+      return { ok: true, staff: false };
+  }
+}
+
+/**
+ * can_write of one connection, or of one op when `late` (made before its
+ * group went back to the main room, or sent by a flush-only connection):
+ * late ops are judged by the membership the author had. A closed board is
+ * view only for everyone.
+ */
+export function canWrite(board: BoardState, uid: string, staff: boolean, late = false): boolean {
+  if (board.closed) return false;
+  if (staff) return true;
+  switch (board.kind) {
+    case 'CLASS':
+      return board.perm.writers.includes(uid) || (board.perm.stageUid !== '' && board.perm.stageUid === uid);
+    case 'WORKSPACE':
+      return board.ownerUid === uid && !board.perm.ownerLocked;
+    case 'GROUP':
+      if (late) return board.members.has(uid) || board.pastMembers.has(uid);
+      return board.members.has(uid) && !board.groupEnded;
+    case 'TAB':
+    case 'SCREEN':
+      return false;
+  }
+}

@@ -1,0 +1,743 @@
+// The board-sync side: one WebSocket per open board carrying protobuf
+// frames. Hello first, then ops with Ack/Reject, broadcasts in seq order,
+// relayed live frames, a Heartbeat every second and the close codes board
+// clients act on.
+
+import { create, fromBinary, fromJson, toBinary, toJson, type JsonValue, type MessageInitShape } from '@bufbuild/protobuf';
+import { timestampFromMs } from '@bufbuild/protobuf/wkt';
+import type { WebSocket } from 'ws';
+import {
+  OpSchema,
+  RejectReason,
+  SubjectFamily,
+  type Op,
+} from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import {
+  ClientFrameSchema,
+  PermissionSchema,
+  ServerFrameSchema,
+  type ClientFrame,
+  type Hello,
+  type ServerFrame,
+} from '@moravine/classroom-kit/generated/moravine/collab/v1/sync_pb';
+import type { Clock } from '../clock';
+import type { Faults } from '../faults';
+import type { Account, World } from '../world';
+import {
+  boardAccess,
+  canWrite,
+  CLOSE_FORBIDDEN,
+  CLOSE_NO_BOARD,
+  CLOSE_NOT_GROUP_MEMBER,
+  CLOSE_OVERFLOW,
+  CLOSE_RATE,
+  CLOSE_REVOKED,
+  CLOSE_SHOWCASE_ENDED,
+  CLOSE_TAB_HIDDEN,
+  CLOSE_UNKNOWN_VERSION,
+  isStaff,
+} from './access';
+import { headSeq, type BoardState, type CommittedOp, type OpOutcome } from './board-state';
+import { TokenBucket } from './bucket';
+import { foldOp, showcasePerm, type BoardEffect } from './fold';
+
+export const COLLAB_PROTOCOL = 'moravine.collab.v1';
+export const PROTO_VERSION = 1;
+const BEARER = 'bearer.';
+
+export interface HubSettings {
+  heartbeatMs: number;
+  /** A connection that sends nothing for this long is closed 1008. */
+  idleMs: number;
+  /** No Hello within this time: closed 1008. */
+  helloMs: number;
+  /** Ops a second per connection before 1008 (bucket of this size, refilled at this rate). */
+  opRate: number;
+  /** Live frames (strokes and view changes) a second per connection; more are dropped. */
+  liveRate: number;
+  liveMaxBytes: number;
+  healthEveryMs: number;
+  /** Bytes waiting in a socket's send buffer before it is closed 1013. */
+  sendQueueMax: number;
+  /** Frames kept per connection for inspection. */
+  keepFrames: number;
+  /** Rejects of one reason within this window are counted together in `n`. */
+  rejectWindowMs: number;
+}
+
+export const DEFAULT_HUB_SETTINGS: HubSettings = {
+  heartbeatMs: 1000,
+  idleMs: 60_000,
+  helloMs: 10_000,
+  opRate: 50,
+  liveRate: 60,
+  liveMaxBytes: 2048,
+  healthEveryMs: 2000,
+  sendQueueMax: 8 * 1024 * 1024,
+  keepFrames: 5000,
+  rejectWindowMs: 1500,
+};
+
+export interface ReceivedFrame {
+  at: number;
+  /** The frame in protobuf JSON form; undecodable messages as {"undecodable": bytes}. */
+  frame: unknown;
+}
+
+export interface Conn {
+  id: number;
+  ws: WebSocket;
+  token: string | null;
+  account: Account | null;
+  protocols: string[];
+  board: BoardState | null;
+  /** Session-watch connections: the watched session. */
+  watchSession: string;
+  staff: boolean;
+  flushOnly: boolean;
+  greeted: boolean;
+  canWrite: boolean;
+  /** Server clock minus the client's clock at Hello. */
+  skewMs: number;
+  lastRecv: number;
+  opBucket: TokenBucket;
+  liveBucket: TokenBucket;
+  lastHealthAt: number;
+  /** Live strokes begun and not ended: cancelled for the others if the sender goes away. */
+  openStrokes: Set<string>;
+  rejects: Map<RejectReason, { keys: Set<string>; at: number }>;
+  held: ServerFrame[];
+  heldTimer: ReturnType<typeof setTimeout> | null;
+  received: ReceivedFrame[];
+  opened: number;
+  closed: { code: number; reason: string; by: 'server' | 'client' } | null;
+  helloTimer: ReturnType<typeof setTimeout> | null;
+}
+
+export interface CommitResult {
+  outcome: OpOutcome;
+  /** The op was a repeat of one already settled. */
+  repeat: boolean;
+}
+
+type FrameInit = MessageInitShape<typeof ServerFrameSchema>['kind'];
+
+const mono = () => performance.now();
+
+function strokeKey(op: Op): string {
+  if (op.kind.case === 'addObject') {
+    const o = op.kind.value.object;
+    if (o?.groupId) return o.groupId;
+    if (o?.id) return o.id;
+  }
+  return op.opId;
+}
+
+function bearerOf(protocols: string[]): string | null {
+  const p = protocols.find((x) => x.startsWith(BEARER));
+  return p ? p.slice(BEARER.length) : null;
+}
+
+export function parseProtocols(header: string | undefined): string[] {
+  return (header ?? '')
+    .split(',')
+    .map((s) => s.trim())
+    .filter((s) => s.length > 0);
+}
+
+export class CollabHub {
+  private conns = new Map<number, Conn>();
+  private nextConnId = 1;
+  private heartbeat: ReturnType<typeof setInterval>;
+  readonly settings: HubSettings;
+
+  constructor(
+    private world: () => World,
+    private readonly clock: Clock,
+    private readonly faults: Faults,
+    settings: Partial<HubSettings> = {},
+  ) {
+    this.settings = { ...DEFAULT_HUB_SETTINGS, ...settings };
+    this.heartbeat = setInterval(() => this.tick(), this.settings.heartbeatMs);
+    this.heartbeat.unref?.();
+  }
+
+  dispose(): void {
+    clearInterval(this.heartbeat);
+    for (const c of this.conns.values()) this.closeConn(c, 1001, 'going away');
+  }
+
+  /** Every connection since the last reset, open or closed, oldest first. */
+  connections(): Conn[] {
+    return [...this.conns.values()];
+  }
+
+  forget(): void {
+    this.conns.clear();
+  }
+
+  // ---- connection life ----
+
+  attach(ws: WebSocket, protocols: string[]): Conn {
+    const token = bearerOf(protocols);
+    const auth = this.world().authenticate(token);
+    const c: Conn = {
+      id: this.nextConnId++,
+      ws,
+      token,
+      account: auth?.account ?? null,
+      protocols,
+      board: null,
+      watchSession: '',
+      staff: false,
+      flushOnly: false,
+      greeted: false,
+      canWrite: false,
+      skewMs: 0,
+      lastRecv: mono(),
+      opBucket: new TokenBucket(this.settings.opRate, this.settings.opRate, mono),
+      liveBucket: new TokenBucket(this.settings.liveRate, this.settings.liveRate, mono),
+      lastHealthAt: -Infinity,
+      openStrokes: new Set(),
+      rejects: new Map(),
+      held: [],
+      heldTimer: null,
+      received: [],
+      opened: this.clock.now(),
+      closed: null,
+      helloTimer: null,
+    };
+    this.conns.set(c.id, c);
+    ws.binaryType = 'nodebuffer';
+    ws.on('message', (data, isBinary) => this.onMessage(c, data as Buffer, isBinary));
+    ws.on('close', (code, reason) => this.onClose(c, code, reason.toString()));
+    ws.on('error', () => {});
+    if (!c.account) {
+      this.closeConn(c, CLOSE_REVOKED, 'session revoked');
+      return c;
+    }
+    c.helloTimer = setTimeout(() => this.closeConn(c, CLOSE_RATE, 'idle'), this.settings.helloMs);
+    return c;
+  }
+
+  private onClose(c: Conn, code: number, reason: string): void {
+    if (c.helloTimer) clearTimeout(c.helloTimer);
+    if (c.heldTimer) clearTimeout(c.heldTimer);
+    c.closed ??= { code, reason, by: 'client' };
+    c.greeted = false;
+    // Strokes the sender never finished will not be committed.
+    if (c.board) {
+      for (const id of c.openStrokes) this.relay(c, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
+    }
+    c.openStrokes.clear();
+  }
+
+  /** Sends a Close frame and closes the socket with the same code. */
+  closeConn(c: Conn, code: number, reason: string): void {
+    if (c.closed || c.ws.readyState > 1) return;
+    c.closed = { code, reason, by: 'server' };
+    c.greeted = false;
+    this.send(c, { case: 'close', value: { code, reason } });
+    try {
+      c.ws.close(code, reason);
+    } catch {
+      c.ws.terminate();
+    }
+  }
+
+  private record(c: Conn, frame: unknown): void {
+    if (c.received.length >= this.settings.keepFrames) c.received.shift();
+    c.received.push({ at: this.clock.now(), frame });
+  }
+
+  private onMessage(c: Conn, data: Buffer, isBinary: boolean): void {
+    c.lastRecv = mono();
+    if (c.closed) return;
+    let frame: ClientFrame;
+    try {
+      if (!isBinary) throw new Error('text frame');
+      frame = fromBinary(ClientFrameSchema, new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+    } catch {
+      this.record(c, { undecodable: data.toString('base64') });
+      if (!c.greeted) this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello first');
+      return;
+    }
+    this.record(c, toJson(ClientFrameSchema, frame));
+    const k = frame.kind;
+    if (!c.greeted) {
+      if (k.case !== 'hello' || c.board || c.watchSession) {
+        this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello first');
+        return;
+      }
+      this.onHello(c, k.value);
+      return;
+    }
+    switch (k.case) {
+      case 'hello':
+        this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello twice');
+        return;
+      case 'op':
+        if (!c.opBucket.take()) {
+          this.closeConn(c, CLOSE_RATE, 'rate limit');
+          return;
+        }
+        this.onOp(c, k.value);
+        return;
+      case 'ping':
+        this.send(c, { case: 'pong', value: {} });
+        return;
+      case 'strokeProgress': {
+        const v = k.value;
+        if (!this.liveAllowed(c, data.byteLength, true) || !c.canWrite) return;
+        if (v.end) c.openStrokes.delete(v.strokeId);
+        else c.openStrokes.add(v.strokeId);
+        this.relay(c, { case: 'strokeProgress', value: { ...v, uid: c.account!.id } }, () => true);
+        return;
+      }
+      case 'viewProgress':
+        if (!this.liveAllowed(c, data.byteLength, true) || !c.staff) return;
+        this.relay(c, { case: 'viewProgress', value: { ...k.value, uid: c.account!.id } }, () => true);
+        return;
+      case 'laser':
+        if (!this.liveAllowed(c, data.byteLength, false) || !c.staff) return;
+        this.relay(c, { case: 'laser', value: { ...k.value, uid: c.account!.id } }, () => true);
+        return;
+      case 'spotlight':
+        if (!this.liveAllowed(c, data.byteLength, false) || !c.staff) return;
+        this.relay(c, { case: 'spotlight', value: { ...k.value, uid: c.account!.id } }, () => true);
+        return;
+      case 'pointer': {
+        const atBoard = c.board!.perm.stageUid !== '' && c.board!.perm.stageUid === c.account!.id;
+        if (!this.liveAllowed(c, data.byteLength, false) || !(c.staff || atBoard)) return;
+        this.relay(c, { case: 'pointer', value: { ...k.value, uid: c.account!.id } }, () => true);
+        return;
+      }
+      case 'textDraft':
+        if (!this.liveAllowed(c, data.byteLength, false) || !c.canWrite) return;
+        this.relay(c, { case: 'textDraft', value: { ...k.value, uid: c.account!.id } }, () => true);
+        return;
+      case 'playbackHealth': {
+        if (!this.liveAllowed(c, data.byteLength, false)) return;
+        const t = mono();
+        if (t - c.lastHealthAt < this.settings.healthEveryMs) return;
+        c.lastHealthAt = t;
+        this.relay(c, { case: 'playbackHealth', value: { ...k.value, uid: c.account!.id } }, (o) => o.staff);
+        return;
+      }
+      default:
+        return; // cases this server does not know are ignored
+    }
+  }
+
+  /** Live frames: only from normal connections, at most 2 KB, strokes and views within the per-second budget. */
+  private liveAllowed(c: Conn, bytes: number, budgeted: boolean): boolean {
+    if (c.flushOnly || !c.board) return false;
+    if (bytes > this.settings.liveMaxBytes) return false;
+    return !budgeted || c.liveBucket.take();
+  }
+
+  private relay(from: Conn, kind: FrameInit, to: (c: Conn) => boolean): void {
+    const board = from.board;
+    if (!board) return;
+    for (const o of this.conns.values()) {
+      if (o === from || o.board !== board || !o.greeted || o.flushOnly || !to(o)) continue;
+      this.send(o, kind);
+    }
+  }
+
+  // ---- Hello ----
+
+  private onHello(c: Conn, h: Hello): void {
+    if (c.helloTimer) clearTimeout(c.helloTimer);
+    c.helloTimer = null;
+    const world = this.world();
+    const account = c.account!;
+    if (h.protoVersion !== PROTO_VERSION) {
+      this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'unknown proto_version');
+      return;
+    }
+    const clientMs = Number(h.clientMs);
+    c.skewMs = clientMs > 0 ? this.clock.now() - clientMs : 0;
+    if (h.watchSessionId) {
+      const session = world.sessions.get(h.watchSessionId);
+      if (!session || account.role === 'STUDENT' || !world.staffOf(session.id).has(account.id)) {
+        this.closeConn(c, CLOSE_FORBIDDEN, 'no right to watch');
+        return;
+      }
+      c.watchSession = session.id;
+      c.staff = true;
+      c.greeted = true;
+      this.send(c, { case: 'helloOk', value: { protoVersion: PROTO_VERSION, isTeacher: true, serverNow: timestampFromMs(this.clock.now()) } });
+      return;
+    }
+    const board = world.boards.get(h.boardId);
+    if (!board) {
+      this.closeConn(c, CLOSE_NO_BOARD, 'no such board');
+      return;
+    }
+    const access = boardAccess(world, board, account, h.flushOnly);
+    if (!access.ok) {
+      this.closeConn(c, access.code, access.reason);
+      return;
+    }
+    c.board = board;
+    c.staff = access.staff;
+    c.flushOnly = h.flushOnly;
+    if (h.flushOnly) {
+      c.canWrite = canWrite(board, account.id, c.staff, true);
+      c.greeted = true;
+      this.send(c, {
+        case: 'helloOk',
+        value: {
+          protoVersion: PROTO_VERSION,
+          flushOnly: true,
+          canWrite: c.canWrite,
+          isTeacher: c.staff,
+          serverNow: timestampFromMs(this.clock.now()),
+        },
+      });
+      return;
+    }
+    // Students who arrive while "later arrivals may write" is on join the writers.
+    if (board.kind === 'CLASS' && !c.staff && board.perm.writersAuto && !board.perm.writers.includes(account.id)) {
+      board.perm.writers = [...board.perm.writers, account.id];
+      board.perm.version += 1;
+      this.permChanged(board, '');
+    }
+    c.canWrite = canWrite(board, account.id, c.staff);
+    c.greeted = true;
+    this.send(c, { case: 'helloOk', value: this.helloOk(board, c) });
+  }
+
+  private permOf(board: BoardState, actor: string): MessageInitShape<typeof PermissionSchema> {
+    const p = board.perm;
+    return {
+      writers: [...p.writers],
+      version: BigInt(p.version),
+      writersAuto: p.writersAuto,
+      stageUid: p.stageUid,
+      actorUid: actor,
+      ownerUid: board.kind === 'WORKSPACE' ? board.ownerUid : '',
+      showcase: p.showcase,
+      ownerLocked: p.ownerLocked,
+    };
+  }
+
+  private helloOk(board: BoardState, c: Conn) {
+    return {
+      protoVersion: PROTO_VERSION,
+      headSeq: BigInt(headSeq(board)),
+      perm: this.permOf(board, ''),
+      canWrite: c.canWrite,
+      isTeacher: c.staff,
+      currentPageId: board.currentPageId,
+      closed: board.closed,
+      hidden: board.hidden,
+      viewLocked: board.viewLocked,
+      showcase: board.showcase ?? undefined,
+      parentBoardId: board.parentBoardId,
+      stage: board.stage ?? undefined,
+      groupId: board.groupId,
+      groupEnded: board.groupEnded,
+      flushOnly: false,
+      playbacks: [...board.playbacks.values()].map((p) => ({
+        boardId: p.boardId,
+        state: p.state,
+        positionMs: BigInt(p.positionMs),
+        at: timestampFromMs(p.at),
+        seq: BigInt(p.seq),
+      })),
+      serverNow: timestampFromMs(this.clock.now()),
+    };
+  }
+
+  // ---- ops ----
+
+  private onOp(c: Conn, op: Op): void {
+    const board = c.board;
+    if (!board) return; // session-watch connections do not write
+    const res = this.commit(board, op, c.account!, c.staff, {
+      flushOnly: c.flushOnly,
+      skewMs: c.skewMs,
+    });
+    this.answer(c, op, res.outcome);
+  }
+
+  /**
+   * Commits one op on a board for an account: the whole server path shared
+   * by connections and the control API. Idempotent by op_id.
+   */
+  commit(
+    board: BoardState,
+    op: Op,
+    account: Account,
+    staff: boolean,
+    via: { flushOnly: boolean; skewMs: number; system?: boolean },
+  ): CommitResult {
+    if (!op.opId) return { outcome: { ok: false, reason: RejectReason.UNSPECIFIED }, repeat: false };
+    const earlier = board.outcomes.get(op.opId);
+    if (earlier) return { outcome: earlier, repeat: true };
+    const world = this.world();
+    const now = this.clock.now();
+    const sentMs = Number(op.sentMs);
+    const sentAt = sentMs > 0 ? sentMs + via.skewMs : null;
+    const late = via.flushOnly || (board.groupEnded && sentAt !== null && sentAt <= board.groupEndedAt);
+    const seq = headSeq(board) + 1;
+    const res = foldOp(
+      board,
+      op,
+      { uid: account.id, staff, canWrite: canWrite(board, account.id, staff, late), system: via.system },
+      {
+        now,
+        seq,
+        late,
+        sentAt,
+        staffUids: world.staffOf(board.sessionId),
+        lookupBoard: (id) => world.boards.get(id),
+      },
+    );
+    if (!res.ok) {
+      const outcome: OpOutcome = { ok: false, reason: res.reason };
+      board.outcomes.set(op.opId, outcome);
+      if (op.kind.case === 'addObject' && op.kind.value.object) {
+        const id = op.kind.value.object.id;
+        // Others drew this stroke live; it will not be committed.
+        for (const o of this.conns.values()) {
+          if (o.board === board && o.account?.id === account.id && o.openStrokes.delete(id)) {
+            this.relay(o, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
+          }
+        }
+      }
+      return { outcome, repeat: false };
+    }
+    const committed: CommittedOp = { seq, op: res.op, uid: account.id, late, serverTs: now };
+    board.log.push(committed);
+    const outcome: OpOutcome = { ok: true, seq, canonical: res.changed ? res.op : null };
+    board.outcomes.set(op.opId, outcome);
+    if (op.kind.case === 'addObject' && op.kind.value.object) {
+      for (const o of this.conns.values()) {
+        if (o.board === board && o.account?.id === account.id) o.openStrokes.delete(op.kind.value.object.id);
+      }
+    }
+    this.broadcast(board, committed);
+    this.applyEffects(board, res.effects, account.id);
+    return { outcome, repeat: false };
+  }
+
+  private answer(c: Conn, op: Op, outcome: OpOutcome): void {
+    let frame: FrameInit;
+    if (outcome.ok) {
+      frame = { case: 'ack', value: { opId: op.opId, seq: BigInt(outcome.seq), canonical: outcome.canonical ?? undefined } };
+    } else {
+      const now = mono();
+      let r = c.rejects.get(outcome.reason);
+      if (!r || now - r.at > this.settings.rejectWindowMs) r = { keys: new Set(), at: now };
+      r.keys.add(strokeKey(op));
+      r.at = now;
+      c.rejects.set(outcome.reason, r);
+      frame = { case: 'reject', value: { opId: op.opId, reason: outcome.reason, n: r.keys.size } };
+    }
+    const target = this.target(c);
+    if (this.faults.take('ack-drop', target)) return;
+    const delay = this.faults.take('ack-delay', target);
+    if (delay?.ms) {
+      setTimeout(() => this.send(c, frame), delay.ms);
+      return;
+    }
+    this.send(c, frame);
+  }
+
+  private broadcast(board: BoardState, op: CommittedOp): void {
+    const value = {
+      seq: BigInt(op.seq),
+      op: op.op,
+      uid: op.uid,
+      late: op.late,
+      serverTs: timestampFromMs(op.serverTs),
+    };
+    for (const c of this.conns.values()) {
+      if (!c.greeted || c.flushOnly) continue;
+      if (c.board === board) this.sendBroadcast(c, { case: 'opBroadcast', value });
+      else if (c.watchSession && c.watchSession === board.sessionId && board.kind === 'WORKSPACE') {
+        this.sendBroadcast(c, { case: 'opBroadcast', value: { ...value, boardId: board.id } });
+      }
+    }
+  }
+
+  private sendBroadcast(c: Conn, frame: FrameInit): void {
+    const target = this.target(c);
+    if (this.faults.take('broadcast-drop', target)) return;
+    const reorder = this.faults.peek('broadcast-reorder', target);
+    if (reorder) {
+      c.held.push(create(ServerFrameSchema, { kind: frame }));
+      const release = () => {
+        if (c.heldTimer) clearTimeout(c.heldTimer);
+        c.heldTimer = null;
+        const held = c.held.reverse();
+        c.held = [];
+        for (const f of held) this.sendFrame(c, f);
+      };
+      if (c.held.length >= (reorder.count ?? 2)) {
+        this.faults.remove(reorder.id);
+        release();
+      } else if (!c.heldTimer) {
+        c.heldTimer = setTimeout(release, reorder.ms ?? 1000);
+      }
+      return;
+    }
+    this.send(c, frame);
+  }
+
+  // ---- board-level changes ----
+
+  /** PermChanged to every normal connection of the board, each with its own can_write. */
+  permChanged(board: BoardState, actor: string): void {
+    const perm = this.permOf(board, actor);
+    for (const c of this.conns.values()) {
+      if (c.board !== board || !c.greeted || c.flushOnly || !c.account) continue;
+      c.canWrite = canWrite(board, c.account.id, c.staff);
+      this.send(c, { case: 'permChanged', value: { perm, canWrite: c.canWrite, groupEnded: board.groupEnded } });
+    }
+  }
+
+  private applyEffects(board: BoardState, effects: BoardEffect[], actor: string): void {
+    const world = this.world();
+    for (const e of effects) {
+      switch (e.kind) {
+        case 'perm':
+          this.permChanged(board, actor);
+          break;
+        case 'showcase':
+          for (const id of new Set([e.before, e.after])) {
+            const ws = id ? world.boards.get(id) : undefined;
+            if (ws && showcasePerm(ws, e.showcase)) this.permChanged(ws, actor);
+          }
+          if (e.before && e.before !== e.after) {
+            const ws = world.boards.get(e.before);
+            this.closeWhere((c) => c.board === ws && !c.staff && c.account?.id !== ws?.ownerUid, CLOSE_SHOWCASE_ENDED, 'showcase ended');
+          }
+          break;
+        case 'visibility':
+          if ((board.kind === 'TAB' || board.kind === 'SCREEN') && e.hidden) {
+            this.closeWhere((c) => c.board === board && !c.staff, CLOSE_TAB_HIDDEN, 'tab hidden');
+          }
+          break;
+        case 'stage': {
+          // Students watching a screen board that left the stage lose it.
+          const gone = e.before ? world.boards.get(e.before) : undefined;
+          if (gone && gone.kind === 'SCREEN' && e.before !== e.after) {
+            this.closeWhere((c) => c.board === gone && !c.staff, CLOSE_TAB_HIDDEN, 'screen no longer shown');
+          }
+          break;
+        }
+        case 'tabs': {
+          const tab = world.boards.get(e.tabBoardId);
+          if (tab && (tab.hidden || tab.removed)) {
+            this.closeWhere((c) => c.board === tab && (!c.staff || tab.removed), CLOSE_TAB_HIDDEN, 'tab hidden');
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  closeWhere(pick: (c: Conn) => boolean, code: number, reason: string): number {
+    let n = 0;
+    for (const c of this.conns.values()) {
+      if (!c.closed && pick(c)) {
+        this.closeConn(c, code, reason);
+        n += 1;
+      }
+    }
+    return n;
+  }
+
+  // ---- teacher and school actions (control API, and what a teacher's client causes) ----
+
+  closeBoard(board: BoardState): void {
+    board.closed = true;
+    this.permChanged(board, '');
+  }
+
+  endGroup(board: BoardState): void {
+    if (board.groupEnded) return;
+    board.groupEnded = true;
+    board.groupEndedAt = this.clock.now();
+    this.permChanged(board, '');
+  }
+
+  removeMember(board: BoardState, uid: string): void {
+    board.members.delete(uid);
+    this.closeWhere((c) => c.board === board && c.account?.id === uid && !c.flushOnly, CLOSE_NOT_GROUP_MEMBER, 'not a member');
+  }
+
+  addMember(board: BoardState, uid: string): void {
+    board.members.add(uid);
+    board.pastMembers.add(uid);
+  }
+
+  removeTab(board: BoardState): void {
+    board.removed = true;
+    this.closeWhere((c) => c.board === board, CLOSE_TAB_HIDDEN, 'tab removed');
+  }
+
+  /** Revokes a token: every connection that used it is closed 4401. */
+  revokeToken(token: string): boolean {
+    const rec = this.world().tokens.get(token);
+    if (!rec) return false;
+    rec.revoked = true;
+    this.closeWhere((c) => c.token === token, CLOSE_REVOKED, 'session revoked');
+    return true;
+  }
+
+  // ---- timers ----
+
+  private tick(): void {
+    const now = mono();
+    const world = this.world();
+    for (const c of this.conns.values()) {
+      if (c.closed) continue;
+      if (now - c.lastRecv > this.settings.idleMs) {
+        this.closeConn(c, CLOSE_RATE, 'idle');
+        continue;
+      }
+      if (!c.greeted || c.flushOnly || !c.board) continue;
+      const b = c.board;
+      const family =
+        b.options.mathFamily !== SubjectFamily.UNSPECIFIED
+          ? b.options.mathFamily
+          : (world.subjectOfSession(b.sessionId)?.family ?? SubjectFamily.UNSPECIFIED);
+      this.send(c, {
+        case: 'heartbeat',
+        value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
+      });
+    }
+  }
+
+  // ---- sending ----
+
+  private target(c: Conn) {
+    return { board: c.board?.id, uid: c.account?.id, conn: c.id };
+  }
+
+  private send(c: Conn, kind: FrameInit): void {
+    this.sendFrame(c, create(ServerFrameSchema, { kind }));
+  }
+
+  private sendFrame(c: Conn, frame: ServerFrame): void {
+    if (c.ws.readyState !== 1) return;
+    if (this.faults.peek('mute', this.target(c))) return;
+    if (c.ws.bufferedAmount > this.settings.sendQueueMax) {
+      this.closeConn(c, CLOSE_OVERFLOW, 'send queue overflow');
+      return;
+    }
+    c.ws.send(toBinary(ServerFrameSchema, frame));
+  }
+}
+
+/** An op in protobuf JSON form, for the control API; unknown fields are refused. */
+export function opFromJson(json: unknown): Op {
+  return fromJson(OpSchema, json as JsonValue);
+}

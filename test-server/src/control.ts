@@ -1,0 +1,222 @@
+// The test-only control API under /__test: reset, the clock, faults,
+// inspection of connections and boards, and the teacher and school actions
+// tests need without a teacher's client. It exists only in test mode.
+
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import { create, toJson } from '@bufbuild/protobuf';
+import { BoardObjectSchema, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { isStaff } from './collab/access';
+import { headSeq, livePages, type BoardState } from './collab/board-state';
+import { opFromJson, type CollabHub, type Conn } from './collab/hub';
+import { FAULT_KINDS, type FaultKind } from './faults';
+import { HttpError, optNum, optStr, optStrList, readJson, sendJson, str } from './http-util';
+import type { ServerContext } from './server';
+import type { Seed } from './world';
+
+function connView(c: Conn, withFrames: boolean) {
+  return {
+    id: c.id,
+    board: c.board?.id ?? null,
+    watchSession: c.watchSession || null,
+    uid: c.account?.id ?? null,
+    // The token is a secret even here: only its presence is shown.
+    protocols: c.protocols.map((p) => (p.startsWith('bearer.') ? 'bearer.<token>' : p)),
+    flushOnly: c.flushOnly,
+    greeted: c.greeted,
+    canWrite: c.canWrite,
+    opened: c.opened,
+    closed: c.closed,
+    frames: withFrames ? c.received : c.received.length,
+  };
+}
+
+function boardView(b: BoardState) {
+  return {
+    id: b.id,
+    kind: b.kind,
+    sessionId: b.sessionId,
+    headSeq: headSeq(b),
+    perm: b.perm,
+    closed: b.closed,
+    hidden: b.hidden,
+    removed: b.removed,
+    viewLocked: b.viewLocked,
+    currentPageId: b.currentPageId,
+    groupId: b.groupId,
+    groupEnded: b.groupEnded,
+    members: [...b.members],
+    pages: livePages(b).map((p) => ({
+      id: p.id,
+      idx: p.idx,
+      objects: [...p.objects.values()].map((o) => ({ owner: o.owner, object: toJson(BoardObjectSchema, o.obj) })),
+      clearedSeq: p.clearedSeq,
+    })),
+  };
+}
+
+function boardOf(ctx: ServerContext, id: string): BoardState {
+  const b = ctx.world.boards.get(id);
+  if (!b) throw new HttpError(404, `no board ${id}`);
+  return b;
+}
+
+let controlOpSeq = 0;
+
+function commitAs(ctx: ServerContext, board: BoardState, uid: string, op: Op, system = false) {
+  const account = ctx.world.accounts.get(uid);
+  if (!account) throw new HttpError(404, `no account ${uid}`);
+  if (!op.opId) op.opId = `control-${Date.now().toString(36)}-${++controlOpSeq}`;
+  const res = ctx.hub.commit(board, op, account, isStaff(ctx.world, board, account), { flushOnly: false, skewMs: 0, system });
+  return res.outcome.ok
+    ? { ok: true, seq: res.outcome.seq, repeat: res.repeat }
+    : { ok: false, reason: res.outcome.reason, repeat: res.repeat };
+}
+
+/** The first teacher of the board's session: who the school's own actions are made by. */
+function leadOf(ctx: ServerContext, board: BoardState): string {
+  const lead = ctx.world.subjectOfSession(board.sessionId)?.teacherIds[0];
+  if (!lead) throw new HttpError(409, `board ${board.id} has no teacher`);
+  return lead;
+}
+
+export async function handleControl(ctx: ServerContext, req: IncomingMessage, res: ServerResponse, path: string): Promise<void> {
+  const method = req.method ?? 'GET';
+  const parts = path.split('/').filter(Boolean).map(decodeURIComponent); // ["__test", ...]
+  const [, what, id, action] = parts;
+  const hub: CollabHub = ctx.hub;
+  const body = method === 'POST' ? await readJson(req) : {};
+
+  if (what === 'reset' && method === 'POST') {
+    ctx.reset(body.seed as Seed | undefined);
+    return sendJson(res, 200, { ok: true });
+  }
+  if (what === 'clock') {
+    if (method === 'POST') {
+      if (body.real === true) ctx.clock.reset();
+      const now = optNum(body.now, 'now');
+      const advance = optNum(body.advanceMs, 'advanceMs');
+      if (typeof body.frozen === 'boolean') ctx.clock.freeze(body.frozen);
+      if (now !== undefined) ctx.clock.set(now);
+      if (advance !== undefined) ctx.clock.advance(advance);
+    }
+    return sendJson(res, 200, { now: ctx.clock.now(), frozen: ctx.clock.frozen });
+  }
+  if (what === 'fault') {
+    if (method === 'GET') return sendJson(res, 200, ctx.faults.all());
+    if (method === 'DELETE') {
+      if (id === undefined) ctx.faults.clear();
+      else if (!ctx.faults.remove(Number(id))) throw new HttpError(404, `no fault ${id}`);
+      return sendJson(res, 200, { ok: true });
+    }
+    if (method === 'POST') {
+      const kind = str(body.kind, 'kind') as FaultKind;
+      if (!FAULT_KINDS.includes(kind)) throw new HttpError(400, `kind must be one of ${FAULT_KINDS.join(', ')}`);
+      const f = ctx.faults.add({
+        kind,
+        board: optStr(body.board, 'board'),
+        uid: optStr(body.uid, 'uid'),
+        conn: optNum(body.conn, 'conn'),
+        path: optStr(body.path, 'path'),
+        count: optNum(body.count, 'count'),
+        ms: optNum(body.ms, 'ms'),
+        status: optNum(body.status, 'status'),
+      });
+      return sendJson(res, 200, f);
+    }
+  }
+  if (what === 'close' && method === 'POST') {
+    const code = optNum(body.code, 'code');
+    if (code === undefined || !Number.isInteger(code) || code < 1000 || code > 4999) throw new HttpError(400, 'code must be a close code');
+    const board = optStr(body.board, 'board');
+    const uid = optStr(body.uid, 'uid');
+    const conn = optNum(body.conn, 'conn');
+    const n = hub.closeWhere(
+      (c) =>
+        (board === undefined || c.board?.id === board) &&
+        (uid === undefined || c.account?.id === uid) &&
+        (conn === undefined || c.id === conn),
+      code,
+      optStr(body.reason, 'reason') ?? '',
+    );
+    return sendJson(res, 200, { closed: n });
+  }
+  if (what === 'connections' && method === 'GET') {
+    const q = new URL(req.url ?? '/', 'http://x').searchParams;
+    const list = hub
+      .connections()
+      .filter((c) => (!q.get('board') || c.board?.id === q.get('board')) && (!q.get('uid') || c.account?.id === q.get('uid')));
+    if (id !== undefined) {
+      const c = list.find((x) => x.id === Number(id));
+      if (!c) throw new HttpError(404, `no connection ${id}`);
+      return sendJson(res, 200, connView(c, true));
+    }
+    return sendJson(res, 200, list.map((c) => connView(c, q.get('frames') === '1')));
+  }
+  if (what === 'tokens' && method === 'POST') {
+    if (id === 'revoke') {
+      if (!hub.revokeToken(str(body.token, 'token'))) throw new HttpError(404, 'no such token');
+      return sendJson(res, 200, { ok: true });
+    }
+    const accountId = str(body.accountId, 'accountId');
+    if (!ctx.world.accounts.has(accountId)) throw new HttpError(404, `no account ${accountId}`);
+    return sendJson(res, 200, { token: ctx.world.issueToken(accountId, optStr(body.deviceKey, 'deviceKey') ?? null) });
+  }
+  if (what === 'boards' && id !== undefined) {
+    const board = boardOf(ctx, id);
+    if (method === 'GET' && action === undefined) return sendJson(res, 200, boardView(board));
+    if (method === 'GET' && action === 'log') {
+      return sendJson(res, 200, board.log.map((c) => ({ seq: c.seq, uid: c.uid, late: c.late, serverTs: c.serverTs, op: toJson(OpSchema, c.op) })));
+    }
+    if (method === 'POST') {
+      switch (action) {
+        case 'op': {
+          const op = opFromJsonChecked(body.op);
+          const uid = optStr(body.as, 'as') ?? leadOf(ctx, board);
+          return sendJson(res, 200, commitAs(ctx, board, uid, op, body.system === true));
+        }
+        case 'permission': {
+          const writers = optStrList(body.writers, 'writers');
+          if (writers) board.perm.writers = [...new Set(writers)];
+          if (typeof body.writersAuto === 'boolean') board.perm.writersAuto = body.writersAuto;
+          const stage = optStr(body.stageUid, 'stageUid');
+          if (stage !== undefined) board.perm.stageUid = stage;
+          if (typeof body.ownerLocked === 'boolean') board.perm.ownerLocked = body.ownerLocked;
+          board.perm.version += 1;
+          hub.permChanged(board, optStr(body.as, 'as') ?? leadOf(ctx, board));
+          return sendJson(res, 200, { version: board.perm.version });
+        }
+        case 'visible': {
+          if (typeof body.visible !== 'boolean') throw new HttpError(400, 'visible must be true or false');
+          const op = create(OpSchema, { kind: { case: 'setBoardVisible', value: { visible: body.visible } } });
+          return sendJson(res, 200, commitAs(ctx, board, leadOf(ctx, board), op, true));
+        }
+        case 'close':
+          hub.closeBoard(board);
+          return sendJson(res, 200, { ok: true });
+        case 'end-group':
+          if (board.kind !== 'GROUP') throw new HttpError(409, `${board.id} is not a group board`);
+          hub.endGroup(board);
+          return sendJson(res, 200, { ok: true });
+        case 'members': {
+          if (board.kind !== 'GROUP') throw new HttpError(409, `${board.id} is not a group board`);
+          for (const uid of optStrList(body.add, 'add') ?? []) hub.addMember(board, uid);
+          for (const uid of optStrList(body.remove, 'remove') ?? []) hub.removeMember(board, uid);
+          return sendJson(res, 200, { members: [...board.members] });
+        }
+        case 'remove':
+          if (board.kind !== 'TAB' && board.kind !== 'SCREEN') throw new HttpError(409, `${board.id} is not a sub-board`);
+          hub.removeTab(board);
+          return sendJson(res, 200, { ok: true });
+      }
+    }
+  }
+  throw new HttpError(404, `no control route ${method} ${path}`);
+}
+
+function opFromJsonChecked(json: unknown): Op {
+  try {
+    return opFromJson(json);
+  } catch (e) {
+    throw new HttpError(400, `op is not an Op in protobuf JSON form: ${(e as Error).message}`);
+  }
+}

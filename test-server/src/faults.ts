@@ -1,0 +1,96 @@
+// Faults that tests switch on through the control API. Each fault matches
+// connections or requests by board, account or connection id (all optional:
+// an empty match hits everything) and may be limited to a number of hits.
+
+export type FaultKind =
+  | 'mute' // send nothing down to matching connections (they still receive)
+  | 'ack-delay' // hold Acks and Rejects `ms` before sending
+  | 'ack-drop' // never send Acks and Rejects
+  | 'broadcast-drop' // do not send OpBroadcasts
+  | 'broadcast-reorder' // collect `count` broadcasts, then send them last first
+  | 'http-status' // collab HTTP answers `status`
+  | 'http-delay'; // collab HTTP answers after `ms`
+
+export const FAULT_KINDS: readonly FaultKind[] = [
+  'mute',
+  'ack-delay',
+  'ack-drop',
+  'broadcast-drop',
+  'broadcast-reorder',
+  'http-status',
+  'http-delay',
+];
+
+export interface FaultMatch {
+  board?: string;
+  uid?: string;
+  conn?: number;
+  /** HTTP faults: a substring of the request path. */
+  path?: string;
+}
+
+export interface Fault extends FaultMatch {
+  id: number;
+  kind: FaultKind;
+  /** Hits left; undefined = unlimited. */
+  count?: number;
+  ms?: number;
+  status?: number;
+}
+
+export interface FaultTarget {
+  board?: string;
+  uid?: string;
+  conn?: number;
+  path?: string;
+}
+
+function matches(f: Fault, t: FaultTarget): boolean {
+  if (f.board !== undefined && f.board !== t.board) return false;
+  if (f.uid !== undefined && f.uid !== t.uid) return false;
+  if (f.conn !== undefined && f.conn !== t.conn) return false;
+  if (f.path !== undefined && !(t.path ?? '').includes(f.path)) return false;
+  return true;
+}
+
+export class Faults {
+  private list: Fault[] = [];
+  private nextId = 1;
+
+  add(spec: Omit<Fault, 'id'>): Fault {
+    if (!FAULT_KINDS.includes(spec.kind)) throw new Error(`unknown fault kind ${String(spec.kind)}`);
+    const f: Fault = { ...spec, id: this.nextId++ };
+    this.list.push(f);
+    return f;
+  }
+
+  remove(id: number): boolean {
+    const n = this.list.length;
+    this.list = this.list.filter((f) => f.id !== id);
+    return this.list.length !== n;
+  }
+
+  clear(): void {
+    this.list = [];
+  }
+
+  all(): readonly Fault[] {
+    return this.list;
+  }
+
+  /** The first matching fault of a kind, without using up a hit. */
+  peek(kind: FaultKind, t: FaultTarget): Fault | undefined {
+    return this.list.find((f) => f.kind === kind && matches(f, t));
+  }
+
+  /** The first matching fault of a kind, using up one of its hits. */
+  take(kind: FaultKind, t: FaultTarget): Fault | undefined {
+    const f = this.peek(kind, t);
+    if (!f) return undefined;
+    if (f.count !== undefined) {
+      f.count -= 1;
+      if (f.count <= 0) this.remove(f.id);
+    }
+    return f;
+  }
+}

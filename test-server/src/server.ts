@@ -1,0 +1,171 @@
+// One HTTP + WebSocket server on 127.0.0.1 with the school backend's
+// routes under /edu, and the control API under /__test in test mode.
+
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { Duplex } from 'node:stream';
+import { WebSocketServer } from 'ws';
+import { createClock, type Clock } from './clock';
+import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
+import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
+import { handleControl } from './control';
+import { Faults } from './faults';
+import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendJson, sendText } from './http-util';
+import { loadSeed, World, type Seed } from './world';
+
+export const DEFAULT_PORT = 58081;
+export const CONTEXT = '/edu';
+
+export interface ServerOptions {
+  port?: number;
+  host?: string;
+  /** Control API and seed tokens' inspection; never on for a server others reach. */
+  testMode?: boolean;
+  seed?: Seed;
+  /** Page origins allowed besides the defaults. */
+  origins?: string[];
+  hub?: Partial<HubSettings>;
+  log?: (line: string) => void;
+}
+
+export interface ServerContext {
+  readonly clock: Clock;
+  readonly faults: Faults;
+  readonly hub: CollabHub;
+  readonly world: World;
+  readonly testMode: boolean;
+  reset(seed?: Seed): void;
+}
+
+export interface SchoolServer extends ServerContext {
+  readonly port: number;
+  /** http://127.0.0.1:port */
+  readonly url: string;
+  close(): Promise<void>;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export async function startSchoolServer(opts: ServerOptions = {}): Promise<SchoolServer> {
+  const clock = createClock();
+  const faults = new Faults();
+  const baseSeed = opts.seed ?? loadSeed();
+  let world = new World(clock, baseSeed, opts.testMode ?? false);
+  const hub = new CollabHub(() => world, clock, faults, opts.hub);
+  const origins = new Set([...DEFAULT_ORIGINS, ...(opts.origins ?? [])]);
+  const testMode = opts.testMode ?? false;
+  const log = opts.log ?? (() => {});
+
+  const ctx: ServerContext = {
+    clock,
+    faults,
+    hub,
+    get world() {
+      return world;
+    },
+    testMode,
+    reset(seed) {
+      // Clients see a restart: a close they reconnect after.
+      hub.closeWhere(() => true, 1012, 'reset');
+      hub.forget();
+      faults.clear();
+      clock.reset();
+      world = new World(clock, seed ?? baseSeed, testMode);
+    },
+  };
+
+  async function collabHttp(req: IncomingMessage, res: ServerResponse, path: string, query: URLSearchParams): Promise<void> {
+    const target = { path };
+    const delay = faults.take('http-delay', target);
+    if (delay?.ms) await sleep(delay.ms);
+    const fail = faults.take('http-status', target);
+    if (fail?.status) return sendText(res, fail.status, `fault ${fail.status}`);
+    if (req.method !== 'GET') throw new HttpError(405, 'GET only');
+    const m = /^\/edu\/collab\/boards\/([^/]+)\/(?:ops|pages\/([^/]+)\/snapshot)$/.exec(path);
+    if (!m) throw new HttpError(404, 'no such collab route');
+    const boardId = decodeURIComponent(m[1]!);
+    const auth = req.headers.authorization;
+    const answer: HttpAnswer =
+      m[2] === undefined ? getOps(world, auth, boardId, query) : getSnapshot(world, auth, boardId, decodeURIComponent(m[2]));
+    if (answer.status === 200) return sendBytes(res, answer.body);
+    return sendText(res, answer.status, answer.message);
+  }
+
+  async function route(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const origin = req.headers.origin;
+    if (!originAllowed(origin, origins)) return sendText(res, 403, 'origin not allowed');
+    for (const [k, v] of Object.entries(corsHeaders(origin))) res.setHeader(k, v);
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204);
+      res.end();
+      return;
+    }
+    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    const path = url.pathname;
+    if (path === '/healthz') return sendText(res, 200, 'ok');
+    if (path.startsWith('/__test/') && testMode) return handleControl(ctx, req, res, path);
+    if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
+    if (path === `${CONTEXT}/graphql`) {
+      return sendJson(res, 501, { errors: [{ message: 'GraphQL is not served by this test server yet', extensions: { code: 'NOT_IMPLEMENTED' } }] });
+    }
+    throw new HttpError(404, 'not found');
+  }
+
+  const http = createServer((req, res) => {
+    route(req, res).catch((e: unknown) => {
+      const status = e instanceof HttpError ? e.status : 500;
+      if (status === 500) log(`error: ${(e as Error).stack ?? String(e)}`);
+      if (!res.headersSent) sendText(res, status, (e as Error).message);
+      else res.destroy();
+    });
+  });
+
+  const collabWss = new WebSocketServer({
+    noServer: true,
+    maxPayload: 64 * 1024,
+    // Select our protocol and never echo the bearer one.
+    handleProtocols: (offered) => (offered.has(COLLAB_PROTOCOL) ? COLLAB_PROTOCOL : false),
+  });
+
+  http.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const refuse = (status: number, text: string) => {
+      socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+    };
+    if (!originAllowed(req.headers.origin, origins)) return refuse(403, 'Forbidden');
+    const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname;
+    const protocols = parseProtocols(req.headers['sec-websocket-protocol']);
+    if (path === `${CONTEXT}/collab`) {
+      if (!protocols.includes(COLLAB_PROTOCOL)) return refuse(400, 'Bad Request');
+      collabWss.handleUpgrade(req, socket, head, (ws) => hub.attach(ws, protocols));
+      return;
+    }
+    refuse(404, 'Not Found');
+  });
+
+  await new Promise<void>((resolve, reject) => {
+    http.once('error', reject);
+    http.listen(opts.port ?? DEFAULT_PORT, opts.host ?? '127.0.0.1', () => resolve());
+  });
+  const port = (http.address() as AddressInfo).port;
+
+  return {
+    ...ctx,
+    get world() {
+      return world;
+    },
+    clock,
+    faults,
+    hub,
+    testMode,
+    reset: ctx.reset,
+    port,
+    url: `http://127.0.0.1:${port}`,
+    async close() {
+      hub.dispose();
+      for (const c of collabWss.clients) c.terminate();
+      collabWss.close();
+      http.closeAllConnections();
+      await new Promise<void>((r) => http.close(() => r()));
+    },
+  };
+}
