@@ -14,7 +14,7 @@ export default defineConfig({
     strictPort: true,
   },
   test: {
-    include: ['src/**/*.test.{ts,tsx}', 'packages/*/src/**/*.test.{ts,tsx}', 'test-server/src/**/*.test.ts'],
+    include: ['src/**/*.test.{ts,tsx}', 'packages/*/src/**/*.test.{ts,tsx}', 'test-server/src/**/*.test.ts', 'tests/integration/**/*.test.ts'],
     environment: 'node',
   },
 });

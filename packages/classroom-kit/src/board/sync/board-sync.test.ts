@@ -1,0 +1,524 @@
+import { create } from '@bufbuild/protobuf';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { OpSchema, RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
+import { u64 } from '../model/units';
+import { MemoryQueue } from '../queue/memory';
+import type { QueueStore } from '../queue/store';
+import { BoardSync, inkOf, SettleAbandoned, type SyncHandlers, type SyncOptions } from './board-sync';
+import { fakeClockTimers, opsServer, socketFactory, strokeOp, type FakeSocket } from './fake-socket';
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+const T0 = Date.UTC(2026, 11, 19, 8, 0, 0);
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+  vi.setSystemTime(T0);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function setup(over: Partial<SyncOptions> = {}, handlers: SyncHandlers = {}) {
+  const sockets = socketFactory();
+  const log = new Map<number, Op>();
+  const server = opsServer(log);
+  const queue = over.queue ?? new MemoryQueue();
+  const warn = vi.fn();
+  const sync = new BoardSync(
+    {
+      boardId: 'B',
+      url: 'ws://127.0.0.1/edu/collab',
+      protocols: () => ['moravine.collab.v1'],
+      fetchOps: server.fetchOps,
+      fetchSnapshot: async () => new Uint8Array(),
+      queue,
+      socket: sockets.factory,
+      timers: fakeClockTimers,
+      random: () => 0.5,
+      warn,
+      ...over,
+    },
+    handlers,
+  );
+  return { sync, sockets, log, server, queue, warn };
+}
+
+/** Starts, opens the socket and greets it. */
+async function online(t: ReturnType<typeof setup>, hello: Parameters<FakeSocket['helloOk']>[0] = {}) {
+  t.sync.start();
+  await flush();
+  const s = t.sockets.last();
+  s.open();
+  s.helloOk(hello);
+  await flush();
+  return s;
+}
+
+describe('connecting', () => {
+  it('sends Hello first with the client state', async () => {
+    const t = setup({ initial: { headSeq: 6 } });
+    t.sync.send(strokeOp());
+    t.sync.start();
+    await flush();
+    const s = t.sockets.last();
+    s.open();
+    const [hello] = s.frames('hello');
+    expect(hello).toMatchObject({ protoVersion: 1, boardId: 'B', lastSeq: 6n, reopen: false, pendingOps: 1, offlineMs: 0, flushOnly: false });
+    expect(hello!.clientMs).toBe(u64(T0));
+    expect(t.sync.getState().status).toBe('connecting');
+  });
+
+  it('goes online after HelloOk, takes the flags and sends the pending ops in client order', async () => {
+    const t = setup();
+    const ids = [t.sync.send(strokeOp()), t.sync.send(strokeOp())];
+    const ready = vi.fn();
+    t.sync.attach({ onReady: ready });
+    const s = await online(t, { canWrite: true, currentPageId: 'p2', perm: { writers: ['u-an'], version: 3n } });
+    const st = t.sync.getState();
+    expect([st.status, st.canWrite, st.currentPageId, st.perm.writers, st.perm.version]).toEqual(['online', true, 'p2', ['u-an'], 3]);
+    expect(s.ops().map((o) => [o.opId, o.clientSeq])).toEqual([[ids[0], 1n], [ids[1], 2n]]);
+    expect(ready).toHaveBeenCalledWith(true);
+  });
+
+  it('ignores every event of a socket that was replaced', async () => {
+    const t = setup();
+    const onOp = vi.fn();
+    t.sync.attach({ onOp });
+    const s1 = await online(t);
+    s1.serverClose(1006);
+    await vi.advanceTimersByTimeAsync(1300);
+    const s2 = t.sockets.last();
+    expect(s2).not.toBe(s1);
+    s1.broadcast(1, strokeOp());
+    s1.serverClose(4404);
+    expect(onOp).not.toHaveBeenCalled();
+    expect(t.sync.getState().status).toBe('offline');
+  });
+});
+
+describe('ordering', () => {
+  it('applies 7, 9, 8 after 6 as 7, 8, 9', async () => {
+    const t = setup({ initial: { headSeq: 6 } });
+    const seqs: number[] = [];
+    t.sync.attach({ onOp: (d) => seqs.push(d.seq) });
+    const s = await online(t, { headSeq: 6n });
+    for (const seq of [7, 9, 8]) s.broadcast(seq, strokeOp());
+    expect(seqs).toEqual([7, 8, 9]);
+    expect(t.sync.getState().lastSeq).toBe(9);
+  });
+
+  it('waits 500 ms for a missing sequence, then asks for the ops since the last applied one', async () => {
+    const t = setup({ initial: { headSeq: 6 } });
+    const s = await online(t, { headSeq: 6n });
+    t.log.set(7, strokeOp());
+    t.log.set(8, strokeOp());
+    s.broadcast(8, t.log.get(8)!);
+    expect(t.sync.getState().headSeq).toBe(8);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(t.server.calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(t.server.calls).toEqual([{ since: 6, limit: 500, pageId: undefined }]);
+    expect(t.sync.getState().lastSeq).toBe(8);
+  });
+
+  it('drops a broadcast the catch-up already applied and marks the own op', async () => {
+    const t = setup();
+    const ops: [number, boolean][] = [];
+    t.sync.attach({ onOp: (d) => ops.push([d.seq, d.own]) });
+    const mine = strokeOp();
+    t.log.set(1, strokeOp());
+    const s = await online(t, { headSeq: 1n });
+    expect(ops).toEqual([[1, false]]);
+    s.broadcast(1, t.log.get(1)!);
+    const id = t.sync.send(mine);
+    s.broadcast(2, mine);
+    expect(ops).toEqual([[1, false], [2, true]]);
+    expect(id).toBe(mine.opId);
+  });
+
+  it('catches up page by page until the server says there is no more', async () => {
+    const t = setup();
+    for (let i = 1; i <= 1100; i++) t.log.set(i, strokeOp());
+    await online(t, { headSeq: 1100n });
+    expect(t.server.calls.map((c) => c.since)).toEqual([0, 500, 1000]);
+    expect(t.sync.getState().lastSeq).toBe(1100);
+  });
+
+  it('catches up when a heartbeat shows a higher head', async () => {
+    const t = setup();
+    const s = await online(t);
+    t.log.set(1, strokeOp());
+    s.push({ case: 'heartbeat', value: { headSeq: 1n } });
+    await flush();
+    expect(t.sync.getState().lastSeq).toBe(1);
+  });
+});
+
+describe('sending', () => {
+  it('sends 40 at once and the rest about one every 25 ms', async () => {
+    const t = setup();
+    for (let i = 0; i < 100; i++) t.sync.send(strokeOp());
+    const s = await online(t);
+    expect(s.ops()).toHaveLength(40);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(s.ops().length).toBeGreaterThanOrEqual(49);
+    expect(s.ops().length).toBeLessThanOrEqual(51);
+    await vi.advanceTimersByTimeAsync(1250);
+    expect(s.ops()).toHaveLength(100);
+    expect(s.ops().map((o) => Number(o.clientSeq))).toEqual(Array.from({ length: 100 }, (_, i) => i + 1));
+  });
+
+  it('skips ops settled while they waited for a token', async () => {
+    const t = setup();
+    const ids = Array.from({ length: 42 }, () => t.sync.send(strokeOp()));
+    const s = await online(t);
+    s.ack(ids[40]!, 1);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(s.ops().map((o) => o.opId)).toEqual([...ids.slice(0, 40), ids[41]]);
+  });
+
+  it('keeps an op sent offline pending and persisted, sending nothing', async () => {
+    const t = setup();
+    const s = await online(t);
+    s.serverClose(1006);
+    const id = t.sync.send(strokeOp());
+    await flush();
+    expect(t.sync.getState().pending).toBe(1);
+    expect(s.ops()).toEqual([]);
+    expect((await t.queue.load()).map((o) => o.opId)).toEqual([id]);
+    expect(t.sync.sendProgress({ strokeId: 'x', pageId: 'p1' })).toBe(false);
+  });
+
+  it('keeps base_seq at most the last applied sequence and the original sent time on resends', async () => {
+    const t = setup({ initial: { headSeq: 3 } });
+    const s1 = await online(t, { headSeq: 3n });
+    const op = strokeOp();
+    t.sync.send(op, 99);
+    expect([op.baseSeq, op.sentMs]).toEqual([3n, u64(T0)]);
+    s1.serverClose(1006);
+    await vi.advanceTimersByTimeAsync(5000);
+    const s2 = t.sockets.last();
+    s2.open();
+    s2.helloOk({ headSeq: 3n });
+    await flush();
+    expect(s2.ops().map((o) => [o.opId, o.baseSeq, o.sentMs])).toEqual([[op.opId, 3n, u64(T0)]]);
+  });
+
+  it('settles on Ack and Reject, telling the engine after the op left pending', async () => {
+    const seen: string[] = [];
+    const t = setup();
+    let pendingAtAck = -1;
+    t.sync.attach({
+      onAck: (id, seq) => {
+        pendingAtAck = t.sync.getState().pending;
+        seen.push(`ack ${id} ${seq}`);
+      },
+      onReject: (id, reason, n, op) => seen.push(`reject ${id} ${reason} ${n} ${op?.opId}`),
+    });
+    const s = await online(t);
+    const a = t.sync.send(strokeOp());
+    const b = t.sync.send(strokeOp());
+    s.ack(a, 1);
+    s.push({ case: 'reject', value: { opId: b, reason: RejectReason.NO_PERMISSION, n: 2 } });
+    s.push({ case: 'reject', value: { opId: 'unknown', reason: RejectReason.STALE, n: 1 } });
+    expect(seen).toEqual([`ack ${a} 1`, `reject ${b} 1 2 ${b}`, 'reject unknown 11 1 undefined']);
+    expect(pendingAtAck).toBe(1);
+    expect(t.sync.getState().pending).toBe(0);
+  });
+
+  it('resolves whenSettled, and rejects it on withdraw and stop so nobody waits forever', async () => {
+    const t = setup();
+    const s = await online(t);
+    const a = t.sync.send(strokeOp());
+    const b = t.sync.send(strokeOp());
+    const c = t.sync.send(strokeOp());
+    const pa = t.sync.whenSettled(a);
+    const pb = t.sync.whenSettled(b);
+    const pc = t.sync.whenSettled(c);
+    s.ack(a, 1);
+    expect(await pa).toEqual({ ok: true, seq: 1, canonical: null });
+    expect(t.sync.withdraw(b)).toBe(true);
+    await expect(pb).rejects.toMatchObject({ why: 'withdrawn' });
+    t.sync.stop();
+    await expect(pc).rejects.toBeInstanceOf(SettleAbandoned);
+    await expect(t.sync.whenSettled('nope')).rejects.toMatchObject({ why: 'unknown' });
+  });
+
+  it('forgets the oldest remembered op id at the 2,001st', async () => {
+    const t = setup();
+    const own: boolean[] = [];
+    t.sync.attach({ onOp: (d) => own.push(d.own) });
+    const s = await online(t);
+    const ops = Array.from({ length: 2001 }, () => strokeOp());
+    for (const op of ops) {
+      s.ack(t.sync.send(op), 0);
+    }
+    s.broadcast(1, ops[0]!);
+    s.broadcast(2, ops[1]!);
+    expect(own).toEqual([false, true]);
+  });
+
+  it('spaces playback health frames 2,100 ms apart, keeping only the newest request', async () => {
+    const t = setup();
+    const s = await online(t);
+    expect(t.sync.sendPlaybackHealth('tab', false, 'AD')).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    t.sync.sendPlaybackHealth('tab', false, 'LOADING');
+    t.sync.sendPlaybackHealth('tab', true, 'ignored');
+    expect(s.frames('playbackHealth')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1099);
+    expect(s.frames('playbackHealth')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.frames('playbackHealth').map((f) => [f.ok, f.reason])).toEqual([[false, 'AD'], [true, '']]);
+  });
+
+  it('measures the round trip with a Ping and its Pong', async () => {
+    const onRtt = vi.fn();
+    const t = setup({}, { onRtt });
+    const s = await online(t);
+    expect(t.sync.probeRtt()).toBe(true);
+    expect(t.sync.probeRtt()).toBe(false);
+    await vi.advanceTimersByTimeAsync(80);
+    s.push({ case: 'pong', value: {} });
+    expect(onRtt).toHaveBeenCalledWith(80);
+  });
+});
+
+describe('watchdog and reconnecting', () => {
+  it('pings after 4 s of silence, declares the line dead after 12 s and reconnects in 0.7 to 1.3 s', async () => {
+    const t = setup();
+    const s = await online(t);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(s.frames('ping')).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(s.frames('ping')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(s.frames('ping')).toHaveLength(4);
+    expect(s.closedWith).toBeNull();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(s.closedWith).toEqual({ code: 4000, reason: 'dead' });
+    // Offline as of the last moment the line was surely alive.
+    expect(t.sync.getState().offlineSince).toBe(T0 + 4000);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(t.sockets.made).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(t.sockets.made).toHaveLength(2);
+  });
+
+  it('reconnects when an op stays unsettled 10 s even while heartbeats arrive', async () => {
+    const t = setup();
+    const s = await online(t);
+    t.sync.send(strokeOp());
+    for (let i = 0; i < 6; i++) {
+      await vi.advanceTimersByTimeAsync(1000);
+      s.push({ case: 'heartbeat', value: {} });
+      await vi.advanceTimersByTimeAsync(1000);
+      s.push({ case: 'heartbeat', value: {} });
+    }
+    expect(s.closedWith).toEqual({ code: 4000, reason: 'dead' });
+  });
+
+  it.each([
+    ['lowest', 0, [700, 1400, 2800, 3500, 3500]],
+    ['highest', 0.999999, [1300, 2600, 5200, 6500, 6500]],
+  ])('spaces reconnect attempts 0 to 4 with the %s jitter', async (_n, r, gaps) => {
+    const at: number[] = [];
+    const t = setup({
+      random: () => r,
+      protocols: () => {
+        at.push(Date.now());
+        return Promise.reject(new Error('no token yet'));
+      },
+    });
+    t.sync.start();
+    await flush();
+    for (let i = 0; i < 5; i++) await vi.advanceTimersToNextTimerAsync();
+    expect(at.slice(1).map((v, i) => v - at[i]!)).toEqual(gaps);
+  });
+
+  it.each([
+    ['10 s', 10_000, T0],
+    ['20 s', 20_000, T0 + 20_000 + 1000],
+  ])('a drop %s after coming back keeps or renews the first offline time', async (_n, after, want) => {
+    const t = setup();
+    const s1 = await online(t);
+    s1.serverClose(1006);
+    expect(t.sync.getState().offlineSince).toBe(T0);
+    await vi.advanceTimersByTimeAsync(1000);
+    const s2 = t.sockets.last();
+    s2.open();
+    s2.helloOk();
+    await flush();
+    expect(t.sync.getState().offlineSince).toBeNull();
+    for (let ms = 0; ms < after; ms += 1000) {
+      await vi.advanceTimersByTimeAsync(1000);
+      s2.push({ case: 'heartbeat', value: {} });
+    }
+    s2.serverClose(1006);
+    expect(t.sync.getState().offlineSince).toBe(want);
+  });
+
+  it('counts offline_ms of the next Hello from the offline start', async () => {
+    const t = setup();
+    const s1 = await online(t);
+    s1.serverClose(1006);
+    await vi.advanceTimersByTimeAsync(1000);
+    t.sockets.last().open();
+    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ reopen: true, offlineMs: 1000 });
+  });
+});
+
+describe('fatal closes', () => {
+  it('stops for good on 4404, drops the refused board\u2019s ops with a diagnostic, and retryNow starts again', async () => {
+    const onClosed = vi.fn();
+    const t = setup({}, { onClosed });
+    const s = await online(t);
+    s.serverClose(1006);
+    t.sync.send(strokeOp());
+    await vi.advanceTimersByTimeAsync(1000);
+    t.sockets.last().open();
+    t.sockets.last().serverClose(4404, 'no such board');
+    await flush();
+    expect(t.sync.getState()).toMatchObject({ status: 'closed', closed: { code: 4404, reason: 'no such board' } });
+    expect(onClosed).toHaveBeenCalledWith(4404, 'no such board');
+    expect(await t.queue.load()).toEqual([]);
+    expect(t.warn).toHaveBeenCalledWith(expect.stringContaining('close 4404'));
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(t.sockets.made).toHaveLength(2);
+    t.sync.retryNow();
+    await flush();
+    expect(t.sockets.made).toHaveLength(3);
+  });
+
+  it.each([
+    ['a revoked session', 4401, {}],
+    ['a group board kept for its flush-only successor', 4412, { keepOnRefusal: true }],
+  ])('keeps the queue on %s', async (_n, code, over) => {
+    const t = setup(over);
+    const s = await online(t);
+    s.serverClose(1006);
+    t.sync.send(strokeOp());
+    await vi.advanceTimersByTimeAsync(1000);
+    t.sockets.last().open();
+    t.sockets.last().serverClose(code);
+    await flush();
+    expect(await t.queue.load()).toHaveLength(1);
+    expect(t.warn).not.toHaveBeenCalled();
+  });
+
+  it('does nothing on retryNow after 4401', async () => {
+    const t = setup();
+    const s = await online(t);
+    s.serverClose(4401);
+    t.sync.retryNow();
+    await flush();
+    expect(t.sockets.made).toHaveLength(1);
+  });
+});
+
+describe('durable queue', () => {
+  it('loads the queue before the first connection and renumbers ops sent meanwhile after the loaded ones', async () => {
+    const stored = new MemoryQueue();
+    const old = strokeOp();
+    old.opId = 'old';
+    old.clientSeq = 7n;
+    await stored.put(old);
+    let since: number | null = T0 - 60_000;
+    const queue: QueueStore = Object.assign(stored, { since: async () => since });
+    const t = setup({ queue });
+    t.sync.start();
+    const mid = t.sync.send(strokeOp());
+    await flush();
+    const s = t.sockets.last();
+    s.open();
+    expect(s.frames('hello')[0]).toMatchObject({ pendingOps: 2, offlineMs: 60_000 });
+    s.helloOk();
+    await flush();
+    expect(s.ops().map((o) => [o.opId, o.clientSeq])).toEqual([['old', 7n], [mid, 8n]]);
+    expect(t.sync.getState()).toMatchObject({ flushing: 2, flushAfterMs: Infinity });
+    since = null;
+  });
+
+  it('marks the queue full at 5 MiB and clears the mark when settling brings it below', async () => {
+    const store = new MemoryQueue();
+    let bytes = 6 * 1024 * 1024;
+    const queue: QueueStore = Object.assign(store, { bytes: async () => bytes });
+    const t = setup({ queue });
+    const s = await online(t);
+    const id = t.sync.send(strokeOp());
+    await flush();
+    expect(t.sync.getState().queueFull).toBe(true);
+    bytes = 1000;
+    s.ack(id, 1);
+    await flush();
+    expect(t.sync.getState().queueFull).toBe(false);
+  });
+
+  it('counts strokes by group and reports them lost at the end', async () => {
+    const t = setup();
+    const s = await online(t);
+    const a = t.sync.send(strokeOp('p1', 'g'));
+    t.sync.send(strokeOp('p2', 'g'));
+    t.sync.send(create(OpSchema, { pageId: 'p1', kind: { case: 'delete', value: { id: 'x' } } }));
+    expect(t.sync.getState().pendingInk).toBe(1);
+    expect(t.sync.lostAtEnd()).toBe(true);
+    expect(inkOf([strokeOp('a'), strokeOp('b')])).toBe(2);
+    s.push({ case: 'reject', value: { opId: a, reason: RejectReason.BOARD_CLOSED, n: 1 } });
+    expect(t.sync.lostAtEnd()).toBe(true);
+  });
+});
+
+describe('flush-only', () => {
+  it('stops right after HelloOk with an empty queue', async () => {
+    const t = setup({ flushOnly: true });
+    const s = await online(t, { flushOnly: true });
+    expect(s.frames('hello')[0]!.flushOnly).toBe(true);
+    expect(t.sync.getState().status).toBe('closed');
+    expect(s.closedWith).toEqual({ code: 1000, reason: 'bye' });
+  });
+
+  it('sends what is queued and stops once the last op is settled', async () => {
+    const queue = new MemoryQueue();
+    const op = strokeOp();
+    op.opId = 'q1';
+    op.clientSeq = 1n;
+    await queue.put(op);
+    const t = setup({ flushOnly: true, queue });
+    const s = await online(t, { flushOnly: true });
+    expect(s.ops().map((o) => o.opId)).toEqual(['q1']);
+    expect(t.sync.getState()).toMatchObject({ status: 'online', flushing: 1, flushAfterMs: Infinity });
+    s.ack('q1', 4);
+    expect(t.sync.getState().status).toBe('closed');
+  });
+});
+
+describe('permission frames', () => {
+  it('calls onPermChanged before the state changes', async () => {
+    const t = setup();
+    let during: boolean | null = null;
+    t.sync.attach({
+      onPermChanged: (perm, canWrite, actor) => {
+        during = t.sync.getState().canWrite;
+        expect([perm.writers, canWrite, actor]).toEqual([['u-an'], true, 'u-gv']);
+      },
+    });
+    const s = await online(t);
+    s.push({ case: 'permChanged', value: { perm: { writers: ['u-an'], version: 2n, actorUid: 'u-gv' }, canWrite: true } });
+    expect(during).toBe(false);
+    expect(t.sync.getState().canWrite).toBe(true);
+  });
+
+  it('tells the engine when a reconnect shows another write right', async () => {
+    const onPermChanged = vi.fn();
+    const t = setup({}, { onPermChanged });
+    const s = await online(t, { canWrite: true });
+    expect(onPermChanged).not.toHaveBeenCalled();
+    s.serverClose(1006);
+    await vi.advanceTimersByTimeAsync(1000);
+    t.sockets.last().open();
+    t.sockets.last().helloOk({ canWrite: false });
+    await flush();
+    expect(onPermChanged).toHaveBeenCalledWith(expect.anything(), false);
+  });
+});

@@ -1,0 +1,119 @@
+// Board sync clients against the local test school server, over real
+// sockets and real time.
+
+import { create } from '@bufbuild/protobuf';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { WebSocket } from 'ws';
+import { BoardSync, type OpDelivery, type SyncSocket } from '@moravine/classroom-kit/board/sync';
+import { ObjectType, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import type { SchoolServer } from '../../test-server/src/server';
+import { control, sleep, testServer } from '../../test-server/src/testing/harness';
+
+const BOARD = 'brd-lop-toan-12';
+let server: SchoolServer;
+const syncs: BoardSync[] = [];
+
+beforeAll(async () => {
+  server = await testServer({ hub: { heartbeatMs: 1000 } });
+});
+
+afterAll(async () => {
+  await server.close();
+});
+
+beforeEach(async () => {
+  for (const s of syncs.splice(0)) s.stop();
+  await control(server, 'reset', {});
+});
+
+function client(token: string) {
+  const get = async (path: string) => {
+    const res = await fetch(`${server.url}/edu/collab/boards/${BOARD}${path}`, {
+      headers: { Authorization: `Bearer ${token}`, 'X-Requested-With': 'moravine' },
+    });
+    if (!res.ok) throw new Error(`collab ${res.status}`);
+    return new Uint8Array(await res.arrayBuffer());
+  };
+  const delivered: OpDelivery[] = [];
+  const sync = new BoardSync(
+    {
+      boardId: BOARD,
+      url: `${server.url.replace('http', 'ws')}/edu/collab`,
+      protocols: () => [`bearer.${token}`, 'moravine.collab.v1'],
+      fetchOps: (since, limit, page) => get(`/ops?since=${since}&limit=${limit}${page ? `&page=${encodeURIComponent(page)}` : ''}`),
+      fetchSnapshot: (page) => get(`/pages/${encodeURIComponent(page)}/snapshot`),
+      socket: (url, protocols) => new WebSocket(url, protocols) as unknown as SyncSocket,
+    },
+    { onOp: (d) => delivered.push(d) },
+  );
+  syncs.push(sync);
+  return { sync, delivered };
+}
+
+async function until(what: string, ok: () => boolean, ms = 20_000) {
+  const end = Date.now() + ms;
+  while (!ok()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+let n = 0;
+function stroke(): Op {
+  const id = `s${++n}`;
+  return create(OpSchema, {
+    pageId: 'pg-1',
+    kind: { case: 'addObject', value: { object: { id, type: ObjectType.STROKE, zKey: id, props: { color: 'blue', size: 4, points: [10, 10, 5, 5] } } } },
+  });
+}
+
+describe('board sync against the test school server', () => {
+  it('two clients on one board see each other\u2019s ops in the same order', async () => {
+    const an = client('seed.an');
+    const binh = client('seed.binh');
+    an.sync.start();
+    binh.sync.start();
+    await until('both online', () => an.sync.getState().status === 'online' && binh.sync.getState().status === 'online');
+    for (let i = 0; i < 30; i++) (i % 2 ? an : binh).sync.send(stroke());
+    await until('all 30 delivered twice', () => an.delivered.length === 30 && binh.delivered.length === 30);
+    const order = (c: typeof an) => c.delivered.map((d) => [d.seq, d.op.opId]);
+    expect(order(an)).toEqual(order(binh));
+    expect(an.delivered.map((d) => d.seq)).toEqual(Array.from({ length: 30 }, (_, i) => i + 1));
+    expect(an.delivered.filter((d) => d.own)).toHaveLength(15);
+    await until('all settled', () => an.sync.getState().pending === 0 && binh.sync.getState().pending === 0);
+  });
+
+  it('resends pending ops in order after a killed connection, and the board holds each once', async () => {
+    const an = client('seed.an');
+    an.sync.start();
+    await until('online', () => an.sync.getState().status === 'online');
+    // The server commits but its answers are lost, then the connection dies.
+    await control(server, 'fault', { kind: 'ack-drop', uid: 'u-an' });
+    const ids = Array.from({ length: 5 }, () => an.sync.send(stroke()));
+    await until('committed', () => an.delivered.length === 5);
+    expect(an.sync.getState().pending).toBe(5);
+    await control(server, 'fault', {}, 'DELETE');
+    await control(server, 'close', { uid: 'u-an', code: 1013, reason: 'overflow' });
+    await until('settled after the reconnect', () => an.sync.getState().pending === 0 && an.sync.getState().status === 'online');
+    const log = await control<{ seq: number; op: { opId: string } }[]>(server, `boards/${BOARD}/log`);
+    expect(log.map((c) => c.op.opId)).toEqual(ids);
+    const conns = await control<{ id: number }[]>(server, 'connections?uid=u-an');
+    const second = await control<{ frames: { frame: { op?: { opId: string } } }[] }>(server, `connections/${conns[1]!.id}`);
+    expect(second.frames.flatMap((f) => (f.frame.op ? [f.frame.op.opId] : []))).toEqual(ids);
+  });
+
+  it('trips the watchdog on a muted connection and recovers on a new one', async () => {
+    const an = client('seed.an');
+    an.sync.start();
+    await until('online', () => an.sync.getState().status === 'online');
+    const [first] = await control<{ id: number }[]>(server, 'connections?uid=u-an');
+    await control(server, 'fault', { kind: 'mute', conn: first!.id });
+    an.sync.send(stroke());
+    await until('offline', () => an.sync.getState().status === 'offline', 20_000);
+    await until('back online with the op settled', () => an.sync.getState().status === 'online' && an.sync.getState().pending === 0, 10_000);
+    const conns = await control<{ id: number; closed: { code: number } | null }[]>(server, 'connections?uid=u-an');
+    expect(conns[0]!.closed?.code).toBe(4000);
+    const log = await control<unknown[]>(server, `boards/${BOARD}/log`);
+    expect(log).toHaveLength(1);
+  }, 40_000);
+});
