@@ -752,6 +752,9 @@ export class BoardSync {
           `board ${this.boardId}: the server refused the board for good (close ${code}); ${n} unsent op(s) dropped`,
         );
         this.dropQueue();
+        this.pending.clear();
+        this.flushIds.clear();
+        this.publishCounts();
       }
       if (!this.released) {
         this.released = true;
