@@ -2,8 +2,12 @@
 // reason wins, every step runs even when an earlier one failed, and the
 // machine is given back (focus locks released) before the screen changes.
 
+import type { ApolloClient } from '@apollo/client';
+import { ME } from '../api';
+import { setToken } from '../lib/shell';
 import { endedReason, type SignedOut } from '../lib/signed-out';
-import type { TokenEraser } from '../lib/token-eraser';
+import { TokenEraser } from '../lib/token-eraser';
+import { setSessionLostHandler } from './apollo';
 
 export interface SessionLostDeps {
   /** The sign-in store: its held reason, reset, and setting a reason (which also writes the note). */
@@ -58,4 +62,41 @@ export function createSessionLostFlow(d: SessionLostDeps): (reported: SignedOut 
       busy = false;
     }
   };
+}
+
+/** What the flow needs of the stores that hold sign-in and join-link state. */
+export type SessionLostStores = Pick<SessionLostDeps, 'signIn' | 'joinLink' | 'unlockAll'>;
+
+/** `me.scopeSessionId` as the cache holds it; undefined when it holds no `me`. */
+export function scopeSessionIdOf(client: ApolloClient): string | null | undefined {
+  try {
+    const data = client.cache.readQuery({ query: ME });
+    return data?.me ? (data.me.scopeSessionId ?? null) : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Installs the page's session-lost flow (once, at start-up). */
+export function installSessionLostHandler(
+  client: ApolloClient,
+  toSignIn: () => void,
+  toJoin: () => void,
+  stores: SessionLostStores,
+  tokens: TokenEraser = new TokenEraser(
+    () => setToken(null),
+    (e, attempt) => console.error(`session token not deleted (attempt ${attempt}); trying again`, e),
+  ),
+): void {
+  const flow = createSessionLostFlow({
+    ...stores,
+    cachedScopeSessionId: () => scopeSessionIdOf(client),
+    tokens,
+    clearCache: () => client.clearStore().then(() => undefined),
+    toSignIn,
+    toJoin,
+    now: Date.now,
+    warn: (step, e) => console.error(`session-lost step ${step} failed`, e),
+  });
+  setSessionLostHandler((reason) => void flow(reason));
 }

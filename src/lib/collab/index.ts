@@ -13,3 +13,4 @@ export {
   WORK_DRAIN_MS,
   type DrainDeps,
 } from './drain';
+export { boardInitOf, createBoardSync, flushPendingWork, readBoard, stageInfoOf } from './board';
