@@ -14,3 +14,4 @@ export {
   type DrainDeps,
 } from './drain';
 export { boardInitOf, createBoardSync, flushPendingWork, readBoard, stageInfoOf } from './board';
+export { KEEP_ALL_SESSIONS, keepRuleOf, liveSessionsOf, pruneEndedLessons, UNSENT_RECHECK_MS, UNSENT_WARNING, type DayLesson } from './prune';
