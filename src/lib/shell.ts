@@ -40,7 +40,7 @@ const MAIN_WINDOW = 'main';
 const SCHOOL_CODE_KEY = 'moravine.edu.schoolCode';
 const SIGNED_OUT_KEY = 'moravine.edu.signedOut';
 const WATERMARK_KEY = 'moravine.edu.watermarkSeen.';
-const RT_PROTOCOL = 'moravine.rt.v1';
+export const RT_PROTOCOL = 'moravine.rt.v1';
 const COLLAB_PROTOCOL = 'moravine.collab.v1';
 const SCHOOL_LABEL = /^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$/;
 

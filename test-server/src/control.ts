@@ -10,6 +10,7 @@ import { headSeq, livePages, type BoardState } from './collab/board-state';
 import { opFromJson, type CollabHub, type Conn } from './collab/hub';
 import { FAULT_KINDS, type FaultKind } from './faults';
 import { HttpError, optNum, optStr, optStrList, readJson, sendJson, str } from './http-util';
+import { handleRtControl } from './rt/control';
 import type { ServerContext } from './server';
 import type { Seed } from './world';
 
@@ -85,7 +86,12 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   const [, what, id, action] = parts;
   const hub: CollabHub = ctx.hub;
   const body = method === 'POST' ? await readJson(req) : {};
+  if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
 
+  if (what === 'graphql' && id === 'log') {
+    if (method === 'DELETE') ctx.gql.log.length = 0;
+    return sendJson(res, 200, ctx.gql.log);
+  }
   if (what === 'reset' && method === 'POST') {
     ctx.reset(body.seed as Seed | undefined);
     return sendJson(res, 200, { ok: true });
@@ -117,9 +123,14 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
         uid: optStr(body.uid, 'uid'),
         conn: optNum(body.conn, 'conn'),
         path: optStr(body.path, 'path'),
+        operation: optStr(body.operation, 'operation'),
         count: optNum(body.count, 'count'),
         ms: optNum(body.ms, 'ms'),
         status: optNum(body.status, 'status'),
+        code: optStr(body.code, 'code'),
+        reason: optStr(body.reason, 'reason'),
+        message: optStr(body.message, 'message'),
+        extensions: typeof body.extensions === 'object' && body.extensions !== null ? (body.extensions as Record<string, unknown>) : undefined,
       });
       return sendJson(res, 200, f);
     }
@@ -154,7 +165,9 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   }
   if (what === 'tokens' && method === 'POST') {
     if (id === 'revoke') {
-      if (!hub.revokeToken(str(body.token, 'token'))) throw new HttpError(404, 'no such token');
+      const token = str(body.token, 'token');
+      if (!hub.revokeToken(token)) throw new HttpError(404, 'no such token');
+      ctx.rt.revoke(token, optStr(body.reason, 'reason'));
       return sendJson(res, 200, { ok: true });
     }
     const accountId = str(body.accountId, 'accountId');

@@ -9,7 +9,12 @@ export type FaultKind =
   | 'broadcast-drop' // do not send OpBroadcasts
   | 'broadcast-reorder' // collect `count` broadcasts, then send them last first
   | 'http-status' // collab HTTP answers `status`
-  | 'http-delay'; // collab HTTP answers after `ms`
+  | 'http-delay' // collab HTTP answers after `ms`
+  | 'gql-refusal' // the operation fails with a GraphQL error of `code` (and `reason`, `message`)
+  | 'gql-status' // the GraphQL endpoint answers `status`
+  | 'gql-garbage' // the GraphQL endpoint answers a body that is not JSON
+  | 'gql-delay' // the GraphQL answer comes after `ms`
+  | 'gql-hang'; // no GraphQL answer at all until the fault is removed
 
 export const FAULT_KINDS: readonly FaultKind[] = [
   'mute',
@@ -19,6 +24,11 @@ export const FAULT_KINDS: readonly FaultKind[] = [
   'broadcast-reorder',
   'http-status',
   'http-delay',
+  'gql-refusal',
+  'gql-status',
+  'gql-garbage',
+  'gql-delay',
+  'gql-hang',
 ];
 
 export interface FaultMatch {
@@ -27,6 +37,8 @@ export interface FaultMatch {
   conn?: number;
   /** HTTP faults: a substring of the request path. */
   path?: string;
+  /** GraphQL faults: the operation name. */
+  operation?: string;
 }
 
 export interface Fault extends FaultMatch {
@@ -36,6 +48,10 @@ export interface Fault extends FaultMatch {
   count?: number;
   ms?: number;
   status?: number;
+  code?: string;
+  reason?: string;
+  message?: string;
+  extensions?: Record<string, unknown>;
 }
 
 export interface FaultTarget {
@@ -43,6 +59,7 @@ export interface FaultTarget {
   uid?: string;
   conn?: number;
   path?: string;
+  operation?: string;
 }
 
 function matches(f: Fault, t: FaultTarget): boolean {
@@ -50,6 +67,7 @@ function matches(f: Fault, t: FaultTarget): boolean {
   if (f.uid !== undefined && f.uid !== t.uid) return false;
   if (f.conn !== undefined && f.conn !== t.conn) return false;
   if (f.path !== undefined && !(t.path ?? '').includes(f.path)) return false;
+  if (f.operation !== undefined && f.operation !== t.operation) return false;
   return true;
 }
 

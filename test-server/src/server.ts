@@ -11,6 +11,10 @@ import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
 import { Faults } from './faults';
 import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendJson, sendText } from './http-util';
+import { RtHub } from './rt/hub';
+import { GraphqlEndpoint } from './graphql/endpoint';
+import { createRoot } from './graphql/resolvers';
+import { schema } from '../../src/api/schema';
 import { loadSeed, World, type Seed } from './world';
 
 export const DEFAULT_PORT = 58081;
@@ -32,6 +36,8 @@ export interface ServerContext {
   readonly clock: Clock;
   readonly faults: Faults;
   readonly hub: CollabHub;
+  readonly rt: RtHub;
+  readonly gql: GraphqlEndpoint;
   readonly world: World;
   readonly testMode: boolean;
   reset(seed?: Seed): void;
@@ -52,6 +58,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const baseSeed = opts.seed ?? loadSeed();
   let world = new World(clock, baseSeed, opts.testMode ?? false);
   const hub = new CollabHub(() => world, clock, faults, opts.hub);
+  const rt = new RtHub(() => world, clock);
+  const gql = new GraphqlEndpoint(schema, createRoot(rt), { world: () => world, now: () => clock.now(), faults });
   const origins = new Set([...DEFAULT_ORIGINS, ...(opts.origins ?? [])]);
   const testMode = opts.testMode ?? false;
   const log = opts.log ?? (() => {});
@@ -60,6 +68,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     clock,
     faults,
     hub,
+    rt,
+    gql,
     get world() {
       return world;
     },
@@ -68,6 +78,9 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
       hub.forget();
+      rt.reset();
+      gql.release();
+      gql.log.length = 0;
       faults.clear();
       clock.reset();
       world = new World(clock, seed ?? baseSeed, testMode);
@@ -105,9 +118,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path === '/healthz') return sendText(res, 200, 'ok');
     if (path.startsWith('/__test/') && testMode) return handleControl(ctx, req, res, path);
     if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
-    if (path === `${CONTEXT}/graphql`) {
-      return sendJson(res, 501, { errors: [{ message: 'GraphQL is not served by this test server yet', extensions: { code: 'NOT_IMPLEMENTED' } }] });
-    }
+    if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
     throw new HttpError(404, 'not found');
   }
 
@@ -139,6 +150,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       collabWss.handleUpgrade(req, socket, head, (ws) => hub.attach(ws, protocols));
       return;
     }
+    if (path === `${CONTEXT}/ws`) return rt.upgrade(req, socket, head, protocols);
     refuse(404, 'Not Found');
   });
 
@@ -162,6 +174,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     url: `http://127.0.0.1:${port}`,
     async close() {
       hub.dispose();
+      rt.dispose();
       for (const c of collabWss.clients) c.terminate();
       collabWss.close();
       http.closeAllConnections();

@@ -443,10 +443,13 @@ describe('faults', () => {
   it('mutes the downstream: ops still commit, nothing comes down', async () => {
     const { client: an } = await greet(AN);
     await control(server, 'fault', { kind: 'mute', uid: 'u-an' });
+    // A heartbeat sent just before the mute may still be on its way.
+    await sleep(50);
+    const before = an.frames.length;
     an.op(stroke('a1'));
     an.sendFrame({ case: 'ping', value: {} });
     await sleep(300);
-    expect(an.frames).toEqual([]);
+    expect(an.frames.length).toBe(before);
     expect((await control<{ headSeq: number }>(server, `boards/${CLASS}`)).headSeq).toBe(1);
   });
 

@@ -1,0 +1,325 @@
+// The application's one realtime channel and how screens use it: a screen
+// that shows a class session watches it while it is open, gets its notices,
+// polls while the socket is down and re-reads once when it is back. The
+// logic lives in plain classes; the hooks only connect them to React.
+
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  CONNECT_GRACE_MS,
+  FAST_POLL_MS,
+  offlinePollFirstMs,
+  resyncDelayMs,
+  safetyPollMs,
+} from '@moravine/classroom-kit/logic/rt-pacing';
+import { RtClient, type RtMessage } from '../lib/rt';
+import { getToken, RT_URL, rtProtocols } from '../lib/shell';
+import { signedOutOf, type SignedOut } from '../lib/signed-out';
+import { reportSessionLost } from './apollo';
+
+export interface ChannelHandlers {
+  /** Messages of this use's session, and those of no session. */
+  onMessage(m: RtMessage): void;
+  /** Once after the socket is back when notices may have been missed. */
+  onResync(): void;
+  /** Every offline poll; `onResync` when not given. */
+  onOfflinePoll?(): void;
+}
+
+/** What the channel needs of the connection. */
+export interface RtClientLike {
+  start(): void;
+  stop(): void;
+  watch(sessionId: string): void;
+  unwatch(sessionId: string): void;
+  probe(): void;
+  isOnline(): boolean;
+  busOk(): boolean | null;
+}
+
+export interface ClientCallbacks {
+  onMessage(m: RtMessage): void;
+  onStatus(online: boolean): void;
+  onBus(ok: boolean | null): void;
+  onRevoked(reason: string): void;
+  onFault(error: unknown): void;
+}
+
+interface NetEvents {
+  addEventListener(type: 'offline', fn: () => void): void;
+  removeEventListener(type: 'offline', fn: () => void): void;
+}
+
+export interface RtChannelDeps {
+  createClient(callbacks: ClientCallbacks): RtClientLike;
+  onRevoked(reason: string): void;
+  random?: () => number;
+  warn?: (what: string, error: unknown) => void;
+  /** The platform's network events: going offline probes the socket at once. */
+  net?: NetEvents | null;
+}
+
+/** The sign-out reason a revoked channel reports. */
+export function signOutReasonOf(rtReason: string): SignedOut {
+  return signedOutOf(rtReason) ?? 'EXPIRED';
+}
+
+type Listener = () => void;
+
+export class RtChannel {
+  private client: RtClientLike | null = null;
+  private readonly uses = new Set<ChannelUse>();
+  private readonly watchers = new Map<string, number>();
+  private readonly listeners = new Set<Listener>();
+  private online = false;
+  private bus: boolean | null = null;
+  readonly random: () => number;
+  private readonly warn: (what: string, error: unknown) => void;
+
+  constructor(private readonly deps: RtChannelDeps) {
+    this.random = deps.random ?? Math.random;
+    this.warn = deps.warn ?? ((what, e) => console.error(`realtime ${what}:`, e));
+  }
+
+  /** Starts the client (made on first use) and watches the session until `end`. */
+  use(sessionId: string | null, handlers: ChannelHandlers): ChannelUse {
+    const client = (this.client ??= this.deps.createClient({
+      onMessage: (m) => this.dispatch(m),
+      onStatus: (on) => this.status(on),
+      onBus: (ok) => {
+        this.bus = ok;
+        this.notify();
+      },
+      onRevoked: (reason) => this.deps.onRevoked(reason),
+      onFault: (e) => this.warn('fault', e),
+    }));
+    if (this.uses.size === 0) this.deps.net?.addEventListener('offline', this.probe);
+    const u = new ChannelUse(this, sessionId, handlers, this.online);
+    this.uses.add(u);
+    if (sessionId !== null) {
+      const n = this.watchers.get(sessionId) ?? 0;
+      this.watchers.set(sessionId, n + 1);
+      if (n === 0) client.watch(sessionId);
+    }
+    client.start();
+    return u;
+  }
+
+  /** @internal by ChannelUse.end */
+  release(u: ChannelUse): void {
+    if (!this.uses.delete(u)) return;
+    const client = this.client!;
+    const id = u.sessionId;
+    if (id !== null) {
+      const n = (this.watchers.get(id) ?? 1) - 1;
+      if (n > 0) this.watchers.set(id, n);
+      else {
+        this.watchers.delete(id);
+        client.unwatch(id);
+      }
+    }
+    // The home screens need no realtime.
+    if (this.uses.size === 0) {
+      this.deps.net?.removeEventListener('offline', this.probe);
+      client.stop();
+    }
+  }
+
+  readonly probe = (): void => {
+    this.client?.probe();
+  };
+
+  isOnline(): boolean {
+    return this.online;
+  }
+
+  busOk(): boolean | null {
+    return this.bus;
+  }
+
+  readonly subscribe = (fn: Listener): (() => void) => {
+    this.listeners.add(fn);
+    return () => this.listeners.delete(fn);
+  };
+
+  /** @internal a listener's fault is reported and the others still run. */
+  guard(what: string, f: () => void): void {
+    try {
+      f();
+    } catch (e) {
+      this.warn(what, e);
+    }
+  }
+
+  private dispatch(m: RtMessage): void {
+    for (const u of [...this.uses]) {
+      if (m.session_id === undefined || m.session_id === u.sessionId) this.guard(`handler of ${m.type}`, () => u.handlers.onMessage(m));
+    }
+  }
+
+  private status(on: boolean): void {
+    this.online = on;
+    for (const u of [...this.uses]) u.status(on);
+    this.notify();
+  }
+
+  private notify(): void {
+    for (const fn of [...this.listeners]) this.guard('listener', fn);
+  }
+}
+
+/**
+ * One screen's use of the channel: its offline flag (the socket down and
+ * the grace since the screen opened over), the offline poll and the resync.
+ */
+export class ChannelUse {
+  private graceOver = false;
+  /** Notices may have been missed since the socket was last up. */
+  private missed = false;
+  private readonly graceTimer: ReturnType<typeof setTimeout>;
+  private pollTimer: ReturnType<typeof setTimeout> | null = null;
+  private resyncTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly listeners = new Set<Listener>();
+  private ended = false;
+
+  constructor(
+    private readonly channel: RtChannel,
+    readonly sessionId: string | null,
+    readonly handlers: ChannelHandlers,
+    online: boolean,
+  ) {
+    this.graceTimer = setTimeout(() => {
+      this.graceOver = true;
+      this.changed();
+    }, CONNECT_GRACE_MS);
+    // The screen has just read everything: the first connection owes no resync.
+    if (!online) this.startPolling();
+  }
+
+  get offline(): boolean {
+    return this.graceOver && !this.channel.isOnline();
+  }
+
+  readonly subscribe = (fn: Listener): (() => void) => {
+    this.listeners.add(fn);
+    return () => this.listeners.delete(fn);
+  };
+
+  end(): void {
+    if (this.ended) return;
+    this.ended = true;
+    clearTimeout(this.graceTimer);
+    this.stopPolling();
+    this.stopResync();
+    this.listeners.clear();
+    this.channel.release(this);
+  }
+
+  /** @internal by RtChannel, on change only */
+  status(online: boolean): void {
+    if (this.ended) return;
+    if (online) {
+      this.stopPolling();
+      if (this.missed) {
+        this.resyncTimer = setTimeout(() => {
+          this.resyncTimer = null;
+          this.missed = false;
+          this.channel.guard('resync', () => this.handlers.onResync());
+        }, resyncDelayMs(this.channel.random()));
+      }
+    } else {
+      this.missed = true;
+      this.stopResync();
+      this.startPolling();
+    }
+    this.changed();
+  }
+
+  private startPolling(): void {
+    this.stopPolling();
+    const poll = () => {
+      this.missed = true;
+      this.pollTimer = setTimeout(poll, FAST_POLL_MS);
+      const h = this.handlers;
+      this.channel.guard('offline poll', () => (h.onOfflinePoll ? h.onOfflinePoll() : h.onResync()));
+    };
+    this.pollTimer = setTimeout(poll, offlinePollFirstMs(this.channel.random()));
+  }
+
+  private stopPolling(): void {
+    if (this.pollTimer) clearTimeout(this.pollTimer);
+    this.pollTimer = null;
+  }
+
+  private stopResync(): void {
+    if (this.resyncTimer) clearTimeout(this.resyncTimer);
+    this.resyncTimer = null;
+  }
+
+  private changed(): void {
+    for (const fn of [...this.listeners]) this.channel.guard('listener', fn);
+  }
+}
+
+// ---- the application's channel ----
+
+let appChannel: RtChannel | null = null;
+
+function rtChannel(): RtChannel {
+  return (appChannel ??= new RtChannel({
+    createClient: (callbacks) =>
+      new RtClient({
+        url: RT_URL,
+        // A failing token read is retried, never taken for "signed out".
+        protocols: async () => rtProtocols(await getToken()),
+        ...callbacks,
+      }),
+    onRevoked: (reason) => reportSessionLost(signOutReasonOf(reason)),
+    net: typeof window === 'undefined' ? null : window,
+  }));
+}
+
+/** Asks the channel for a sign of life now (the board's own connection just dropped). */
+export function probeRt(): void {
+  appChannel?.probe();
+}
+
+const noSubscribe = () => () => {};
+
+/** Watches the session while the screen is open; answers whether to show the offline state. */
+export function useSessionChannel(sessionId: string | null | undefined, handlers: ChannelHandlers): boolean {
+  const latest = useRef(handlers);
+  latest.current = handlers;
+  const [use, setUse] = useState<ChannelUse | null>(null);
+  useEffect(() => {
+    const u = rtChannel().use(sessionId ?? null, {
+      onMessage: (m) => latest.current.onMessage(m),
+      onResync: () => latest.current.onResync(),
+      onOfflinePoll: () => {
+        const h = latest.current;
+        if (h.onOfflinePoll) h.onOfflinePoll();
+        else h.onResync();
+      },
+    });
+    setUse(u);
+    return () => u.end();
+  }, [sessionId]);
+  return useSyncExternalStore(use ? use.subscribe : noSubscribe, () => use?.offline ?? false);
+}
+
+export function useRtOnline(): boolean {
+  const ch = rtChannel();
+  return useSyncExternalStore(ch.subscribe, () => ch.isOnline());
+}
+
+export function useRtBusOk(): boolean | null {
+  const ch = rtChannel();
+  return useSyncExternalStore(ch.subscribe, () => ch.busOk());
+}
+
+/** The polling interval of the class session and board on this screen (0: none). */
+export function useSafetyPollMs(active: boolean): number {
+  const [r] = useState(Math.random);
+  const online = useRtOnline();
+  const busOk = useRtBusOk();
+  return safetyPollMs({ active, online, busOk }, r);
+}
