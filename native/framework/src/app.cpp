@@ -267,6 +267,7 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
     RunEvent ev{RunEvent::Kind::MenuActivated};
     ev.menu_id = id;
     dispatch_run_event(ev);
+    if (id == kQuitMenuId) request_exit(0);
   }
 
   void on_terminate() override {
@@ -455,15 +456,18 @@ std::vector<Window> App::windows() const {
   return out;
 }
 
-void App::set_menu(std::vector<MenuItem> items) const {
+Result<void> App::set_menu(std::vector<MenuItem> items) const {
+  if (auto r = check_menu(items); !r) return r;
   if (inner_->on_main()) {
     inner_->backend->set_menu(items);
-    return;
+    return {};
   }
   std::weak_ptr<Inner> weak = inner_;
-  inner_->queue.post([weak, items = std::move(items)] {
-    if (auto a = weak.lock()) a->backend->set_menu(items);
-  });
+  if (!inner_->queue.post([weak, items = std::move(items)] {
+        if (auto a = weak.lock()) a->backend->set_menu(items);
+      }))
+    return Err{"the event loop has ended"};
+  return {};
 }
 
 void App::request_close(const std::string& label) const {

@@ -500,7 +500,7 @@ TEST_F(AppIpc, TerminationEndsTheLoopPastEveryGuard) {
 
 TEST_F(AppIpc, MenuItemsReachThePluginsAndTitlesAreSetByValue) {
   start();
-  running->app().set_menu({{"moravine-quit", "Thoát", "CmdOrCtrl+Q"}});
+  ASSERT_TRUE(running->app().set_menu({{"moravine-quit", "Thoát", "CmdOrCtrl+Q"}}).ok());
   settle();
   ASSERT_EQ(fake->menu().size(), 1u);
   fake->activate_menu("moravine-quit");
@@ -510,6 +510,23 @@ TEST_F(AppIpc, MenuItemsReachThePluginsAndTitlesAreSetByValue) {
   fake->sync([&] { EXPECT_EQ(fake->window("main")->title, "A — B"); });
   auto nowhere = answer_of(fake->call("main", "plugin:window|set_title", Json{{"label", "x"}, {"value", "t"}}));
   EXPECT_EQ(*nowhere.error(), "window not found");
+}
+
+TEST_F(AppIpc, TheFrameworkQuitItemAsksToExitThroughTheGuards) {
+  start();
+  ASSERT_TRUE(running->app().set_menu(default_menu("Test")).ok());
+  EXPECT_EQ(running->app().set_menu({{"a", "A"}, {"a", "B"}}).error(), "menu: the id a is used twice");
+  settle();
+  ASSERT_EQ(fake->menu().size(), 1u);  // the refused menu was not set
+  recorder->guard_exit = true;
+  fake->activate_menu(std::string(kQuitMenuId));
+  settle();
+  EXPECT_FALSE(running->ended());
+  recorder->guard_exit = false;
+  fake->activate_menu(std::string(kQuitMenuId));
+  EXPECT_EQ(running->join(), 0);
+  auto l = log.get();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "exit? rec 0"), 2);
 }
 
 TEST(App, ProtocolRequestsAreServedOffTheMainThreadAndFinishedOnIt) {

@@ -14,6 +14,7 @@
 #include "commands.hpp"
 #include "bundle/serve.hpp"
 #include "context.hpp"
+#include "focus_lock.hpp"
 #include "kho_cap_nhat.hpp"
 #include "local_port.hpp"
 #include "weft/deep_link.hpp"
@@ -89,6 +90,26 @@ std::vector<std::string> args_of(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
   return out;
 }
+
+#ifdef MORAVINE_TEST_HOOKS
+// {type, cause?, count?, at?} as in the event's payload; `at` defaults to now.
+std::optional<focus_lock::FocusChange> focus_change_of(const weft::Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  std::uint64_t at = v.contains("at") && v["at"].is_number_unsigned() ? v["at"].get<std::uint64_t>()
+                                                                      : focus_lock::system_now_ms();
+  std::string type = v.value("type", "");
+  if (type == "lost") {
+    std::string cause = v.value("cause", "");
+    if (cause != "LEFT_APP" && cause != "SWITCHED_WINDOW") return std::nullopt;
+    return focus_lock::Lost{cause == "LEFT_APP" ? focus_lock::LostCause::LeftApp : focus_lock::LostCause::SwitchedWindow,
+                            at};
+  }
+  if (type == "returned") return focus_lock::Returned{at};
+  if (type == "screens" && v.contains("count") && v["count"].is_number_unsigned())
+    return focus_lock::Screens{v["count"].get<std::uint32_t>(), at};
+  return std::nullopt;
+}
+#endif
 
 std::filesystem::path own_executable() {
   std::error_code ec;
@@ -200,14 +221,16 @@ int run_shell(int argc, char** argv) {
       },
       weft::SingleInstancePlugin::from_process(argc, argv)));
   builder.plugin(std::move(deep_link));
-  // The focus-lock plugin comes third once it exists.
+  auto focus = std::make_unique<focus_lock::FocusLockPlugin>(focus_lock::FocusLockOptions{});
+  focus_lock::FocusLockPlugin* focus_plugin = focus.get();
+  builder.plugin(std::move(focus));
 
 #ifdef MORAVINE_TEST_HOOKS
   std::shared_ptr<std::unique_ptr<weft::TestControl>> control = std::make_shared<std::unique_ptr<weft::TestControl>>();
 #endif
   builder.setup([served_port, links, gtk_backend, &capture
 #ifdef MORAVINE_TEST_HOOKS
-                 , control
+                 , control, focus_plugin
 #endif
   ](weft::App& app) -> weft::Result<void> {
     auto r = setup_shell(app, served_port);
@@ -227,6 +250,13 @@ int run_shell(int argc, char** argv) {
       auto c = weft::TestControl::start(app, socket);
       if (!c) return weft::Err{"control socket: " + c.error()};
       *control = std::move(c).value();
+      // Focus changes as focus monitoring would hand them over.
+      (*control)->add_op("focus-change", [focus_plugin](weft::App& a, const weft::Json& req) -> weft::Result<weft::Json> {
+        auto change = focus_change_of(req.value("change", weft::Json()));
+        if (!change) return weft::Err{"not a focus change"};
+        focus_plugin->dispatch(a, *change);
+        return weft::Json(nullptr);
+      });
       std::cout << "moravine-student: ready" << std::endl;
     }
 #endif

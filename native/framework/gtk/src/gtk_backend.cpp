@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "page_glue.hpp"
 #include "weft/acl.hpp"
@@ -77,26 +78,14 @@ Result<void> open_in_browser(const std::string& url) {
 }
 
 std::string gtk_accelerator_of(const std::string& accelerator) {
+  auto a = parse_accelerator(accelerator);
+  if (!a) return {};
   std::string out;
-  std::string key;
-  std::size_t start = 0;
-  while (start <= accelerator.size()) {
-    auto plus = accelerator.find('+', start);
-    std::string part = accelerator.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    if (plus == std::string::npos) {
-      key = part;
-      break;
-    }
-    std::string m = ascii_lower(part);
-    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "<Control>";
-    else if (m == "shift") out += "<Shift>";
-    else if (m == "alt" || m == "option") out += "<Alt>";
-    else if (m == "super" || m == "meta" || m == "cmd" || m == "command") out += "<Super>";
-    else return {};
-    start = plus + 1;
-  }
-  if (key.empty()) return {};
-  out += key.size() == 1 ? ascii_lower(key) : key;
+  if (a->control) out += "<Control>";
+  if (a->shift) out += "<Shift>";
+  if (a->alt) out += "<Alt>";
+  if (a->super) out += "<Super>";
+  out += a->key.size() == 1 ? ascii_lower(a->key) : a->key;
   guint k = 0;
   GdkModifierType mods{};
   gtk_accelerator_parse(out.c_str(), &k, &mods);
@@ -247,6 +236,7 @@ class GtkWin final : public WindowImpl {
   }
   void destroy() override {
     if (!window_) return;
+    stop_hang_timer();
     GtkWidget* w = window_;
     window_ = nullptr;
     web_.drop_pending("the window was closed");
@@ -316,12 +306,18 @@ class GtkWin final : public WindowImpl {
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_responsive_changed(GObject*, GParamSpec*, gpointer self);
+  void stop_hang_timer() {
+    if (hang_timer_) g_source_remove(hang_timer_);
+    hang_timer_ = 0;
+  }
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
@@ -332,6 +328,7 @@ class GtkWin final : public WindowImpl {
   GtkView web_;
   bool closable_ = true;
   bool minimizable_ = true;
+  guint hang_timer_ = 0;
 };
 
 Result<void> GtkWin::build(const WindowConfig& config) {
@@ -386,12 +383,14 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   g_object_unref(settings);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(web_.view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(web_.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_.view, "permission-request", G_CALLBACK(on_permission), this);
   g_signal_connect(web_.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(web_.view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
   g_signal_connect(web_.view, "create", G_CALLBACK(on_create), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_.view));
@@ -427,9 +426,18 @@ void GtkWin::install_menu(const std::vector<MenuItem>& items) {
     g_object_unref(accel_);
     accel_ = nullptr;
   }
-  if (items.empty()) return;
+  std::vector<const MenuItem*> leaves;
+  std::function<void(const std::vector<MenuItem>&)> collect = [&](const std::vector<MenuItem>& level) {
+    for (const MenuItem& item : level) {
+      if (item.submenu) collect(item.items);
+      else leaves.push_back(&item);
+    }
+  };
+  collect(items);
+  if (leaves.empty()) return;
   accel_ = gtk_accel_group_new();
-  for (const MenuItem& item : items) {
+  for (const MenuItem* leaf : leaves) {
+    const MenuItem& item = *leaf;
     std::string accel = gtk_accelerator_of(item.accelerator);
     if (accel.empty()) continue;
     guint key = 0;
@@ -456,10 +464,23 @@ gboolean GtkWin::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
+gboolean GtkWin::on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  // The minimise hint is advice that some managers (openbox) do not take:
+  // a window that may not be minimised comes straight back.
+  if (!win->minimizable_ && (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+      (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+    gtk_window_deiconify(GTK_WINDOW(widget));
+    (void)win->focus();
+  }
+  return FALSE;
+}
+
 void GtkWin::on_destroy(GtkWidget*, gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
   if (!win->window_) return;
   // Destroyed by someone else than destroy(): the widget is going away now.
+  win->stop_hang_timer();
   win->web_.drop_pending("the window was closed");
   win->window_ = nullptr;
   win->web_.view = nullptr;
@@ -544,6 +565,27 @@ void GtkWin::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerm
   // A window whose page is gone could neither close through the page nor be
   // used; start the page again.
   webkit_web_view_reload(view);
+}
+
+void GtkWin::on_responsive_changed(GObject* view, GParamSpec*, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))) {
+    win->stop_hang_timer();
+    return;
+  }
+  if (win->hang_timer_) return;
+  // A hung page is as lost as a crashed one, and may hold the window in a
+  // state only the page can undo: end it, and the crash path reloads it.
+  win->hang_timer_ = g_timeout_add(
+      win->state_->options.hung_page_ms,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<GtkWin*>(data);
+        w->hang_timer_ = 0;
+        if (w->web_.view && !webkit_web_view_get_is_web_process_responsive(w->web_.view))
+          webkit_web_view_terminate_web_process(w->web_.view);
+        return G_SOURCE_REMOVE;
+      },
+      win);
 }
 
 GtkWidget* GtkWin::on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer self) {

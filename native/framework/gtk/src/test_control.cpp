@@ -15,6 +15,7 @@ struct TestControl::State {
   App app;
   std::string path;
   GSocketService* service = nullptr;
+  std::map<std::string, Op> ops;
 };
 
 namespace {
@@ -58,6 +59,8 @@ struct EvalJob {
   std::shared_ptr<bool> alive;
 };
 
+bool handle_own(Conn* c, const std::string& op, const Json& req);
+
 void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive) {
   Json req = Json::parse(line, nullptr, false);
   if (req.is_discarded() || !req.is_object()) {
@@ -66,6 +69,7 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
   }
   Json id = req.value("id", Json());
   std::string op = req.value("op", "");
+  if (handle_own(c, op, req)) return;
   std::string label = req.value("window", "main");
   App& app = c->state->app;
   Target t = target_of(app, label);
@@ -144,6 +148,13 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
   answer(c, id, Err{"unknown op " + op});
 }
 
+bool handle_own(Conn* c, const std::string& op, const Json& req) {
+  auto it = c->state->ops.find(op);
+  if (it == c->state->ops.end()) return false;
+  answer(c, req.value("id", Json()), it->second(c->state->app, req));
+  return true;
+}
+
 struct ReadCtx {
   Conn* conn;
   std::shared_ptr<bool> alive;
@@ -179,6 +190,8 @@ void read_line(Conn* c, std::shared_ptr<bool> alive) {
 
 TestControl::TestControl(std::unique_ptr<State> s) : s_(std::move(s)) {}
 
+void TestControl::add_op(std::string name, Op op) { s_->ops[std::move(name)] = std::move(op); }
+
 TestControl::~TestControl() {
   if (s_->service) {
     g_socket_service_stop(s_->service);
@@ -189,7 +202,7 @@ TestControl::~TestControl() {
 }
 
 Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::string& socket_path) {
-  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr});
+  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr, {}});
   unlink(socket_path.c_str());
   s->service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());

@@ -153,6 +153,9 @@ class App {
   T* try_state() const { return states().try_get<T>(); }
   template <class T>
   T& manage(T value) const { return states().manage<T>(std::move(value)); }
+  // The same for values that cannot move (mutexes, atomics): built in place.
+  template <class T, class... Args>
+  T& emplace_state(Args&&... args) const { return states().emplace<T>(std::forward<Args>(args)...); }
 
   // Any thread. Sends the event to every page listening for it.
   Result<void> emit(const std::string& event, Json payload) const;
@@ -169,8 +172,9 @@ class App {
   // The user asked to close `label`: guards, then the page's close handler
   // when it listens, else the window closes.
   void request_close(const std::string& label) const;
-  // Main thread: the menu items of every window (accelerators only, no bar).
-  void set_menu(std::vector<MenuItem> items) const;
+  // Any thread: the menu of every window (accelerators only, no bar). A menu
+  // that check_menu refuses is not set, and its error answered.
+  Result<void> set_menu(std::vector<MenuItem> items) const;
 
   const std::string& ipc_key() const;
 

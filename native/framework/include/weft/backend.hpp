@@ -12,6 +12,7 @@
 #include "weft/invoke.hpp"
 #include "weft/json.hpp"
 #include "weft/main_queue.hpp"
+#include "weft/menu.hpp"
 #include "weft/result.hpp"
 #include "weft/window_config.hpp"
 
@@ -40,12 +41,6 @@ struct ProtocolResponse {
   int status = 200;
   Headers headers;  // names as they are to be sent
   Bytes body;
-};
-
-struct MenuItem {
-  std::string id;
-  std::string label;
-  std::string accelerator;  // e.g. "CmdOrCtrl+Q"
 };
 
 // Everything a backend reports back, on the main thread.
@@ -124,8 +119,9 @@ class Backend {
   // Main thread: ends the loop; run() returns soon after.
   virtual void quit() = 0;
   virtual Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) = 0;
-  // Main thread: the menu of every window, now and later. Items have no
-  // visible bar; their accelerators work while the page has focus.
+  // Main thread: the menu of every window, now and later, already checked.
+  // Items have no visible bar; their accelerators work while the page has
+  // focus, in submenus too.
   virtual void set_menu(const std::vector<MenuItem>& items) = 0;
 };
 

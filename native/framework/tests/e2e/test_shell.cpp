@@ -145,11 +145,9 @@ int main(int argc, char** argv) {
   Builder b(std::move(backend));
   b.app_protocol([root](const ProtocolRequest& req) { return serve_fixture(root, req); })
       .invoke_handler(handle)
-      .on_run_event([](App& app, RunEvent& ev) {
-        if (ev.kind == RunEvent::Kind::MenuActivated && ev.menu_id == "test-quit") app.exit(0);
-      })
       .setup([&](App& app) -> Result<void> {
-        app.set_menu({{"test-quit", "Quit", "CmdOrCtrl+Q"}});
+        // The framework's own Quit item, inside its submenu.
+        if (auto r = app.set_menu(default_menu(app.context().product_name)); !r) return r;
         if (!o.control.empty()) {
           auto c = TestControl::start(app, o.control);
           if (!c) return Err{"control socket: " + c.error()};

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 #include "bundle/csp.hpp"
 #include "context.hpp"
+#include "focus_lock.hpp"
+#include "platform/fake_window_ops.hpp"
 #include "local_port.hpp"
 #include "shell.hpp"
 #include "weft/headless.hpp"
@@ -118,6 +123,40 @@ TEST(Setup, OpensTheWindowOnTheLocalServerOnlyWhenItRuns) {
   EXPECT_EQ(embedded.url, "weft://localhost/index.html");
   // The runner is set once: it still points at the first application.
   EXPECT_FALSE(embedded.runner_works);
+}
+
+TEST(FocusLockWiring, ThePluginAnswersEveryFocusLockCommandThePermissionListGrants) {
+  auto root = std::filesystem::temp_directory_path() / ("shell-focus-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  auto backend = std::make_unique<weft::HeadlessBackend>();
+  weft::HeadlessBackend* fake = backend.get();
+  weft::Builder b(std::move(backend));
+  b.paths(weft::PathResolver(kIdentifier, [root](const std::string& k) -> std::optional<std::string> {
+    if (k == "HOME") return root.string();
+    return std::nullopt;
+  }));
+  focus_lock::FocusLockOptions options;
+  options.windows = std::make_shared<focus_lock::platform::FakeWindowOps>();
+  b.plugin(std::make_unique<focus_lock::FocusLockPlugin>(options));
+  weft::Context ctx = build_context(BuildKind::Test);
+  b.setup([window = ctx.windows[0]](weft::App& app) -> weft::Result<void> {
+    auto w = app.create_window(window);
+    if (!w) return std::move(w).take_error();
+    return {};
+  });
+  weft::App app = b.build(ctx).value();
+  std::thread loop([&] { app.run(); });
+  for (const std::string& command : focus_lock_commands()) {
+    auto id = fake->call(kWindowLabel, weft::plugin_command_key("focus-lock", command), weft::Json::object());
+    auto answer = fake->window(kWindowLabel)->view.wait_answer(id);
+    ASSERT_TRUE(answer) << command;
+    if (answer->is_error()) {
+      EXPECT_EQ(answer->error()->find("not found"), std::string::npos) << *answer->error();
+    }
+  }
+  app.restart();  // the lock above holds against anything else
+  loop.join();
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

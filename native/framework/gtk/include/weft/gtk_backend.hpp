@@ -22,6 +22,10 @@ struct GtkOptions {
   bool test_build = false;
   // Where new-window requests for http(s) pages go; empty: open_in_browser.
   std::function<void(const std::string& url)> open_external;
+  // How long a page may stay unresponsive, after WebKit has found it so (no
+  // answer to input for 3 s), before its web process is ended and the page
+  // reloaded.
+  unsigned hung_page_ms = 5000;
 };
 
 class GtkBackend final : public Backend {

@@ -1,0 +1,116 @@
+#pragma once
+// The outbox of focus reports: every report the page wants to send to the
+// school's server waits here, in memory and in one JSON file, until the page
+// acknowledges it, so that reports survive a lost network, a closed
+// application and a crash.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outbox_files.hpp"
+#include "weft/json.hpp"
+#include "weft/result.hpp"
+
+namespace moravine::focus_lock {
+
+inline constexpr std::size_t kOutboxLimit = 500;
+inline constexpr std::uint64_t kOutboxMaxAgeMs = 21'600'000;  // 6 hours
+inline constexpr std::size_t kReportTextMax = 64;             // bytes
+inline constexpr const char* kOutboxFileName = "focus-outbox.json";
+inline constexpr const char* kInvalidReport = "báo cáo không hợp lệ";
+
+// Texts are UTF-8; an absent field is nullopt.
+struct Report {
+  std::string session_id;
+  std::optional<std::string> state;
+  std::optional<std::string> event;
+  std::optional<std::string> reason;
+  std::optional<std::string> occurred_at;
+  friend bool operator==(const Report&, const Report&) = default;
+};
+
+struct Item {
+  std::uint64_t id = 0;
+  std::uint64_t queued_at = 0;  // ms since the Unix epoch
+  Report report;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+struct Outbox {
+  std::uint64_t next_id = 0;  // the last id handed out
+  std::vector<Item> items;    // ascending by id, oldest first
+  friend bool operator==(const Outbox&, const Outbox&) = default;
+};
+
+// Milliseconds since the Unix epoch; 0 before it.
+using Clock = std::function<std::uint64_t()>;
+std::uint64_t system_now_ms();
+
+// The file's text: compact, keys in a fixed order, absent fields left out.
+std::string outbox_text(const Outbox& outbox);
+// One item as the page gets it, the same as in the file.
+weft::Json item_json(const Item& item);
+// Object or array forms, unknown keys ignored, duplicate keys and anything
+// after the value refused. Items come back sorted by id and `next_id` at
+// least the largest id.
+weft::Result<Outbox> parse_outbox(std::string_view text);
+
+// The page's `report` argument: an object with a string `sessionId` and the
+// other four strings, null or missing. The error says what is mistyped.
+weft::Result<Report> report_of(const weft::Json& value);
+// The rules a new report must meet before it is queued.
+bool valid_report(const Report& report);
+
+// `focus-outbox.json.tmp` and `focus-outbox.json.bad` beside the file.
+fs::path temp_path_of(const fs::path& file);
+fs::path aside_path_of(const fs::path& file);
+
+// Writes the whole outbox through the temporary file: write, flush, rename,
+// then flush the folder (and the parents of folders it had to make).
+weft::Result<void> save_outbox(OutboxFiles& files, const fs::path& file, const Outbox& outbox);
+
+struct LoadedOutbox {
+  Outbox outbox;
+  // False when an unreadable file could not be moved aside: it must not be
+  // overwritten, so this run keeps its reports in memory only.
+  bool writable = true;
+};
+// A missing file is an empty outbox. A file that does not load is moved to
+// `focus-outbox.json.bad`, with a line on `log`, and the outbox starts empty.
+LoadedOutbox load_outbox(OutboxFiles& files, const fs::path& file, std::ostream& log);
+
+// The managed outbox. One mutex covers the contents and every file write.
+class OutboxStore {
+ public:
+  // Without a path the outbox lives in memory only.
+  OutboxStore(std::optional<fs::path> path, Outbox outbox, std::shared_ptr<OutboxFiles> files, Clock clock);
+
+  // The id of the item that now holds the report; kInvalidReport when it
+  // breaks the rules. An equal report already queued is not queued again.
+  weft::Result<std::uint64_t> push(const Report& report);
+  // The items younger than 6 hours (and not stamped as far in the future).
+  std::vector<Item> list();
+  void ack(std::uint64_t id);
+
+  Outbox snapshot() const;
+  const std::optional<fs::path>& path() const { return path_; }
+
+ private:
+  void save_locked();
+
+  mutable std::mutex mu_;
+  const std::optional<fs::path> path_;
+  Outbox outbox_;
+  std::shared_ptr<OutboxFiles> files_;
+  Clock clock_;
+};
+
+}  // namespace moravine::focus_lock

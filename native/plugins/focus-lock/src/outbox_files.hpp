@@ -1,0 +1,50 @@
+#pragma once
+// The file calls of the outbox, behind an interface so tests can watch their
+// order (write, flush, rename, flush the folder) and make any of them fail.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "weft/result.hpp"
+
+namespace moravine::focus_lock {
+
+namespace fs = std::filesystem;
+
+class OutboxFiles {
+ public:
+  virtual ~OutboxFiles() = default;
+  // The whole file; nullopt when it does not exist.
+  virtual weft::Result<std::optional<std::string>> read(const fs::path& file) = 0;
+  // Creates the folder and its missing parents (mode 0777 before the umask);
+  // answers the folders it made, outermost first.
+  virtual weft::Result<std::vector<fs::path>> create_dirs(const fs::path& dir) = 0;
+  // Opens for writing, creating or truncating (mode 0666 before the umask).
+  virtual weft::Result<int> open_truncate(const fs::path& file) = 0;
+  // Writes everything, retrying writes a signal interrupted.
+  virtual weft::Result<void> write_all(int fd, std::string_view bytes) = 0;
+  // Forces the file's data to the storage device.
+  virtual weft::Result<void> flush(int fd) = 0;
+  virtual void close(int fd) = 0;
+  // Replaces `to` in one step.
+  virtual weft::Result<void> rename(const fs::path& from, const fs::path& to) = 0;
+  // Forces a folder's entries (a rename, a new name) to the storage device.
+  virtual weft::Result<void> flush_dir(const fs::path& dir) = 0;
+};
+
+class PosixOutboxFiles final : public OutboxFiles {
+ public:
+  weft::Result<std::optional<std::string>> read(const fs::path& file) override;
+  weft::Result<std::vector<fs::path>> create_dirs(const fs::path& dir) override;
+  weft::Result<int> open_truncate(const fs::path& file) override;
+  weft::Result<void> write_all(int fd, std::string_view bytes) override;
+  weft::Result<void> flush(int fd) override;
+  void close(int fd) override;
+  weft::Result<void> rename(const fs::path& from, const fs::path& to) override;
+  weft::Result<void> flush_dir(const fs::path& dir) override;
+};
+
+}  // namespace moravine::focus_lock
