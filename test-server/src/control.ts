@@ -6,6 +6,7 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import { create, toJson } from '@bufbuild/protobuf';
 import { BoardObjectSchema, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { isStaff } from './collab/access';
+import { revokeSession } from './graphql/common';
 import { headSeq, livePages, type BoardState } from './collab/board-state';
 import { opFromJson, type CollabHub, type Conn } from './collab/hub';
 import { FAULT_KINDS, type FaultKind } from './faults';
@@ -166,8 +167,8 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   if (what === 'tokens' && method === 'POST') {
     if (id === 'revoke') {
       const token = str(body.token, 'token');
-      if (!hub.revokeToken(token)) throw new HttpError(404, 'no such token');
-      ctx.rt.revoke(token, optStr(body.reason, 'reason'));
+      if (!ctx.world.tokens.has(token)) throw new HttpError(404, 'no such token');
+      revokeSession({ rt: ctx.rt, collab: hub }, ctx.world, token, optStr(body.reason, 'reason') ?? null);
       return sendJson(res, 200, { ok: true });
     }
     const accountId = str(body.accountId, 'accountId');

@@ -10,7 +10,7 @@ import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
 import { Faults } from './faults';
-import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendJson, sendText } from './http-util';
+import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, readBody, sendBytes, sendText } from './http-util';
 import { RtHub } from './rt/hub';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
@@ -19,6 +19,8 @@ import { loadSeed, World, type Seed } from './world';
 
 export const DEFAULT_PORT = 58081;
 export const CONTEXT = '/edu';
+/** Largest board photo the upload address takes. */
+export const UPLOAD_MAX = 20 * 1024 * 1024;
 
 export interface ServerOptions {
   port?: number;
@@ -59,7 +61,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   let world = new World(clock, baseSeed, opts.testMode ?? false);
   const hub = new CollabHub(() => world, clock, faults, opts.hub);
   const rt = new RtHub(() => world, clock);
-  const gql = new GraphqlEndpoint(schema, createRoot(rt), { world: () => world, now: () => clock.now(), faults });
+  const gql = new GraphqlEndpoint(schema, createRoot(rt, hub), { world: () => world, now: () => clock.now(), faults });
   const origins = new Set([...DEFAULT_ORIGINS, ...(opts.origins ?? [])]);
   const testMode = opts.testMode ?? false;
   const log = opts.log ?? (() => {});
@@ -104,6 +106,17 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     return sendText(res, answer.status, answer.message);
   }
 
+  /** The signed upload address of a board photo: the bytes of an asset asked for over GraphQL. */
+  async function upload(req: IncomingMessage, res: ServerResponse, assetId: string): Promise<void> {
+    if (req.method !== 'PUT') throw new HttpError(405, 'PUT only');
+    const asset = world.assets.get(assetId);
+    if (!asset) throw new HttpError(404, 'no such upload');
+    const body = await readBody(req, UPLOAD_MAX);
+    if (body.length !== asset.bytes) throw new HttpError(400, `expected ${asset.bytes} bytes, got ${body.length}`);
+    res.writeHead(200);
+    res.end();
+  }
+
   async function route(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const origin = req.headers.origin;
     if (!originAllowed(origin, origins)) return sendText(res, 403, 'origin not allowed');
@@ -119,6 +132,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path.startsWith('/__test/') && testMode) return handleControl(ctx, req, res, path);
     if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
+    if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
     throw new HttpError(404, 'not found');
   }
 

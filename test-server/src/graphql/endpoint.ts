@@ -15,6 +15,10 @@ export interface GqlContext {
   token: string | null;
   deviceKey: string | null;
   requestId: string | null;
+  /** The web address the request was made to (a proxy's X-Forwarded-Host first), without port. */
+  host: string | null;
+  /** This server's own origin as the client reached it, for addresses in answers. */
+  baseUrl: string;
 }
 
 export interface GqlLogEntry {
@@ -43,6 +47,13 @@ function operationNameOf(query: string, given: unknown): string | null {
   }
 }
 
+function hostOf(req: IncomingMessage): string | null {
+  const forwarded = req.headers['x-forwarded-host'];
+  const raw = (typeof forwarded === 'string' ? forwarded.split(',')[0] : undefined) ?? req.headers.host;
+  if (!raw) return null;
+  return raw.trim().toLowerCase().replace(/:\d+$/, '') || null;
+}
+
 export class GraphqlEndpoint {
   readonly log: GqlLogEntry[] = [];
   private hung = new Set<ServerResponse>();
@@ -53,17 +64,24 @@ export class GraphqlEndpoint {
     private readonly env: { world(): World; now(): number; faults: Faults },
   ) {}
 
+  /** The root object the operations run on. */
+  get rootValue(): Record<string, unknown> {
+    return this.root;
+  }
+
   /** Ends every answer held by a hang fault (at reset). */
   release(): void {
     for (const res of this.hung) res.destroy();
     this.hung.clear();
   }
 
-  private headersOf(req: IncomingMessage, auth: GqlContext['auth']): Record<string, string> {
+  private headersOf(req: IncomingMessage, world: World, token: string | null): Record<string, string> {
     const out: Record<string, string> = {};
+    const record = token ? world.tokens.get(token) : undefined;
+    const whose = !record ? 'unknown token' : `${record.revoked ? 'revoked token' : 'token'} of ${record.accountId}`;
     for (const [k, v] of Object.entries(req.headers)) {
       if (typeof v !== 'string') continue;
-      out[k] = k === 'authorization' ? `Bearer <${auth ? `token of ${auth.account.id}` : 'unknown token'}>` : v;
+      out[k] = k === 'authorization' ? (token ? `Bearer <${whose}>` : '<not a bearer token>') : v;
     }
     return out;
   }
@@ -83,7 +101,7 @@ export class GraphqlEndpoint {
     const m = /^Bearer (\S+)$/.exec(req.headers.authorization ?? '');
     const token = m ? m[1]! : null;
     const auth = world.authenticate(token);
-    const entry: GqlLogEntry = { at: this.env.now(), operationName: operation, variables, headers: this.headersOf(req, auth), errorCode: null };
+    const entry: GqlLogEntry = { at: this.env.now(), operationName: operation, variables, headers: this.headersOf(req, world, token), errorCode: null };
     if (this.log.length >= GQL_LOG_MAX) this.log.shift();
     this.log.push(entry);
 
@@ -113,6 +131,8 @@ export class GraphqlEndpoint {
       token,
       deviceKey: typeof req.headers['x-moravine-device'] === 'string' ? req.headers['x-moravine-device'] : null,
       requestId: typeof req.headers['x-request-id'] === 'string' ? req.headers['x-request-id'] : null,
+      host: hostOf(req),
+      baseUrl: `http://${req.headers.host ?? '127.0.0.1'}`,
     };
     const result = await graphql({
       schema: this.schema,

@@ -1,6 +1,7 @@
 // The realtime hub's control routes under /__test/rt: emit any notice, close
 // connections, silence, restart, bus health, revocation and inspection.
 
+import { revokeSession } from '../graphql/common';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { HttpError, optNum, optStr, sendJson, str } from '../http-util';
 import type { ServerContext } from '../server';
@@ -75,9 +76,8 @@ export async function handleRtControl(
         return sendJson(res, 200, { ok: rt.busOk });
       case 'revoke': {
         const token = str(body.token, 'token');
-        if (!rt.revoke(token, optStr(body.reason, 'reason'))) throw new HttpError(404, 'no such token');
-        // The board connections of the same sign-in go too.
-        ctx.hub.revokeToken(token);
+        if (!ctx.world.tokens.has(token)) throw new HttpError(404, 'no such token');
+        revokeSession({ rt, collab: ctx.hub }, ctx.world, token, optStr(body.reason, 'reason') ?? null);
         return sendJson(res, 200, { ok: true });
       }
     }

@@ -1,0 +1,186 @@
+// Boards over GraphQL are the board-sync side's boards: the same ids, head
+// and permission, the work board made once, hand-ins committed as ops, and
+// photo uploads that count once however often they are asked.
+
+import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import {
+  BOARD,
+  BOARD_TABS,
+  BOARD_UPLOAD_URL,
+  COMPLETE_BOARD_UPLOAD,
+  END_SESSION,
+  ENSURE_WORKSPACE,
+  IMAGE_QUOTA,
+  MARK_WORK_DONE,
+  SESSION_BOARD,
+  type StudentBoardUploadUrlQueryVariables,
+} from '../../../src/api';
+import type { SchoolServer } from '../server';
+import { CollabClient } from '../testing/collab-client';
+import { control, testServer } from '../testing/harness';
+import { gql, ok, SESSION, TEACHER } from './testing';
+
+const AN = 'seed.an';
+const BINH = 'seed.binh';
+const CHI = 'seed.chi';
+const DUNG = 'seed.dung';
+const CLASS_BOARD = 'brd-lop-toan-12';
+let server: SchoolServer;
+const sockets: CollabClient[] = [];
+
+beforeAll(async () => {
+  server = await testServer();
+});
+
+afterAll(async () => {
+  await server.close();
+});
+
+beforeEach(async () => {
+  for (const s of sockets.splice(0)) s.ws.close();
+  await control(server, 'reset', {});
+});
+
+async function greeted(token: string, board: string) {
+  const g = await CollabClient.greeted(server.url, token, board);
+  sockets.push(g.client);
+  return g;
+}
+
+const board = async (token: string, id: string) => (await ok(server, BOARD, { id }, { token })).board;
+
+describe('a board read', () => {
+  it('carries the board-sync side’s head, pages and permission, seen by the asker', async () => {
+    const { client } = await greeted(AN, CLASS_BOARD);
+    for (let i = 0; i < 3; i++) {
+      client.op({ pageId: 'pg-1', kind: { case: 'addObject', value: { object: { id: `s${i}`, type: ObjectType.STROKE, zKey: `s${i}`, props: { color: 'blue', size: 4, points: [10, 10, 5, 5] } } } } });
+      await client.next('ack');
+    }
+    await control(server, `boards/${CLASS_BOARD}/permission`, { writers: ['u-chi'] });
+    const state = server.world.boards.get(CLASS_BOARD)!;
+
+    const forChi = await board(CHI, CLASS_BOARD);
+    expect(forChi).toMatchObject({
+      id: CLASS_BOARD,
+      sessionId: SESSION,
+      kind: 'BOARD',
+      headSeq: 3,
+      writers: ['u-chi'],
+      permissionVersion: state.perm.version,
+      currentPageId: 'pg-1',
+      mathFamily: 'MATH',
+      canWrite: true,
+      closedAt: null,
+    });
+    expect(forChi.pages.map((p) => [p.id, p.idx])).toEqual([
+      ['pg-1', 0],
+      ['pg-2', 1],
+    ]);
+    expect((await board(AN, CLASS_BOARD)).canWrite).toBe(false);
+    expect((await ok(server, SESSION_BOARD, { id: SESSION }, { token: AN })).classSession?.board?.id).toBe(CLASS_BOARD);
+  });
+
+  it('lists the stage’s material tabs; a removed tab is marked and no longer opens', async () => {
+    const tabs = async () => (await ok(server, BOARD_TABS, { id: CLASS_BOARD }, { token: AN })).board.tabs;
+    expect((await tabs()).map((t) => [t.boardId, t.kind, t.title, t.sourcePageCount, t.removed])).toEqual([['brd-tai-lieu-1', 'MATERIAL', 'Bảng cửu chương', 3, false]]);
+    await control(server, 'boards/brd-tai-lieu-1/remove', {});
+    expect((await tabs())[0]!.removed).toBe(true);
+    expect((await gql(server, BOARD, { id: 'brd-tai-lieu-1' }, { token: AN })).errors![0]!.extensions).toEqual({ code: 'NOT_FOUND' });
+  });
+
+  it.each([
+    ['an unknown board', AN, 'brd-khong-co', 'NOT_FOUND'],
+    ['another group’s board', CHI, 'brd-nhom-1', 'FORBIDDEN'],
+    ['a classmate’s work that is not shown', BINH, 'brd-bai-an', 'FORBIDDEN'],
+  ])('refuses %s', async (_what, token, id, code) => {
+    expect((await gql(server, BOARD, { id }, { token })).errors![0]!.extensions).toEqual({ code });
+  });
+});
+
+describe('the student’s own work board', () => {
+  it('is made on first use and is the same board however often it is asked, on both sides', async () => {
+    const ask = async () => (await ok(server, ENSURE_WORKSPACE, { sessionId: SESSION }, { token: DUNG })).ensureWorkspace;
+    const first = await ask();
+    const second = await ask();
+    expect(second.id).toBe(first.id);
+    expect(first).toMatchObject({ kind: 'WORKSPACE', ownerId: 'u-dung', sessionId: SESSION, canWrite: true, headSeq: 0 });
+    expect([...server.world.boards.values()].filter((b) => b.kind === 'WORKSPACE' && b.ownerUid === 'u-dung')).toHaveLength(1);
+    const { ok: hello } = await greeted(DUNG, first.id);
+    expect(hello.canWrite).toBe(true);
+    expect((await ok(server, ENSURE_WORKSPACE, { sessionId: SESSION }, { token: AN })).ensureWorkspace.id).toBe('brd-bai-an');
+    expect((await gql(server, ENSURE_WORKSPACE, { sessionId: SESSION }, { token: TEACHER })).errors![0]!.extensions).toEqual({ code: 'FORBIDDEN' });
+  });
+
+  it('hands work in as a SetWorkDone op on the board, once, and late after the due time', async () => {
+    const { client } = await greeted(BINH, 'brd-bai-binh');
+    const mark = async (done: boolean) => (await ok(server, MARK_WORK_DONE, { broadcastId: 'bc-toan-12-1', done }, { token: BINH })).markWorkDone;
+
+    const handed = await mark(true);
+    expect(handed).toMatchObject({ broadcastId: 'bc-toan-12-1', workspaceId: 'brd-bai-binh', done: true, late: false, changed: true, dueAt: expect.any(String) });
+    const broadcast = await client.next('opBroadcast');
+    expect(broadcast.op?.kind.case).toBe('setWorkDone');
+    expect((await mark(true)).changed).toBe(false);
+    const page = (await board(BINH, 'brd-bai-binh')).pages[0]!;
+    expect(page).toMatchObject({ broadcastId: 'bc-toan-12-1', workDoneAt: handed.doneAt, workDoneLate: false });
+    expect((await board(BINH, 'brd-bai-binh')).headSeq).toBe(1);
+
+    expect(await mark(false)).toMatchObject({ done: false, doneAt: null, changed: true });
+    await control(server, 'clock', { advanceMs: 21 * 60_000 });
+    expect(await mark(true)).toMatchObject({ done: true, late: true });
+    expect((await gql(server, MARK_WORK_DONE, { broadcastId: 'bc-toan-12-1', done: true }, { token: AN })).errors![0]!.extensions).toEqual({ code: 'NOT_FOUND' });
+    await ok(server, END_SESSION, { sessionId: SESSION }, { token: TEACHER });
+    const closed = await gql(server, MARK_WORK_DONE, { broadcastId: 'bc-toan-12-1', done: false }, { token: BINH });
+    expect(closed.errors![0]!.extensions).toEqual({ code: 'FORBIDDEN', reason: 'BOARD_CLOSED' });
+  });
+});
+
+describe('photo uploads', () => {
+  const ask = (token: string, vars: Partial<StudentBoardUploadUrlQueryVariables> = {}, requestId?: string) =>
+    gql(server, BOARD_UPLOAD_URL, { boardId: 'brd-bai-an', mime: 'image/jpeg', bytes: 200_000, ...vars }, { token, headers: requestId ? { 'X-Request-ID': requestId } : {} });
+  const complete = (token: string, assetId: string) => ok(server, COMPLETE_BOARD_UPLOAD, { assetId }, { token }).then((d) => d.completeBoardUpload);
+  const quota = (token: string, boardId = 'brd-bai-an') => ok(server, IMAGE_QUOTA, { boardId }, { token }).then((d) => d.studentImageQuota);
+
+  it('gives the same asset to a request asked again, and counts a photo once however often it is completed', async () => {
+    const id = 'w-0000000000000000000000000000abcd';
+    const a = (await ask(AN, {}, id)).data!.boardUploadUrl;
+    const again = (await ask(AN, {}, id)).data!.boardUploadUrl;
+    const other = (await ask(AN, {}, 'w-0000000000000000000000000000beef')).data!.boardUploadUrl;
+    expect(again.assetId).toBe(a.assetId);
+    expect(other.assetId).not.toBe(a.assetId);
+    expect(a).toMatchObject({ imagesUsed: 1, imagesLimit: 10, putHeaders: ['Content-Type: image/jpeg'] });
+
+    const url = await complete(AN, a.assetId);
+    expect(await complete(AN, a.assetId)).toBe(url);
+    expect(url).toContain(a.assetId);
+    expect(await quota(AN)).toEqual({ counted: true, used: 1, limit: 10, maxBytes: 10 * 1024 * 1024 });
+  });
+
+  it('takes the photo\u2019s bytes at its upload address, and only as many as were announced', async () => {
+    const { putUrl } = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
+    expect((await fetch(putUrl, { method: 'PUT', body: new Uint8Array(4), headers: { 'Content-Type': 'image/jpeg' } })).status).toBe(200);
+    expect((await fetch(putUrl, { method: 'PUT', body: new Uint8Array(5) })).status).toBe(400);
+    expect((await fetch(putUrl.replace(/uploads\/[^?]+/, 'uploads/nope'), { method: 'PUT', body: new Uint8Array(4) })).status).toBe(404);
+  });
+
+  it('refuses the photo beyond the board’s limit with the limit', async () => {
+    for (let i = 0; i < 10; i++) await complete(AN, (await ask(AN)).data!.boardUploadUrl.assetId);
+    const refused = await ask(AN);
+    expect(refused.errors![0]!.extensions).toEqual({ code: 'FORBIDDEN', reason: 'IMAGE_LIMIT', limit: 10 });
+    // A group board picture handed in is not a student photo.
+    expect((await ask(AN, { purpose: 'SNAPSHOT' })).data?.boardUploadUrl.imagesUsed).toBeNull();
+  });
+
+  it('counts nothing on the class board', async () => {
+    expect((await ask(AN, { boardId: CLASS_BOARD })).data!.boardUploadUrl).toMatchObject({ imagesUsed: null, imagesLimit: null });
+    expect(await quota(AN, CLASS_BOARD)).toMatchObject({ counted: false, used: 0 });
+  });
+
+  it.each([
+    ['a board the student may not write on', CHI, { boardId: CLASS_BOARD }, 'FORBIDDEN'],
+    ['a file that is not an image', AN, { mime: 'application/pdf' }, 'BAD_REQUEST'],
+    ['a photo over 10 MB', AN, { bytes: 10 * 1024 * 1024 + 1 }, 'BAD_REQUEST'],
+  ])('refuses %s', async (_what, token, vars, code) => {
+    expect((await ask(token, vars)).errors![0]!.extensions?.code).toBe(code);
+  });
+});

@@ -1,0 +1,63 @@
+// The home screen's reads: the day's lessons with their entry, saved works
+// and a student's record of a lesson.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { END_SESSION, MY_CARD_SUMMARY, MY_DAY, SAVED_WORKS } from '../../../src/api';
+import type { SchoolServer } from '../server';
+import { control, testServer } from '../testing/harness';
+import { ok, seat, SESSION, TEACHER } from './testing';
+
+const AN = 'seed.an';
+let server: SchoolServer;
+
+beforeAll(async () => {
+  server = await testServer();
+});
+
+afterAll(async () => {
+  await server.close();
+});
+
+beforeEach(async () => {
+  await control(server, 'reset', {});
+});
+
+const lessonOf = async (token: string) => (await ok(server, MY_DAY, {}, { token })).myDay.lessons.find((l) => l.entry.sessionId === SESSION);
+
+describe('my day', () => {
+  it('shows the lesson in progress open, and done once the teacher ends it', async () => {
+    expect(await lessonOf(AN)).toMatchObject({
+      subjectId: 'sub-toan-3a',
+      subjectName: 'Toán',
+      className: '3A',
+      title: 'Phép nhân trong phạm vi 100',
+      status: 'ONGOING',
+      role: 'STUDENT',
+      linkSlug: 'toan-3a',
+      teacher: { fullName: 'Nguyễn Thị Lan', gender: 'FEMALE' },
+      entry: { state: 'OPEN', opensAt: null },
+      startTime: expect.stringMatching(/^\d\d:\d\d$/),
+      date: expect.stringMatching(/^\d{4}-\d\d-\d\d$/),
+    });
+    expect((await lessonOf(TEACHER))?.role).toBe('MAIN_TEACHER');
+    await ok(server, END_SESSION, { sessionId: SESSION }, { token: TEACHER });
+    expect(await lessonOf(AN)).toMatchObject({ status: 'DONE', entry: { state: 'ENDED' } });
+  });
+});
+
+describe('saved works and the lesson record', () => {
+  it('lists the work of lessons that are over, newest first', async () => {
+    const works = async () => (await ok(server, SAVED_WORKS, {}, { token: AN })).savedWorks;
+    expect((await works()).map((w) => [w.workspaceId, w.pageCount, w.firstPageId])).toEqual([['brd-bai-an-11', 2, 'pw11-an-1']]);
+    await ok(server, END_SESSION, { sessionId: SESSION }, { token: TEACHER });
+    expect((await works()).map((w) => w.workspaceId)).toEqual(['brd-bai-an', 'brd-bai-an-11']);
+  });
+
+  it('says whether the student took part, and when the record is final', async () => {
+    const card = async () => (await ok(server, MY_CARD_SUMMARY, { sessionId: SESSION }, { token: AN })).mySessionRecord;
+    expect(await card()).toMatchObject({ header: { sessionId: SESSION, status: 'BUILDING' }, participated: false });
+    await seat(server, AN, 'dev-an');
+    await ok(server, END_SESSION, { sessionId: SESSION }, { token: TEACHER });
+    expect(await card()).toMatchObject({ header: { status: 'COMPLETED' }, participated: true, starsTotal: 0 });
+  });
+});
