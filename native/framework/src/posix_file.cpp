@@ -1,0 +1,105 @@
+#include "weft/posix_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace weft::posix {
+
+namespace {
+Err sys_error() { return Err{std::strerror(errno)}; }
+}  // namespace
+
+Result<std::optional<std::string>> read_all(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return sys_error();
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      auto e = sys_error();
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return std::optional<std::string>(std::move(out));
+}
+
+Result<std::vector<fs::path>> create_dirs(const fs::path& dir) {
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return Err{std::strerror(ENOTDIR)};
+      break;
+    }
+    if (errno != ENOENT) return sys_error();
+    missing.push_back(p);
+  }
+  std::vector<fs::path> made;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0) {
+      if (errno == EEXIST) continue;  // made by someone else meanwhile
+      return sys_error();
+    }
+    made.push_back(*it);
+  }
+  return made;
+}
+
+Result<int> open_truncate(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return sys_error();
+  return fd;
+}
+
+Result<void> write_all(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return sys_error();
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> flush(int fd) {
+#ifdef F_FULLFSYNC
+  while (::fcntl(fd, F_FULLFSYNC) != 0) {
+#else
+  while (::fsync(fd) != 0) {
+#endif
+    if (errno != EINTR) return sys_error();
+  }
+  return {};
+}
+
+void close(int fd) { ::close(fd); }
+
+Result<void> rename(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return sys_error();
+  return {};
+}
+
+Result<void> flush_dir(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return sys_error();
+  auto r = flush(fd);
+  ::close(fd);
+  return r;
+}
+
+}  // namespace weft::posix
