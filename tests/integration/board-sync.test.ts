@@ -2,28 +2,20 @@
 // sockets and real time.
 
 import { create } from '@bufbuild/protobuf';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
 import { BoardSync, type OpDelivery, type SyncSocket } from '@moravine/classroom-kit/board/sync';
 import { ObjectType, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import type { SchoolServer } from '../../test-server/src/server';
-import { control, sleep, testServer } from '../../test-server/src/testing/harness';
+import { control, sleep } from '../../test-server/src/testing/harness';
+import { useTestServer } from '../../test-server/src/testing/use-server';
 
 const BOARD = 'brd-lop-toan-12';
 let server: SchoolServer;
 const syncs: BoardSync[] = [];
 
-beforeAll(async () => {
-  server = await testServer({ hub: { heartbeatMs: 1000 } });
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), { hub: { heartbeatMs: 1000 } }, () => {
   for (const s of syncs.splice(0)) s.stop();
-  await control(server, 'reset', {});
 });
 
 function client(token: string) {

@@ -3,27 +3,18 @@
 // the server can produce comes out of the client's classification.
 
 import type { DocumentNode } from 'graphql';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { CHAT_CONTACTS, ME, MY_DAY, RAISE_HAND, SCHOOL_BY_CODE } from '../../src/api';
 import { createApolloClient } from '../../src/app/apollo';
 import { classifyError, transportFetch, type AppError } from '../../src/lib/errors';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import type { SchoolServer } from '../../test-server/src/server';
 import { control, testServer } from '../../test-server/src/testing/harness';
+import { useTestServer } from '../../test-server/src/testing/use-server';
 
 let server: SchoolServer;
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
-  await control(server, 'reset', {});
-});
+useTestServer((s) => (server = s));
 
 function client(on: { url: string }, token: string | null, deviceKey: string | null = 'dev-it-1') {
   return createApolloClient({

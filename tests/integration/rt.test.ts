@@ -1,28 +1,20 @@
 // The realtime channel client against the local test school server's hub,
 // over real sockets and real time.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
 import { RtClient, type RtMessage, type RtSocket } from '../../src/lib/rt';
 import type { SchoolServer } from '../../test-server/src/server';
-import { control, sleep, testServer } from '../../test-server/src/testing/harness';
+import { control, sleep } from '../../test-server/src/testing/harness';
+import { useTestServer } from '../../test-server/src/testing/use-server';
 
 const S = 'ses-toan-12';
 const AN = 'seed.an';
 let server: SchoolServer;
 const clients: RtClient[] = [];
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), {}, () => {
   for (const c of clients.splice(0)) c.stop();
-  await control(server, 'reset', {});
 });
 
 interface ConnView {

@@ -1,5 +1,5 @@
 import { fromBinary, type MessageInitShape } from '@bufbuild/protobuf';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   GetOpsResponseSchema,
   PageSnapshotSchema,
@@ -7,7 +7,8 @@ import {
 import { ObjectType, OpSchema, RejectReason } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
-import { control, sleep, testServer } from '../testing/harness';
+import { control, sleep } from '../testing/harness';
+import { useTestServer } from '../testing/use-server';
 
 const CLASS = 'brd-lop-toan-12';
 const AN = 'seed.an';
@@ -40,17 +41,8 @@ async function rawOpen(token: string | null, protocols?: string[]) {
   return c;
 }
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), {}, () => {
   for (const c of open.splice(0)) c.close();
-  await control(server, 'reset', {});
 });
 
 describe('handshake', () => {

@@ -3,7 +3,7 @@
 // photo uploads that count once however often they are asked.
 
 import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   BOARD,
   BOARD_TABS,
@@ -18,8 +18,9 @@ import {
 } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
-import { control, testServer } from '../testing/harness';
+import { control } from '../testing/harness';
 import { gql, ok, SESSION, TEACHER } from './testing';
+import { useTestServer } from '../testing/use-server';
 
 const AN = 'seed.an';
 const BINH = 'seed.binh';
@@ -29,17 +30,8 @@ const CLASS_BOARD = 'brd-lop-toan-12';
 let server: SchoolServer;
 const sockets: CollabClient[] = [];
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), {}, () => {
   for (const s of sockets.splice(0)) s.ws.close();
-  await control(server, 'reset', {});
 });
 
 async function greeted(token: string, board: string) {

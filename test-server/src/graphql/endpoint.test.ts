@@ -3,28 +3,19 @@
 
 import { readdirSync, readFileSync } from 'node:fs';
 import { Kind, parse } from 'graphql';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { LOGOUT, ME, MY_DAY, RAISED_HANDS, SCHOOL_BY_CODE } from '../../../src/api';
 import type { SchoolServer } from '../server';
-import { control, sleep, testServer } from '../testing/harness';
+import { control, sleep } from '../testing/harness';
 import type { GqlLogEntry } from './endpoint';
 import { NOT_SERVED, unservedFields } from './resolvers';
 import { gql, ok } from './testing';
+import { useTestServer } from '../testing/use-server';
 
 const AN = 'seed.an';
 let server: SchoolServer;
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
-  await control(server, 'reset', {});
-});
+useTestServer((s) => (server = s));
 
 const fault = (spec: Record<string, unknown>) => control<{ id: number }>(server, 'fault', spec);
 

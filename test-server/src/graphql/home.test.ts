@@ -1,26 +1,16 @@
 // The home screen's reads: the day's lessons with their entry, saved works
 // and a student's record of a lesson.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { END_SESSION, MY_CARD_SUMMARY, MY_DAY, SAVED_WORKS } from '../../../src/api';
 import type { SchoolServer } from '../server';
-import { control, testServer } from '../testing/harness';
 import { ok, seat, SESSION, TEACHER } from './testing';
+import { useTestServer } from '../testing/use-server';
 
 const AN = 'seed.an';
 let server: SchoolServer;
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
-  await control(server, 'reset', {});
-});
+useTestServer((s) => (server = s));
 
 const lessonOf = async (token: string) => (await ok(server, MY_DAY, {}, { token })).myDay.lessons.find((l) => l.entry.sessionId === SESSION);
 

@@ -1,7 +1,7 @@
 // Entering and running a class over GraphQL, and the realtime notices the
 // operations cause reaching the connections that watch.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   CLASS_SESSION,
   END_SESSION,
@@ -24,27 +24,19 @@ import {
 } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
-import { control, testServer } from '../testing/harness';
+import { control } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
 import { loadSeed, type Seed } from '../world';
 import { gql, ok, seat, SESSION, SUBJECT, TEACHER } from './testing';
+import { useTestServer } from '../testing/use-server';
 
 const AN = 'seed.an';
 const BINH = 'seed.binh';
 let server: SchoolServer;
 const sockets: { close(): void }[] = [];
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), {}, () => {
   for (const s of sockets.splice(0)) s.close();
-  await control(server, 'reset', {});
 });
 
 async function watching(token: string) {

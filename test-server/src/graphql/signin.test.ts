@@ -1,7 +1,7 @@
 // Every road into a session: password, first own password, the device
 // limit, signing out, and join links; over HTTP with the client's documents.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   COMPLETE_FIRST_PASSWORD,
   JOIN_LINK_STATUS,
@@ -18,24 +18,16 @@ import {
 } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
-import { control, testServer } from '../testing/harness';
+import { control } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
 import { gql, ok } from './testing';
+import { useTestServer } from '../testing/use-server';
 
 let server: SchoolServer;
 const sockets: { close(): void }[] = [];
 
-beforeAll(async () => {
-  server = await testServer();
-});
-
-afterAll(async () => {
-  await server.close();
-});
-
-beforeEach(async () => {
+useTestServer((s) => (server = s), {}, () => {
   for (const s of sockets.splice(0)) s.close();
-  await control(server, 'reset', {});
 });
 
 const MAC = { label: 'MacBook của em', platform: 'MACOS' } as const;

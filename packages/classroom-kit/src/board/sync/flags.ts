@@ -15,6 +15,7 @@ import {
 } from '../../generated/moravine/collab/v1/op_pb';
 import type { HelloOk, Permission, TabPlayback } from '../../generated/moravine/collab/v1/sync_pb';
 import { backgroundFromProto, type Background } from '../model/background';
+import { showcaseFromProto } from '../model/perm';
 import { DEFAULT_BOARD_OPTIONS, NO_PERM, type BoardOptions, type Perm, type ShowcaseInfo } from '../model/types';
 import { fromU64 } from '../model/units';
 
@@ -157,16 +158,10 @@ export function permOf(p: Permission | undefined, prev: Perm): Perm {
   return next;
 }
 
+/** The shown work; `by` names who showed it when the frame does not. */
 export function showcaseOf(s: Showcase | undefined, by = ''): ShowcaseInfo | null {
-  if (!s || s.workspaceId === '') return null;
-  return {
-    workspaceId: s.workspaceId,
-    pageId: s.pageId,
-    ownerUid: s.ownerUid,
-    showName: s.showName,
-    ownerLocked: s.ownerLocked,
-    byUid: s.byUid || by,
-  };
+  const info = showcaseFromProto(s);
+  return info && !info.byUid ? { ...info, byUid: by } : info;
 }
 
 export function frameOfPb(f: StageFrame | undefined): StageFrameInfo | null {
