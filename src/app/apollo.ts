@@ -9,8 +9,8 @@ import { SetContextLink } from '@apollo/client/link/context';
 import { ErrorLink } from '@apollo/client/link/error';
 import { HttpLink } from '@apollo/client/link/http';
 import { fromGraphQLErrors, isSessionError, transportFetch } from '../lib/errors';
-import { newRequestId, REQUEST_ID_HEADER } from '../lib/request-id';
-import { GRAPHQL_URL, getDeviceKey, getToken } from '../lib/shell';
+import { backendHeaders, shellHeaderSources, type HeaderSources } from '../lib/backend-headers';
+import { GRAPHQL_URL } from '../lib/shell';
 import { signedOutFromErrors, type SignedOut } from '../lib/signed-out';
 import { createStaleMicGuard } from './stale-guard';
 
@@ -56,32 +56,18 @@ export const typePolicies: TypePolicies = {
   RoomEntry: { keyFields: false, merge: true },
 };
 
-export interface ClientDeps {
+export interface ClientDeps extends HeaderSources {
   uri: string;
   fetch: typeof fetch;
-  token(): Promise<string | null>;
-  deviceKey(): Promise<string | null>;
 }
 
-const defaultDeps = (): ClientDeps => ({
-  uri: GRAPHQL_URL,
-  fetch: transportFetch(),
-  token: getToken,
-  deviceKey: () => getDeviceKey().catch(() => null),
-});
+const defaultDeps = (): ClientDeps => ({ ...shellHeaderSources, uri: GRAPHQL_URL, fetch: transportFetch() });
 
-export function headersLink(deps: Pick<ClientDeps, 'token' | 'deviceKey'>): ApolloLink {
-  return new SetContextLink(async (prev) => {
-    const [token, device] = await Promise.all([deps.token().catch(() => null), deps.deviceKey().catch(() => null)]);
-    const headers: Record<string, string> = {
-      ...(prev.headers as Record<string, string> | undefined),
-      'X-Requested-With': 'moravine',
-      [REQUEST_ID_HEADER]: newRequestId(),
-    };
-    if (token) headers.Authorization = `Bearer ${token}`;
-    if (device) headers['X-Moravine-Device'] = device;
-    return { headers };
-  });
+/** The backend's headers, after any the caller gave. */
+export function headersLink(src: HeaderSources): ApolloLink {
+  return new SetContextLink(async (prev) => ({
+    headers: { ...(prev.headers as Record<string, string> | undefined), ...(await backendHeaders(src)) },
+  }));
 }
 
 export const errorLink = new ErrorLink(({ error, operation }) => {

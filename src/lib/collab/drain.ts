@@ -4,7 +4,7 @@
 
 import type { QueueSummary } from '@moravine/classroom-kit/board/queue';
 import { REFUSED_CLOSE, type BoardSync, type SyncState } from '@moravine/classroom-kit/board/sync';
-import { watchUntil, type DrainTimers } from '@moravine/classroom-kit/room/drain';
+import { realTimers, watchUntil, type DrainTimers } from '@moravine/classroom-kit/room/drain';
 
 export const STARTUP_DRAIN_MS = 120_000;
 export const WORK_DRAIN_MS = 120_000;
@@ -26,11 +26,6 @@ export interface DrainDeps {
 }
 
 const registry = new Map<string, BoardSync>();
-
-const realTimers: DrainTimers = {
-  setTimeout: (fn, ms) => setTimeout(fn, ms),
-  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-};
 
 function refused(s: SyncState): boolean {
   return s.closed !== null && REFUSED_CLOSE.has(s.closed.code);

@@ -14,7 +14,8 @@ export interface DrainTimers {
   clearTimeout(h: unknown): void;
 }
 
-const realTimers: DrainTimers = {
+/** Drain timers on the page's own clock. */
+export const realTimers: DrainTimers = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
 };

@@ -217,6 +217,54 @@ class KnownIds {
   }
 }
 
+/**
+ * Ops by id in insertion order, with their stroke count kept as they come
+ * and go, so settling an op never rescans the others.
+ */
+class OpSet {
+  private readonly ops = new Map<string, Op>();
+  private readonly strokes = new Map<string, number>();
+
+  get size(): number {
+    return this.ops.size;
+  }
+  /** Strokes among the ops (see inkOf). */
+  get ink(): number {
+    return this.strokes.size;
+  }
+  has(id: string): boolean {
+    return this.ops.has(id);
+  }
+  get(id: string): Op | undefined {
+    return this.ops.get(id);
+  }
+  values(): IterableIterator<Op> {
+    return this.ops.values();
+  }
+  set(op: Op): void {
+    if (this.ops.has(op.opId)) this.delete(op.opId);
+    this.ops.set(op.opId, op);
+    const k = strokeKey(op);
+    if (k !== null) this.strokes.set(k, (this.strokes.get(k) ?? 0) + 1);
+  }
+  delete(id: string): Op | undefined {
+    const op = this.ops.get(id);
+    if (!op) return undefined;
+    this.ops.delete(id);
+    const k = strokeKey(op);
+    if (k !== null) {
+      const n = (this.strokes.get(k) ?? 1) - 1;
+      if (n > 0) this.strokes.set(k, n);
+      else this.strokes.delete(k);
+    }
+    return op;
+  }
+  clear(): void {
+    this.ops.clear();
+    this.strokes.clear();
+  }
+}
+
 const OPEN = 1;
 
 type Waiter = { resolve(o: OpOutcome): void; reject(e: Error): void };
@@ -234,7 +282,7 @@ export class BoardSync {
   private readonly subscribers = new Set<() => void>();
   private readonly extra = new Set<(d: OpDelivery) => void>();
 
-  private pending = new Map<string, Op>();
+  private pending = new OpSet();
   private readonly known = new KnownIds(KNOWN_IDS);
   private readonly early = new Map<number, OpDelivery>();
   private readonly ephemeral = new Set<string>();
@@ -261,7 +309,8 @@ export class BoardSync {
   private queueLoaded = false;
   private restoreSince: number | null = null;
   private restored = false;
-  private readonly flushIds = new Set<string>();
+  /** Ops of the current flush still unsettled. */
+  private readonly flush = new OpSet();
   private readonly flushKeys = new Set<string>();
   private flapMark: number | null = null;
   private onlineAt: number | null = null;
@@ -423,11 +472,11 @@ export class BoardSync {
     // Ops sent while loading go after the loaded ones, so no stored row is
     // overwritten by a new op carrying an old number.
     const during = [...this.pending.values()].filter((op) => !loadedIds.has(op.opId)).sort(byClientSeq);
-    const next = new Map<string, Op>();
-    for (const op of loaded) if (!this.known.has(op.opId)) next.set(op.opId, op);
+    const next = new OpSet();
+    for (const op of loaded) if (!this.known.has(op.opId)) next.set(op);
     for (const op of during) {
       op.clientSeq = u64(++top);
-      next.set(op.opId, op);
+      next.set(op);
     }
     this.pending = next;
     this.clientSeq = Math.max(this.clientSeq, top);
@@ -440,8 +489,8 @@ export class BoardSync {
         this.restoreSince = null;
       }
       this.restored = true;
-      this.flushIds.clear();
-      for (const op of loaded) if (next.has(op.opId)) this.flushIds.add(op.opId);
+      this.flush.clear();
+      for (const op of loaded) if (next.has(op.opId)) this.flush.set(op);
       this.publish({ flushFrom: this.now(), flushAfterMs: Infinity });
     }
     this.publishCounts();
@@ -643,8 +692,8 @@ export class BoardSync {
     const now = this.now();
     this.onlineAt = now;
     const outage = this.state.offlineSince === null ? 0 : now - this.state.offlineSince;
-    this.flushIds.clear();
-    for (const op of ops) this.flushIds.add(op.opId);
+    this.flush.clear();
+    for (const op of ops) this.flush.set(op);
     this.publish({
       status: 'online',
       offlineSince: null,
@@ -670,8 +719,8 @@ export class BoardSync {
     const ops = await this.adopt();
     const s = this.socket;
     if (ops.length === 0 || !s || !this.still(s) || this.state.status !== 'online') return;
-    if (this.flushIds.size === 0) this.publish({ flushFrom: this.now() });
-    for (const op of ops) this.flushIds.add(op.opId);
+    if (this.flush.size === 0) this.publish({ flushFrom: this.now() });
+    for (const op of ops) this.flush.set(op);
     this.publish({ flushAfterMs: Infinity });
     this.publishCounts();
     for (const op of ops) this.sendOp(op);
@@ -687,7 +736,7 @@ export class BoardSync {
     }
     const fresh = ops.filter((op) => !this.pending.has(op.opId) && !this.known.has(op.opId)).sort(byClientSeq);
     for (const op of fresh) {
-      this.pending.set(op.opId, op);
+      this.pending.set(op);
       this.clientSeq = Math.max(this.clientSeq, fromU64(op.clientSeq));
     }
     if (fresh.length > 0) this.publishCounts();
@@ -698,8 +747,8 @@ export class BoardSync {
     await this.adopt();
     if (!this.still(s)) return;
     const ops = [...this.pending.values()].sort(byClientSeq);
-    this.flushIds.clear();
-    for (const op of ops) this.flushIds.add(op.opId);
+    this.flush.clear();
+    for (const op of ops) this.flush.set(op);
     this.publish({ flushFrom: ops.length ? this.now() : null, flushAfterMs: Infinity });
     this.publishCounts();
     if (ops.length === 0) {
@@ -753,7 +802,7 @@ export class BoardSync {
         );
         this.dropQueue();
         this.pending.clear();
-        this.flushIds.clear();
+        this.flush.clear();
         this.publishCounts();
       }
       if (!this.released) {
@@ -794,7 +843,7 @@ export class BoardSync {
     if (op.sentMs === 0n) op.sentMs = u64(Math.round(this.now()));
     if (op.stageBaseSeq === 0n) op.stageBaseSeq = u64(this.o.stageBaseSeq?.() ?? 0);
     op.replayed = false;
-    this.pending.set(op.opId, op);
+    this.pending.set(op);
     this.publishCounts();
     if (this.queueLoaded) this.persist(op);
     if (this.state.status === 'online' && this.greeted) this.sendOp(op);
@@ -876,19 +925,13 @@ export class BoardSync {
   }
 
   private publishCounts(): void {
-    const pendingInk = inkOf(this.pending.values());
-    const flushOps: Op[] = [];
-    for (const id of this.flushIds) {
-      const op = this.pending.get(id);
-      if (op) flushOps.push(op);
-    }
     this.publish({
       pending: this.pending.size,
-      pendingInk,
-      flushing: this.flushIds.size,
-      flushingInk: this.flushIds.size > 0 ? inkOf(flushOps) : 0,
+      pendingInk: this.pending.ink,
+      flushing: this.flush.size,
+      flushingInk: this.flush.ink,
       flushedInk: this.flushKeys.size,
-      ...(this.flushIds.size === 0 && this.state.flushFrom !== null ? { flushFrom: null } : {}),
+      ...(this.flush.size === 0 && this.state.flushFrom !== null ? { flushFrom: null } : {}),
     });
   }
 
@@ -896,7 +939,7 @@ export class BoardSync {
 
   private settle(opId: string, outcome: OpOutcome, n = 1): void {
     const op = this.pending.get(opId) ?? null;
-    if (outcome.ok && op && this.flushIds.has(opId)) {
+    if (outcome.ok && op && this.flush.has(opId)) {
       const key = strokeKey(op);
       if (key !== null) this.flushKeys.add(key);
     }
@@ -917,7 +960,7 @@ export class BoardSync {
     }
     this.known.add(opId);
     this.settleClock = this.pending.size > 0 ? this.timers.monotonic() : null;
-    this.flushIds.delete(opId);
+    this.flush.delete(opId);
     this.publishCounts();
     if (outcome.ok) this.handlers.onAck?.(opId, outcome.seq, outcome.canonical);
     else this.handlers.onReject?.(opId, outcome.reason, n, op);
@@ -953,7 +996,7 @@ export class BoardSync {
     this.pending.delete(opId);
     this.outbox = this.outbox.filter((op) => op.opId !== opId);
     this.queue.remove(opId).catch(() => {});
-    this.flushIds.delete(opId);
+    this.flush.delete(opId);
     if (this.pending.size === 0) this.settleClock = null;
     this.publishCounts();
     this.abandon(opId, 'withdrawn');
@@ -965,7 +1008,7 @@ export class BoardSync {
   }
 
   lostAtEnd(): boolean {
-    return this.lostAtEndFlag || inkOf(this.pending.values()) > 0;
+    return this.lostAtEndFlag || this.pending.ink > 0;
   }
 
   pendingOf(pageId: string): Op[] {
