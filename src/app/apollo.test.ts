@@ -179,4 +179,46 @@ describe('cache policies', () => {
     write(['p3', 'p1']);
     expect((cache.readQuery({ query: Q }) as { board: { pages: { id: string }[] } }).board.pages.map((p) => p.id)).toEqual(['p3', 'p1']);
   });
+
+  it('keeps one room entry whether a document leaves an argument out or sends it as null', () => {
+    const cache = new InMemoryCache({ typePolicies });
+    const FULL = gql`
+      query Full($subjectId: ID, $slug: String, $sessionId: ID) {
+        roomEntry(subjectId: $subjectId, slug: $slug, sessionId: $sessionId) {
+          subjectId
+          state
+        }
+      }
+    `;
+    const LEVEL = gql`
+      query Level($subjectId: ID!) {
+        roomEntry(subjectId: $subjectId) {
+          subjectId
+          boardUiLevel
+        }
+      }
+    `;
+    cache.writeQuery({
+      query: FULL,
+      variables: { subjectId: 's1', slug: null, sessionId: null },
+      data: { roomEntry: { __typename: 'RoomEntry', subjectId: 's1', state: 'OPEN' } },
+    });
+    cache.writeQuery({
+      query: LEVEL,
+      variables: { subjectId: 's1' },
+      data: { roomEntry: { __typename: 'RoomEntry', subjectId: 's1', boardUiLevel: 'FULL' } },
+    });
+    const root = cache.extract().ROOT_QUERY as Record<string, unknown>;
+    expect(Object.keys(root).filter((k) => k.startsWith('roomEntry'))).toEqual(['roomEntry:{"subjectId":"s1"}']);
+    expect(cache.readQuery({ query: FULL, variables: { subjectId: 's1', slug: null, sessionId: null } })).toEqual({
+      roomEntry: { __typename: 'RoomEntry', subjectId: 's1', state: 'OPEN' },
+    });
+    // Another lesson stays apart.
+    cache.writeQuery({
+      query: FULL,
+      variables: { subjectId: null, slug: 'toan-6a', sessionId: null },
+      data: { roomEntry: { __typename: 'RoomEntry', subjectId: 's2', state: 'OPEN' } },
+    });
+    expect(Object.keys(cache.extract().ROOT_QUERY as object).filter((k) => k.startsWith('roomEntry'))).toHaveLength(2);
+  });
 });

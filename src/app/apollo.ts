@@ -44,7 +44,16 @@ export const keepKnownName: FieldPolicy<string> = {
   },
 };
 
+/**
+ * One room entry per lesson, whichever arguments a document names: an
+ * argument sent as null must not make a second cache entry beside the one
+ * that left it out.
+ */
+export const roomEntryKeyArgs: FieldPolicy['keyArgs'] = (args) =>
+  ['subjectId', 'slug', 'sessionId'].filter((k) => args?.[k] != null);
+
 export const typePolicies: TypePolicies = {
+  Query: { fields: { roomEntry: { keyArgs: roomEntryKeyArgs } } },
   School: { keyFields: ['code'] },
   MyDay: { keyFields: ['date'] },
   Lesson: { keyFields: false },

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RtClient, type RtMessage } from '../lib/rt';
 import { rtSockets } from '../lib/rt-fake-socket';
-import { RtChannel, signOutReasonOf, type ChannelHandlers, type ClientCallbacks, type RtChannelDeps } from './rt';
+import { reportRevocation, RtChannel, type ChannelHandlers, type ClientCallbacks, type RtChannelDeps } from './rt';
+import { setSessionLostHandler } from './apollo';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
@@ -214,20 +215,24 @@ describe('revocation', () => {
     ['SESSION_EXPIRED', 'EXPIRED'],
     ['UNAUTHENTICATED', 'EXPIRED'],
     ['SESSION_REVOKED:policy_reduced', 'POLICY_REDUCED'],
-    ['SESSION_REVOKED:logout', 'EXPIRED'],
+    ['SESSION_REVOKED:logout', null],
+    ['SESSION_REVOKED:LOGOUT', null],
   ])('a 4401 close %s signs out with %s', async (closeReason, signedOut) => {
     const sockets = rtSockets();
-    const lost: string[] = [];
+    const lost: (string | null)[] = [];
+    setSessionLostHandler((r) => lost.push(r));
     const channel = new RtChannel({
       createClient: (cb) => new RtClient({ url: 'ws://x/edu/ws', protocols: () => ['moravine.rt.v1'], socket: sockets.factory, page: null, ...cb }),
-      onRevoked: (r) => lost.push(signOutReasonOf(r)),
+      onRevoked: reportRevocation,
     });
     channel.use('S1', recorder().h);
     await vi.advanceTimersByTimeAsync(0);
     sockets.last().open();
     sockets.last().serverClose(4401, closeReason);
     await vi.advanceTimersByTimeAsync(60_000);
-    expect(lost).toEqual([signedOut]);
+    setSessionLostHandler(null);
+    // The device's own sign-out handles itself: no session-lost flow.
+    expect(lost).toEqual(signedOut === null ? [] : [signedOut]);
     expect(sockets.made).toHaveLength(1);
   });
 });

@@ -58,8 +58,13 @@ export interface RtChannelDeps {
   net?: NetEvents | null;
 }
 
-/** The sign-out reason a revoked channel reports. */
-export function signOutReasonOf(rtReason: string): SignedOut {
+/**
+ * The sign-out reason a revoked channel reports; null for the device's own
+ * sign-out (LOGOUT), which handles itself and must not start the
+ * session-lost flow.
+ */
+export function signOutReasonOf(rtReason: string): SignedOut | null {
+  if (rtReason.toUpperCase() === 'LOGOUT') return null;
   return signedOutOf(rtReason) ?? 'EXPIRED';
 }
 
@@ -260,6 +265,12 @@ export class ChannelUse {
   }
 }
 
+/** A revoked channel starts the session-lost flow, except for our own sign-out. */
+export function reportRevocation(rtReason: string): void {
+  const signedOut = signOutReasonOf(rtReason);
+  if (signedOut) reportSessionLost(signedOut);
+}
+
 // ---- the application's channel ----
 
 let appChannel: RtChannel | null = null;
@@ -273,7 +284,7 @@ function rtChannel(): RtChannel {
         protocols: async () => rtProtocols(await getToken()),
         ...callbacks,
       }),
-    onRevoked: (reason) => reportSessionLost(signOutReasonOf(reason)),
+    onRevoked: reportRevocation,
     net: typeof window === 'undefined' ? null : window,
   }));
 }

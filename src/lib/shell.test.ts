@@ -301,7 +301,9 @@ describe('room shell and shell-only actions', () => {
   it.each([
     ['shell', UA.chromeWin, 'windows'],
     ['shell', UA.safariMac, 'macos'],
-    ['shell', UA.shellLinux, 'macos'],
+    ['shell', UA.shellLinux, 'linux'],
+    ['shell', 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15', 'linux'],
+    ['browser', UA.shellLinux, 'browser'],
     ['browser', UA.safariMac, 'safari'],
     ['browser', UA.chromeWin, 'browser'],
   ])('%s with %s is %s', (where, userAgent, want) => {
@@ -352,6 +354,14 @@ describe('room shell and shell-only actions', () => {
       throw 'no privacy pane';
     });
     await expect(shell.openPrivacySettings?.('mic')).rejects.toBe('no privacy pane');
+  });
+
+  it('takes the generic desktop path in the Linux shell: no surface picker, no settings button', () => {
+    const { shell } = inShell({ userAgent: UA.shellLinux });
+    expect(shell.roomShell).toBe('linux');
+    expect(shell.shareSurfacePicker).toBeUndefined();
+    expect(shell.openPrivacySettings).toBeUndefined();
+    expect(shell.openExternalLink).toBeTypeOf('function');
   });
 
   it('has none of them in a browser', () => {

@@ -49,7 +49,12 @@ export interface DeviceInfo {
   platform: DevicePlatform;
   label: string;
 }
-export type RoomShell = 'macos' | 'windows' | 'safari' | 'browser';
+/**
+ * Which room the page is in. "linux" is the Linux shell: it takes the generic
+ * desktop paths (no system-settings button, no surface picker: the desktop
+ * portal asks), while the device platform sent to the backend stays MACOS.
+ */
+export type RoomShell = 'macos' | 'windows' | 'linux' | 'safari' | 'browser';
 export type ShareSurface = 'screen' | 'window';
 export type PrivacyPane = 'mic' | 'cam' | 'both';
 /** Answers true to keep the window open. */
@@ -216,7 +221,9 @@ export function createShell(deps: ShellDeps): Shell {
   const roomShell: RoomShell = inShell
     ? /windows/i.test(userAgent)
       ? 'windows'
-      : 'macos'
+      : /\bLinux\b|\bX11\b/.test(userAgent) && !/\bAndroid\b/.test(userAgent)
+        ? 'linux'
+        : 'macos'
     : isSafari(userAgent)
       ? 'safari'
       : 'browser';
@@ -326,7 +333,10 @@ export function createShell(deps: ShellDeps): Shell {
             ipc.invoke('share_surface', { surface }).catch(noop);
           },
         }),
-        openPrivacySettings: (which: PrivacyPane) => ipc.invoke('open_privacy_settings', { which }).then(noop),
+        // Linux has no privacy panes to open: its alert shows no settings button.
+        ...(roomShell !== 'linux' && {
+          openPrivacySettings: (which: PrivacyPane) => ipc.invoke('open_privacy_settings', { which }).then(noop),
+        }),
         openExternalLink: (href: string) => {
           ipc.invoke('open_link', { url: href }).catch(noop);
         },
