@@ -4,8 +4,10 @@
 import { create } from '@bufbuild/protobuf';
 import { describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
+import { MemoryQueue } from '@moravine/classroom-kit/board/queue';
 import { BoardSync, type OpDelivery, type SyncSocket } from '@moravine/classroom-kit/board/sync';
 import { ObjectType, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { drainingBoards, drainPendingBoards } from '../../src/lib/collab/drain';
 import type { SchoolServer } from '../../test-server/src/server';
 import { control, sleep } from '../../test-server/src/testing/harness';
 import { useTestServer } from '../../test-server/src/testing/use-server';
@@ -18,9 +20,10 @@ useTestServer((s) => (server = s), { hub: { heartbeatMs: 1000 } }, () => {
   for (const s of syncs.splice(0)) s.stop();
 });
 
-function client(token: string) {
+function client(token: string, o: { board?: string; queue?: MemoryQueue; flushOnly?: boolean } = {}) {
+  const board = o.board ?? BOARD;
   const get = async (path: string) => {
-    const res = await fetch(`${server.url}/edu/collab/boards/${BOARD}${path}`, {
+    const res = await fetch(`${server.url}/edu/collab/boards/${board}${path}`, {
       headers: { Authorization: `Bearer ${token}`, 'X-Requested-With': 'moravine' },
     });
     if (!res.ok) throw new Error(`collab ${res.status}`);
@@ -29,12 +32,14 @@ function client(token: string) {
   const delivered: OpDelivery[] = [];
   const sync = new BoardSync(
     {
-      boardId: BOARD,
+      boardId: board,
       url: `${server.url.replace('http', 'ws')}/edu/collab`,
       protocols: () => [`bearer.${token}`, 'moravine.collab.v1'],
       fetchOps: (since, limit, page) => get(`/ops?since=${since}&limit=${limit}${page ? `&page=${encodeURIComponent(page)}` : ''}`),
       fetchSnapshot: (page) => get(`/pages/${encodeURIComponent(page)}/snapshot`),
       socket: (url, protocols) => new WebSocket(url, protocols) as unknown as SyncSocket,
+      queue: o.queue,
+      flushOnly: o.flushOnly,
     },
     { onOp: (d) => delivered.push(d) },
   );
@@ -108,4 +113,41 @@ describe('board sync against the test school server', () => {
     const log = await control<unknown[]>(server, `boards/${BOARD}/log`);
     expect(log).toHaveLength(1);
   }, 40_000);
+
+  it.each<[string, string, { board: string; removed?: boolean; flushOnly?: boolean }, number]>([
+    ['an unknown board', 'seed.an', { board: 'brd-none' }, 4404],
+    ['a removed material tab', 'seed.an', { board: 'brd-tai-lieu-1', removed: true }, 4411],
+    ['a flush-only connection to a group board never joined', 'seed.chi', { board: 'brd-nhom-1', flushOnly: true }, 4412],
+  ])('keeps the queued op when the server refuses %s, and a retry keeps it too', async (_n, token, o, code) => {
+    if (o.removed) await control(server, `boards/${o.board}/remove`, {});
+    const queue = new MemoryQueue();
+    const c = client(token, { ...o, queue });
+    const id = c.sync.send(stroke());
+    c.sync.start();
+    await until('refused', () => c.sync.getState().status === 'closed');
+    expect(c.sync.getState().closed?.code).toBe(code);
+    c.sync.retryNow();
+    await until('refused again', () => c.sync.getState().status === 'closed');
+    expect([c.sync.getState().pending, (await queue.load()).map((op) => op.opId)]).toEqual([1, [id]]);
+  });
+
+  it('the start-up drain keeps what a group board left behind when its flush-only connection is refused', async () => {
+    const queue = new MemoryQueue();
+    const first = client('seed.chi', { board: 'brd-nhom-1', queue });
+    const id = first.sync.send(stroke());
+    const opened: BoardSync[] = [];
+    await drainPendingBoards({
+      summary: async () => [{ boardId: 'brd-nhom-1', ops: 1, pageIds: ['pg-1'] }],
+      mirrored: async () => [],
+      openSync: async () => first.sync,
+      flush: () => {
+        const f = client('seed.chi', { board: 'brd-nhom-1', queue, flushOnly: true }).sync;
+        opened.push(f);
+        return f;
+      },
+    });
+    await until('both connections refused', () => opened.length === 1 && drainingBoards().length === 0);
+    expect([first.sync.getState().closed?.code, opened[0]!.getState().closed?.code]).toEqual([4412, 4412]);
+    expect((await queue.load()).map((op) => op.opId)).toEqual([id]);
+  });
 });

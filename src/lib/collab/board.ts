@@ -90,9 +90,6 @@ export function createBoardSync(board: BoardFieldsFragment, queue?: QueueStore, 
     },
     stageBaseSeq,
     queue: queue ?? boardQueue(id),
-    // A group board's ops go on through a flush-only connection when the
-    // normal one is refused; they must survive that refusal.
-    keepOnRefusal: !!board.groupId,
   });
 }
 

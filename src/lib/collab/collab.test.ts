@@ -96,11 +96,17 @@ describe('start-up drain', () => {
     return q;
   }
 
-  function world(boards: Record<string, { ops: number; readable?: boolean; keep?: boolean }>, mirrorOnly: string[] = []) {
+  function world(boards: Record<string, { ops: number; readable?: boolean }>, mirrorOnly: string[] = []) {
     const sockets = socketFactory();
     const opened: string[] = [];
     const syncs = new Map<string, BoardSync>();
-    const make = async (id: string, flushOnly: boolean) =>
+    // One durable queue per board, shared by its normal and flush-only connections.
+    const queues = new Map<string, MemoryQueue>();
+    const queueOf = async (id: string) => {
+      if (!queues.has(id)) queues.set(id, await queueWith(boards[id]?.ops ?? 1));
+      return queues.get(id)!;
+    };
+    const make = (id: string, queue: MemoryQueue, flushOnly: boolean) =>
       new BoardSync({
         boardId: id,
         url: 'ws://x',
@@ -108,31 +114,23 @@ describe('start-up drain', () => {
         fetchOps: async () => new Uint8Array(),
         fetchSnapshot: async () => new Uint8Array(),
         socket: sockets.factory,
-        queue: await queueWith(boards[id]?.ops ?? 1),
+        queue,
         timers: fakeClockTimers,
         flushOnly,
-        keepOnRefusal: boards[id]?.keep,
       });
-    const warn = vi.fn();
     const deps = {
       summary: async () => Object.entries(boards).map(([boardId, b]) => ({ boardId, ops: b.ops, pageIds: ['p1'] })),
       mirrored: async () => [...mirrorOnly, Object.keys(boards)[0]!],
       openSync: async (id: string) => {
         opened.push(id);
         if (boards[id]?.readable === false) return null;
-        const s = await make(id, false);
+        const s = make(id, await queueOf(id), false);
         syncs.set(id, s);
         return s;
       },
-      flush: vi.fn((id: string) => {
-        const q = new MemoryQueue();
-        const s = new BoardSync({ boardId: id, url: 'ws://x', protocols: () => [], fetchOps: async () => new Uint8Array(), fetchSnapshot: async () => new Uint8Array(), socket: sockets.factory, queue: q, timers: fakeClockTimers, flushOnly: true });
-        void q.put(strokeOp());
-        return s;
-      }),
-      warn,
+      flush: vi.fn((id: string) => make(id, queues.get(id)!, true)),
     };
-    return { deps, opened, syncs, sockets, warn };
+    return { deps, opened, syncs, sockets, queues };
   }
 
   it('drains readable boards, those known only to the native mirror too, and skips an unreadable one', async () => {
@@ -168,20 +166,28 @@ describe('start-up drain', () => {
     expect([drainingBoards(), w.syncs.get('B')!.getState().status]).toEqual([[], 'closed']);
   });
 
-  it('tries a flush-only connection for ops kept after a refusal and drops them when that is refused too', async () => {
-    const w = world({ G: { ops: 1, keep: true } });
+  it.each([
+    ['a group board left (4412), then its flush-only connection refused too', 4412, 1],
+    ['a work no longer shown (4410), with no flush-only connection', 4410, 0],
+  ])('keeps the ops of %s', async (_n, code, flushes) => {
+    const w = world({ G: { ops: 2 } });
     await drainPendingBoards(w.deps);
     await flush();
     w.sockets.last().open();
-    w.sockets.last().serverClose(4412);
+    w.sockets.last().serverClose(code);
     await flush();
-    expect(w.deps.flush).toHaveBeenCalledWith('G');
-    await flush();
-    w.sockets.last().open();
-    w.sockets.last().serverClose(4412);
-    await flush();
-    expect(w.warn).toHaveBeenCalledWith(expect.stringContaining('dropped'));
+    expect(w.deps.flush).toHaveBeenCalledTimes(flushes);
+    if (flushes > 0) {
+      await flush();
+      w.sockets.last().open();
+      expect(w.sockets.last().frames('hello')[0]!.flushOnly).toBe(true);
+      w.sockets.last().serverClose(4412, 'no right to flush');
+      await flush();
+    }
     expect(drainingBoards()).toEqual([]);
+    expect((await w.queues.get('G')!.load()).map((o) => o.opId)).toEqual(['op0', 'op1']);
+    await vi.advanceTimersByTimeAsync(200_000);
+    expect(w.sockets.made).toHaveLength(1 + flushes);
   });
 
   it('counts at least one page per board still sending', () => {

@@ -1,10 +1,12 @@
 // Sending, at start-up, what earlier runs left unsent: every board with ops
 // in the web view's queue or only in the native mirror gets a connection of
 // its own for at most two minutes, repeated at each start until empty.
+// Nothing here drops ops: what the server refuses stays queued for a later
+// connection, until the lesson's end or the home screen's pruning.
 
 import type { QueueSummary } from '@moravine/classroom-kit/board/queue';
-import { REFUSED_CLOSE, type BoardSync, type SyncState } from '@moravine/classroom-kit/board/sync';
-import { realTimers, watchUntil, type DrainTimers } from '@moravine/classroom-kit/room/drain';
+import type { BoardSync, SyncState } from '@moravine/classroom-kit/board/sync';
+import { groupBoardGone, realTimers, watchUntil, type DrainTimers } from '@moravine/classroom-kit/room/drain';
 
 export const STARTUP_DRAIN_MS = 120_000;
 export const WORK_DRAIN_MS = 120_000;
@@ -17,21 +19,20 @@ export interface DrainDeps {
   /** The board's sync, not started; null (or a failure) skips the board until the next drain. */
   openSync(boardId: string): Promise<BoardSync | null>;
   /**
-   * A flush-only sync for a board whose normal connection was refused while
-   * it kept its ops (a group board the student has left).
+   * A flush-only sync for a board that the normal connection can no longer
+   * reach (a group board the student has left).
    */
   flush?(boardId: string): BoardSync;
   timers?: DrainTimers;
-  warn?(message: string): void;
 }
 
 const registry = new Map<string, BoardSync>();
 
-function refused(s: SyncState): boolean {
-  return s.closed !== null && REFUSED_CLOSE.has(s.closed.code);
+function unreachable(s: SyncState): boolean {
+  return s.closed !== null && groupBoardGone(s.closed.code);
 }
 
-function register(boardId: string, sync: BoardSync, maxMs: number, deps: DrainDeps, then: (last: SyncState) => void): void {
+function register(boardId: string, sync: BoardSync, maxMs: number, deps: DrainDeps, then: (last: SyncState) => void = () => {}): void {
   registry.set(boardId, sync);
   const done = (s: SyncState) => (s.status === 'online' && s.pending === 0) || s.status === 'closed';
   watchUntil(sync, done, maxMs, deps.timers ?? realTimers, () => {
@@ -63,17 +64,10 @@ export async function drainPendingBoards(deps: DrainDeps, maxMs = STARTUP_DRAIN_
     if (!sync || registry.has(id)) continue;
     started.push(id);
     register(id, sync, maxMs, deps, (last) => {
-      // Kept after a refusal: a flush-only connection may still deliver; if
-      // it is refused as well, the ops can never land and are dropped.
-      if (!refused(last) || last.pending === 0 || !deps.flush) return;
-      const flushSync = deps.flush(id);
-      register(id, flushSync, maxMs, deps, (f) => {
-        if (!refused(f) || f.pending === 0) return;
-        flushSync.dropQueue();
-        (deps.warn ?? console.warn)(
-          `board ${id}: the server refuses its unsent ops for good (close ${f.closed!.code}); ${f.pending} op(s) dropped`,
-        );
-      });
+      // A flush-only connection may still deliver; if it is refused too, the
+      // ops wait in the queue for a later connection.
+      if (!unreachable(last) || last.pending === 0 || !deps.flush) return;
+      register(id, deps.flush(id), maxMs, deps);
     });
   }
   return started;

@@ -26,7 +26,6 @@ function groupSync(flushOnly = false) {
     socket: sockets.factory,
     queue: new MemoryQueue(),
     timers: fakeClockTimers,
-    keepOnRefusal: true,
     flushOnly,
   });
   return { sync, sockets };

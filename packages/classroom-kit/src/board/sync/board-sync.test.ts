@@ -1,4 +1,5 @@
-import { create } from '@bufbuild/protobuf';
+import { create, toBinary } from '@bufbuild/protobuf';
+import { GetOpsResponseSchema } from '../../generated/moravine/collab/v1/collab_pb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { OpSchema, RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import { u64 } from '../model/units';
@@ -24,7 +25,6 @@ function setup(over: Partial<SyncOptions> = {}, handlers: SyncHandlers = {}) {
   const log = new Map<number, Op>();
   const server = opsServer(log);
   const queue = over.queue ?? new MemoryQueue();
-  const warn = vi.fn();
   const sync = new BoardSync(
     {
       boardId: 'B',
@@ -36,12 +36,32 @@ function setup(over: Partial<SyncOptions> = {}, handlers: SyncHandlers = {}) {
       socket: sockets.factory,
       timers: fakeClockTimers,
       random: () => 0.5,
-      warn,
       ...over,
     },
     handlers,
   );
-  return { sync, sockets, log, server, queue, warn };
+  return { sync, sockets, log, server, queue };
+}
+
+/**
+ * A catch-up server whose pages a test scripts by `since`; it says "more" at
+ * most 20 times, so a client that loops on it ends and fails its assertions.
+ */
+function pagedServer(page: (since: number) => { seqs: number[]; more: boolean }) {
+  const calls: number[] = [];
+  const fetchOps = async (since: number) => {
+    calls.push(since);
+    const p = page(since);
+    return toBinary(
+      GetOpsResponseSchema,
+      create(GetOpsResponseSchema, {
+        ops: p.seqs.map((seq) => ({ seq: u64(seq), op: strokeOp(), uid: 'u-other' })),
+        headSeq: u64(Math.max(0, ...p.seqs)),
+        more: p.more && calls.length <= 20,
+      }),
+    );
+  };
+  return { calls, fetchOps };
 }
 
 /** Starts, opens the socket and greets it. */
@@ -143,6 +163,32 @@ describe('ordering', () => {
     await online(t, { headSeq: 1100n });
     expect(t.server.calls.map((c) => c.since)).toEqual([0, 500, 1000]);
     expect(t.sync.getState().lastSeq).toBe(1100);
+  });
+
+  it('applies every op of a page above the last applied one, a gap included, and goes on from there', async () => {
+    const pages = pagedServer((since) => (since === 6 ? { seqs: [8, 9], more: true } : { seqs: since === 9 ? [10] : [], more: false }));
+    const t = setup({ initial: { headSeq: 6 }, fetchOps: pages.fetchOps });
+    const seqs: number[] = [];
+    t.sync.attach({ onOp: (d) => seqs.push(d.seq) });
+    await online(t, { headSeq: 10n });
+    expect([pages.calls, seqs, t.sync.getState().lastSeq]).toEqual([[6, 9], [8, 9, 10], 10]);
+  });
+
+  it.each([
+    ['a page of ops already applied', [5, 6]],
+    ['an empty page', []],
+  ])('backs off when %s says "more" instead of asking again at once', async (_n, seqs) => {
+    const pages = pagedServer(() => ({ seqs, more: true }));
+    const t = setup({ initial: { headSeq: 6 }, fetchOps: pages.fetchOps });
+    const s = await online(t, { headSeq: 6n });
+    s.broadcast(8, strokeOp());
+    await vi.advanceTimersByTimeAsync(500);
+    expect(pages.calls).toEqual([6]);
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(pages.calls).toEqual([6]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(pages.calls).toEqual([6, 6]);
+    expect(t.sync.getState().lastSeq).toBe(6);
   });
 
   it('catches up when a heartbeat shows a higher head', async () => {
@@ -319,6 +365,31 @@ describe('watchdog and reconnecting', () => {
     expect(s.closedWith).toEqual({ code: 4000, reason: 'dead' });
   });
 
+  it('declares a reconnect dead when its HelloOk never comes, even while heartbeats arrive', async () => {
+    const t = setup();
+    const s1 = await online(t);
+    s1.serverClose(1006);
+    const id = t.sync.send(strokeOp());
+    await vi.advanceTimersByTimeAsync(1000);
+    const s2 = t.sockets.last();
+    s2.open();
+    for (let ms = 0; ms < 12_000; ms += 1000) {
+      await vi.advanceTimersByTimeAsync(1000);
+      s2.push({ case: 'heartbeat', value: {} });
+    }
+    expect(s2.closedWith).toBeNull();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(s2.closedWith).toEqual({ code: 4000, reason: 'dead' });
+    expect([s2.ops(), t.sync.getState().offlineSince]).toEqual([[], T0]);
+    await vi.advanceTimersByTimeAsync(5000);
+    const s3 = t.sockets.last();
+    expect(s3).not.toBe(s2);
+    s3.open();
+    s3.helloOk();
+    await flush();
+    expect(s3.ops().map((o) => o.opId)).toEqual([id]);
+  });
+
   it.each([
     ['lowest', 0, [700, 1400, 2800, 3500, 3500]],
     ['highest', 0.999999, [1300, 2600, 5200, 6500, 6500]],
@@ -370,41 +441,57 @@ describe('watchdog and reconnecting', () => {
 });
 
 describe('fatal closes', () => {
-  it('stops for good on 4404, drops the refused board\u2019s ops with a diagnostic, and retryNow starts again', async () => {
+  it('stops for good on 4404 keeping the queued ops, and retryNow starts again and sends them', async () => {
     const onClosed = vi.fn();
     const t = setup({}, { onClosed });
     const s = await online(t);
     s.serverClose(1006);
-    t.sync.send(strokeOp());
+    const id = t.sync.send(strokeOp());
     await vi.advanceTimersByTimeAsync(1000);
     t.sockets.last().open();
     t.sockets.last().serverClose(4404, 'no such board');
     await flush();
-    expect(t.sync.getState()).toMatchObject({ status: 'closed', closed: { code: 4404, reason: 'no such board' } });
+    expect(t.sync.getState()).toMatchObject({ status: 'closed', closed: { code: 4404, reason: 'no such board' }, pending: 1 });
     expect(onClosed).toHaveBeenCalledWith(4404, 'no such board');
-    expect(await t.queue.load()).toEqual([]);
-    expect(t.warn).toHaveBeenCalledWith(expect.stringContaining('close 4404'));
+    expect((await t.queue.load()).map((o) => o.opId)).toEqual([id]);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(t.sockets.made).toHaveLength(2);
     t.sync.retryNow();
     await flush();
+    const s3 = t.sockets.last();
     expect(t.sockets.made).toHaveLength(3);
+    s3.open();
+    s3.helloOk();
+    await flush();
+    expect(s3.ops().map((o) => o.opId)).toEqual([id]);
   });
 
   it.each([
-    ['a revoked session', 4401, {}],
-    ['a group board kept for its flush-only successor', 4412, { keepOnRefusal: true }],
-  ])('keeps the queue on %s', async (_n, code, over) => {
-    const t = setup(over);
-    const s = await online(t);
-    s.serverClose(1006);
-    t.sync.send(strokeOp());
-    await vi.advanceTimersByTimeAsync(1000);
+    [1002, {}],
+    [4401, {}],
+    [4403, {}],
+    [4404, {}],
+    [4410, {}],
+    [4411, {}],
+    [4412, {}],
+    [4412, { flushOnly: true }],
+  ])('keeps every queued op and stops retrying on %i (%j)', async (code, over) => {
+    const queue = new MemoryQueue();
+    const stored = strokeOp();
+    stored.opId = 'stored';
+    stored.clientSeq = 1n;
+    await queue.put(stored);
+    const t = setup({ ...over, queue });
+    t.sync.start();
+    await flush();
+    const fresh = t.sync.send(strokeOp());
     t.sockets.last().open();
     t.sockets.last().serverClose(code);
     await flush();
-    expect(await t.queue.load()).toHaveLength(1);
-    expect(t.warn).not.toHaveBeenCalled();
+    expect(t.sync.getState()).toMatchObject({ status: 'closed', closed: { code }, pending: 2 });
+    expect((await queue.load()).map((o) => o.opId)).toEqual(['stored', fresh]);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(t.sockets.made).toHaveLength(1);
   });
 
   it('does nothing on retryNow after 4401', async () => {
@@ -438,6 +525,21 @@ describe('durable queue', () => {
     expect(s.ops().map((o) => [o.opId, o.clientSeq])).toEqual([['old', 7n], [mid, 8n]]);
     expect(t.sync.getState()).toMatchObject({ flushing: 2, flushAfterMs: Infinity });
     since = null;
+  });
+
+  it.each([
+    ['acked', (s: FakeSocket, id: string) => s.ack(id, 1)],
+    ['rejected', (s: FakeSocket, id: string) => s.push({ case: 'reject', value: { opId: id, reason: RejectReason.NO_PERMISSION, n: 1 } })],
+    ['withdrawn', (_s: FakeSocket, id: string, sync: BoardSync) => sync.withdraw(id)],
+  ])('leaves no %s op in the durable queue, where a restart would send it again', async (_n, settle) => {
+    const t = setup();
+    const s = await online(t);
+    const [gone, kept] = [t.sync.send(strokeOp()), t.sync.send(strokeOp())];
+    await flush();
+    expect((await t.queue.load()).map((o) => o.opId)).toEqual([gone, kept]);
+    settle(s, gone, t.sync);
+    await flush();
+    expect((await t.queue.load()).map((o) => o.opId)).toEqual([kept]);
   });
 
   it('marks the queue full at 5 MiB and clears the mark when settling brings it below', async () => {

@@ -47,6 +47,7 @@ import {
   FLAP_MS,
   GAP_WAIT_MS,
   HEALTH_EVERY_MS,
+  HELLO_DEAD_MS,
   KNOWN_IDS,
   LATE_ADOPT_MS,
   OFFLINE_MS_MAX,
@@ -55,7 +56,6 @@ import {
   PING_MS,
   PROBE_MS,
   PROTO_VERSION,
-  REFUSED_CLOSE,
   WATCH_MS,
 } from './constants';
 import {
@@ -163,13 +163,6 @@ export interface SyncOptions {
   random?: () => number;
   timers?: SyncTimers;
   flushOnly?: boolean;
-  /**
-   * Keep the queued ops when the server refuses the board for good (a group
-   * board's owner retires it through a flush-only connection instead).
-   */
-  keepOnRefusal?: boolean;
-  /** Where the diagnostic of dropped ops goes. */
-  warn?: (message: string) => void;
 }
 
 /** Why a `whenSettled` promise was rejected. */
@@ -302,6 +295,8 @@ export class BoardSync {
   private greeted = false;
   private everReady = false;
   private lastRecv = 0;
+  /** Monotonic time the current socket opened and sent its Hello. */
+  private openedAt = 0;
   private settleClock: number | null = null;
   private probeAt: number | null = null;
   private filling = false;
@@ -553,6 +548,7 @@ export class BoardSync {
   private onOpen(s: SyncSocket): void {
     if (s !== this.socket) return;
     this.lastRecv = this.timers.monotonic();
+    this.openedAt = this.lastRecv;
     this.clearIntervals();
     this.watchTimer = this.timers.setInterval(() => this.watch(), WATCH_MS);
     const start =
@@ -767,7 +763,8 @@ export class BoardSync {
     const quiet = mono - this.lastRecv;
     if (quiet > PROBE_MS && quiet <= DEAD_MS && s.readyState === OPEN) this.frame(s, { case: 'ping', value: {} });
     const unsettled = this.pending.size > 0 && this.settleClock !== null && mono - this.settleClock > ACK_DEAD_MS;
-    if (quiet <= DEAD_MS && !unsettled) return;
+    const ungreeted = !this.greeted && mono - this.openedAt > HELLO_DEAD_MS;
+    if (quiet <= DEAD_MS && !unsettled && !ungreeted) return;
     this.dropSocket();
     try {
       s.close(4000, 'dead');
@@ -795,16 +792,9 @@ export class BoardSync {
       this.stopped = true;
       this.closeCode = code;
       this.clearTimers();
-      if (REFUSED_CLOSE.has(code) && !this.o.flushOnly && !this.o.keepOnRefusal && this.pending.size > 0) {
-        const n = this.pending.size;
-        (this.o.warn ?? console.warn)(
-          `board ${this.boardId}: the server refused the board for good (close ${code}); ${n} unsent op(s) dropped`,
-        );
-        this.dropQueue();
-        this.pending.clear();
-        this.flush.clear();
-        this.publishCounts();
-      }
+      // The queue keeps its ops: a retry, a shown tab again, a later normal
+      // connection or the start-up drain may still deliver them; only the
+      // lesson's end and pruning drop them.
       if (!this.released) {
         this.released = true;
         this.queue.release?.().catch(() => {});
@@ -1082,34 +1072,40 @@ export class BoardSync {
     this.filling = true;
     try {
       while (!this.stopped) {
-        const r = await this.loadOps(this.state.lastSeq, OPS_PAGE);
+        const since = this.state.lastSeq;
+        const r = await this.loadOps(since, OPS_PAGE);
         const head = fromU64(r.headSeq);
         if (head > this.state.headSeq) this.publish({ headSeq: head });
+        // The server's pages have no gaps: every op above the last applied
+        // one is applied as it comes.
         for (const b of r.ops) {
           const seq = fromU64(b.seq);
           if (!b.op || seq <= this.state.lastSeq) continue;
-          const d: OpDelivery = { seq, op: b.op, uid: b.uid, late: b.late, own: this.isOwn(b.op.opId) };
-          if (seq === this.state.lastSeq + 1) {
-            this.early.delete(seq);
-            this.apply(d);
-          } else {
-            this.early.set(seq, d);
-          }
+          this.early.delete(seq);
+          this.apply({ seq, op: b.op, uid: b.uid, late: b.late, own: this.isOwn(b.op.opId) });
         }
-        if (!r.more || r.ops.length === 0) break;
+        if (!r.more) break;
+        // "More" without progress (an empty page included) would ask for the
+        // same page again at once: retried later, like a failed request.
+        if (this.state.lastSeq === since) throw new Error('catch-up page did not advance');
       }
       this.applyHeld();
     } catch {
-      if (this.early.size > 0 && !this.stopped) {
-        this.clear('fillRetryTimer');
-        this.fillRetryTimer = this.timers.setTimeout(() => {
-          this.fillRetryTimer = null;
-          void this.fill();
-        }, FILL_RETRY_MS);
-      }
+      this.applyHeld();
+      this.retryFillLater();
     } finally {
       this.filling = false;
     }
+  }
+
+  /** Held deliveries retry soon; otherwise the next heartbeat retries. */
+  private retryFillLater(): void {
+    if (this.early.size === 0 || this.stopped) return;
+    this.clear('fillRetryTimer');
+    this.fillRetryTimer = this.timers.setTimeout(() => {
+      this.fillRetryTimer = null;
+      void this.fill();
+    }, FILL_RETRY_MS);
   }
 
   // ---- live frames ----

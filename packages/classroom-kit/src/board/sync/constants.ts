@@ -13,6 +13,11 @@ export const PROBE_MS = 4_000;
 export const DEAD_MS = 12_000;
 /** Unsettled ops with no settlement for this long: the connection is dead. */
 export const ACK_DEAD_MS = 10_000;
+/**
+ * An open connection still without HelloOk this long after its Hello is
+ * dead, however many other frames arrive: nothing is sent before HelloOk.
+ */
+export const HELLO_DEAD_MS = DEAD_MS;
 export const WATCH_MS = 2_000;
 /** Wait for a missing sequence before asking for the ops. */
 export const GAP_WAIT_MS = 500;
@@ -34,13 +39,6 @@ export const CLOSE_REVOKED = 4401;
 export const CLOSE_SHOWCASE_ENDED = 4410;
 export const CLOSE_TAB_HIDDEN = 4411;
 export const CLOSE_NOT_GROUP_MEMBER = 4412;
-/**
- * Fatal closes that say the board itself is out of reach for good (no
- * permission, no board, showcase over, tab gone, not a member): a normal
- * connection that hears one drops the board's queued ops rather than
- * retrying them at every start.
- */
-export const REFUSED_CLOSE: ReadonlySet<number> = new Set([4403, 4404, 4410, 4411, 4412]);
 /** Own op ids remembered to recognise their broadcasts. */
 export const KNOWN_IDS = 2_000;
 /** After the first ready connection: a crashed session's lease has run out by then. */
