@@ -10,7 +10,7 @@ import { revokeSession } from './graphql/common';
 import { headSeq, livePages, type BoardState } from './collab/board-state';
 import { opFromJson, type CollabHub, type Conn } from './collab/hub';
 import { FAULT_KINDS, type FaultKind } from './faults';
-import { HttpError, optNum, optStr, optStrList, readJson, sendJson, str } from './http-util';
+import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, str, UPLOAD_MAX } from './http-util';
 import { handleRtControl } from './rt/control';
 import type { ServerContext } from './server';
 import type { Seed } from './world';
@@ -163,6 +163,14 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
       return sendJson(res, 200, connView(c, true));
     }
     return sendJson(res, 200, list.map((c) => connView(c, q.get('frames') === '1')));
+  }
+  if (what === 'assets' && id !== undefined && method === 'PUT') {
+    // A file of the school's own (a teacher's photo, a page background): served at once, visible to everyone.
+    const data = await readBody(req, UPLOAD_MAX);
+    const mime = (req.headers['content-type'] ?? 'application/octet-stream').toLowerCase();
+    const now = ctx.clock.now();
+    ctx.world.assets.set(id, { id, boardId: '', accountId: '', mime, bytes: data.length, purpose: 'IMAGE', requestId: null, createdAt: now, completedAt: now, data });
+    return sendJson(res, 200, { id, path: `/edu/assets/${encodeURIComponent(id)}` });
   }
   if (what === 'tokens' && method === 'POST') {
     if (id === 'revoke') {

@@ -3,6 +3,8 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 
 export const BODY_MAX = 1024 * 1024;
+/** Largest file an upload address takes. */
+export const UPLOAD_MAX = 20 * 1024 * 1024;
 
 /** The headers the front end sends on its own requests. */
 export const ALLOWED_HEADERS = ['Authorization', 'Content-Type', 'X-Requested-With', 'X-Request-ID', 'X-Moravine-Device'];
@@ -17,6 +19,7 @@ export class HttpError extends Error {
 }
 
 export async function readBody(req: IncomingMessage, max = BODY_MAX): Promise<Buffer> {
+  if (Number(req.headers['content-length'] ?? 0) > max) throw new HttpError(413, 'body too large');
   const chunks: Buffer[] = [];
   let size = 0;
   for await (const chunk of req) {
@@ -78,7 +81,8 @@ export function corsHeaders(origin: string | undefined): Record<string, string> 
   if (!origin) return {};
   return {
     'Access-Control-Allow-Origin': origin,
-    'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
+    // PUT: a board photo's bytes go to its upload address from the page.
+    'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, OPTIONS',
     'Access-Control-Allow-Headers': ALLOWED_HEADERS.join(', '),
     'Access-Control-Max-Age': '600',
     Vary: 'Origin',

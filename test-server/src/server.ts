@@ -10,7 +10,7 @@ import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
 import { Faults } from './faults';
-import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, readBody, sendBytes, sendText } from './http-util';
+import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, readBody, sendBytes, sendText, UPLOAD_MAX } from './http-util';
 import { RtHub } from './rt/hub';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
@@ -19,8 +19,6 @@ import { loadSeed, World, type Seed } from './world';
 
 export const DEFAULT_PORT = 58081;
 export const CONTEXT = '/edu';
-/** Largest board photo the upload address takes. */
-export const UPLOAD_MAX = 20 * 1024 * 1024;
 
 export interface ServerOptions {
   port?: number;
@@ -59,12 +57,12 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const faults = new Faults();
   const baseSeed = opts.seed ?? loadSeed();
   let world = new World(clock, baseSeed, opts.testMode ?? false);
-  const hub = new CollabHub(() => world, clock, faults, opts.hub);
-  const rt = new RtHub(() => world, clock);
+  const log = opts.log ?? (() => {});
+  const hub = new CollabHub(() => world, clock, faults, opts.hub, log);
+  const rt = new RtHub(() => world, clock, {}, log);
   const gql = new GraphqlEndpoint(schema, createRoot(rt, hub), { world: () => world, now: () => clock.now(), faults });
   const origins = new Set([...DEFAULT_ORIGINS, ...(opts.origins ?? [])]);
   const testMode = opts.testMode ?? false;
-  const log = opts.log ?? (() => {});
 
   const ctx: ServerContext = {
     clock,
@@ -106,15 +104,31 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     return sendText(res, answer.status, answer.message);
   }
 
-  /** The signed upload address of a board photo: the bytes of an asset asked for over GraphQL. */
+  /**
+   * The signed upload address of a board photo: the bytes of an asset asked
+   * for over GraphQL, sent with the type it was announced with (the type is
+   * part of what a signed address allows) and exactly the announced size.
+   */
   async function upload(req: IncomingMessage, res: ServerResponse, assetId: string): Promise<void> {
     if (req.method !== 'PUT') throw new HttpError(405, 'PUT only');
     const asset = world.assets.get(assetId);
     if (!asset) throw new HttpError(404, 'no such upload');
+    const type = (req.headers['content-type'] ?? '').split(';')[0]!.trim().toLowerCase();
+    if (type !== asset.mime) throw new HttpError(403, `Content-Type must be ${asset.mime}`);
     const body = await readBody(req, UPLOAD_MAX);
     if (body.length !== asset.bytes) throw new HttpError(400, `expected ${asset.bytes} bytes, got ${body.length}`);
-    res.writeHead(200);
+    asset.data = body;
+    res.writeHead(200, { 'Content-Length': 0 });
     res.end();
+  }
+
+  /** The viewing address of an asset: its bytes once they arrived. */
+  function viewAsset(req: IncomingMessage, res: ServerResponse, assetId: string): void {
+    if (req.method !== 'GET' && req.method !== 'HEAD') throw new HttpError(405, 'GET only');
+    const asset = world.assets.get(assetId);
+    if (!asset?.data) throw new HttpError(404, 'no such asset');
+    res.writeHead(200, { 'Content-Type': asset.mime, 'Content-Length': asset.data.length, 'Cache-Control': 'private, max-age=3600' });
+    res.end(req.method === 'HEAD' ? undefined : asset.data);
   }
 
   async function route(req: IncomingMessage, res: ServerResponse): Promise<void> {
@@ -133,6 +147,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
     if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
+    if (path.startsWith(`${CONTEXT}/assets/`)) return viewAsset(req, res, decodeURIComponent(path.slice(`${CONTEXT}/assets/`.length)));
     throw new HttpError(404, 'not found');
   }
 
@@ -140,6 +155,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     route(req, res).catch((e: unknown) => {
       const status = e instanceof HttpError ? e.status : 500;
       if (status === 500) log(`error: ${(e as Error).stack ?? String(e)}`);
+      // A body cut off unread leaves the connection unusable for another request.
+      if (status === 413 && !res.headersSent) res.setHeader('Connection', 'close');
       if (!res.headersSent) sendText(res, status, (e as Error).message);
       else res.destroy();
     });
@@ -157,7 +174,12 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       socket.end(`HTTP/1.1 ${status} ${text}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
     };
     if (!originAllowed(req.headers.origin, origins)) return refuse(403, 'Forbidden');
-    const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname;
+    let path: string;
+    try {
+      path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname;
+    } catch {
+      return refuse(400, 'Bad Request');
+    }
     const protocols = parseProtocols(req.headers['sec-websocket-protocol']);
     if (path === `${CONTEXT}/collab`) {
       if (!protocols.includes(COLLAB_PROTOCOL)) return refuse(400, 'Bad Request');

@@ -206,6 +206,7 @@ export interface JoinLink {
 
 export interface Asset {
   id: string;
+  /** '' for the school's own files (a test put them), which every signed-in account may see. */
   boardId: string;
   accountId: string;
   mime: string;
@@ -214,6 +215,8 @@ export interface Asset {
   requestId: string | null;
   createdAt: number;
   completedAt: number | null;
+  /** The bytes as they arrived at the upload address; null until they did. */
+  data: Buffer | null;
 }
 
 export interface MathTemplate {

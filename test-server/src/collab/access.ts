@@ -4,8 +4,11 @@
 import type { Account, World } from '../world';
 import type { BoardState } from './board-state';
 
-export const CLOSE_UNKNOWN_VERSION = 1002;
+/** Protocol error: an unknown proto_version, a first frame that is not a Hello, a frame that is not a ClientFrame. */
+export const CLOSE_PROTOCOL = 1002;
 export const CLOSE_RATE = 1008;
+/** A fault of this server while handling a frame: the client reconnects. */
+export const CLOSE_INTERNAL = 1011;
 export const CLOSE_OVERFLOW = 1013;
 export const CLOSE_REVOKED = 4401;
 export const CLOSE_FORBIDDEN = 4403;

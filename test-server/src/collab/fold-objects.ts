@@ -110,7 +110,8 @@ export function setProps(ctx: Ctx, k: SetProps): Step {
   if (bad !== null) return refuse(bad);
   return accept(() => {
     replaceProps(page, k.id, so, merged);
-    page.locks.delete(k.id);
+    // Receivers leave a SetProps without props alone, its lock included.
+    if (k.props) page.locks.delete(k.id);
   });
 }
 
@@ -207,7 +208,11 @@ export function clearPage(ctx: Ctx, k: ClearPage): Step {
     }
     for (const [s, rec] of page.clears) if (now - rec.at > RESTORE_WINDOW_MS) page.clears.delete(s);
     page.clears.set(seq, { at: now, removed: removed.map(([, so]) => so) });
-    if (clearsAll(k.scope)) page.clearedSeq = seq;
+    if (clearsAll(k.scope)) {
+      page.clearedSeq = seq;
+      // Receivers drop every lock of the page, also of ids it does not hold.
+      page.locks.clear();
+    }
   });
 }
 

@@ -178,6 +178,14 @@ describe('assignment state', () => {
     expect(b.pages.get(page)).toMatchObject(stored);
   });
 
+  it('takes no assignment from a hand-in, so the assignment that follows is taken', () => {
+    const b = makeBoard({ kind: 'WORKSPACE', ownerUid: 's1' });
+    fold(b, opOf({ case: 'setWorkDone', value: { broadcastId: 'early', done: true } }), system);
+    expect(b.pages.get('p1')).toMatchObject({ broadcastId: '', doneAtMs: NOW });
+    fold(b, opOf({ case: 'setAssignmentState', value: { broadcastId: 'bc', dueAtMs: 9n } }), system);
+    expect(b.pages.get('p1')).toMatchObject({ broadcastId: 'bc', dueAtMs: 9, doneAtMs: 0 });
+  });
+
   it('takes assignment state only for the page’s own assignment', () => {
     const b = assigned();
     const set = (broadcastId: string) =>

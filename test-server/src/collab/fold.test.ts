@@ -29,6 +29,8 @@ interface GoldenCase {
   gone?: string[];
   clearedSeq?: number;
   before: GoldenObject[];
+  locks?: Record<string, string>;
+  locksAfter?: Record<string, string>;
   op: JsonValue;
   actor: Actor;
   after?: GoldenObject[];
@@ -58,6 +60,7 @@ function goldenBoard(c: GoldenCase): { board: BoardState; page: ServerPage } {
     const obj = fromJson(BoardObjectSchema, o.object);
     page.objects.set(obj.id, { obj, owner: o.owner });
   }
+  page.locks = new Map(Object.entries(c.locks ?? {}));
   page.gone = new Set(c.gone ?? []);
   page.clearedSeq = c.clearedSeq ?? 0;
   return { board, page };
@@ -78,6 +81,7 @@ describe('golden page cases', () => {
     }
     if (!r.ok) throw new Error(`refused: ${RejectReason[r.reason]}`);
     expect(wireObjects(page)).toEqual(expectedObjects(c.after!));
+    expect(Object.fromEntries(page.locks)).toEqual(c.locksAfter ?? c.locks ?? {});
     expect(r.changed).toBe(c.canonical !== undefined);
     expect(toJson(OpSchema, r.op)).toEqual(toJson(OpSchema, c.canonical !== undefined ? fromJson(OpSchema, c.canonical) : op));
   });

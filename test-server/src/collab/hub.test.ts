@@ -1,10 +1,11 @@
-import { fromBinary, type MessageInitShape } from '@bufbuild/protobuf';
-import { describe, expect, it } from 'vitest';
+import { create, fromBinary, toBinary, type MessageInitShape } from '@bufbuild/protobuf';
+import { describe, expect, it, vi } from 'vitest';
 import {
   GetOpsResponseSchema,
   PageSnapshotSchema,
 } from '@moravine/classroom-kit/generated/moravine/collab/v1/collab_pb';
 import { ObjectType, OpSchema, RejectReason } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { ClientFrameSchema } from '@moravine/classroom-kit/generated/moravine/collab/v1/sync_pb';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
 import { control, sleep } from '../testing/harness';
@@ -485,6 +486,47 @@ describe('faults', () => {
     expect(list[0]!.protocols).toEqual(['bearer.<token>', 'moravine.collab.v1']);
     const one = await control<{ frames: { frame: Record<string, unknown> }[] }>(server, `connections/${list[0]!.id}`);
     expect(one.frames.map((f) => Object.keys(f.frame)[0])).toEqual(['hello', 'op']);
+  });
+});
+
+describe('frames the server cannot take', () => {
+  // Decodes as a ClientFrame, but its Timestamp lies past the year 9999.
+  const farTimestamp = toBinary(
+    ClientFrameSchema,
+    create(ClientFrameSchema, { kind: { case: 'op', value: { opId: 'far', kind: { case: 'setPlayback', value: { at: { seconds: 9_000_000_000_000n } } } } } }),
+  );
+
+  /** Binh's connection still works, and so does the server. */
+  async function othersGoOn(binh: CollabClient) {
+    binh.sendFrame({ case: 'ping', value: {} });
+    await binh.next('pong');
+    binh.op(stroke('b1'));
+    expect((await binh.next('ack')).seq).toBe(1n);
+    expect((await fetch(`${server.url}/healthz`)).status).toBe(200);
+  }
+
+  it.each<[string, Uint8Array | string, boolean]>([
+    ['a Timestamp out of range before its Hello', farTimestamp, false],
+    ['a Timestamp out of range after its Hello', farTimestamp, true],
+    ['bytes that are no ClientFrame', Uint8Array.of(0x12, 0xff, 0xff), true],
+    ['a text message', 'ping', true],
+  ])('closes only the connection that sent %s, with 1002', async (_what, frame, greeted) => {
+    const { client: binh } = await greet(BINH);
+    const bad = greeted ? (await greet(AN)).client : await rawOpen(AN);
+    bad.ws.send(frame);
+    expect(await bad.whenClosed()).toEqual({ code: 1002, reason: 'malformed frame' });
+    await othersGoOn(binh);
+  });
+
+  it('closes a connection whose frame the server fails on with 1011 and goes on with the others', async () => {
+    const { client: binh } = await greet(BINH);
+    const { client: an } = await greet(AN);
+    vi.spyOn(server.world, 'staffOf').mockImplementationOnce(() => {
+      throw new Error('boom');
+    });
+    an.op(stroke('a1'));
+    expect(await an.whenClosed()).toEqual({ code: 1011, reason: 'internal error' });
+    await othersGoOn(binh);
   });
 });
 

@@ -27,6 +27,7 @@ import {
   boardAccess,
   canWrite,
   CLOSE_FORBIDDEN,
+  CLOSE_INTERNAL,
   CLOSE_NO_BOARD,
   CLOSE_NOT_GROUP_MEMBER,
   CLOSE_OVERFLOW,
@@ -34,7 +35,7 @@ import {
   CLOSE_REVOKED,
   CLOSE_SHOWCASE_ENDED,
   CLOSE_TAB_HIDDEN,
-  CLOSE_UNKNOWN_VERSION,
+  CLOSE_PROTOCOL,
   isStaff,
 } from './access';
 import { headSeq, type BoardState, type CommittedOp, type OpOutcome } from './board-state';
@@ -156,6 +157,7 @@ export class CollabHub {
     private readonly clock: Clock,
     private readonly faults: Faults,
     settings: Partial<HubSettings> = {},
+    private readonly log: (line: string) => void = () => {},
   ) {
     this.settings = { ...DEFAULT_HUB_SETTINGS, ...settings };
     this.heartbeat = setInterval(() => this.tick(), this.settings.heartbeatMs);
@@ -209,14 +211,14 @@ export class CollabHub {
     };
     this.conns.set(c.id, c);
     ws.binaryType = 'nodebuffer';
-    ws.on('message', (data, isBinary) => this.onMessage(c, data as Buffer, isBinary));
-    ws.on('close', (code, reason) => this.onClose(c, code, reason.toString()));
+    ws.on('message', (data, isBinary) => this.guarded(c, 'frame', () => this.onMessage(c, data as Buffer, isBinary)));
+    ws.on('close', (code, reason) => this.guarded(c, 'close', () => this.onClose(c, code, reason.toString())));
     ws.on('error', () => {});
     if (!c.account) {
       this.closeConn(c, CLOSE_REVOKED, 'session revoked');
       return c;
     }
-    c.helloTimer = setTimeout(() => this.closeConn(c, CLOSE_RATE, 'idle'), this.settings.helloMs);
+    c.helloTimer = setTimeout(() => this.guarded(c, 'hello timer', () => this.closeConn(c, CLOSE_RATE, 'idle')), this.settings.helloMs);
     return c;
   }
 
@@ -250,23 +252,52 @@ export class CollabHub {
     c.received.push({ at: this.clock.now(), frame });
   }
 
+  /**
+   * Runs one event of a connection. A fault while handling it closes only
+   * that connection; the others and the server go on.
+   */
+  private guarded(c: Conn, what: string, fn: () => void): void {
+    try {
+      fn();
+    } catch (e) {
+      this.log(`collab: ${what} of connection ${c.id} failed: ${(e as Error).stack ?? String(e)}`);
+      this.closeConn(c, CLOSE_INTERNAL, 'internal error');
+    }
+  }
+
+  /**
+   * The frame as a ClientFrame and in protobuf JSON for inspection, or null
+   * when it is not one: a text message, bytes that do not decode, or values
+   * outside what their types allow (a Timestamp past the year 9999).
+   */
+  private decode(data: Buffer, isBinary: boolean): { frame: ClientFrame; json: JsonValue } | null {
+    if (!isBinary) return null;
+    try {
+      const frame = fromBinary(ClientFrameSchema, new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+      return { frame, json: toJson(ClientFrameSchema, frame) };
+    } catch {
+      return null;
+    }
+  }
+
   private onMessage(c: Conn, data: Buffer, isBinary: boolean): void {
     c.lastRecv = mono();
     if (c.closed) return;
-    let frame: ClientFrame;
-    try {
-      if (!isBinary) throw new Error('text frame');
-      frame = fromBinary(ClientFrameSchema, new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
-    } catch {
+    const decoded = this.decode(data, isBinary);
+    if (!decoded) {
       this.record(c, { undecodable: data.toString('base64') });
-      if (!c.greeted) this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello first');
+      this.closeConn(c, CLOSE_PROTOCOL, 'malformed frame');
       return;
     }
-    this.record(c, toJson(ClientFrameSchema, frame));
+    this.record(c, decoded.json);
+    this.onFrame(c, decoded.frame, data.byteLength);
+  }
+
+  private onFrame(c: Conn, frame: ClientFrame, bytes: number): void {
     const k = frame.kind;
     if (!c.greeted) {
       if (k.case !== 'hello' || c.board || c.watchSession) {
-        this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello first');
+        this.closeConn(c, CLOSE_PROTOCOL, 'hello first');
         return;
       }
       this.onHello(c, k.value);
@@ -274,7 +305,7 @@ export class CollabHub {
     }
     switch (k.case) {
       case 'hello':
-        this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'hello twice');
+        this.closeConn(c, CLOSE_PROTOCOL, 'hello twice');
         return;
       case 'op':
         if (!c.opBucket.take()) {
@@ -288,36 +319,36 @@ export class CollabHub {
         return;
       case 'strokeProgress': {
         const v = k.value;
-        if (!this.liveAllowed(c, data.byteLength, true) || !c.canWrite) return;
+        if (!this.liveAllowed(c, bytes, true) || !c.canWrite) return;
         if (v.end) c.openStrokes.delete(v.strokeId);
         else c.openStrokes.add(v.strokeId);
         this.relay(c, { case: 'strokeProgress', value: { ...v, uid: c.account!.id } }, () => true);
         return;
       }
       case 'viewProgress':
-        if (!this.liveAllowed(c, data.byteLength, true) || !c.staff) return;
+        if (!this.liveAllowed(c, bytes, true) || !c.staff) return;
         this.relay(c, { case: 'viewProgress', value: { ...k.value, uid: c.account!.id } }, () => true);
         return;
       case 'laser':
-        if (!this.liveAllowed(c, data.byteLength, false) || !c.staff) return;
+        if (!this.liveAllowed(c, bytes, false) || !c.staff) return;
         this.relay(c, { case: 'laser', value: { ...k.value, uid: c.account!.id } }, () => true);
         return;
       case 'spotlight':
-        if (!this.liveAllowed(c, data.byteLength, false) || !c.staff) return;
+        if (!this.liveAllowed(c, bytes, false) || !c.staff) return;
         this.relay(c, { case: 'spotlight', value: { ...k.value, uid: c.account!.id } }, () => true);
         return;
       case 'pointer': {
         const atBoard = c.board!.perm.stageUid !== '' && c.board!.perm.stageUid === c.account!.id;
-        if (!this.liveAllowed(c, data.byteLength, false) || !(c.staff || atBoard)) return;
+        if (!this.liveAllowed(c, bytes, false) || !(c.staff || atBoard)) return;
         this.relay(c, { case: 'pointer', value: { ...k.value, uid: c.account!.id } }, () => true);
         return;
       }
       case 'textDraft':
-        if (!this.liveAllowed(c, data.byteLength, false) || !c.canWrite) return;
+        if (!this.liveAllowed(c, bytes, false) || !c.canWrite) return;
         this.relay(c, { case: 'textDraft', value: { ...k.value, uid: c.account!.id } }, () => true);
         return;
       case 'playbackHealth': {
-        if (!this.liveAllowed(c, data.byteLength, false)) return;
+        if (!this.liveAllowed(c, bytes, false)) return;
         const t = mono();
         if (t - c.lastHealthAt < this.settings.healthEveryMs) return;
         c.lastHealthAt = t;
@@ -353,7 +384,7 @@ export class CollabHub {
     const world = this.world();
     const account = c.account!;
     if (h.protoVersion !== PROTO_VERSION) {
-      this.closeConn(c, CLOSE_UNKNOWN_VERSION, 'unknown proto_version');
+      this.closeConn(c, CLOSE_PROTOCOL, 'unknown proto_version');
       return;
     }
     const clientMs = Number(h.clientMs);
@@ -698,22 +729,25 @@ export class CollabHub {
     const now = mono();
     const world = this.world();
     for (const c of this.conns.values()) {
-      if (c.closed) continue;
-      if (now - c.lastRecv > this.settings.idleMs) {
-        this.closeConn(c, CLOSE_RATE, 'idle');
-        continue;
-      }
-      if (!c.greeted || c.flushOnly || !c.board) continue;
-      const b = c.board;
-      const family =
-        b.options.mathFamily !== SubjectFamily.UNSPECIFIED
-          ? b.options.mathFamily
-          : (world.subjectOfSession(b.sessionId)?.family ?? SubjectFamily.UNSPECIFIED);
-      this.send(c, {
-        case: 'heartbeat',
-        value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
-      });
+      if (!c.closed) this.guarded(c, 'heartbeat', () => this.beat(c, now, world));
     }
+  }
+
+  private beat(c: Conn, now: number, world: World): void {
+    if (now - c.lastRecv > this.settings.idleMs) {
+      this.closeConn(c, CLOSE_RATE, 'idle');
+      return;
+    }
+    if (!c.greeted || c.flushOnly || !c.board) return;
+    const b = c.board;
+    const family =
+      b.options.mathFamily !== SubjectFamily.UNSPECIFIED
+        ? b.options.mathFamily
+        : (world.subjectOfSession(b.sessionId)?.family ?? SubjectFamily.UNSPECIFIED);
+    this.send(c, {
+      case: 'heartbeat',
+      value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
+    });
   }
 
   // ---- sending ----

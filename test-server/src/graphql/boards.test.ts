@@ -130,7 +130,15 @@ describe('the student’s own work board', () => {
 describe('photo uploads', () => {
   const ask = (token: string, vars: Partial<StudentBoardUploadUrlQueryVariables> = {}, requestId?: string) =>
     gql(server, BOARD_UPLOAD_URL, { boardId: 'brd-bai-an', mime: 'image/jpeg', bytes: 200_000, ...vars }, { token, headers: requestId ? { 'X-Request-ID': requestId } : {} });
+  const put = (putUrl: string, bytes: Uint8Array<ArrayBuffer>, type = 'image/jpeg') => fetch(putUrl, { method: 'PUT', body: bytes, headers: { 'Content-Type': type } });
+  /** Asks for an address and sends the photo's bytes there, as the client does. */
+  const uploaded = async (token: string, vars: Partial<StudentBoardUploadUrlQueryVariables> = {}) => {
+    const a = (await ask(token, { bytes: 4, ...vars })).data!.boardUploadUrl;
+    expect((await put(a.putUrl, Uint8Array.of(1, 2, 3, 4), vars.mime ?? 'image/jpeg')).status).toBe(200);
+    return a;
+  };
   const complete = (token: string, assetId: string) => ok(server, COMPLETE_BOARD_UPLOAD, { assetId }, { token }).then((d) => d.completeBoardUpload);
+  const refusedCompletion = async (token: string, assetId: string) => (await gql(server, COMPLETE_BOARD_UPLOAD, { assetId }, { token })).errors![0]!.extensions;
   const quota = (token: string, boardId = 'brd-bai-an') => ok(server, IMAGE_QUOTA, { boardId }, { token }).then((d) => d.studentImageQuota);
 
   it('gives the same asset to a request asked again, and counts a photo once however often it is completed', async () => {
@@ -142,21 +150,65 @@ describe('photo uploads', () => {
     expect(other.assetId).not.toBe(a.assetId);
     expect(a).toMatchObject({ imagesUsed: 1, imagesLimit: 10, putHeaders: ['Content-Type: image/jpeg'] });
 
+    expect((await put(a.putUrl, new Uint8Array(200_000))).status).toBe(200);
     const url = await complete(AN, a.assetId);
     expect(await complete(AN, a.assetId)).toBe(url);
     expect(url).toContain(a.assetId);
     expect(await quota(AN)).toEqual({ counted: true, used: 1, limit: 10, maxBytes: 10 * 1024 * 1024 });
   });
 
-  it('takes the photo\u2019s bytes at its upload address, and only as many as were announced', async () => {
+  it('takes the photo\u2019s bytes at its upload address, only as many as were announced and of the announced type', async () => {
     const { putUrl } = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
-    expect((await fetch(putUrl, { method: 'PUT', body: new Uint8Array(4), headers: { 'Content-Type': 'image/jpeg' } })).status).toBe(200);
-    expect((await fetch(putUrl, { method: 'PUT', body: new Uint8Array(5) })).status).toBe(400);
-    expect((await fetch(putUrl.replace(/uploads\/[^?]+/, 'uploads/nope'), { method: 'PUT', body: new Uint8Array(4) })).status).toBe(404);
+    expect((await put(putUrl, new Uint8Array(4))).status).toBe(200);
+    expect((await put(putUrl, new Uint8Array(5))).status).toBe(400);
+    expect((await put(putUrl, new Uint8Array(4), 'image/png')).status).toBe(403);
+    expect((await put(putUrl.replace(/uploads\/[^?]+/, 'uploads/nope'), new Uint8Array(4))).status).toBe(404);
   });
 
-  it('refuses the photo beyond the board’s limit with the limit', async () => {
-    for (let i = 0; i < 10; i++) await complete(AN, (await ask(AN)).data!.boardUploadUrl.assetId);
+  it('serves the bytes at the address the completion answers, to the page too', async () => {
+    const page = 'weft://localhost';
+    const a = (await ask(AN, { bytes: 4, mime: 'image/png' })).data!.boardUploadUrl;
+    const preflight = await fetch(a.putUrl, { method: 'OPTIONS', headers: { Origin: page, 'Access-Control-Request-Method': 'PUT', 'Access-Control-Request-Headers': 'content-type' } });
+    expect(preflight.headers.get('access-control-allow-methods')).toContain('PUT');
+    const sent = await fetch(a.putUrl, { method: 'PUT', body: Uint8Array.of(137, 80, 78, 71), headers: { 'Content-Type': 'image/png', Origin: page } });
+    expect([sent.status, sent.headers.get('access-control-allow-origin')]).toEqual([200, page]);
+
+    const url = await complete(AN, a.assetId);
+    const res = await fetch(url, { headers: { Origin: page } });
+    expect([res.status, res.headers.get('content-type'), res.headers.get('access-control-allow-origin')]).toEqual([200, 'image/png', page]);
+    expect([...new Uint8Array(await res.arrayBuffer())]).toEqual([137, 80, 78, 71]);
+    expect((await fetch(url.replace(a.assetId, 'as-unknown'))).status).toBe(404);
+  });
+
+  it('refuses to confirm an asset it never handed out, or whose bytes never arrived, and counts neither', async () => {
+    expect(await refusedCompletion(AN, 'as-never-handed-out')).toEqual({ code: 'NOT_FOUND' });
+    const unsent = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
+    expect(await refusedCompletion(AN, unsent.assetId)).toEqual({ code: 'BAD_REQUEST' });
+    const cut = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
+    await put(cut.putUrl, new Uint8Array(3));
+    expect(await refusedCompletion(AN, cut.assetId)).toEqual({ code: 'BAD_REQUEST' });
+    expect((await fetch(`${server.url}/edu/assets/${unsent.assetId}`)).status).toBe(404);
+    expect((await quota(AN)).used).toBe(0);
+  });
+
+  it('gives a photo\u2019s address to whoever may see its board, and to nobody else', async () => {
+    const a = await uploaded(AN);
+    const url = await complete(AN, a.assetId);
+    expect(await complete(TEACHER, a.assetId)).toBe(url);
+    expect(await refusedCompletion(BINH, a.assetId)).toEqual({ code: 'NOT_FOUND' });
+    expect((await quota(AN)).used).toBe(1);
+  });
+
+  it('serves the school\u2019s own files that a test put, to every viewer', async () => {
+    const res = await fetch(`${server.url}/__test/assets/bg-bang-cuu-chuong`, { method: 'PUT', body: Uint8Array.of(1, 2), headers: { 'Content-Type': 'image/png' } });
+    expect(res.status).toBe(200);
+    const url = await complete(CHI, 'bg-bang-cuu-chuong');
+    const got = await fetch(url);
+    expect([got.status, got.headers.get('content-type'), (await got.arrayBuffer()).byteLength]).toEqual([200, 'image/png', 2]);
+  });
+
+  it('refuses the photo beyond the board\u2019s limit with the limit', async () => {
+    for (let i = 0; i < 10; i++) await complete(AN, (await uploaded(AN)).assetId);
     const refused = await ask(AN);
     expect(refused.errors![0]!.extensions).toEqual({ code: 'FORBIDDEN', reason: 'IMAGE_LIMIT', limit: 10 });
     // A group board picture handed in is not a student photo.

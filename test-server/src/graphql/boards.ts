@@ -47,6 +47,13 @@ function limitRefusal(limit: number) {
   return refusal('FORBIDDEN', `Bài đã đủ ${limit} ảnh`, { reason: 'IMAGE_LIMIT', limit });
 }
 
+/** Another account's asset: the school's own files, or a photo on a board the viewer may open. */
+function assetVisible(ctx: GqlContext, asset: Asset, viewer: Account): boolean {
+  if (asset.boardId === '') return true;
+  const board = ctx.world.boards.get(asset.boardId);
+  return !!board && boardAccess(ctx.world, board, viewer, false).ok;
+}
+
 let workDoneSeq = 0;
 
 export function boardsRoot(ports: Ports): Root {
@@ -143,7 +150,7 @@ export function boardsRoot(ports: Ports): Root {
         : undefined;
       if (!asset) {
         if (isCounted && photosOn(world, board.id).length >= limit) throw limitRefusal(limit);
-        asset = { id: `as-${randomId(12)}`, boardId: board.id, accountId: viewer.id, mime: type, bytes: size, purpose: kind, requestId: ctx.requestId, createdAt: ctx.now, completedAt: null };
+        asset = { id: `as-${randomId(12)}`, boardId: board.id, accountId: viewer.id, mime: type, bytes: size, purpose: kind, requestId: ctx.requestId, createdAt: ctx.now, completedAt: null, data: null };
         world.assets.set(asset.id, asset);
       }
       const used = photosOn(world, board.id).length + (asset.completedAt === null ? 1 : 0);
@@ -156,13 +163,16 @@ export function boardsRoot(ports: Ports): Root {
       };
     },
 
-    // A query that acts: completing twice completes once. Assets this server
-    // did not hand out (the teacher's, a seed's) get their viewing address.
+    // A query that acts: completing twice completes once, and asked again it
+    // is how any viewer of the board gets a photo's viewing address. An asset
+    // this server never handed out, or whose bytes never arrived, has none.
     completeBoardUpload({ assetId }, ctx) {
       const viewer = viewerOf(ctx);
       const { world } = ctx;
       const asset = world.assets.get(String(assetId));
-      if (asset && asset.accountId === viewer.id && asset.completedAt === null) {
+      if (!asset || (asset.accountId !== viewer.id && !assetVisible(ctx, asset, viewer))) throw refusal('NOT_FOUND', 'Không có ảnh này');
+      if (asset.data === null) throw refusal('BAD_REQUEST', 'Ảnh chưa được tải lên');
+      if (asset.accountId === viewer.id && asset.completedAt === null) {
         const board = world.boards.get(asset.boardId);
         const limit = board ? (IMAGE_LIMITS[board.kind] ?? 0) : 0;
         if (board && counted(board, viewer, asset.purpose) && photosOn(world, board.id).length >= limit) throw limitRefusal(limit);

@@ -51,6 +51,29 @@ describe('refusals carry the code, reason and revoked reason the client classifi
   });
 });
 
+describe('bodies and documents it will not run', () => {
+  const post = (body: string) => fetch(`${server.url}/edu/graphql`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
+
+  it.each([
+    ['a query nested 20,000 levels deep', `query ClassroomMe { ${'me { '.repeat(20_000)}${'}'.repeat(20_000)} }`],
+    ['a query one field deeper than allowed', `query ClassroomMe { ${'me { '.repeat(15)}id${' }'.repeat(15)} }`],
+  ])('refuses %s as BAD_REQUEST and goes on answering', async (_what, query) => {
+    const res = await post(JSON.stringify({ query }));
+    const body = (await res.json()) as { data?: unknown; errors: { message: string; extensions: { code: string } }[] };
+    expect([res.status, body.data, body.errors[0]!.extensions.code]).toEqual([200, undefined, 'BAD_REQUEST']);
+    expect(body.errors[0]!.message).toMatch(/too deep/);
+    expect((await ok(server, ME, {}, { token: AN })).me).toBeTruthy();
+  });
+
+  it('answers a body over its size with 413, and not as a body that is not JSON', async () => {
+    const res = await post(JSON.stringify({ query: 'query ClassroomMe { me { id } }', pad: 'x'.repeat(2 * 1024 * 1024) }));
+    const body = (await res.json()) as { errors: { message: string; extensions: { code: string } }[] };
+    expect([res.status, body.errors[0]!.extensions.code]).toEqual([413, 'BAD_REQUEST']);
+    expect(body.errors[0]!.message).not.toMatch(/not JSON/);
+    expect((await ok(server, ME, {}, { token: AN })).me).toBeTruthy();
+  });
+});
+
 /** Operation names of the client's documents whose root fields are not all served. */
 function unservedOperations(): string[] {
   const missing = new Set(unservedFields());

@@ -4,7 +4,8 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { graphql, GraphQLError, parse, type GraphQLSchema, type OperationDefinitionNode } from 'graphql';
 import type { Faults } from '../faults';
-import { HttpError, readBody, sendJson, sendText } from '../http-util';
+import { BODY_MAX, HttpError, readBody, sendJson, sendText } from '../http-util';
+import { documentProblem } from './limits';
 import type { Account, TokenRecord, World } from '../world';
 
 export interface GqlContext {
@@ -88,15 +89,26 @@ export class GraphqlEndpoint {
 
   async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     if (req.method !== 'POST') throw new HttpError(405, 'POST only');
+    let raw: Buffer;
+    try {
+      raw = await readBody(req);
+    } catch (e) {
+      if (!(e instanceof HttpError) || e.status !== 413) throw e;
+      // The rest of the body is never read: the connection cannot carry another request.
+      res.setHeader('Connection', 'close');
+      return sendJson(res, 413, { errors: [{ message: `body over ${BODY_MAX} bytes`, extensions: { code: 'BAD_REQUEST' } }] });
+    }
     let body: { query?: unknown; variables?: unknown; operationName?: unknown };
     try {
-      body = JSON.parse((await readBody(req)).toString('utf8'));
+      body = JSON.parse(raw.toString('utf8'));
     } catch {
       return sendJson(res, 400, { errors: [{ message: 'body is not JSON', extensions: { code: 'BAD_REQUEST' } }] });
     }
     const query = typeof body.query === 'string' ? body.query : '';
     const variables = (typeof body.variables === 'object' && body.variables !== null ? body.variables : {}) as Record<string, unknown>;
-    const operation = operationNameOf(query, body.operationName);
+    // Measured before anything parses it: a document too deep is refused unread.
+    const problem = documentProblem(query);
+    const operation = problem ? operationNameOf('', body.operationName) : operationNameOf(query, body.operationName);
     const world = this.env.world();
     const m = /^Bearer (\S+)$/.exec(req.headers.authorization ?? '');
     const token = m ? m[1]! : null;
@@ -104,6 +116,11 @@ export class GraphqlEndpoint {
     const entry: GqlLogEntry = { at: this.env.now(), operationName: operation, variables, headers: this.headersOf(req, world, token), errorCode: null };
     if (this.log.length >= GQL_LOG_MAX) this.log.shift();
     this.log.push(entry);
+
+    if (problem) {
+      entry.errorCode = 'BAD_REQUEST';
+      return sendJson(res, 200, { errors: [{ message: problem, extensions: { code: 'BAD_REQUEST' } }] });
+    }
 
     const faults = this.env.faults;
     const target = { operation: operation ?? undefined, uid: auth?.account.id };
@@ -149,7 +166,11 @@ export class GraphqlEndpoint {
       // Errors of our own resolvers carry their code; anything else is a fault.
       if (typeof code !== 'string') {
         const known = first.originalError === undefined || first.originalError instanceof GraphQLError;
-        const errors = result.errors!.map((e) => ({ ...e.toJSON(), extensions: { ...e.extensions, code: known ? 'BAD_REQUEST' : 'INTERNAL' } }));
+        // The parser hands back whatever it threw, not always a GraphQLError.
+        const errors = result.errors!.map((e) => ({
+          ...(e instanceof GraphQLError ? e.toJSON() : { message: String((e as Error).message) }),
+          extensions: { ...e.extensions, code: known ? 'BAD_REQUEST' : 'INTERNAL' },
+        }));
         return sendJson(res, 200, { ...result, errors });
       }
     }

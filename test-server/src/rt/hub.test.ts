@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SchoolServer } from '../server';
 import { control, sleep, testServer } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
@@ -238,6 +238,21 @@ describe('liveness and control', () => {
     await control(server, 'rt/restart', {});
     const d = await connect(AN);
     await d.next('bus.status');
+  });
+
+  it('closes a connection whose frame it fails on with 1011 and goes on with the others', async () => {
+    const binh = await watching(BINH);
+    const an = await connect(AN);
+    await an.next('bus.status');
+    vi.spyOn(server.world, 'subjectOfSession').mockImplementationOnce(() => {
+      throw new Error('boom');
+    });
+    an.send({ type: 'watch', session_id: S });
+    expect(await an.whenClosed()).toEqual({ code: 1011, reason: 'internal error' });
+    binh.send({ type: 'ping' });
+    await binh.next('pong');
+    server.rt.handsChanged(S);
+    await binh.next('hands.changed');
   });
 
   it('closes the matching connections with the given code and reason', async () => {

@@ -12,6 +12,7 @@ import type { Account, Role, World } from '../world';
 
 export const RT_PROTOCOL = 'moravine.rt.v1';
 export const CLOSE_SESSION_LOST = 4401;
+export const CLOSE_INTERNAL = 1011;
 export const CHAT_MESSAGE_CAP = 'chat.message';
 const BEARER = 'bearer.';
 
@@ -94,6 +95,7 @@ export class RtHub {
     private readonly world: () => World,
     private readonly clock: Clock,
     settings: Partial<RtHubSettings> = {},
+    private readonly log: (line: string) => void = () => {},
   ) {
     this.settings = { keep: 2000, ...settings };
     this.wss = new WebSocketServer({
@@ -185,7 +187,7 @@ export class RtHub {
       closed: null,
     };
     this.conns.set(c.id, c);
-    ws.on('message', (data, isBinary) => this.onFrame(c, isBinary ? null : data.toString()));
+    ws.on('message', (data, isBinary) => this.guarded(c, () => this.onFrame(c, isBinary ? null : data.toString())));
     ws.on('close', (code, reason) => {
       c.closed ??= { code, reason: reason.toString(), by: 'client' };
     });
@@ -253,6 +255,16 @@ export class RtHub {
   private record(c: RtConn, frame: unknown): void {
     if (c.received.length >= this.settings.keep) c.received.shift();
     c.received.push({ at: this.clock.now(), frame });
+  }
+
+  /** A fault while handling a frame closes only that connection; the others and the server go on. */
+  private guarded(c: RtConn, fn: () => void): void {
+    try {
+      fn();
+    } catch (e) {
+      this.log(`rt: a frame of connection ${c.id} failed: ${(e as Error).stack ?? String(e)}`);
+      this.closeConn(c, CLOSE_INTERNAL, 'internal error');
+    }
   }
 
   private onFrame(c: RtConn, text: string | null): void {

@@ -1,5 +1,6 @@
 // The page cases shared with the test school server: for the shared ones,
-// this client's applyToPage must end with the objects the server keeps.
+// this client's applyToPage must end with the objects and text locks the
+// server keeps.
 
 import { readFileSync } from 'node:fs';
 import { fromJson, type JsonValue } from '@bufbuild/protobuf';
@@ -11,6 +12,8 @@ interface GoldenCase {
   name: string;
   shared?: boolean;
   before: { owner: string; object: JsonValue }[];
+  locks?: Record<string, string>;
+  locksAfter?: Record<string, string>;
   op: JsonValue;
   actor: { uid: string };
   after?: { owner: string; object: JsonValue }[];
@@ -37,7 +40,9 @@ describe('golden page cases shared with the server', () => {
       const obj = wire(o.object);
       page.objects.set(obj.id, obj);
     }
+    page.locks = new Map(Object.entries(c.locks ?? {}));
     applyToPage(page, fromJson(OpSchema, c.op), c.actor.uid, 11);
     expect(byId([...page.objects.values()].map(norm))).toEqual(byId(c.after!.map((o) => wire(o.object))));
+    expect(Object.fromEntries(page.locks)).toEqual(c.locksAfter ?? c.locks ?? {});
   });
 });

@@ -84,6 +84,14 @@ describe('seen pages', () => {
     expect(s.get('p')!.workDoneAtMs).toBeNull();
   });
 
+  it('takes no assignment from a hand-in, so the assignment that follows is taken', () => {
+    const s = seen();
+    notePage(s, op({ pageId: 'p', kind: { case: 'setWorkDone', value: { broadcastId: 'b0', done: true, atMs: 5n } } }));
+    expect(s.get('p')).toMatchObject({ broadcastId: '', workDoneAtMs: 5 });
+    notePage(s, op({ pageId: 'p', kind: { case: 'setAssignmentState', value: { broadcastId: 'b1', dueAtMs: 99n } } }));
+    expect(s.get('p')).toMatchObject({ broadcastId: 'b1', dueAtMs: 99, workDoneAtMs: null });
+  });
+
   it('keeps the known slide number of the same slide page', () => {
     expect(mergeLink({ boardId: 't', pageId: 's', sourceIdx: 4 }, { boardId: 't', pageId: 's', sourceIdx: 0 })).toEqual({ boardId: 't', pageId: 's', sourceIdx: 4 });
     expect(mergeLink({ boardId: 't', pageId: 's', sourceIdx: 4 }, { boardId: 't', pageId: 'r', sourceIdx: 0 })!.pageId).toBe('r');

@@ -376,9 +376,9 @@ export function notePage(seen: Map<string, SeenPage>, op: Op): void {
       const v = k.value;
       const prev = seen.get(op.pageId) ?? emptySeen();
       if (prev.broadcastId && prev.broadcastId !== v.broadcastId) break;
+      // A hand-in names no assignment for the page: only SetAssignmentState and AddPage do.
       seen.set(op.pageId, {
         ...prev,
-        broadcastId: prev.broadcastId || v.broadcastId,
         workDoneAtMs: v.done ? fromU64(v.atMs) : null,
         workDoneLate: v.done && v.late,
       });
