@@ -6,6 +6,7 @@
 import { ObjectType, type ClearPage, type Op, type SetProps } from '../../generated/moravine/collab/v1/op_pb';
 import { transformProps, XF_MAX_IDS, xfOf, xfValid } from '../transform';
 import { backgroundFromProto } from './background';
+import { dropAllBoxes, dropBox, keepBox, keepSameBox } from './boxes';
 import { fromProtoObject, fromProtoProps } from './convert';
 import { clearsAll } from './perm';
 import type { BObject, BProps, PageChange, PageState } from './types';
@@ -17,6 +18,12 @@ function dropObject(page: PageState, id: string): void {
   page.objects.delete(id);
   page.locks.delete(id);
   page.lockAt.delete(id);
+  dropBox(page, id);
+}
+
+function putObject(page: PageState, o: BObject): void {
+  page.objects.set(o.id, o);
+  keepBox(page, o);
 }
 
 // Objects are values: a change makes a new one, so that views holding the
@@ -39,7 +46,7 @@ function setProps(page: PageState, k: SetProps): PageChange {
       next.runs = old.runs;
     }
   }
-  page.objects.set(k.id, withProps(obj, next));
+  putObject(page, withProps(obj, next));
   page.locks.delete(k.id);
   page.lockAt.delete(k.id);
   return { kind: 'props', id: k.id };
@@ -52,6 +59,7 @@ function clear(page: PageState, k: ClearPage): PageChange {
     page.objects.clear();
     page.locks.clear();
     page.lockAt.clear();
+    dropAllBoxes(page);
     return { kind: 'clear', ids: removed.map((o) => o.id), removed, partial: false };
   }
   // Only what the server removed at commit: own objects still queued then
@@ -78,7 +86,7 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
     case 'addObject': {
       const o = k.value.object;
       if (!o) return NONE;
-      page.objects.set(o.id, fromProtoObject(o));
+      putObject(page, fromProtoObject(o));
       return { kind: 'add', id: o.id };
     }
     case 'setProps':
@@ -92,7 +100,9 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
     case 'reorder': {
       const obj = page.objects.get(k.value.id);
       if (!obj) return NONE;
-      page.objects.set(obj.id, { ...obj, zKey: k.value.zKey });
+      const moved = { ...obj, zKey: k.value.zKey };
+      page.objects.set(obj.id, moved);
+      keepSameBox(page, moved);
       return { kind: 'reorder', id: obj.id };
     }
     case 'clearPage':
@@ -123,7 +133,7 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
         const obj = page.objects.get(id);
         if (!obj || seen.has(id)) continue;
         seen.add(id);
-        page.objects.set(id, withProps(obj, transformProps(obj.type, obj.props, t)));
+        putObject(page, withProps(obj, transformProps(obj.type, obj.props, t)));
         ids.push(id);
       }
       return ids.length > 0 ? { kind: 'transform', ids } : NONE;

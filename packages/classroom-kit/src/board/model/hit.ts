@@ -1,6 +1,7 @@
 // Point hit tests of selection and the eraser, in board units.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { keptList, resyncBoxes } from './boxes';
 import { bounds, inFrame, inRect, rotatedFrame, toFrame, type Shape } from './geometry';
 import type { BObject, PageState } from './types';
 import { HIGHLIGHT_PX } from './vocab';
@@ -58,7 +59,7 @@ const strokeOf = (o: Shape): number => o.props.size || 4;
 /**
  * Whether (x, y) hits the object. Lines and strokes within half their width
  * plus the tolerance; polygons near an edge or inside; boxed types anywhere
- * in their box, hollow or not.
+ * in their box, hollow or not. A change here is a change of `hitBox` too.
  */
 export function hits(o: Shape, x: number, y: number, tolerance = HIT_TOLERANCE): boolean {
   switch (o.type) {
@@ -115,8 +116,44 @@ export function hitsEdge(o: Shape, x: number, y: number, tolerance = HIT_TOLERAN
   return Math.sqrt(du * du + dv * dv) <= r;
 }
 
-/** The highest object in z order that `hits` the point and that `accept` takes, or null. */
+/**
+ * The highest object in z order that `hits` the point and that `accept`
+ * takes, or null. Only the objects whose kept box holds the point are
+ * tested exactly.
+ */
 export function topAt(
+  page: PageState,
+  x: number,
+  y: number,
+  tolerance?: number,
+  accept?: (o: BObject) => boolean,
+): BObject | null {
+  const list = keptList(page);
+  const t = tolerance ?? HIT_TOLERANCE;
+  // A tolerance below 0 (or NaN) never widens a box; a polygon is still hit inside.
+  const grow = t > 0 ? t : 0;
+  let top: BObject | null = null;
+  let k = 0;
+  for (const o of page.objects.values()) {
+    const b = list[k++];
+    if (b === undefined || b.of !== o) {
+      // The page changed past applyToPage: boxes again, then the scan.
+      resyncBoxes(page);
+      return topAt(page, x, y, tolerance, accept);
+    }
+    const d = b.grows ? grow : 0;
+    if (x < b.x0 - d || x > b.x1 + d || y < b.y0 - d || y > b.y1 + d) continue;
+    // Only an object above the best so far can change the answer.
+    if (top && byZ(o, top) <= 0) continue;
+    if (hits(o, x, y, t) && (!accept || accept(o))) top = o;
+  }
+  // Objects taken off the end of the page leave their boxes behind.
+  if (k !== list.length) resyncBoxes(page);
+  return top;
+}
+
+/** `topAt` testing every object exactly: the answer the kept boxes must give. */
+export function topAtExact(
   page: PageState,
   x: number,
   y: number,
@@ -125,7 +162,6 @@ export function topAt(
 ): BObject | null {
   let top: BObject | null = null;
   for (const o of page.objects.values()) {
-    // Only an object above the best so far can change the answer.
     if (top && byZ(o, top) <= 0) continue;
     if (hits(o, x, y, tolerance) && (!accept || accept(o))) top = o;
   }

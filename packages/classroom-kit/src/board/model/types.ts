@@ -3,6 +3,7 @@
 
 import type { ObjectType, SubjectFamily } from '../../generated/moravine/collab/v1/op_pb';
 import type { Background } from './background';
+import type { KeptBoxes } from './boxes';
 
 /** Frame in board units; x, y the top-left corner. */
 export interface BBox {
@@ -82,6 +83,8 @@ export interface PageState {
   view?: PageView;
   /** Absent = the default background. */
   background?: Background;
+  /** Hit boxes of the objects, from the first hit test on; applyToPage keeps them current. */
+  boxes?: KeptBoxes;
 }
 
 export function newPage(seq = 0): PageState {

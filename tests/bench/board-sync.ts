@@ -1,14 +1,16 @@
 // Catch-up of a long outage: 10,000 missed ops over 20 pages fetched in
-// pages of 500, decoded, ordered and applied to the pages. Run with
-// `npx vitest bench --run`.
+// pages of 500, decoded, ordered and applied to the pages. The answers are
+// encoded once beforehand and the socket is a fake: the figure is the
+// client's own work.
+// Run: npx tsx tests/bench/board-sync.ts
 
 import { create, toBinary } from '@bufbuild/protobuf';
-import { bench, describe } from 'vitest';
-import { GetOpsResponseSchema } from '../generated/moravine/collab/v1/collab_pb';
-import { ObjectType, OpSchema, type Op } from '../generated/moravine/collab/v1/op_pb';
-import { applyToPage, newPage, type PageState } from './model';
-import { BoardSync } from './sync';
-import { socketFactory } from './sync/fake-socket';
+import { GetOpsResponseSchema } from '@moravine/classroom-kit/generated/moravine/collab/v1/collab_pb';
+import { ObjectType, OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { applyToPage, newPage, type PageState } from '@moravine/classroom-kit/board/model';
+import { BoardSync } from '@moravine/classroom-kit/board/sync';
+import { socketFactory } from '@moravine/classroom-kit/board/sync/fake-socket';
+import { harness, printTable, timeAsync } from './measure';
 
 const MISSED = 10_000;
 const PAGES = 20;
@@ -27,7 +29,7 @@ for (let i = 0; i < MISSED; i++) {
   );
 }
 
-// The server's answers, encoded once: a page of 500 per request.
+// The server's answers: a page of 500 per request.
 const answers = new Map<number, Uint8Array>();
 for (let since = 0; since < MISSED; since += 500) {
   const ops = log.slice(since, since + 500).map((op, k) => ({ seq: BigInt(since + k + 1), op, uid: 'u' }));
@@ -64,12 +66,9 @@ async function catchUp(): Promise<number> {
   s.helloOk({ headSeq: BigInt(MISSED) });
   await ready;
   sync.stop();
-  if (applied !== MISSED) throw new Error(`applied ${applied}`);
+  if (applied !== MISSED) throw new Error(`applied ${applied} of ${MISSED}`);
   return applied;
 }
 
-describe('board sync', () => {
-  bench('catch-up of 10,000 missed ops on 20 pages', async () => {
-    await catchUp();
-  }, { iterations: 10, warmupIterations: 2 });
-});
+console.log(harness());
+printTable('board sync', [await timeAsync('catch-up of 10,000 missed ops on 20 pages', catchUp, { warmups: 3, samples: 20 })]);

@@ -1,0 +1,223 @@
+// topAt looks closely only at objects whose kept box holds the point. A box
+// that misses part of its object, or one left stale by an op, a restore or
+// a newly registered formula measure, makes topAt answer differently from
+// the exact scan of every object: these tests compare the two.
+
+import { afterEach, describe, expect, it } from 'vitest';
+import { ClearScope, ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { keysAbove, keysBelow } from '../select';
+import { xfFromMatrix, xfTranslate } from '../transform';
+import {
+  applyToPage,
+  newPage,
+  ops,
+  polygonOf,
+  setMathMeasure,
+  topAt,
+  topAtExact,
+  type BObject,
+  type BProps,
+  type PageState,
+} from '../model';
+
+afterEach(() => setMathMeasure(null));
+
+// Deterministic, so that a failure repeats.
+function rng(seed: number): () => number {
+  let s = seed;
+  return () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return s / 2147483648;
+  };
+}
+
+const TYPES = [
+  ObjectType.STROKE,
+  ObjectType.HIGHLIGHT,
+  ObjectType.LINE,
+  ObjectType.ARROW,
+  ObjectType.POLYGON,
+  ObjectType.RECT,
+  ObjectType.ELLIPSE,
+  ObjectType.IMAGE,
+  ObjectType.TEXT,
+  ObjectType.UNSPECIFIED,
+];
+
+function propsOf(type: ObjectType, r: () => number): BProps {
+  const x = r() * 600;
+  const y = r() * 400;
+  const w = 5 + r() * 120;
+  const h = 5 + r() * 80;
+  const size = [undefined, 1, 4, 12, 30][Math.floor(r() * 5)];
+  const turned = r() < 0.5 ? Math.round((r() - 0.5) * 36000) : undefined;
+  switch (type) {
+    case ObjectType.STROKE:
+    case ObjectType.HIGHLIGHT: {
+      const n = 1 + Math.floor(r() * 12);
+      const points: number[] = [];
+      for (let k = 0; k < n; k++) points.push(x + r() * w, y + r() * h);
+      return { points, size, color: 'blue' };
+    }
+    case ObjectType.LINE:
+    case ObjectType.ARROW:
+      return { points: [x, y, x + w * (r() - 0.5) * 2, y + h * (r() - 0.5) * 2], size };
+    case ObjectType.POLYGON:
+      return { points: polygonOf(r() < 0.5 ? 'star' : 'triangle', { x, y, w, h }), size };
+    case ObjectType.RECT:
+    case ObjectType.ELLIPSE:
+    case ObjectType.IMAGE:
+      return { points: [], box: { x, y, w, h }, size, rotation: turned, assetId: type === ObjectType.IMAGE ? 'a' : undefined };
+    case ObjectType.TEXT: {
+      const style = { color: 'black', fontSize: 20 + Math.floor(r() * 30), bold: false, italic: false };
+      if (r() < 0.5) return { points: [x, y], text: 'ab\ncdef', fontSize: style.fontSize, rotation: turned };
+      // A formula run: its size depends on the measure registered.
+      const runs = [
+        { ...style, text: 'x = ' },
+        { ...style, text: 'f', math: '\\frac{1}{2}' },
+      ];
+      return { points: [x, y], text: 'x = f', fontSize: style.fontSize, runs, rotation: turned };
+    }
+    default:
+      return { points: [x, y, x + w, y + h], box: { x, y, w, h } };
+  }
+}
+
+function objectOf(id: string, r: () => number, zKey: string): BObject {
+  const type = TYPES[Math.floor(r() * TYPES.length)]!;
+  return { id, type, groupId: '', zKey, props: propsOf(type, r) };
+}
+
+// Points on and around the objects, where boxes and exact tests disagree
+// first, and a few anywhere.
+function probes(page: PageState, r: () => number, n: number): [number, number][] {
+  const objs = [...page.objects.values()];
+  const out: [number, number][] = [];
+  for (let i = 0; i < n; i++) {
+    const o = objs[Math.floor(r() * objs.length)];
+    if (!o || r() < 0.2) {
+      out.push([r() * 800 - 50, r() * 600 - 50]);
+      continue;
+    }
+    const p = o.props;
+    const [bx, by] = p.box ? [p.box.x + (r() < 0.5 ? 0 : p.box.w), p.box.y + (r() < 0.5 ? 0 : p.box.h)] : [p.points[0] ?? 0, p.points[1] ?? 0];
+    out.push([bx + (r() - 0.5) * 60, by + (r() - 0.5) * 60]);
+  }
+  return out;
+}
+
+const TOLERANCES = [undefined, 0, 2, 15, -4];
+
+function expectSameAnswers(page: PageState, r: () => number, step: string): void {
+  for (const [x, y] of probes(page, r, 40)) {
+    for (const t of TOLERANCES) {
+      const want = topAtExact(page, x, y, t)?.id ?? null;
+      const got = topAt(page, x, y, t)?.id ?? null;
+      if (got !== want) expect({ step, x, y, t, got }).toEqual({ step, x, y, t, got: want });
+    }
+  }
+}
+
+describe('topAt with kept boxes', () => {
+  it.each([1, 2, 3])('answers as the exact scan while ops change the page (seed %i)', (seed) => {
+    const r = rng(seed);
+    const page = newPage();
+    let next = 0;
+    const gone: BObject[] = [];
+    const add = () => {
+      const [key] = keysAbove(page, 1, 1_700_000_000_000 + next);
+      applyToPage(page, ops.addObject('p', objectOf(`o${next++}`, r, key!)), 'u', next);
+    };
+    for (let i = 0; i < 30; i++) add();
+    expectSameAnswers(page, r, 'start');
+
+    for (let step = 0; step < 120; step++) {
+      const ids = [...page.objects.keys()];
+      const pick = () => ids[Math.floor(r() * ids.length)] ?? 'none';
+      const o = page.objects.get(pick());
+      const roll = r();
+      let what: string;
+      if (roll < 0.15 || !o) {
+        what = 'add';
+        add();
+      } else if (roll < 0.3) {
+        what = 'props';
+        applyToPage(page, ops.setProps('p', o.id, propsOf(o.type, r)), 'u');
+      } else if (roll < 0.42) {
+        what = 'move';
+        const chosen = ids.filter(() => r() < 0.3);
+        applyToPage(page, ops.transformObjects('p', chosen, xfTranslate((r() - 0.5) * 200, (r() - 0.5) * 200)), 'u');
+      } else if (roll < 0.52) {
+        what = 'turn and scale';
+        const a = (r() - 0.5) * Math.PI;
+        const s = 0.5 + r() * 1.5;
+        const [cx, cy] = [300, 200];
+        const m = [s * Math.cos(a), s * Math.sin(a), -s * Math.sin(a), s * Math.cos(a), 0, 0] as const;
+        const xf = xfFromMatrix([m[0], m[1], m[2], m[3], cx - (m[0] * cx + m[2] * cy), cy - (m[1] * cx + m[3] * cy)], a, s);
+        if (xf) applyToPage(page, ops.transformObjects('p', [o.id, pick()], xf), 'u');
+      } else if (roll < 0.6) {
+        what = 'reorder';
+        const [key] = r() < 0.5 ? keysAbove(page, 1) : keysBelow(page, 1);
+        applyToPage(page, ops.reorder('p', o.id, key!), 'u');
+      } else if (roll < 0.7) {
+        what = 'delete';
+        gone.push(o);
+        applyToPage(page, ops.delete('p', o.id), 'u');
+      } else if (roll < 0.76) {
+        what = 'scoped clear';
+        const chosen = ids.filter(() => r() < 0.2);
+        gone.push(...chosen.map((id) => page.objects.get(id)!));
+        applyToPage(page, ops.clearScoped('p', ClearScope.STUDENTS, [], chosen), 'u');
+      } else if (roll < 0.78) {
+        what = 'clear';
+        gone.push(...page.objects.values());
+        applyToPage(page, ops.clearPage('p'), 'u');
+      } else if (roll < 0.86 && gone.length > 0) {
+        // Saved copies put back as a restore does, past applyToPage.
+        what = 'restore';
+        for (const g of gone.splice(0, 3)) page.objects.set(g.id, g);
+      } else if (roll < 0.9) {
+        // A changed object put in place past applyToPage, under the same id.
+        what = 'replace';
+        page.objects.set(o.id, { ...o, props: propsOf(o.type, r) });
+      } else if (roll < 0.93) {
+        what = 'remove';
+        page.objects.delete(o.id);
+      } else {
+        // Formulas measured once the math runtime loads: text boxes change size.
+        what = 'measure';
+        const k = 2 + r() * 10;
+        setMathMeasure(r() < 0.2 ? null : (_latex, fs) => ({ w: k * fs, ascent: k * fs * 0.6, descent: k * fs * 0.3 }));
+      }
+      expectSameAnswers(page, r, `${step} ${what}`);
+    }
+  });
+
+  it.each<[string, BProps, ObjectType, number, number, number | undefined, boolean]>([
+    // The box of a stroke widens with the tolerance: r = 2 + 20.
+    ['a stroke at a wide tolerance', { points: [0, 0, 100, 0], size: 4 }, ObjectType.STROKE, 50, 21.9, 20, true],
+    ['a polygon hit inside at a tolerance below 0', { points: [0, 0, 100, 0, 50, 80] }, ObjectType.POLYGON, 50, 30, -10, true],
+    // Turned boxes reach beyond their unturned box.
+    ['a turned rectangle at its corner', { points: [], box: { x: 0, y: 0, w: 100, h: 10 }, rotation: 4500 }, ObjectType.RECT, 85, 40, undefined, true],
+    // Just outside the box of its turned frame by rounding, yet hit by the exact test.
+    ['a quarter-turned rectangle at the edge of its box', { points: [], box: { x: 1.7, y: 179.3, w: 81.8, h: 71.4 }, size: 4, rotation: -9000 }, ObjectType.RECT, 2.8999999999999955, 215, undefined, true],
+    ['a text box grown by its second line', { points: [0, 0], text: 'a\nb\nc', fontSize: 30 }, ObjectType.TEXT, 5, 110, undefined, true],
+    ['no hit beyond a stroke', { points: [0, 0, 100, 0], size: 4 }, ObjectType.STROKE, 50, 9, undefined, false],
+  ])('%s', (_name, props, type, x, y, t, want) => {
+    const page = newPage();
+    const o: BObject = { id: 'o', type, groupId: '', zKey: 'k', props };
+    page.objects.set(o.id, o);
+    expect(topAtExact(page, x, y, t) !== null).toBe(want);
+    expect(topAt(page, x, y, t) !== null).toBe(want);
+  });
+
+  it('an object with a coordinate that is not a number is tested exactly', () => {
+    const page = newPage();
+    // The NaN vertex opens the polygon: the even-odd rule then counts points left of it as inside.
+    const o: BObject = { id: 'o', type: ObjectType.POLYGON, groupId: '', zKey: 'k', props: { points: [0, 0, 100, 0, NaN, 50, 100, 100, 0, 100] } };
+    page.objects.set(o.id, o);
+    for (const [x, y] of [[-500, 20], [-500, 70], [50, 50], [300, 50]] as const) {
+      expect(topAt(page, x, y)?.id ?? null).toBe(topAtExact(page, x, y)?.id ?? null);
+    }
+  });
+});

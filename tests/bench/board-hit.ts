@@ -1,0 +1,129 @@
+// Hot paths of pointer handling and text: the hit test of a full page (every
+// pointer move of the select tool and the eraser), with kept boxes against
+// the exact scan of every object in the same run, and the layout of the
+// largest text box.
+// Run: npx tsx tests/bench/board-hit.ts
+
+import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import {
+  newPage,
+  nextZKey,
+  polygonOf,
+  textBox,
+  textLines,
+  topAt,
+  topAtExact,
+  type BObject,
+  type BProps,
+  type BRun,
+  type MathMeasure,
+  type PageState,
+} from '@moravine/classroom-kit/board/model';
+import { harness, printTable, time, timePair } from './measure';
+
+// Deterministic, so that runs compare.
+let seed = 7;
+const rnd = (): number => {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  return seed / 2147483648;
+};
+
+function objectAt(i: number): BObject {
+  const x = rnd() * 1500;
+  const y = rnd() * 820;
+  const w = 20 + rnd() * 80;
+  const h = 20 + rnd() * 60;
+  const kind = i % 8;
+  let type: ObjectType;
+  let props: BProps;
+  if (kind < 3) {
+    // A pen stroke of 40 points wandering from (x, y).
+    const points: number[] = [];
+    for (let k = 0; k < 40; k++) points.push(x + k * 2 + Math.sin(k / 3) * 5, y + Math.cos(k / 4) * 10);
+    type = ObjectType.STROKE;
+    props = { points, size: 4, color: 'blue' };
+  } else if (kind === 3) {
+    type = ObjectType.HIGHLIGHT;
+    props = { points: [x, y, x + w, y, x + w, y + 8], color: 'yellow' };
+  } else if (kind === 4) {
+    type = ObjectType.RECT;
+    props = { points: [], box: { x, y, w, h }, size: 4, rotation: i % 3 === 0 ? 1500 : 0 };
+  } else if (kind === 5) {
+    type = ObjectType.ELLIPSE;
+    props = { points: [], box: { x, y, w, h }, size: 2 };
+  } else if (kind === 6) {
+    type = ObjectType.POLYGON;
+    props = { points: polygonOf('star', { x, y, w, h }), size: 4 };
+  } else {
+    type = ObjectType.TEXT;
+    props = { points: [x, y], text: 'Answer:\n3 × 4 = 12', fontSize: 30, rotation: i % 5 === 0 ? -900 : 0 };
+  }
+  return { id: `o${i}`, type, groupId: '', zKey: '', props };
+}
+
+function fullPage(n: number): PageState {
+  const p = newPage();
+  for (let i = 0; i < n; i++) {
+    const o = objectAt(i);
+    p.objects.set(o.id, { ...o, zKey: nextZKey(p, 1_700_000_000_000 + i) });
+  }
+  return p;
+}
+
+const page = fullPage(5000);
+// Off every object: each one is tested (the worst case, as for any miss).
+const miss = { x: -100, y: -100 };
+const dense = Array.from({ length: 64 }, () => ({ x: rnd() * 1600, y: rnd() * 900 }));
+for (const p of dense) {
+  if (topAt(page, p.x, p.y)?.id !== topAtExact(page, p.x, p.y)?.id) throw new Error(`topAt differs from the exact scan at ${p.x}, ${p.y}`);
+}
+
+let i = 0;
+const cases = [
+  ['a point that hits nothing', () => miss] as const,
+  ['random points across the page', () => dense[i++ % dense.length]!] as const,
+];
+const pairs = cases.map(([what, at]) =>
+  timePair(
+    [
+      `topAt, 5,000 objects, ${what}: exact scan`,
+      () => {
+        const p = at();
+        return topAtExact(page, p.x, p.y);
+      },
+    ],
+    [
+      `topAt, 5,000 objects, ${what}: kept boxes`,
+      () => {
+        const p = at();
+        return topAt(page, p.x, p.y);
+      },
+    ],
+  ),
+);
+// The first hit test of a page makes its boxes.
+const first = time('first topAt of a 5,000-object page (makes the boxes)', () => topAt({ ...page, boxes: undefined }, miss.x, miss.y));
+
+console.log(harness());
+printTable('hit test', [...pairs.flatMap((p) => [p.a, p.b]), first]);
+pairs.forEach((p, k) => console.log(`ratio, ${cases[k]![0]}: kept boxes ${p.ratio.toFixed(0)}× faster than the exact scan (medians, samples taken in turn)`));
+
+// Lines of about 50 characters, as a student writes them.
+const line = 'The quick brown fox jumps over the lazy dog twice\n';
+const plain: BProps = { points: [100, 100], text: line.repeat(40), fontSize: 30 };
+// Forty runs, every fifth a formula.
+const runs: BRun[] = [];
+for (let k = 0; k < 40; k++) {
+  const style = { color: k % 2 ? 'red' : 'black', fontSize: k % 3 ? 30 : 40, bold: k % 4 === 0, italic: false };
+  runs.push(k % 5 === 4 ? { text: 'x^2 + y^2 = r^2'.padEnd(50, ' '), ...style, math: '\\frac{x^2}{2}' } : { text: line, ...style });
+}
+const styled: BProps = { points: [100, 100], text: runs.map((r) => r.text).join(''), fontSize: 30, runs };
+const measure: MathMeasure = (_latex, fs) => ({ w: 4 * fs, ascent: 1.2 * fs, descent: 0.6 * fs });
+
+printTable('text layout, 2,000 characters', [
+  time('textLines, single style', () => textLines(plain)),
+  time('textLines, 40 runs with 8 measured formulas', () => textLines(styled, measure)),
+  // New props each time: a box is laid out once per props value.
+  time('textBox of the 40 runs, first time', () => textBox({ ...styled }, measure)),
+  time('textBox of the 40 runs, again', () => textBox(styled, measure)),
+]);

@@ -1,0 +1,117 @@
+// Timing for the hot-loop benchmarks, in plain Node (run the scripts with
+// `npx tsx`): a warm-up so that the code is optimised first, then samples
+// of batches long enough for the clock, reported per call as median and
+// p90.
+
+import { cpus } from 'node:os';
+
+export interface Timing {
+  name: string;
+  /** Milliseconds per call. */
+  median: number;
+  p90: number;
+  samples: number;
+  callsPerSample: number;
+}
+
+export interface Options {
+  /** Warm-up time before sampling. */
+  warmupMs?: number;
+  /** Target length of one sample. */
+  sampleMs?: number;
+  samples?: number;
+}
+
+// Results land here so that the calls cannot be optimised away.
+let sink: unknown;
+
+function quantile(sorted: readonly number[], q: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+}
+
+function summary(name: string, perCall: number[], calls: number): Timing {
+  const sorted = [...perCall].sort((a, b) => a - b);
+  return { name, median: quantile(sorted, 0.5), p90: quantile(sorted, 0.9), samples: sorted.length, callsPerSample: calls };
+}
+
+function warmUp(fn: () => unknown, warmupMs: number, sampleMs: number): number {
+  let calls = 0;
+  const t0 = performance.now();
+  while (performance.now() - t0 < warmupMs) {
+    sink = fn();
+    calls += 1;
+  }
+  return Math.max(1, Math.round((calls * sampleMs) / warmupMs));
+}
+
+function sample(fn: () => unknown, batch: number): number {
+  const start = performance.now();
+  for (let i = 0; i < batch; i++) sink = fn();
+  return (performance.now() - start) / batch;
+}
+
+/** Times a synchronous call. */
+export function time(name: string, fn: () => unknown, o: Options = {}): Timing {
+  const batch = warmUp(fn, o.warmupMs ?? 400, o.sampleMs ?? 5);
+  const perCall: number[] = [];
+  for (let s = 0; s < (o.samples ?? 60); s++) perCall.push(sample(fn, batch));
+  return summary(name, perCall, batch);
+}
+
+/**
+ * Times two ways of doing one thing, their samples taken in turn so that a
+ * busy machine slows both alike; `ratio` is a's median over b's.
+ */
+export function timePair(
+  a: [string, () => unknown],
+  b: [string, () => unknown],
+  o: Options = {},
+): { a: Timing; b: Timing; ratio: number } {
+  const sampleMs = o.sampleMs ?? 5;
+  const batchA = warmUp(a[1], o.warmupMs ?? 400, sampleMs);
+  const batchB = warmUp(b[1], o.warmupMs ?? 400, sampleMs);
+  const ta: number[] = [];
+  const tb: number[] = [];
+  for (let s = 0; s < (o.samples ?? 60); s++) {
+    ta.push(sample(a[1], batchA));
+    tb.push(sample(b[1], batchB));
+  }
+  const sa = summary(a[0], ta, batchA);
+  const sb = summary(b[0], tb, batchB);
+  return { a: sa, b: sb, ratio: sa.median / sb.median };
+}
+
+/** Times an asynchronous call, one call per sample. */
+export async function timeAsync(name: string, fn: () => Promise<unknown>, o: { warmups?: number; samples?: number } = {}): Promise<Timing> {
+  for (let i = 0; i < (o.warmups ?? 3); i++) sink = await fn();
+  const perCall: number[] = [];
+  for (let s = 0; s < (o.samples ?? 15); s++) {
+    const start = performance.now();
+    sink = await fn();
+    perCall.push(performance.now() - start);
+  }
+  return summary(name, perCall, 1);
+}
+
+export function formatMs(ms: number): string {
+  if (ms >= 1) return `${ms.toFixed(ms >= 100 ? 0 : 2)} ms`;
+  if (ms >= 1e-3) return `${(ms * 1e3).toFixed(ms >= 0.1 ? 0 : ms >= 0.01 ? 1 : 2)} µs`;
+  return `${(ms * 1e6).toFixed(0)} ns`;
+}
+
+/** Which harness a figure comes from, printed above every table. */
+export function harness(): string {
+  const cpu = cpus();
+  return `plain Node ${process.version} (tsx), ${cpu.length} × ${cpu[0]?.model.trim() ?? 'unknown CPU'}`;
+}
+
+export function printTable(title: string, rows: readonly Timing[]): void {
+  const width = Math.max(...rows.map((r) => r.name.length), 4);
+  console.log(`\n${title}`);
+  console.log(`${'what'.padEnd(width)}  ${'median'.padStart(10)}  ${'p90'.padStart(10)}  samples`);
+  for (const r of rows) {
+    const n = r.callsPerSample > 1 ? `${r.samples} × ${r.callsPerSample} calls` : `${r.samples}`;
+    console.log(`${r.name.padEnd(width)}  ${formatMs(r.median).padStart(10)}  ${formatMs(r.p90).padStart(10)}  ${n}`);
+  }
+  if (sink === Symbol.for('never')) console.log('');
+}
