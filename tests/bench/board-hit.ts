@@ -5,9 +5,12 @@
 // Run: npx tsx tests/bench/board-hit.ts
 
 import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { xfTranslate } from '@moravine/classroom-kit/board/transform';
 import {
+  applyToPage,
   newPage,
   nextZKey,
+  ops,
   polygonOf,
   textBox,
   textLines,
@@ -74,7 +77,7 @@ const page = fullPage(5000);
 // Off every object: each one is tested (the worst case, as for any miss).
 const miss = { x: -100, y: -100 };
 const dense = Array.from({ length: 64 }, () => ({ x: rnd() * 1600, y: rnd() * 900 }));
-for (const p of dense) {
+for (const p of [miss, ...dense]) {
   if (topAt(page, p.x, p.y)?.id !== topAtExact(page, p.x, p.y)?.id) throw new Error(`topAt differs from the exact scan at ${p.x}, ${p.y}`);
 }
 
@@ -103,9 +106,17 @@ const pairs = cases.map(([what, at]) =>
 );
 // The first hit test of a page makes its boxes.
 const first = time('first topAt of a 5,000-object page (makes the boxes)', () => topAt({ ...page, boxes: undefined }, miss.x, miss.y));
+// A drag seen by the others: an op before each hit test, which the boxes follow.
+const there = xfTranslate(1, 0);
+const back = xfTranslate(-1, 0);
+let moves = 0;
+const afterOp = time('an op moving one object, then topAt at a miss', () => {
+  applyToPage(page, ops.transformObjects('p', ['o123'], moves++ % 2 ? back : there), 'u');
+  return topAt(page, miss.x, miss.y);
+});
 
 console.log(harness());
-printTable('hit test', [...pairs.flatMap((p) => [p.a, p.b]), first]);
+printTable('hit test', [...pairs.flatMap((p) => [p.a, p.b]), first, afterOp]);
 pairs.forEach((p, k) => console.log(`ratio, ${cases[k]![0]}: kept boxes ${p.ratio.toFixed(0)}× faster than the exact scan (medians, samples taken in turn)`));
 
 // Lines of about 50 characters, as a student writes them.

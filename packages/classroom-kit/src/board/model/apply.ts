@@ -6,7 +6,7 @@
 import { ObjectType, type ClearPage, type Op, type SetProps } from '../../generated/moravine/collab/v1/op_pb';
 import { transformProps, XF_MAX_IDS, xfOf, xfValid } from '../transform';
 import { backgroundFromProto } from './background';
-import { dropAllBoxes, dropBox, keepBox, keepSameBox } from './boxes';
+import { clearObjects, deleteObject, setObject } from './boxes';
 import { fromProtoObject, fromProtoProps } from './convert';
 import { clearsAll } from './perm';
 import type { BObject, BProps, PageChange, PageState } from './types';
@@ -15,15 +15,9 @@ import { fromU64 } from './units';
 const NONE: PageChange = { kind: 'none' };
 
 function dropObject(page: PageState, id: string): void {
-  page.objects.delete(id);
+  deleteObject(page, id);
   page.locks.delete(id);
   page.lockAt.delete(id);
-  dropBox(page, id);
-}
-
-function putObject(page: PageState, o: BObject): void {
-  page.objects.set(o.id, o);
-  keepBox(page, o);
 }
 
 // Objects are values: a change makes a new one, so that views holding the
@@ -46,7 +40,7 @@ function setProps(page: PageState, k: SetProps): PageChange {
       next.runs = old.runs;
     }
   }
-  putObject(page, withProps(obj, next));
+  setObject(page, withProps(obj, next));
   page.locks.delete(k.id);
   page.lockAt.delete(k.id);
   return { kind: 'props', id: k.id };
@@ -56,10 +50,9 @@ function clear(page: PageState, k: ClearPage): PageChange {
   const removed: BObject[] = [];
   if (clearsAll(k.scope)) {
     removed.push(...page.objects.values());
-    page.objects.clear();
+    clearObjects(page);
     page.locks.clear();
     page.lockAt.clear();
-    dropAllBoxes(page);
     return { kind: 'clear', ids: removed.map((o) => o.id), removed, partial: false };
   }
   // Only what the server removed at commit: own objects still queued then
@@ -86,7 +79,7 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
     case 'addObject': {
       const o = k.value.object;
       if (!o) return NONE;
-      putObject(page, fromProtoObject(o));
+      setObject(page, fromProtoObject(o));
       return { kind: 'add', id: o.id };
     }
     case 'setProps':
@@ -100,9 +93,7 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
     case 'reorder': {
       const obj = page.objects.get(k.value.id);
       if (!obj) return NONE;
-      const moved = { ...obj, zKey: k.value.zKey };
-      page.objects.set(obj.id, moved);
-      keepSameBox(page, moved);
+      setObject(page, { ...obj, zKey: k.value.zKey });
       return { kind: 'reorder', id: obj.id };
     }
     case 'clearPage':
@@ -133,7 +124,7 @@ export function applyToPage(page: PageState, op: Op, uid: string, seq?: number, 
         const obj = page.objects.get(id);
         if (!obj || seen.has(id)) continue;
         seen.add(id);
-        putObject(page, withProps(obj, transformProps(obj.type, obj.props, t)));
+        setObject(page, withProps(obj, transformProps(obj.type, obj.props, t)));
         ids.push(id);
       }
       return ids.length > 0 ? { kind: 'transform', ids } : NONE;

@@ -1,7 +1,8 @@
 // topAt looks closely only at objects whose kept box holds the point. A box
-// that misses part of its object, or one left stale by an op, a restore or
-// a newly registered formula measure, makes topAt answer differently from
-// the exact scan of every object: these tests compare the two.
+// that misses part of its object, or one left stale by an op, a restore, a
+// write to the page's objects past applyToPage, objects replaced wholesale
+// or a newly registered formula measure, makes topAt answer differently
+// from the exact scan of every object: these tests compare the two.
 
 import { afterEach, describe, expect, it } from 'vitest';
 import { ClearScope, ObjectType } from '../../generated/moravine/collab/v1/op_pb';
@@ -11,6 +12,7 @@ import {
   applyToPage,
   newPage,
   ops,
+  pageObjects,
   polygonOf,
   setMathMeasure,
   topAt,
@@ -18,6 +20,7 @@ import {
   type BObject,
   type BProps,
   type PageState,
+  writesOf,
 } from '../model';
 
 afterEach(() => setMathMeasure(null));
@@ -106,7 +109,7 @@ function probes(page: PageState, r: () => number, n: number): [number, number][]
   return out;
 }
 
-const TOLERANCES = [undefined, 0, 2, 15, -4];
+const TOLERANCES = [undefined, 0, 2, 15, -4, Infinity, NaN];
 
 function expectSameAnswers(page: PageState, r: () => number, step: string): void {
   for (const [x, y] of probes(page, r, 40)) {
@@ -119,9 +122,19 @@ function expectSameAnswers(page: PageState, r: () => number, step: string): void
 }
 
 describe('topAt with kept boxes', () => {
-  it.each([1, 2, 3])('answers as the exact scan while ops change the page (seed %i)', (seed) => {
+  // A page's objects count their writes; a Map from elsewhere is compared object by object.
+  const counted = () => newPage();
+  const plain = (): PageState => ({ ...newPage(), objects: new Map() });
+
+  it.each([
+    [1, 'counted', counted],
+    [2, 'counted', counted],
+    [3, 'counted', counted],
+    [1, 'plain', plain],
+    [4, 'plain', plain],
+  ])('answers as the exact scan while ops change the page (seed %i, %s objects)', (seed, _kind, make) => {
     const r = rng(seed);
-    const page = newPage();
+    const page = make();
     let next = 0;
     const gone: BObject[] = [];
     const add = () => {
@@ -219,5 +232,99 @@ describe('topAt with kept boxes', () => {
     for (const [x, y] of [[-500, 20], [-500, 70], [50, 50], [300, 50]] as const) {
       expect(topAt(page, x, y)?.id ?? null).toBe(topAtExact(page, x, y)?.id ?? null);
     }
+  });
+});
+
+describe('topAt once its boxes are made', () => {
+  // A row of squares 60 apart, the later ones higher.
+  const square = (id: string, x: number): BObject => ({ id, type: ObjectType.RECT, groupId: '', zKey: id, props: { points: [], box: { x, y: 0, w: 50, h: 50 } } });
+  const add = (page: PageState, o: BObject) => applyToPage(page, ops.addObject('p', o), 'u');
+
+  function rowPage(n: number): PageState {
+    const page = newPage();
+    for (let i = 0; i < n; i++) add(page, square(`s${String(i).padStart(3, '0')}`, i * 60));
+    // Makes the boxes.
+    topAt(page, 25, 25);
+    return page;
+  }
+
+  function expectSameAlongRow(page: PageState, to: number, y = 25): void {
+    for (let x = -20; x <= to; x += 5) {
+      const want = topAtExact(page, x, y)?.id ?? null;
+      const got = topAt(page, x, y)?.id ?? null;
+      if (got !== want) expect({ x, y, got }).toEqual({ x, y, got: want });
+    }
+  }
+
+  it.each<[string, (page: PageState) => void]>([
+    ['its objects replaced by a plain Map', (p) => {
+      p.objects = new Map([['s001', square('s001', 300)]]);
+    }],
+    ['its objects replaced by other counted objects of as many writes', (p) => {
+      const other = pageObjects();
+      for (let i = 0; other.size < p.objects.size; i++) other.set(`t${i}`, square(`t${i}`, 30 + i * 60));
+      expect(writesOf(other)).toBe(writesOf(p.objects));
+      p.objects = other;
+    }],
+    ['an object replaced in place', (p) => p.objects.set('s000', square('s000', 330))],
+    ['an object taken off', (p) => p.objects.delete('s001')],
+    ['an object put back under its id', (p) => {
+      p.objects.delete('s000');
+      p.objects.set('s000', square('s000', 20));
+    }],
+    // The op must not pass the earlier write off as one the boxes followed.
+    ['an object replaced in place, then an op', (p) => {
+      p.objects.set('s000', square('s000', 330));
+      add(p, square('s900', 500));
+    }],
+    ['an object taken off, then an op', (p) => {
+      p.objects.delete('s001');
+      applyToPage(p, ops.transformObjects('p', ['s002'], xfTranslate(10, 0)), 'u');
+    }],
+    ['the objects cleared, then an op', (p) => {
+      p.objects.clear();
+      add(p, square('s900', 90));
+    }],
+    ['its objects replaced by a plain Map, then ops', (p) => {
+      p.objects = new Map([['s001', square('s001', 300)]]);
+      add(p, square('s900', 90));
+      applyToPage(p, ops.delete('p', 's001'), 'u');
+    }],
+  ])('answers as the exact scan after %s', (_name, change) => {
+    const page = rowPage(5);
+    change(page);
+    expectSameAlongRow(page, 560);
+  });
+
+  it('a copy with objects of its own leaves the boxes of the page it came from alone', () => {
+    const page = rowPage(5);
+    const copy: PageState = { ...page, objects: pageObjects(page.objects) };
+    // As many writes on each side: only the objects' identity tells them apart.
+    expect(writesOf(copy.objects)).toBe(writesOf(page.objects));
+    applyToPage(copy, ops.transformObjects('p', ['s000'], xfTranslate(0, 100)), 'u');
+    applyToPage(page, ops.transformObjects('p', ['s003'], xfTranslate(0, 100)), 'u');
+    expectSameAlongRow(page, 320);
+    expectSameAlongRow(copy, 320);
+    applyToPage(page, ops.delete('p', 's002'), 'u');
+    expectSameAlongRow(copy, 320);
+    expectSameAlongRow(page, 320);
+  });
+
+  it('keeps its answers while objects are taken off and put on by ops', () => {
+    const page = rowPage(60);
+    const del = (id: string) => applyToPage(page, ops.delete('p', id), 'u');
+    // A few taken off leave holes in the boxes, which even a point that is not a number skips.
+    for (const i of [3, 10, 11, 40]) del(`s${String(i).padStart(3, '0')}`);
+    expectSameAlongRow(page, 3600);
+    expect(topAt(page, NaN, 25)).toBe(topAtExact(page, NaN, 25));
+    // Most taken off: the boxes left are moved together.
+    for (let i = 0; i < 60; i += 1) if (i % 5 !== 0) del(`s${String(i).padStart(3, '0')}`);
+    expectSameAlongRow(page, 3600);
+    // Those moved boxes must still follow their objects, and new ones go after them.
+    applyToPage(page, ops.transformObjects('p', ['s005', 's050'], xfTranslate(30, 0)), 'u');
+    applyToPage(page, ops.reorder('p', 's000', 's999'), 'u');
+    for (const i of [3, 10, 70]) add(page, square(`s${String(i).padStart(3, '0')}`, i * 60 + 20));
+    applyToPage(page, ops.setProps('p', 's010', { points: [], box: { x: 1000, y: 0, w: 50, h: 50 } }), 'u');
+    expectSameAlongRow(page, 4300);
   });
 });

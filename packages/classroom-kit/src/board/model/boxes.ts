@@ -2,20 +2,20 @@
 // the few objects near the point. A box holds every point `hits` can accept
 // for its object (it mirrors the cases there); the tolerance widens it at
 // the query. Boxes are made by the first hit test of a page and then follow
-// the ops that applyToPage applies. They are kept in the order of the
-// page's objects, so that the scan walks both side by side and sees by
-// identity (objects are values: a change makes a new one) when the page
-// was changed past applyToPage.
+// the writes that applyToPage makes through setObject, deleteObject and
+// clearObjects. They sit in flat arrays, one slot per object in the order
+// of the page's objects, so that the scan reads nothing else. A page's
+// objects count their writes (pageObjects): any other write, a restore
+// putting saved copies back or an object replaced in place, shows as a
+// count the boxes do not know, and they are made again.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { bounds, frameAabb, rotatedFrame, type Rect } from './geometry';
 import { currentMathMeasure, type MathMeasure } from './layout';
-import type { BObject, PageState } from './types';
+import { writesOf, type BObject, type PageState } from './types';
 import { HIGHLIGHT_PX } from './vocab';
 
 export interface HitBox {
-  /** The object the box was made for. */
-  of: BObject;
   x0: number;
   y0: number;
   x1: number;
@@ -27,35 +27,44 @@ export interface HitBox {
 export interface KeptBoxes {
   /** Text boxes with formulas depend on the registered measure. */
   measure: MathMeasure | null;
-  /** In the order of the page's objects, as long as both change together. */
-  byId: Map<string, HitBox>;
-  /** byId's boxes as a list for the scan; null after a change. */
-  list: HitBox[] | null;
+  /** The objects described, and their write count then (-1: not counted). */
+  objects: Map<string, BObject>;
+  writes: number;
+  /** Slots in use; an object taken off leaves a hole (null, an empty box) until the slots are packed. */
+  n: number;
+  holes: number;
+  of: (BObject | null)[];
+  slotOf: Map<string, number>;
+  /** x0, y0, x1, y1 of each slot. */
+  box: Float64Array;
+  /** 1 where the tolerance widens the box, else 0: a factor, so that the scan does not branch on it. */
+  grows: Float64Array;
 }
 
-// Every box is made here, so that all have one shape and the scan stays fast.
-function made(of: BObject, x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
-  return { of, x0, y0, x1, y1, grows };
+function made(x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
+  return { x0, y0, x1, y1, grows };
 }
+
+// No point is inside it, whatever the tolerance.
+const EMPTY: HitBox = made(Infinity, Infinity, -Infinity, -Infinity, false);
 
 // Non-finite values (NaN included) would make the box test refuse what the
 // exact test may accept: such an object is always tested exactly.
-const always = (of: BObject): HitBox => made(of, -Infinity, -Infinity, Infinity, Infinity, false);
+const ALWAYS: HitBox = made(-Infinity, -Infinity, Infinity, Infinity, false);
 
 // Rounding in the exact tests (rotations, distances) must never put a hit
 // just outside its box.
-function slackened(of: BObject, x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
-  if (!Number.isFinite(x0) || !Number.isFinite(y0) || !Number.isFinite(x1) || !Number.isFinite(y1)) return always(of);
+function slackened(x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
+  if (!Number.isFinite(x0) || !Number.isFinite(y0) || !Number.isFinite(x1) || !Number.isFinite(y1)) return ALWAYS;
   const s = (Math.abs(x0) + Math.abs(y0) + Math.abs(x1) + Math.abs(y1) + 1) * 1e-9;
-  return made(of, x0 - s, y0 - s, x1 + s, y1 + s, grows);
+  return made(x0 - s, y0 - s, x1 + s, y1 + s, grows);
 }
 
 /** The points' box grown by r (never shrunk: a polygon is hit inside its points too). */
-function pointsBox(of: BObject, r: number): HitBox {
-  const points = of.props.points;
+function pointsBox(points: readonly number[], r: number): HitBox {
   const n = points.length - (points.length % 2);
   // No points, no hit.
-  if (n === 0) return made(of, Infinity, Infinity, -Infinity, -Infinity, false);
+  if (n === 0) return EMPTY;
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
@@ -68,13 +77,13 @@ function pointsBox(of: BObject, r: number): HitBox {
     if (x > x1) x1 = x;
     if (y < y0) y0 = y;
     if (y > y1) y1 = y;
-    if (x !== x || y !== y) return always(of);
+    if (x !== x || y !== y) return ALWAYS;
   }
   const d = r > 0 ? r : 0;
-  return slackened(of, x0 - d, y0 - d, x1 + d, y1 + d, true);
+  return slackened(x0 - d, y0 - d, x1 + d, y1 + d, true);
 }
 
-const rectBox = (of: BObject, r: Rect): HitBox => slackened(of, r.x, r.y, r.x + r.w, r.y + r.h, false);
+const rectBox = (r: Rect): HitBox => slackened(r.x, r.y, r.x + r.w, r.y + r.h, false);
 
 /** The box of every point that `hits` (o, x, y, 0) accepts; `grows` when a tolerance adds to it. */
 export function hitBox(o: BObject): HitBox {
@@ -84,84 +93,180 @@ export function hitBox(o: BObject): HitBox {
     case ObjectType.LINE:
     case ObjectType.ARROW:
     case ObjectType.POLYGON:
-      return pointsBox(o, half);
+      return pointsBox(o.props.points, half);
     case ObjectType.HIGHLIGHT:
-      return pointsBox(o, HIGHLIGHT_PX / 2);
+      return pointsBox(o.props.points, HIGHLIGHT_PX / 2);
     case ObjectType.RECT:
     case ObjectType.ELLIPSE:
     case ObjectType.IMAGE:
     case ObjectType.TEXT: {
       const f = rotatedFrame(o);
-      if (!f) return rectBox(o, bounds(o));
+      if (!f) return rectBox(bounds(o));
       const t = o.type === ObjectType.TEXT ? 2 : half + 2;
-      return rectBox(o, frameAabb({ ...f, w: f.w + 2 * t, h: f.h + 2 * t }));
+      return rectBox(frameAabb({ ...f, w: f.w + 2 * t, h: f.h + 2 * t }));
     }
     default:
-      return made(o, Infinity, Infinity, -Infinity, -Infinity, false);
+      return EMPTY;
   }
 }
-
-const movedTo = (b: HitBox, of: BObject): HitBox => made(of, b.x0, b.y0, b.x1, b.y1, b.grows);
 
 // A box depends on the type and the props only: a reorder carries it over.
-const sameShape = (b: HitBox, o: BObject): boolean => b.of.props === o.props && b.of.type === o.type;
+const sameShape = (a: BObject, b: BObject): boolean => a.props === b.props && a.type === b.type;
 
-/**
- * The page's boxes in the order of its objects: started afresh when the
- * formula measure changed, listed again after a change.
- */
-export function keptList(page: PageState): HitBox[] {
+function emptyKept(objects: Map<string, BObject>, measure: MathMeasure | null, room: number): KeptBoxes {
+  const cap = Math.max(16, room);
+  return {
+    measure,
+    objects,
+    writes: writesOf(objects),
+    n: 0,
+    holes: 0,
+    of: [],
+    slotOf: new Map(),
+    box: new Float64Array(cap * 4),
+    grows: new Float64Array(cap),
+  };
+}
+
+function setBox(k: KeptBoxes, slot: number, b: HitBox): void {
+  const j = slot * 4;
+  k.box[j] = b.x0;
+  k.box[j + 1] = b.y0;
+  k.box[j + 2] = b.x1;
+  k.box[j + 3] = b.y1;
+  k.grows[slot] = b.grows ? 1 : 0;
+}
+
+/** A new slot at the end, where a Map puts a new key. */
+function addSlot(k: KeptBoxes, o: BObject): number {
+  if (k.n === k.grows.length) {
+    const box = new Float64Array(k.box.length * 2);
+    box.set(k.box);
+    const grows = new Float64Array(k.grows.length * 2);
+    grows.set(k.grows);
+    k.box = box;
+    k.grows = grows;
+  }
+  const slot = k.n++;
+  k.of[slot] = o;
+  k.slotOf.set(o.id, slot);
+  return slot;
+}
+
+/** Slots moved down over the holes, in their order. */
+function pack(k: KeptBoxes): void {
+  let j = 0;
+  for (let i = 0; i < k.n; i++) {
+    const o = k.of[i];
+    if (!o) continue;
+    if (i !== j) {
+      k.of[j] = o;
+      k.box.copyWithin(j * 4, i * 4, i * 4 + 4);
+      k.grows[j] = k.grows[i]!;
+      k.slotOf.set(o.id, j);
+    }
+    j++;
+  }
+  k.of.length = j;
+  k.n = j;
+  k.holes = 0;
+}
+
+/** The boxes of the page's objects made afresh; boxes of unchanged objects are taken from old. */
+function rebuilt(objects: Map<string, BObject>, measure: MathMeasure | null, old: KeptBoxes | undefined): KeptBoxes {
+  const k = emptyKept(objects, measure, objects.size);
+  const reuse = old !== undefined && old.measure === measure ? old : undefined;
+  for (const o of objects.values()) {
+    const slot = addSlot(k, o);
+    const s = reuse?.slotOf.get(o.id);
+    const was = s === undefined ? null : reuse!.of[s];
+    if (was && sameShape(was, o)) {
+      const from = reuse!.box;
+      const i = s! * 4;
+      const j = slot * 4;
+      k.box[j] = from[i]!;
+      k.box[j + 1] = from[i + 1]!;
+      k.box[j + 2] = from[i + 2]!;
+      k.box[j + 3] = from[i + 3]!;
+      k.grows[slot] = reuse!.grows[s!]!;
+    } else {
+      setBox(k, slot, hitBox(o));
+    }
+  }
+  return k;
+}
+
+// Maps not from pageObjects do not count their writes: the slots are
+// compared with the objects one by one instead.
+function sameObjects(k: KeptBoxes, objects: Map<string, BObject>): boolean {
+  if (objects.size !== k.n - k.holes) return false;
+  let i = 0;
+  for (const o of objects.values()) {
+    while (i < k.n && k.of[i] === null) i++;
+    if (k.of[i++] !== o) return false;
+  }
+  return true;
+}
+
+/** The page's boxes, made again when they no longer describe its objects or the formula measure changed. */
+export function keptBoxes(page: PageState): KeptBoxes {
   const measure = currentMathMeasure();
-  if (!page.boxes || page.boxes.measure !== measure) {
-    page.boxes = { measure, byId: new Map(), list: null };
-    resyncBoxes(page);
+  const objects = page.objects;
+  const k = page.boxes;
+  if (k && k.objects === objects && k.measure === measure) {
+    const writes = writesOf(objects);
+    if (writes === k.writes && (writes >= 0 || sameObjects(k, objects))) return k;
   }
-  const kept = page.boxes;
-  return (kept.list ??= [...kept.byId.values()]);
+  return (page.boxes = rebuilt(objects, measure, k));
 }
 
-/**
- * Boxes made again in the page's order, after objects were put on or taken
- * off the page past applyToPage (a snapshot, a restore). Unchanged objects
- * keep theirs.
- */
-export function resyncBoxes(page: PageState): void {
-  const kept = page.boxes;
-  if (!kept) return;
-  const byId = new Map<string, HitBox>();
-  for (const o of page.objects.values()) {
-    const old = kept.byId.get(o.id);
-    byId.set(o.id, old === undefined || !sameShape(old, o) ? hitBox(o) : old.of === o ? old : movedTo(old, o));
+// The boxes when they describe the page's objects as they are now, so that
+// a write can be followed; null when they are already behind.
+function following(page: PageState): KeptBoxes | null {
+  const k = page.boxes;
+  return k && k.objects === page.objects && k.writes === writesOf(page.objects) ? k : null;
+}
+
+/** page.objects.set, the page's boxes following. */
+export function setObject(page: PageState, o: BObject): void {
+  const k = following(page);
+  page.objects.set(o.id, o);
+  if (!k) return;
+  const slot = k.slotOf.get(o.id);
+  if (slot === undefined) {
+    setBox(k, addSlot(k, o), hitBox(o));
+  } else {
+    const was = k.of[slot]!;
+    k.of[slot] = o;
+    if (!sameShape(was, o)) setBox(k, slot, hitBox(o));
   }
-  kept.byId = byId;
-  kept.list = [...byId.values()];
+  k.writes = writesOf(page.objects);
 }
 
-/** After applyToPage stored o with new props: its box, when the page keeps boxes. */
-export function keepBox(page: PageState, o: BObject): void {
-  const kept = page.boxes;
-  if (!kept) return;
-  kept.byId.set(o.id, hitBox(o));
-  kept.list = null;
+/** page.objects.delete, the page's boxes following. */
+export function deleteObject(page: PageState, id: string): void {
+  const k = following(page);
+  page.objects.delete(id);
+  if (!k) return;
+  const slot = k.slotOf.get(id);
+  if (slot !== undefined) {
+    k.of[slot] = null;
+    setBox(k, slot, EMPTY);
+    k.slotOf.delete(id);
+    // Packed once holes are half the slots: the scan stays short, the cost spread over the deletes.
+    if (++k.holes * 2 > k.n && k.holes >= 16) pack(k);
+  }
+  k.writes = writesOf(page.objects);
 }
 
-/** After applyToPage stored o with its props as they were (a reorder): the box carries over. */
-export function keepSameBox(page: PageState, o: BObject): void {
-  const kept = page.boxes;
-  if (!kept) return;
-  const old = kept.byId.get(o.id);
-  kept.byId.set(o.id, old !== undefined && sameShape(old, o) ? movedTo(old, o) : hitBox(o));
-  kept.list = null;
-}
-
-export function dropBox(page: PageState, id: string): void {
-  const kept = page.boxes;
-  if (kept?.byId.delete(id)) kept.list = null;
-}
-
-export function dropAllBoxes(page: PageState): void {
-  const kept = page.boxes;
-  if (!kept) return;
-  kept.byId.clear();
-  kept.list = null;
+/** page.objects.clear, the page's boxes following. */
+export function clearObjects(page: PageState): void {
+  const k = following(page);
+  page.objects.clear();
+  if (!k) return;
+  k.n = 0;
+  k.holes = 0;
+  k.of.length = 0;
+  k.slotOf.clear();
+  k.writes = writesOf(page.objects);
 }

@@ -1,7 +1,7 @@
 // Point hit tests of selection and the eraser, in board units.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import { keptList, resyncBoxes } from './boxes';
+import { keptBoxes } from './boxes';
 import { bounds, inFrame, inRect, rotatedFrame, toFrame, type Shape } from './geometry';
 import type { BObject, PageState } from './types';
 import { HIGHLIGHT_PX } from './vocab';
@@ -128,27 +128,24 @@ export function topAt(
   tolerance?: number,
   accept?: (o: BObject) => boolean,
 ): BObject | null {
-  const list = keptList(page);
+  const { n, box, grows, of } = keptBoxes(page);
   const t = tolerance ?? HIT_TOLERANCE;
   // A tolerance below 0 (or NaN) never widens a box; a polygon is still hit inside.
   const grow = t > 0 ? t : 0;
   let top: BObject | null = null;
-  let k = 0;
-  for (const o of page.objects.values()) {
-    const b = list[k++];
-    if (b === undefined || b.of !== o) {
-      // The page changed past applyToPage: boxes again, then the scan.
-      resyncBoxes(page);
-      return topAt(page, x, y, tolerance, accept);
-    }
-    const d = b.grows ? grow : 0;
-    if (x < b.x0 - d || x > b.x1 + d || y < b.y0 - d || y > b.y1 + d) continue;
+  // From the last: objects mostly come in z order, so the top hit is found
+  // early and those below it are passed over without the exact test.
+  for (let i = n - 1, j = i * 4; i >= 0; i--, j -= 4) {
+    // 0 × an infinite tolerance is NaN, which rules nothing out: still sound.
+    const d = grows[i]! * grow;
+    if (x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d) continue;
+    // A hole's empty box lets only a point that is not a number through.
+    const o = of[i];
+    if (!o) continue;
     // Only an object above the best so far can change the answer.
     if (top && byZ(o, top) <= 0) continue;
     if (hits(o, x, y, t) && (!accept || accept(o))) top = o;
   }
-  // Objects taken off the end of the page leave their boxes behind.
-  if (k !== list.length) resyncBoxes(page);
   return top;
 }
 

@@ -70,6 +70,7 @@ export interface PageView {
 }
 
 export interface PageState {
+  /** From `pageObjects`, so that its writes are counted. */
   objects: Map<string, BObject>;
   /** Obsolete text locks: object id → uid holding it. */
   locks: Map<string, string>;
@@ -87,8 +88,54 @@ export interface PageState {
   boxes?: KeptBoxes;
 }
 
+const WRITES = Symbol('writes');
+type Counted = Map<string, BObject> & { [WRITES]: number };
+
+const mapSet = Map.prototype.set;
+const mapDelete = Map.prototype.delete;
+const mapClear = Map.prototype.clear;
+
+function countedSet(this: Counted, id: string, o: BObject): Counted {
+  this[WRITES]++;
+  return mapSet.call(this, id, o) as Counted;
+}
+
+function countedDelete(this: Counted, id: string): boolean {
+  const had = mapDelete.call(this, id);
+  if (had) this[WRITES]++;
+  return had;
+}
+
+function countedClear(this: Counted): void {
+  if (this.size > 0) this[WRITES]++;
+  mapClear.call(this);
+}
+
+/**
+ * A Map of objects that counts its writes, whoever makes them, so that what
+ * is made from the objects (the hit boxes) sees in one comparison whether
+ * it is still current. Still a plain Map to everything else: the counter
+ * and the counting methods are hidden from enumeration, equality and clones.
+ */
+export function pageObjects(entries?: Iterable<readonly [string, BObject]>): Map<string, BObject> {
+  const m = new Map<string, BObject>();
+  Object.defineProperties(m, {
+    [WRITES]: { value: 0, writable: true },
+    set: { value: countedSet },
+    delete: { value: countedDelete },
+    clear: { value: countedClear },
+  });
+  if (entries) for (const [id, o] of entries) m.set(id, o);
+  return m;
+}
+
+/** Writes to a map from `pageObjects` so far; -1 for any other map. */
+export function writesOf(objects: Map<string, BObject>): number {
+  return (objects as Partial<Counted>)[WRITES] ?? -1;
+}
+
 export function newPage(seq = 0): PageState {
-  return { objects: new Map(), locks: new Map(), lockAt: new Map(), seq };
+  return { objects: pageObjects(), locks: new Map(), lockAt: new Map(), seq };
 }
 
 export type PageChange =
