@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
 # Starts the local test school server (unless one already answers on its
-# port), then the client; stops the server when the client ends.
+# port), then the client; when the client ends, stops the server with
+# everything it started (npx, tsx and node are three processes).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
+cd "$MORAVINE_ROOT"
 BUILD="${BUILD:-build/native}"
 PORT="${MORAVINE_SCHOOL_PORT:-58081}"
 
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
+server=""  # the server's process group
+cleanup() { stop_process_group "$server"; }
 trap cleanup EXIT
+# Ctrl+C, a closed terminal or a kill still stop the server.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
-if curl -fsS "http://127.0.0.1:${PORT}/healthz" >/dev/null 2>&1; then
+healthy() { curl -fsS "http://127.0.0.1:${PORT}/healthz" >/dev/null 2>&1; }
+
+if healthy; then
   echo "run: a test school server already answers on port ${PORT}"
 else
-  npx tsx test-server/src/main.ts --port "$PORT" &
-  server_pid=$!
+  # A process group of its own: the server's children go with it, and
+  # Ctrl+C reaches the client while the server is stopped in order.
+  set -m
+  npx tsx test-server/src/main.ts --port "$PORT" </dev/null &
+  server=$!
+  set +m
   for _ in $(seq 1 100); do
-    curl -fsS "http://127.0.0.1:${PORT}/healthz" >/dev/null 2>&1 && break
-    kill -0 "$server_pid" 2>/dev/null || { echo "run: the test school server did not start" >&2; exit 1; }
+    healthy && break
+    group_alive "$server" || { echo "run: the test school server did not start" >&2; exit 1; }
     sleep 0.1
   done
+  healthy || { echo "run: the test school server does not answer on port ${PORT}" >&2; exit 1; }
 fi
 
 "$BUILD/src/lib/moravine-student" "$@"

@@ -2,7 +2,8 @@
 # Runs every test suite, prints each runner's summary, then one total line.
 # Every suite runs even when an earlier one fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/common.sh"
+cd "$MORAVINE_ROOT" || exit 1
 BUILD="${BUILD:-build/native}"
 JOBS="${JOBS:-$(nproc)}"
 mkdir -p build/reports
@@ -37,19 +38,37 @@ else
   status=1
 fi
 
+# node --test suites: the spec report on the console, a TAP copy to count
+# from (Node picks the spec reporter even when its output is piped).
+reporters=(--test-reporter=spec --test-reporter-destination=stdout --test-reporter=tap)
+count_tap() {  # count_tap FILE: adds the run's pass and fail counts
+  local p f
+  p="$(grep -E '^# pass [0-9]+' "$1" 2>/dev/null | tail -1 | awk '{print $3}')"
+  f="$(grep -E '^# fail [0-9]+' "$1" 2>/dev/null | tail -1 | awk '{print $3}')"
+  if [ -n "$p" ] && [ -n "$f" ]; then
+    passed=$((passed + p))
+    failed=$((failed + f))
+  else
+    status=1
+  fi
+}
+
 echo "== end-to-end tests (node --test, real windows under Xvfb)"
 e2e=(tests/e2e/*/*.test.mjs)
-bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${e2e[@]}" | tee build/reports/e2e.log
+rm -f build/reports/e2e.tap
+bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/e2e.tap "${e2e[@]}" |
+  tee build/reports/e2e.log
 rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
-p="$(grep -E '^# pass [0-9]+' build/reports/e2e.log | tail -1 | awk '{print $3}')"
-f="$(grep -E '^# fail [0-9]+' build/reports/e2e.log | tail -1 | awk '{print $3}')"
-if [ -n "$p" ] && [ -n "$f" ]; then
-  passed=$((passed + p))
-  failed=$((failed + f))
-else
-  status=1
-fi
+count_tap build/reports/e2e.tap
+
+echo "== script tests (node --test: the install, run and entry-point scripts)"
+rm -f build/reports/scripts.tap
+node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/scripts.tap scripts/tests/*.test.mjs |
+  tee build/reports/scripts.log
+rc=${PIPESTATUS[0]}
+[ "$rc" -ne 0 ] && status=1
+count_tap build/reports/scripts.tap
 
 echo
 echo "total: ${passed} passed, ${failed} failed"

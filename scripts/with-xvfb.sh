@@ -9,6 +9,8 @@
 # Any failure to bring the display up is an error (exit 125), never a
 # silent skip: a test run without a display must not pass.
 set -uo pipefail
+# Only for PATH: CMD finds the project's Node first.
+source "$(dirname "$0")/common.sh"
 
 me="with-xvfb"
 die() {

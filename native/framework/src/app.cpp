@@ -6,6 +6,7 @@
 
 #include "weft/events.hpp"
 #include "weft/fatal.hpp"
+#include "weft/ipc_message.hpp"
 #include "weft/random.hpp"
 #include "weft/thread_pool.hpp"
 
@@ -194,6 +195,7 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
     auto refuse = [&](std::string why) { view.send_answer(call.id, Answer{Err{std::move(why)}}); };
     if (!call.main_frame) return refuse("IPC is only available to the top-level document");
     if (!constant_time_equal(call.key, ipc_key)) return refuse("invalid IPC key");
+    if (auto bad = call_text_error(call.command, call.headers)) return refuse(std::move(*bad));
     if (!context.acl.allowed(label, call.url, call.command))
       return refuse(Acl::refusal(call.command));
 

@@ -14,8 +14,8 @@ EnvLookup system_env() {
   };
 }
 
-PathResolver::PathResolver(std::string identifier, EnvLookup env)
-    : identifier_(std::move(identifier)), env_(std::move(env)) {}
+PathResolver::PathResolver(std::string identifier, EnvLookup env, std::filesystem::path tmp)
+    : identifier_(std::move(identifier)), env_(std::move(env)), tmp_(std::move(tmp)) {}
 
 Result<std::filesystem::path> PathResolver::home_dir() const {
   auto home = env_("HOME");
@@ -53,7 +53,9 @@ Result<std::filesystem::path> PathResolver::app_cache_dir() const {
 Result<std::filesystem::path> PathResolver::runtime_dir() const {
   if (auto v = env_("XDG_RUNTIME_DIR"); v && !v->empty() && (*v)[0] == '/')
     return std::filesystem::path(*v);
-  return std::filesystem::path("/tmp") / ("weft-" + std::to_string(getuid()));
+  return runtime_fallback_dir();
 }
+
+std::filesystem::path PathResolver::runtime_fallback_dir() const { return tmp_ / ("weft-" + std::to_string(getuid())); }
 
 }  // namespace weft

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace weft::posix {
@@ -34,6 +36,37 @@ Result<std::optional<std::string>> read_all(const fs::path& file) {
   }
   ::close(fd);
   return std::optional<std::string>(std::move(out));
+}
+
+Result<std::vector<std::uint8_t>> read_regular(const fs::path& file, std::uint64_t most) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return sys_error();
+  auto refuse = [fd](Err e) {
+    ::close(fd);
+    return e;
+  };
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return refuse(sys_error());
+  if (!S_ISREG(st.st_mode)) return refuse(Err{"not a regular file"});
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > most) return refuse(Err{"larger than " + std::to_string(most) + " bytes"});
+  // One byte more than allowed tells a file that grew since fstat.
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (out.size() > most) return refuse(Err{"larger than " + std::to_string(most) + " bytes"});
+      out.resize(std::min<std::uint64_t>(most + 1, out.size() * 2));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(sys_error());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
 }
 
 Result<std::vector<fs::path>> create_dirs(const fs::path& dir) {
@@ -71,6 +104,7 @@ Result<void> write_all(int fd, const void* data, std::size_t size) {
     ssize_t n = ::write(fd, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return sys_error();
+    if (n == 0) return Err{"the write stopped after " + std::to_string(done) + " of " + std::to_string(size) + " bytes"};
     done += static_cast<std::size_t>(n);
   }
   return {};
@@ -92,6 +126,19 @@ void close(int fd) { ::close(fd); }
 Result<void> rename(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return sys_error();
   return {};
+}
+
+Result<bool> rename_noreplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return sys_error();
+  // A file system without the flag: look first. Not atomic, but the folders
+  // this is used in are the application's own.
+  struct stat st{};
+  if (::lstat(to.c_str(), &st) == 0) return false;
+  if (errno != ENOENT) return sys_error();
+  if (::rename(from.c_str(), to.c_str()) != 0) return sys_error();
+  return true;
 }
 
 Result<void> flush_dir(const fs::path& dir) {

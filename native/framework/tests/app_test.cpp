@@ -314,6 +314,9 @@ TEST_F(AppIpc, RefusesBeforeTheHandlerWhenKeyFrameOriginOrCommandIsWrong) {
       {"foreign origin", [](IncomingCall& c) { c.url = "https://example.com/"; }, "not allowed"},
       {"tricky origin", [](IncomingCall& c) { c.url = "http://localhost:1@example.com/"; }, "not allowed"},
       {"unlisted command", [](IncomingCall& c) { c.command = "plugin:updater|install"; }, "not allowed"},
+      // A name or header cut at a NUL further on would pass for another.
+      {"NUL in the command", [](IncomingCall& c) { c.command = std::string("echo\0x", 6); }, "invalid command name"},
+      {"NUL in a header", [](IncomingCall& c) { c.headers["x-board"] = std::string("b\0c", 3); }, "invalid value of header"},
   };
   for (const Case& c : cases) {
     IncomingCall call = base();

@@ -4,18 +4,14 @@
 #include <optional>
 #include <thread>
 
+#include "temp_folder.hpp"
 #include "weft/app.hpp"
 #include "weft/headless.hpp"
 
 namespace weft::testing_support {
 
-inline std::filesystem::path temp_dir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("weft-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh folder for one test, removed when the test ends.
+inline TempFolder temp_dir(const std::string& name) { return TempFolder("weft-" + name); }
 
 inline EnvLookup env_in(const std::filesystem::path& root) {
   return [root](const std::string& k) -> std::optional<std::string> {

@@ -11,9 +11,18 @@ bool capture_origin_is_ours(const std::string& page_url, bool local_server_activ
   return local_server_active && url->scheme == "http" && url->host == "localhost" && url->port == local_port;
 }
 
+void install_capture_hook(const std::function<void(DisplayCaptureHook)>& set_hook, CaptureBridge& bridge,
+                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port) {
+  set_hook([&bridge, &local_server_active, local_port](const std::string&, const std::string& url,
+                                                      std::function<void(bool)> decide) {
+    bool ours = capture_origin_is_ours(url, local_server_active.load(), local_port.value_or(0));
+    bridge.request(ours, [decide = std::move(decide)](int decision) { decide(decision != kRefuse); });
+  });
+}
+
 CaptureBridge::CaptureBridge(Clock clock, Later later) : clock_(std::move(clock)), later_(std::move(later)) {}
 
-CaptureBridge::Taken CaptureBridge::take_choice() {
+CaptureBridge::Taken CaptureBridge::take_surface_choice() {
   std::optional<std::pair<int, std::chrono::steady_clock::time_point>> held;
   {
     std::lock_guard lock(choice_mu_);
@@ -30,7 +39,7 @@ void CaptureBridge::store_choice(int kind) {
   choice_ = std::make_pair(kind, now);
 }
 
-void CaptureBridge::resolve(bool check_id, std::uint64_t id, int decision) {
+void CaptureBridge::resolve_pending_capture(bool check_id, std::uint64_t id, int decision) {
   Decide decide;
   {
     std::lock_guard lock(pending_mu_);
@@ -49,7 +58,7 @@ void CaptureBridge::request(bool origin_is_ours, Decide decide) {
     decide(kRefuse);
     return;
   }
-  Taken choice = take_choice();
+  Taken choice = take_surface_choice();
   if (choice.fresh) {
     decide(choice.kind);
     return;
@@ -66,19 +75,19 @@ void CaptureBridge::request(bool origin_is_ours, Decide decide) {
     pending_id_ = id;
   }
   if (had_earlier && earlier) earlier(kRefuse);
-  bool scheduled = later_ && later_(kChoiceWait, [this, id] { resolve(true, id, kWholeScreen); });
-  if (!scheduled) resolve(true, id, kWholeScreen);
+  bool scheduled = later_ && later_(kChoiceWait, [this, id] { resolve_pending_capture(true, id, kWholeScreen); });
+  if (!scheduled) resolve_pending_capture(true, id, kWholeScreen);
 }
 
-void CaptureBridge::apply_choice() {
+void CaptureBridge::apply_surface_choice() {
   bool pending;
   {
     std::lock_guard lock(pending_mu_);
     pending = pending_;
   }
   if (!pending) return;  // the choice waits for the next request
-  Taken choice = take_choice();
-  if (choice.fresh) resolve(false, 0, choice.kind);
+  Taken choice = take_surface_choice();
+  if (choice.fresh) resolve_pending_capture(false, 0, choice.kind);
 }
 
 }  // namespace moravine

@@ -26,6 +26,20 @@ inline constexpr std::chrono::milliseconds kChoiceWait{1500};
 // asset server (only on its port, only while it runs).
 bool capture_origin_is_ours(const std::string& page_url, bool local_server_active, std::uint16_t local_port);
 
+class CaptureBridge;
+
+// The framework's display-capture hook: the requesting window, the page's
+// URL, and the answer (allow or refuse) to give once on the main thread.
+using DisplayCaptureHook =
+    std::function<void(const std::string& window, const std::string& url, std::function<void(bool)> decide)>;
+
+// Called once by the setup hook, on the main thread, with the web view's way
+// of taking the hook: its display-capture requests go to `bridge`. On Linux
+// the desktop portal's picker offers screens and windows alike, so both
+// picker kinds allow.
+void install_capture_hook(const std::function<void(DisplayCaptureHook)>& set_hook, CaptureBridge& bridge,
+                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port);
+
 class CaptureBridge {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -39,16 +53,19 @@ class CaptureBridge {
   void request(bool origin_is_ours, Decide decide);
   // Any thread: share_surface stored a choice (1 screen, 2 window).
   void store_choice(int kind);
-  // Main thread, posted after store_choice: answers a waiting request.
-  void apply_choice();
+  // Main thread, posted by share_surface after store_choice: answers a
+  // waiting request with a fresh choice.
+  void apply_surface_choice();
 
  private:
   struct Taken {
     bool fresh = false;
     int kind = 0;
   };
-  Taken take_choice();
-  void resolve(bool check_id, std::uint64_t id, int decision);
+  // Empties the slot; whether what it held was fresh.
+  Taken take_surface_choice();
+  // Answers the waiting request (only request `id` when `check_id`).
+  void resolve_pending_capture(bool check_id, std::uint64_t id, int decision);
 
   Clock clock_;
   Later later_;

@@ -110,7 +110,7 @@ bool dispatch_command(weft::App& app, weft::Invoke& call, ShellServices& s) {
     if (kind == 0) return reply.reject(kBadSurface), true;
     s.capture.store_choice(kind);
     CaptureBridge& capture = s.capture;
-    if (s.post_main) (void)s.post_main([&capture] { capture.apply_choice(); });
+    if (s.post_main) (void)s.post_main([&capture] { capture.apply_surface_choice(); });
     reply.resolve(nullptr);
     return true;
   }

@@ -1,6 +1,7 @@
 #include "context.hpp"
 
 #include "deployment.hpp"
+#include "window_icon.hpp"
 
 #ifndef MORAVINE_BUILD_KIND
 #define MORAVINE_BUILD_KIND 1
@@ -79,7 +80,7 @@ weft::Context build_context(BuildKind kind) {
   w.min_height = 700;
   w.drag_drop = false;  // drops reach the page
   w.accept_first_mouse = true;
-  w.icon = "";
+  w.icon_images = window_icon_images();
   ctx.windows = {w};
 
   ctx.plugins = weft::Json::object();

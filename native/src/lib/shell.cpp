@@ -21,6 +21,7 @@
 #include "weft/fatal.hpp"
 #include "weft/gtk_backend.hpp"
 #include "weft/localhost.hpp"
+#include "weft/text.hpp"
 #include "weft/url.hpp"
 #ifdef MORAVINE_TEST_HOOKS
 #include "weft/test_control.hpp"
@@ -29,30 +30,12 @@
 namespace moravine {
 
 std::atomic<bool> local_server_active{false};
+SetOnce<MainThreadRunner> main_thread_runner;
 
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr const char* kStartFailure = "Không khởi động được ứng dụng: ";
-
-// The set-once main-thread runner: the first value stored wins.
-struct Runner {
-  std::once_flag once;
-  std::atomic<bool> set{false};
-  std::function<bool(std::function<void()>)> post;
-};
-Runner& runner() {
-  static Runner r;
-  return r;
-}
-
-void store_runner(std::function<bool(std::function<void()>)> post) {
-  Runner& r = runner();
-  std::call_once(r.once, [&] {
-    r.post = std::move(post);
-    r.set.store(true, std::memory_order_release);
-  });
-}
 
 struct ContextJob {
   weft::Context context;
@@ -91,6 +74,12 @@ std::vector<std::string> args_of(int argc, char** argv) {
   return out;
 }
 
+weft::SingleInstancePlugin::Options single_instance_options() {
+  weft::SingleInstancePlugin::Options options;
+  options.keep_first = is_our_link;
+  return options;
+}
+
 #ifdef MORAVINE_TEST_HOOKS
 // {type, cause?, count?, at?} as in the event's payload; `at` defaults to now.
 std::optional<focus_lock::FocusChange> focus_change_of(const weft::Json& v) {
@@ -120,9 +109,13 @@ std::filesystem::path own_executable() {
 }  // namespace
 
 bool run_on_main_thread(std::function<void()> task) {
-  Runner& r = runner();
-  if (!r.set.load(std::memory_order_acquire)) return false;
-  return r.post(std::move(task));
+  const MainThreadRunner* run = main_thread_runner.get();
+  return run && (*run)(std::move(task));
+}
+
+bool is_our_link(const std::string& arg) {
+  auto colon = arg.find(':');
+  return colon != std::string::npos && weft::ascii_lower(arg.substr(0, colon)) == kUrlScheme;
 }
 
 weft::Result<void> setup_shell(weft::App& app, std::optional<std::uint16_t> port) {
@@ -142,8 +135,8 @@ weft::Result<void> setup_shell(weft::App& app, std::optional<std::uint16_t> port
     if (!window) return std::move(window).take_error();
   }
   weft::App handle = app;
-  store_runner([handle](std::function<void()> task) { return handle.post(std::move(task)); });
-  // The capture permission handler comes with the shell commands.
+  main_thread_runner.store([handle](std::function<void()> task) { return handle.post(std::move(task)); });
+  // The capture permission handler is installed by the caller, which holds the bridge.
   return {};
 }
 
@@ -154,7 +147,17 @@ void on_second_instance(weft::App& app, const weft::SecondInstance&) {
   (void)w->focus();
 }
 
-int serve_for_browser() {
+int serve_for_browser(int argc, char** argv) {
+  // The flag means something only here; the rest (a link) goes to a running window.
+  weft::SecondInstance self = weft::SingleInstancePlugin::from_process(argc, argv);
+  if (!self.args.empty() && self.args.front() == kServeForBrowserFlag) self.args.erase(self.args.begin());
+  auto handed = weft::SingleInstancePlugin::hand_over_to_running(weft::PathResolver(kIdentifier), kIdentifier, self,
+                                                                 single_instance_options());
+  if (handed && handed.value()) {
+    std::cout << kProductName << " đang chạy: đã chuyển sang cửa sổ đang mở." << std::endl;
+    return 0;
+  }
+  if (!handed) std::cerr << handed.error() << "\n";
   const std::uint16_t port = local_server_port_of(kLocalServerPortText);
   auto server = weft::LocalServer::bind("127.0.0.1", port);
   if (!server) {
@@ -187,20 +190,26 @@ int run_shell(int argc, char** argv) {
 
   const std::vector<std::string> args = args_of(argc, argv);
 
+  // Outside links, from open_link and from the page's new-window requests
+  // alike, take the same checks and the same way out.
+  XdgOpen link_opener;
   weft::GtkOptions gtk;
   gtk.test_build = build_kind() != BuildKind::Release;
+  gtk.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
+  gtk.open_external = [&link_opener](const std::string& url) {
+    if (valid_outside_link(url)) (void)link_opener.open(url);
+  };
   auto backend = weft::GtkBackend::create(gtk);
   weft::GtkBackend* gtk_backend = backend.get();
   weft::Builder builder(std::move(backend));
 
   // What the commands and the capture bridge work with; they live as long as the loop.
   std::unique_ptr<Keychain> keychain = make_secret_service_keychain();
-  XdgOpen link_opener;
   LinuxComputerName names;
   CaptureBridge capture(
       [] { return std::chrono::steady_clock::now(); },
       [](std::chrono::milliseconds delay, std::function<void()> task) {
-        if (!runner().set.load(std::memory_order_acquire)) return false;
+        if (!main_thread_runner.get()) return false;
         std::thread([delay, task = std::move(task)]() mutable {
           std::this_thread::sleep_for(delay);
           (void)run_on_main_thread(std::move(task));
@@ -219,7 +228,7 @@ int run_shell(int argc, char** argv) {
         // On Linux a link arrives as an argument of a second start.
         links->handle_args(app, second.args);
       },
-      weft::SingleInstancePlugin::from_process(argc, argv)));
+      weft::SingleInstancePlugin::from_process(argc, argv), single_instance_options()));
   builder.plugin(std::move(deep_link));
   auto focus = std::make_unique<focus_lock::FocusLockPlugin>(focus_lock::FocusLockOptions{});
   focus_lock::FocusLockPlugin* focus_plugin = focus.get();
@@ -235,14 +244,10 @@ int run_shell(int argc, char** argv) {
   ](weft::App& app) -> weft::Result<void> {
     auto r = setup_shell(app, served_port);
     if (!r) return r;
-    // Display-capture requests of the page go to the capture bridge.
-    gtk_backend->set_display_capture_hook(
-        [&capture, served_port](const std::string&, const std::string& url, std::function<void(bool)> decide) {
-          bool ours = capture_origin_is_ours(url, local_server_active.load(), served_port.value_or(0));
-          // The desktop portal's picker offers screens and windows alike, so
-          // both picker kinds allow.
-          capture.request(ours, [decide](int decision) { decide(decision != kRefuse); });
-        });
+    if (app.window(kWindowLabel))
+      install_capture_hook(
+          [gtk_backend](DisplayCaptureHook hook) { gtk_backend->set_display_capture_hook(std::move(hook)); }, capture,
+          local_server_active, served_port);
     // Links of our scheme open this executable.
     (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
 #ifdef MORAVINE_TEST_HOOKS

@@ -50,19 +50,8 @@ weft::Result<std::optional<std::vector<std::string>>> PosixOpFiles::list(const f
   return std::optional<std::vector<std::string>>(std::move(names));
 }
 
-weft::Result<std::uint64_t> PosixOpFiles::size(const fs::path& file) {
-  struct stat st{};
-  if (::stat(file.c_str(), &st) != 0) return sys_error();
-  if (!S_ISREG(st.st_mode)) return weft::Err{"not a regular file"};
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-weft::Result<weft::Bytes> PosixOpFiles::read(const fs::path& file) {
-  auto r = posix::read_all(file);
-  if (!r) return std::move(r).take_error();
-  if (!r.value()) return weft::Err{std::strerror(ENOENT)};
-  const std::string& text = *r.value();
-  return weft::Bytes(text.begin(), text.end());
+weft::Result<weft::Bytes> PosixOpFiles::read(const fs::path& file, std::uint64_t most) {
+  return posix::read_regular(file, most);
 }
 
 weft::Result<void> PosixOpFiles::remove_file(const fs::path& file) {

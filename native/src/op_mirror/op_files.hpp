@@ -36,9 +36,9 @@ class OpFiles {
   virtual weft::Result<void> flush_dir(const fs::path& dir) = 0;
   // Entry names; nullopt when the folder does not exist.
   virtual weft::Result<std::optional<std::vector<std::string>>> list(const fs::path& dir) = 0;
-  // Size of a regular file; an error for anything else.
-  virtual weft::Result<std::uint64_t> size(const fs::path& file) = 0;
-  virtual weft::Result<weft::Bytes> read(const fs::path& file) = 0;
+  // A regular file of at most `most` bytes. It is sized on the opened
+  // descriptor, so anything else or larger is refused before a byte is read.
+  virtual weft::Result<weft::Bytes> read(const fs::path& file, std::uint64_t most) = 0;
   // A missing file or folder counts as removed.
   virtual weft::Result<void> remove_file(const fs::path& file) = 0;
   virtual weft::Result<void> remove_tree(const fs::path& dir) = 0;
@@ -54,8 +54,7 @@ class PosixOpFiles final : public OpFiles {
   weft::Result<void> rename(const fs::path& from, const fs::path& to) override;
   weft::Result<void> flush_dir(const fs::path& dir) override;
   weft::Result<std::optional<std::vector<std::string>>> list(const fs::path& dir) override;
-  weft::Result<std::uint64_t> size(const fs::path& file) override;
-  weft::Result<weft::Bytes> read(const fs::path& file) override;
+  weft::Result<weft::Bytes> read(const fs::path& file, std::uint64_t most) override;
   weft::Result<void> remove_file(const fs::path& file) override;
   weft::Result<void> remove_tree(const fs::path& dir) override;
 };

@@ -21,9 +21,14 @@ bool has_op_extension(const std::string& name) {
   return dot != std::string::npos && dot > 0 && name.compare(dot, std::string::npos, ".op") == 0;
 }
 
-// Smallest and largest op file: the header and 1 to 2^32 - 1 op bytes.
+bool has_tmp_extension(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, std::string::npos, ".tmp") == 0;
+}
+
+// Smallest and largest op file a put writes: the header and 1 to 65,536 op
+// bytes. Anything else is not ours, whatever its name.
 constexpr std::uint64_t kMinFile = 9;
-constexpr std::uint64_t kMaxFile = (std::uint64_t{1} << 32) + 7;
+constexpr std::uint64_t kMaxFile = 8 + kMaxOpBytes;
 
 }  // namespace
 
@@ -92,17 +97,22 @@ weft::Result<weft::Bytes> load(OpFiles& files, const fs::path& root, const std::
   if (!names.value()) return out;
   for (const std::string& name : *names.value()) {
     if (!has_op_extension(name)) continue;
-    // Sized first: a file of a size no op has is skipped without reading it.
-    auto size = files.size(dir / name);
-    if (!size || size.value() < kMinFile || size.value() > kMaxFile) continue;
-    auto bytes = files.read(dir / name);
-    if (!bytes) continue;
+    // Larger files are refused before they are read: a stray big file must
+    // not fill the memory or hold the lane.
+    auto bytes = files.read(dir / name, kMaxFile);
+    if (!bytes || bytes.value().size() < kMinFile) continue;
     const weft::Bytes& b = bytes.value();
-    if (b.size() < kMinFile || b.size() > kMaxFile) continue;  // changed since it was sized
     put_u32(out, static_cast<std::uint32_t>(b.size() - 8));
     out.insert(out.end(), b.begin(), b.end());
   }
   return out;
+}
+
+void remove_temporaries(OpFiles& files, const fs::path& root, const std::string& board) {
+  auto names = files.list(root / board);
+  if (!names || !names.value()) return;
+  for (const std::string& name : *names.value())
+    if (has_tmp_extension(name)) (void)files.remove_file(root / board / name);
 }
 
 weft::Result<void> remove(OpFiles& files, const fs::path& root, const std::string& board, const std::string& op) {
@@ -150,6 +160,11 @@ void Lanes::run(const weft::App& app, const std::string& key, std::function<void
     std::lock_guard lock(mu_);
     waiting_.erase(key);
   }
+}
+
+bool Lanes::first_run(const std::string& key) {
+  std::lock_guard lock(mu_);
+  return ran_.insert(key).second;
 }
 
 void Lanes::drain(const std::string& key) {
@@ -241,7 +256,10 @@ bool dispatch(weft::App& app, weft::Invoke& call, OpFiles& files, Lanes& lanes) 
   if (!valid_key(board)) return reply.reject(kBadKey), true;
 
   fs::path r = root.value();
-  lanes.run(app, board, [&files, cmd, r, board, op, at, bytes = std::move(bytes), reply]() mutable {
+  lanes.run(app, board, [&files, &lanes, cmd, r, board, op, at, bytes = std::move(bytes), reply]() mutable {
+    // Puts killed in an earlier run left their temporary files; no put of
+    // this board runs beside the lane's job, so none of them is in progress.
+    if (lanes.first_run(board) && cmd != "queue_clear") remove_temporaries(files, r, board);
     auto done = [&](weft::Result<void> result) {
       if (result) reply.resolve(nullptr);
       else reply.reject(result.error());

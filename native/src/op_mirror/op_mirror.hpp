@@ -11,6 +11,7 @@
 #include <mutex>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ weft::Result<void> put(OpFiles& files, const fs::path& root, const std::string& 
                        std::uint64_t at, const weft::Bytes& bytes);
 // The records [u32 length][u64 at][op bytes] of a board, in listing order.
 weft::Result<weft::Bytes> load(OpFiles& files, const fs::path& root, const std::string& board);
+// Deletes the board's `.tmp` files: only safe while no put of the board runs.
+void remove_temporaries(OpFiles& files, const fs::path& root, const std::string& board);
 weft::Result<void> remove(OpFiles& files, const fs::path& root, const std::string& board, const std::string& op);
 weft::Result<void> clear(OpFiles& files, const fs::path& root, const std::string& board);
 std::vector<std::string> boards(OpFiles& files, const fs::path& root);
@@ -50,11 +53,15 @@ std::vector<std::string> boards(OpFiles& files, const fs::path& root);
 class Lanes {
  public:
   void run(const weft::App& app, const std::string& key, std::function<void()> job);
+  // True once per key, to the first of its jobs that asks: that job can tidy
+  // what an earlier process left, since no other job of the key runs beside it.
+  bool first_run(const std::string& key);
 
  private:
   void drain(const std::string& key);
   std::mutex mu_;
   std::map<std::string, std::deque<std::function<void()>>> waiting_;  // a key present: its lane is busy
+  std::set<std::string> ran_;                                         // keys whose first job has asked
 };
 
 // The five commands; false for any other name.

@@ -40,13 +40,20 @@ describe('application commands on the real platform', () => {
   const home = freshHome();
   const bin = join(home.root, 'bin');
   const opened = join(home.root, 'opened.txt');
+  const fds = join(home.root, 'fds.txt');
   let client;
 
   before(async () => {
     await startKeyring(home);
-    // A stand-in for xdg-open that only writes down what it was given.
+    // A stand-in for xdg-open that only writes down what it was given and
+    // which descriptors it holds.
     mkdirSync(bin);
-    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${opened}'\n`);
+    writeFileSync(
+      join(bin, 'xdg-open'),
+      // The listing runs in a child, so that the redirection does not
+      // add descriptors to the shell being looked at.
+      `#!/bin/sh\nsh -c "ls -l /proc/$$/fd > '${fds}'"\nprintf '%s\\n' "$#" "$@" > '${opened}'\n`,
+    );
     chmodSync(join(bin, 'xdg-open'), 0o755);
     client = await startClient(null, { home, env: { PATH: `${bin}:${process.env.PATH}` } });
     await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'));
@@ -71,5 +78,14 @@ describe('application commands on the real platform', () => {
     assert.deepEqual(await invoke(client, 'open_link', { url: good }), { ok: null });
     const got = await waitFor(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : null), { what: 'the stub xdg-open to run' });
     assert.equal(got, `1\n${good}\n`);
+    // Nothing of the client's (its page connections, pipes, files) reaches
+    // the browser: past standard input, output and error the stub holds
+    // only its own script, which the shell reading it opened.
+    const inherited = readFileSync(fds, 'utf8')
+      .split('\n')
+      .map((line) => /\s(\d+) -> (.*)$/.exec(line))
+      .filter((m) => m && Number(m[1]) > 2 && m[2] !== join(bin, 'xdg-open'))
+      .map((m) => `${m[1]} -> ${m[2]}`);
+    assert.deepEqual(inherited, []);
   });
 });

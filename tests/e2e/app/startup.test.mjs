@@ -76,6 +76,44 @@ describe('client start-up', () => {
     assert.equal(windows.length, 1);
   });
 
+  // A running client with its window minimised and the page listening for links.
+  async function minimisedClient(t) {
+    const home = freshHome();
+    const client = await startClient(t, { home });
+    await entryPage(client);
+    await client.evaluate(`
+      window.links = [];
+      window.__WEFT_IPC__.setEventSink((m) => { if (m.event === 'deep-link://new-url') window.links.push(m.payload); });
+      await window.__WEFT_IPC__.invoke('plugin:event|listen', { event: 'deep-link://new-url' }, {});
+      return true;`);
+    await client.minimize();
+    await waitFor(async () => (await client.window()).minimized, { what: 'the window to be minimised' });
+    return { home, client };
+  }
+
+  async function raisedWithLinks(client) {
+    await waitFor(async () => {
+      const w = await client.window();
+      return !w.minimized && w.focused;
+    }, { what: 'the window to be restored and focused' });
+    return waitFor(() => client.evaluate('return window.links.length ? window.links : null'), { what: 'the link event' });
+  }
+
+  it('a second start with more arguments than one hand-over carries still hands over its link', async (t) => {
+    const { home, client } = await minimisedClient(t);
+    const filler = 'x'.repeat(100 * 1024);
+    const second = await run(CLIENT_PATH, [filler, filler, filler, 'moravine://j/long'], home);
+    assert.equal(second.code, 0, second.err);
+    assert.deepEqual(await raisedWithLinks(client), [['moravine://j/long']]);
+  });
+
+  it('a start for the browser while the window runs hands its link to the window', async (t) => {
+    const { home, client } = await minimisedClient(t);
+    const second = await run(CLIENT_PATH, ['--serve-for-browser', 'moravine://j/browser'], home);
+    assert.equal(second.code, 0, second.err);
+    assert.deepEqual(await raisedWithLinks(client), [['moravine://j/browser']]);
+  });
+
   it('xdg-open of a link of our scheme reaches the running client', async (t) => {
     const home = freshHome();
     const client = await startClient(t, { home });

@@ -274,25 +274,28 @@ export class Shell {
 
 // Starts the shell with a fresh home and waits for its ready line. Given a
 // test's context, the shell is stopped when that test ends; otherwise the
-// caller stops it.
-export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = [], fixtures = PAGES_DIR } = {}) {
+// caller stops it. `options` are more of the shell's option pairs, such as
+// ['--capture', 'allow'].
+export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = [], fixtures = PAGES_DIR, options = [], env = {} } = {}) {
   const home = freshHome();
   const socketPath = join(home.root, 'control.sock');
-  const args = ['--fixtures', fixtures, '--control', socketPath];
+  const args = ['--fixtures', fixtures, '--control', socketPath, ...options];
   if (url) args.push('--url', url);
   for (const o of foreignOrigins) args.push('--foreign-origin', o);
   for (const o of remoteOrigins) args.push('--remote-origin', o);
-  return launch(t, { exe: SHELL_PATH, args, home, socketPath, readyLine: READY_LINE });
+  return launch(t, { exe: SHELL_PATH, args, home, socketPath, readyLine: READY_LINE, env });
 }
 
 export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/native/src/lib/moravine-student');
 
 // The student client itself (a test build: it has the control socket).
-export async function startClient(t, { args = [], home = freshHome(), env = {} } = {}) {
+// `wrapper` is a command line that runs it, such as [strace, -o, file].
+export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [] } = {}) {
   const socketPath = join(home.root, 'control.sock');
+  const [exe, ...before] = [...wrapper, CLIENT_PATH];
   return launch(t, {
-    exe: CLIENT_PATH,
-    args,
+    exe,
+    args: [...before, ...args],
     home,
     socketPath,
     readyLine: 'moravine-student: ready',
@@ -395,12 +398,18 @@ export async function focusPage(shell, xid) {
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
 
-// Serves dir on 127.0.0.1 and records every requested path.
+// Serves dir on 127.0.0.1 and records every requested path. /redirect?to=URL
+// answers a redirect to that URL.
 export async function startHttpServer(t, dir = HTTP_DIR) {
   const requests = [];
   const server = createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
+    const url = new URL(req.url, 'http://x');
+    const path = url.pathname;
     requests.push(path);
+    if (path === '/redirect') {
+      res.writeHead(302, { Location: url.searchParams.get('to') ?? '/', 'Cache-Control': 'no-store' }).end();
+      return;
+    }
     const file = normalize(join(dir, path));
     if (!file.startsWith(dir + sep) || !existsSync(file)) {
       res.writeHead(404).end();

@@ -96,6 +96,53 @@ describe('commands', () => {
     assert.deepEqual(upper, [], 'header names with capitals');
   });
 
+  it('refuses a command name or header with a NUL in it instead of cutting it short', async () => {
+    const cases = [
+      { name: 'command name', cmd: 'test_echo\u0000x', body: '{ value: 1 }', headers: {} },
+      { name: 'header value', cmd: 'test_headers', body: 'new Uint8Array([1])', headers: { 'x-board': 'b\u0000c' } },
+      { name: 'header name', cmd: 'test_headers', body: 'new Uint8Array([1])', headers: { 'x-board\u0000x': 'b' } },
+    ];
+    for (const c of cases) {
+      const got = await shell.evaluate(`
+        try {
+          return { ran: await window.__WEFT_IPC__.invoke(${JSON.stringify(c.cmd)}, ${c.body}, ${JSON.stringify(c.headers)}) };
+        } catch (e) {
+          return { refused: typeof e };
+        }
+      `);
+      assert.deepEqual(got, { refused: 'string' }, c.name);
+    }
+  });
+
+  it('answers a call whose arguments nest too deep, and the page lives on', async () => {
+    const before = await shell.page();
+    // The arguments object is one level; the limit is 128.
+    const cases = [
+      { depth: 127, want: { echoed: 127 } },
+      { depth: 128, want: { refused: true } },
+      { depth: 100000, want: { refused: true } },
+    ];
+    for (const c of cases) {
+      const got = await shell.evaluate(`
+        let value = 1;
+        for (let i = 0; i < ${c.depth}; i++) value = [value];
+        const call = window.__WEFT_IPC__.invoke('test_echo', { value }, {}).then(
+          (back) => {
+            let depth = 0;
+            for (; Array.isArray(back); back = back[0]) depth++;
+            return { echoed: depth };
+          },
+          (e) => ({ refused: typeof e === 'string' && e.startsWith('invalid IPC message') }),
+        );
+        return await Promise.race([call, new Promise((r) => setTimeout(() => r({ unanswered: true }), 5000))]);
+      `);
+      assert.deepEqual(got, c.want, `depth ${c.depth}`);
+    }
+    const after = await shell.page();
+    assert.equal(after.doc, before.doc, 'the page was reloaded');
+    assert.equal(await shell.evaluate(invoke('test_echo', { value: 'vẫn chạy' })), 'vẫn chạy');
+  });
+
   it('routes answers from worker threads to their own calls', async () => {
     // The slowest is sent first, so answers come back out of order.
     const got = await shell.evaluate(`

@@ -101,14 +101,18 @@ describe('pages of other origins', () => {
 describe('main-frame navigation', () => {
   let shell;
   let other;
+  let allowed;
   before(async () => {
     other = await startHttpServer(null);
-    shell = await startShell(null);
+    // An origin the main frame may show, which redirects elsewhere.
+    allowed = await startHttpServer(null);
+    shell = await startShell(null, { remoteOrigins: [`http://127.0.0.1:${allowed.port}`] });
     await shell.page();
   });
   after(async () => {
     await shell?.stop();
     await other?.close();
+    await allowed?.close();
   });
 
   const ours = 'weft://localhost/index.html';
@@ -123,6 +127,7 @@ describe('main-frame navigation', () => {
   const ways = [
     { name: 'asked by the shell', go: (url) => shell.navigate(url) },
     { name: 'asked by the page', go: (url) => shell.evaluate(`setTimeout(() => window.location.assign(${JSON.stringify(url)}), 0); return null;`) },
+    { name: 'redirected by an allowed origin', go: (url) => shell.navigate(`http://127.0.0.1:${allowed.port}/redirect?to=${encodeURIComponent(url)}`) },
   ];
   for (const way of ways) {
     it(`does not leave our origins (${way.name})`, async () => {
@@ -134,11 +139,11 @@ describe('main-frame navigation', () => {
       const still = await loaded(ours);
       assert.equal(still.doc, start.doc, 'our document was replaced');
 
-      // A new load supersedes the blocked one: after it, nothing of the
-      // blocked page can show up any more.
+      // A new load supersedes the blocked one: after it, no request of the
+      // blocked page can show up any more. It is refused before it is sent.
       await shell.navigate(`${ours}?after`);
       await loaded(`${ours}?after`);
-      assert.deepEqual(other.requests.filter((p) => p !== '/probe.html'), [], 'the blocked page was rendered');
+      assert.deepEqual(other.requests, [], 'the refused page was asked for');
 
       await shell.navigate(ours);
       await waitFor(async () => (await loaded(ours)).doc !== still.doc, { what: 'a fresh copy of our page' });

@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "page_glue.hpp"
+#include "page_policy.hpp"
 #include "weft/acl.hpp"
+#include "weft/ipc_message.hpp"
 #include "weft/text.hpp"
 #include "weft/url.hpp"
 
@@ -112,6 +116,8 @@ struct GtkBackend::State {
   std::vector<GtkWin*> windows;
   DisplayCaptureHook capture_hook;
   guint signal_sources[2] = {0, 0};
+  WebKitUserContentFilter* main_frame_filter = nullptr;
+  std::string scratch_dir;  // where the rule list was compiled when there is no cache folder
 
   bool own_page(const std::string& url) const {
     return page.acl && page.acl->is_own_page(url);
@@ -320,16 +326,44 @@ class GtkWin final : public WindowImpl {
   }
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_frame_report(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
+  bool devices_allowed() const {
+    return !foreign_frame_ && gtk::trusted_page(state_->page.acl, label_, committed_url_);
+  }
 
   GtkBackend::State* state_;
   std::string label_;
   GtkWidget* window_ = nullptr;
   GtkAccelGroup* accel_ = nullptr;
   GtkView web_;
+  // The committed document, and whether a frame of another origin has been
+  // in it: permission requests do not say which frame asks. (The
+  // document-viewer cache model keeps no page cache, so no document comes
+  // back with its frames without their reports running again.)
+  std::string committed_url_;
+  bool foreign_frame_ = false;
   bool closable_ = true;
   bool minimizable_ = true;
   guint hang_timer_ = 0;
 };
+
+// Images that do not decode are left out.
+static void set_icon_images(GtkWindow* w, const std::vector<std::string>& images) {
+  GList* list = nullptr;
+  for (const auto& image : images) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image.data()), image.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) list = g_list_append(list, g_object_ref(p));
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  if (list) gtk_window_set_icon_list(w, list);
+  g_list_free_full(list, g_object_unref);
+}
 
 Result<void> GtkWin::build(const WindowConfig& config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -348,6 +382,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   gtk_window_set_accept_focus(w, TRUE);
   gtk_window_set_focus_on_map(w, config.focus);
   if (!config.icon.empty()) gtk_window_set_icon_from_file(w, config.icon.c_str(), nullptr);
+  else if (!config.icon_images.empty()) set_icon_images(w, config.icon_images);
 
   web_.content = webkit_user_content_manager_new();
   std::string source = gtk::internals_script(state_->page.ipc_key, ipc_origins(state_->page.acl));
@@ -360,6 +395,14 @@ Result<void> GtkWin::build(const WindowConfig& config) {
                                                     allow_c.data(), nullptr);
   webkit_user_content_manager_add_script(web_.content, script);
   webkit_user_script_unref(script);
+  WebKitUserScript* report = webkit_user_script_new(gtk::frame_report_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(web_.content, report);
+  webkit_user_script_unref(report);
+  g_signal_connect(web_.content, (std::string("script-message-with-reply-received::") + gtk::kFrameHandler).c_str(),
+                   G_CALLBACK(on_frame_report), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(web_.content, gtk::kFrameHandler, nullptr);
+  if (state_->main_frame_filter) webkit_user_content_manager_add_filter(web_.content, state_->main_frame_filter);
   g_signal_connect(web_.content, (std::string("script-message-with-reply-received::") + gtk::kMessageHandler).c_str(),
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(web_.content, gtk::kMessageHandler,
@@ -371,7 +414,8 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   webkit_settings_set_enable_mediasource(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, state_->options.unblock_script_windows);
+  webkit_settings_set_enable_mock_capture_devices(settings, state_->options.mock_capture_devices);
   if (state_->options.test_build) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -387,6 +431,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(web_.view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_.view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_.view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_.view, "permission-request", G_CALLBACK(on_permission), this);
   g_signal_connect(web_.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -499,6 +544,8 @@ void GtkWin::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
     return;
   }
   if (event == WEBKIT_LOAD_COMMITTED) {
+    win->committed_url_ = url;
+    win->foreign_frame_ = false;
     win->web_.drop_pending("the page was replaced");
     if (win->state_->sink) win->state_->sink->on_document_committed(win->label_, url);
   }
@@ -530,15 +577,16 @@ gboolean GtkWin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
   return FALSE;  // WebKit's default for everything else
 }
 
-gboolean GtkWin::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
+gboolean GtkWin::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
-  const gchar* uri = webkit_web_view_get_uri(view);
-  std::string url = uri ? uri : "";
-  bool own = win->state_->own_page(url);
+  // The committed document, not the view's URL, which may already name a
+  // page still loading.
+  std::string url = win->committed_url_;
+  bool trusted = win->devices_allowed();
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     if (webkit_user_media_permission_is_for_display_device(media)) {
-      if (!own || !win->state_->capture_hook) {
+      if (!trusted || !win->state_->capture_hook) {
         webkit_permission_request_deny(request);
         return TRUE;
       }
@@ -554,7 +602,7 @@ gboolean GtkWin::on_permission(WebKitWebView* view, WebKitPermissionRequest* req
     webkit_permission_request_deny(request);
     return TRUE;
   }
-  if (own) webkit_permission_request_allow(request);
+  if (trusted) webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);
   return TRUE;
 }
@@ -588,6 +636,14 @@ void GtkWin::on_responsive_changed(GObject* view, GParamSpec*, gpointer self) {
       win);
 }
 
+gboolean GtkWin::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  // A refused page keeps ours on screen, without WebKit's error page; so
+  // does a redirect of an allowed one to a refused one, which fails with a
+  // policy error under the allowed page's URL.
+  return (error && error->domain == WEBKIT_POLICY_ERROR) || (uri && !win->state_->own_page(uri));
+}
+
 GtkWidget* GtkWin::on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
   WebKitURIRequest* req = webkit_navigation_action_get_request(nav);
@@ -598,70 +654,88 @@ GtkWidget* GtkWin::on_create(WebKitWebView*, WebKitNavigationAction* nav, gpoint
   return nullptr;  // never a second window
 }
 
+namespace {
+
+// A string value whole: NULs included, where a C string would stop at the
+// first one.
+std::optional<std::string> whole_text(JSCValue* v) {
+  if (!jsc_value_is_string(v)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(v);
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return out;
+}
+
+std::optional<std::string> text_property(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  auto out = whole_text(v);
+  g_object_unref(v);
+  return out;
+}
+
+// The call a message of the page glue describes: {key, cmd, headers, args}
+// with the headers and arguments as JSON text, or b64 for raw bytes.
+Result<IncomingCall> call_of_message(JSCValue* value) {
+  if (!jsc_value_is_object(value)) return Err{"invalid IPC message"};
+  auto command = text_property(value, "cmd");
+  if (!command) return Err{"invalid IPC message"};
+  IncomingCall call;
+  call.key = text_property(value, "key").value_or("");
+  call.command = std::move(*command);
+  if (auto headers = text_property(value, "headers")) {
+    auto parsed = parse_call_headers(*headers);
+    if (!parsed) return std::move(parsed).take_error();
+    call.headers = std::move(parsed).value();
+  }
+  if (auto b64 = text_property(value, "b64")) {
+    // Raw bodies travel as base64: script messages flatten typed arrays.
+    if (b64->find('\0') != std::string::npos) return Err{"invalid IPC message"};
+    gsize len = 0;
+    guchar* data = g_base64_decode(b64->c_str(), &len);
+    call.body = data ? Bytes(data, data + len) : Bytes{};
+    g_free(data);
+  } else if (auto args = text_property(value, "args")) {
+    auto parsed = parse_call_args(*args);
+    if (!parsed) return std::move(parsed).take_error();
+    call.body = std::move(parsed).value();
+  } else {
+    call.body = Json();
+  }
+  return call;
+}
+
+}  // namespace
+
 gboolean GtkWin::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
-  if (!win->web_.view || !jsc_value_is_object(value)) {
+  if (!win->web_.view) {
     webkit_script_message_reply_return_error_message(reply, "invalid IPC message");
     return TRUE;
   }
-  auto string_prop = [&](const char* name) -> std::string {
-    JSCValue* v = jsc_value_object_get_property(value, name);
-    std::string out;
-    if (jsc_value_is_string(v)) {
-      gchar* s = jsc_value_to_string(v);
-      out = s;
-      g_free(s);
-    }
-    g_object_unref(v);
-    return out;
-  };
-  IncomingCall call;
-  call.key = string_prop("key");
-  call.command = string_prop("cmd");
+  auto parsed = call_of_message(value);
+  if (!parsed) {
+    webkit_script_message_reply_return_error_message(reply, parsed.error().c_str());
+    return TRUE;
+  }
+  IncomingCall call = std::move(parsed).value();
   call.url = win->web_.url();
-
-  // Raw bodies travel as base64: script messages flatten typed arrays.
-  JSCValue* b64 = jsc_value_object_get_property(value, "b64");
-  if (jsc_value_is_string(b64)) {
-    gchar* text = jsc_value_to_string(b64);
-    gsize len = 0;
-    guchar* data = g_base64_decode(text, &len);
-    call.body = data ? Bytes(data, data + len) : Bytes{};
-    g_free(data);
-    g_free(text);
-  } else {
-    JSCValue* args = jsc_value_object_get_property(value, "args");
-    Json parsed;
-    if (!jsc_value_is_undefined(args)) {
-      gchar* text = jsc_value_to_json(args, 0);
-      if (text) parsed = Json::parse(text, nullptr, false);
-      g_free(text);
-      if (parsed.is_discarded()) parsed = Json();
-    }
-    g_object_unref(args);
-    call.body = std::move(parsed);
-  }
-  g_object_unref(b64);
-
-  JSCValue* headers = jsc_value_object_get_property(value, "headers");
-  if (jsc_value_is_object(headers)) {
-    gchar** names = jsc_value_object_enumerate_properties(headers);
-    for (gchar** n = names; n && *n; ++n) {
-      JSCValue* h = jsc_value_object_get_property(headers, *n);
-      if (jsc_value_is_string(h)) {
-        gchar* s = jsc_value_to_string(h);
-        call.headers[ascii_lower(*n)] = s;
-        g_free(s);
-      }
-      g_object_unref(h);
-    }
-    g_strfreev(names);
-  }
-  g_object_unref(headers);
-
   call.id = win->web_.keep(reply, jsc_value_get_context(value));
   if (win->state_->sink) win->state_->sink->on_ipc(win->label_, std::move(call));
+  return TRUE;
+}
+
+gboolean GtkWin::on_frame_report(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                 gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  // Any frame can post here, so a report can only ever take trust away.
+  std::string origin = whole_text(value).value_or("");
+  if (!gtk::trusted_origin(win->state_->page.acl, win->label_, origin)) win->foreign_frame_ = true;
+  JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, none);
+  g_object_unref(none);
   return TRUE;
 }
 
@@ -672,6 +746,11 @@ GtkBackend::GtkBackend(GtkOptions options) : s_(std::make_unique<State>()) { s_-
 GtkBackend::~GtkBackend() {
   for (guint id : s_->signal_sources)
     if (id) g_source_remove(id);
+  if (s_->main_frame_filter) webkit_user_content_filter_unref(s_->main_frame_filter);
+  if (!s_->scratch_dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(s_->scratch_dir, ignored);
+  }
   if (s_->loop) g_main_loop_unref(s_->loop);
   if (s_->context) g_object_unref(s_->context);
 }
@@ -681,6 +760,33 @@ std::unique_ptr<GtkBackend> GtkBackend::create(GtkOptions options) {
 }
 
 namespace {
+
+// Compiles the main-frame rule list into `dir`, waiting for WebKit's
+// compiler (a few milliseconds, once per start).
+Result<WebKitUserContentFilter*> compile_rules(const std::string& dir, const std::string& rules) {
+  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir.c_str());
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  struct Outcome {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+    std::string error;
+  } outcome;
+  webkit_user_content_filter_store_save(
+      store, "weft-main-frame", source, nullptr,
+      [](GObject* from, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        out->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from), result, &error);
+        if (!out->filter) out->error = gerror_text(error);
+        out->done = true;
+      },
+      &outcome);
+  while (!outcome.done) g_main_context_iteration(nullptr, TRUE);
+  g_bytes_unref(source);
+  g_object_unref(store);
+  if (!outcome.filter) return Err{"cannot compile the main-frame rules: " + outcome.error};
+  return outcome.filter;
+}
 
 void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<GtkBackend::State*>(data);
@@ -730,7 +836,10 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
+  if (!s_->options.app_id.empty()) g_set_prgname(s_->options.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Err{"cannot open the display (is DISPLAY set?)"};
+  // After the init, which sets the class from the name, capitalised.
+  if (!s_->options.app_id.empty()) gdk_set_program_class(s_->options.app_id.c_str());
   s_->sink = &sink;
   s_->page = page;
   WebKitWebsiteDataManager* data = nullptr;
@@ -748,6 +857,21 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme_name.c_str());
   webkit_web_context_register_uri_scheme(s_->context, scheme_name.c_str(), serve_scheme, s_.get(), nullptr);
+
+  // The main frame stays on our pages: refused ones are stopped before
+  // their request leaves.
+  std::string rules = gtk::main_frame_rules(page.acl);
+  std::string dir = page.website_cache_dir.empty() ? std::string() : page.website_cache_dir + "/content-rules";
+  auto filter = dir.empty() ? Result<WebKitUserContentFilter*>(Err{"no cache folder"}) : compile_rules(dir, rules);
+  if (!filter) {
+    gchar* scratch = g_dir_make_tmp("weft-rules-XXXXXX", nullptr);
+    if (!scratch) return Err{filter.error()};
+    s_->scratch_dir = scratch;
+    g_free(scratch);
+    filter = compile_rules(s_->scratch_dir, rules);
+    if (!filter) return Err{filter.error()};
+  }
+  s_->main_frame_filter = filter.value();
   return {};
 }
 

@@ -17,6 +17,7 @@ constexpr const char* kTemplate = R"JS((() => {
   if (!handler) return;
   const key = '@KEY@';
   const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
   let sink = null;
   const toBytes = (p) => {
     if (p instanceof Uint8Array) return p;
@@ -38,17 +39,28 @@ constexpr const char* kTemplate = R"JS((() => {
     return out;
   };
   const asText = (e) => (typeof e === 'string' ? e : (e && typeof e.message === 'string' ? e.message : String(e)));
+  // Values JSON cannot carry (cycles, BigInt, nesting past the engine's
+  // stack) are refused as the native parser refuses what it cannot take.
+  const json = (v) => {
+    try { return stringify(v); } catch (e) { throw 'invalid IPC message: ' + asText(e); }
+  };
   const invoke = (cmd, payload, headers) => {
-    const names = Object.create(null);
-    if (headers) for (const k of Object.keys(headers)) names[String(k).toLowerCase()] = String(headers[k]);
-    const bytes = toBytes(payload);
-    // One literal: its properties are defined, not assigned, so no setter the
-    // page puts on Object.prototype ever sees the key.
-    const msg = bytes
-      ? { key, cmd: String(cmd), headers: names, b64: toBase64(bytes) }
-      : { key, cmd: String(cmd), headers: names, args: payload === undefined ? {} : payload };
     let sent;
-    try { sent = post(msg); } catch (e) { return Promise.reject(asText(e)); }
+    try {
+      const names = Object.create(null);
+      if (headers) for (const k of Object.keys(headers)) names[String(k).toLowerCase()] = String(headers[k]);
+      const bytes = toBytes(payload);
+      // Arguments and headers travel as JSON text, parsed natively with a
+      // nesting limit: a deeply nested value posted as it is would be
+      // dropped on the way, and the call never answered.
+      const text = bytes ? null : (payload === undefined ? '{}' : json(payload));
+      // One literal: its properties are defined, not assigned, so no setter the
+      // page puts on Object.prototype ever sees the key.
+      const msg = bytes
+        ? { key, cmd: String(cmd), headers: json(names), b64: toBase64(bytes) }
+        : { key, cmd: String(cmd), headers: json(names), args: text === undefined ? 'null' : text };
+      sent = post(msg);
+    } catch (e) { return Promise.reject(asText(e)); }
     return Promise.resolve(sent).then((r) => {
       if (r && r.ok === true) {
         if (typeof r.b64 === 'string') return fromBase64(r.b64);
@@ -66,6 +78,16 @@ constexpr const char* kTemplate = R"JS((() => {
 })();
 )JS";
 
+// WebKit's permission requests do not say which frame asks, so the backend
+// needs to know whether a frame of another origin is in the page at all.
+constexpr const char* kFrameReport = R"JS((() => {
+  'use strict';
+  if (window.top === window) return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+  if (handler) handler.postMessage(String(window.origin));
+})();
+)JS";
+
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
   for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
     s.replace(pos, from.size(), to);
@@ -78,6 +100,12 @@ std::string internals_script(const std::string& ipc_key, const std::vector<std::
   replace_all(out, "@KEY@", ipc_key);
   // JSON text is a valid script literal; every non-ASCII character escaped.
   replace_all(out, "@ORIGINS@", Json(origins).dump(-1, ' ', true));
+  return out;
+}
+
+std::string frame_report_script() {
+  std::string out = kFrameReport;
+  replace_all(out, "@HANDLER@", kFrameHandler);
   return out;
 }
 

@@ -14,6 +14,11 @@ inline constexpr const char* kMessageHandler = "weft";
 // the script checks again.
 std::string internals_script(const std::string& ipc_key, const std::vector<std::string>& origins);
 
+// The handler to which every frame below the top one names its origin, from
+// a script that runs before any of the frame's own.
+inline constexpr const char* kFrameHandler = "weftframe";
+std::string frame_report_script();
+
 // Body of the function that hands an event to the page; its argument `m` is
 // the message as JSON text, so nothing is spliced into script text.
 inline constexpr const char* kDispatchBody =

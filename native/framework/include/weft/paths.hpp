@@ -19,15 +19,20 @@ EnvLookup system_env();
 
 class PathResolver {
  public:
-  explicit PathResolver(std::string identifier, EnvLookup env = system_env());
+  // `tmp`: where the per-user runtime fallback lives; tests move it.
+  explicit PathResolver(std::string identifier, EnvLookup env = system_env(),
+                        std::filesystem::path tmp = "/tmp");
 
   Result<std::filesystem::path> home_dir() const;
   Result<std::filesystem::path> app_data_dir() const;
   Result<std::filesystem::path> app_log_dir() const;
   // $XDG_CACHE_HOME/<id>, default ~/.cache/<id>.
   Result<std::filesystem::path> app_cache_dir() const;
-  // The user's runtime folder ($XDG_RUNTIME_DIR), else a per-user folder in /tmp.
+  // The user's runtime folder ($XDG_RUNTIME_DIR), else runtime_fallback_dir().
   Result<std::filesystem::path> runtime_dir() const;
+  // /tmp/weft-<uid>: unlike the desktop's runtime folder anyone may have made
+  // it, so whoever uses it checks its owner and mode first.
+  std::filesystem::path runtime_fallback_dir() const;
 
   const std::string& identifier() const { return identifier_; }
 
@@ -38,6 +43,7 @@ class PathResolver {
 
   std::string identifier_;
   EnvLookup env_;
+  std::filesystem::path tmp_;
 };
 
 }  // namespace weft

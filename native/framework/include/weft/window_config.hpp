@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace weft {
 
@@ -22,6 +23,9 @@ struct WindowConfig {
   bool drag_drop = true;        // false: file drops reach the page
   bool accept_first_mouse = false;
   std::string icon;             // path of the window icon image, if any
+  // The window icon as encoded images (PNG) in several sizes, the window
+  // manager choosing among them; used when `icon` is empty.
+  std::vector<std::string> icon_images;
 };
 
 struct Monitor {

@@ -1,65 +1,579 @@
 #include "weft/localhost.hpp"
 
-#include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
-#include "weft/text.hpp"
+#include "http_wire.hpp"
+
+// How it works. A housekeeping thread accepts, hands each connection to the
+// workers in turn, and keeps the cap and the deadlines. Each worker waits on
+// an epoll set of its own, where its connections are armed one-shot: a
+// connection that has something to do is owned by its worker alone, which
+// reads, runs the handler, writes and arms it again, with no other thread on
+// the way (a set shared by all workers measured half as fast, the wake-ups
+// landing on cold threads). The housekeeper never closes a connection
+// itself: it shuts the socket down and marks it doomed, and the worker,
+// woken by the shutdown, closes it. So only an owner ever frees one.
 
 namespace weft {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a connection we close after an answer may still send before we
+// let go, so that the answer is not lost to a reset.
+constexpr std::chrono::milliseconds kLinger{2'000};
+// When no descriptor is left, accepting waits this long.
+constexpr std::chrono::milliseconds kAcceptPause{20};
+constexpr std::size_t kLeastDescriptorCap = 16;
+constexpr std::size_t kReadChunk = 16 * 1024;
+
+// Each phase keeps its connections in a list ordered by `since`, so the
+// first of a list is always the next to time out.
+enum class Phase { Idle, Reading, Busy, Writing, Closing, Doomed, Count };
+
+struct Outgoing {
+  std::string head;
+  Bytes body;
+  std::size_t sent = 0;  // of head and body together
+  bool close_after = false;
+  std::size_t size() const { return head.size() + body.size(); }
+};
+
+struct Conn;
+using ConnList = std::list<Conn>;
+
+struct Conn {
+  int fd = -1;
+  int ep = -1;  // the epoll set of the worker it belongs to
+  // Under the state's mutex.
+  Phase phase = Phase::Idle;
+  Clock::time_point since;
+  ConnList::iterator self;
+  // The owner's alone.
+  std::string in;  // received, not yet taken as a request
+  Outgoing out;
+  // Held while arming and by the next owner first: the kernel orders the
+  // two, but the language only knows about this.
+  std::mutex handoff;
+};
+
+enum class Sent { Done, Blocked, Failed };
+
+// Writes what the socket takes now, head and body in one call, without the
+// SIGPIPE of a client that went away.
+Sent send_some(int fd, Outgoing& o) {
+  while (o.sent < o.size()) {
+    iovec iov[2];
+    int n = 0;
+    if (o.sent < o.head.size()) {
+      iov[n++] = {o.head.data() + o.sent, o.head.size() - o.sent};
+      if (!o.body.empty()) iov[n++] = {o.body.data(), o.body.size()};
+    } else {
+      std::size_t off = o.sent - o.head.size();
+      iov[n++] = {o.body.data() + off, o.body.size() - off};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<std::size_t>(n);
+    ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Blocked : Sent::Failed;
+    }
+    o.sent += static_cast<std::size_t>(w);
+  }
+  return Sent::Done;
+}
+
+Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::size_t default_workers() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+void wake(int event_fd) {
+  std::uint64_t one = 1;
+  (void)!::write(event_fd, &one, sizeof one);
+}
+
+// Tags of the descriptors that are not connections.
+char kListenTag;
+char kWakeTag;
+char kStopTag;
+
+}  // namespace
 
 struct LocalServer::State {
-  httplib::Server server;
+  int listen_fd = -1;
   std::uint16_t port = 0;
-  std::thread thread;
+  LocalServerLimits limits;
+
+  ProtocolHandler handler;
+  std::vector<int> worker_eps;  // one epoll set per worker, for its connections
+  std::size_t next_worker = 0;  // housekeeper only
+  int house_ep = -1;   // the listening socket and the wake-up, for the housekeeper
+  int house_wake = -1;
+  int stop_fd = -1;    // readable for good once stopping: ends every worker
+  std::thread housekeeper;
+  std::vector<std::thread> workers;
+  std::atomic<bool> stopping{false};
+  std::mutex stop_mu;  // one start() or stop() at a time
+  bool stopped = false;
+
+  std::mutex mu;  // the lists, every phase and since, next_check
+  ConnList lists[static_cast<int>(Phase::Count)];
+  Clock::time_point next_check = Clock::time_point::max();  // when the housekeeper looks next
+  std::optional<Clock::time_point> accept_paused_until;    // housekeeper only
+  std::size_t descriptor_cap = SIZE_MAX;                   // lowered once descriptors ran out
+
+  ~State() {
+    for (int fd : {listen_fd, house_ep, house_wake, stop_fd})
+      if (fd >= 0) ::close(fd);
+    for (int fd : worker_eps) ::close(fd);
+  }
+
+  // ---- under mu ----
+
+  ConnList& list(Phase p) { return lists[static_cast<int>(p)]; }
+
+  std::chrono::milliseconds limit_of(Phase p) const {
+    switch (p) {
+      case Phase::Idle: return limits.idle_timeout;
+      case Phase::Reading: return limits.header_deadline;
+      case Phase::Writing: return limits.write_stall;
+      case Phase::Closing: return kLinger;
+      default: return {};
+    }
+  }
+  static constexpr Phase kTimed[] = {Phase::Idle, Phase::Reading, Phase::Writing, Phase::Closing};
+
+  // Connections that count against the cap: all but those being answered.
+  std::size_t held() {
+    std::size_t n = 0;
+    for (Phase p : kTimed) n += list(p).size();
+    return n;
+  }
+
+  void move_locked(Conn& c, Phase p, Clock::time_point now) {
+    list(p).splice(list(p).end(), list(c.phase), c.self);
+    c.phase = p;
+    c.since = now;
+  }
+
+  // The owner, woken by the shutdown, closes it.
+  void doom_locked(Conn& c) {
+    ::shutdown(c.fd, SHUT_RDWR);
+    move_locked(c, Phase::Doomed, c.since);
+  }
+
+  // One held connection goes: one closing anyway, else the one idle longest,
+  // else the slowest head, else the slowest reader; `spare` goes last.
+  bool evict_locked(const Conn* spare) {
+    for (Phase p : {Phase::Closing, Phase::Idle, Phase::Reading, Phase::Writing}) {
+      for (Conn& c : list(p)) {
+        if (&c == spare) continue;
+        doom_locked(c);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // ---- owner of a connection ----
+
+  // Moves `c` to `p`, the clock of `p` starting now unless it is in `p`
+  // already and `restart` is false; with `events`, then hands it back to the
+  // epoll set, after which this thread must not touch it. False when the
+  // housekeeper doomed it in the meantime: it is closed then.
+  bool enter(Conn& c, Phase p, Clock::time_point now, bool restart = true, std::uint32_t events = 0) {
+    bool doomed = false, tell_housekeeper = false;
+    int fd = -1;
+    {
+      std::lock_guard lock(mu);
+      doomed = c.phase == Phase::Doomed;
+      if (!doomed) {
+        if (c.phase != p || restart) move_locked(c, p, now);
+        Clock::time_point due = c.since + limit_of(p);
+        if (p != Phase::Busy && due < next_check) {
+          next_check = due;
+          tell_housekeeper = true;
+        }
+        fd = c.fd;
+      }
+    }
+    if (tell_housekeeper) wake(house_wake);
+    if (doomed) {
+      finish(c);
+      return false;
+    }
+    if (events && !hand_over(c, fd, EPOLL_CTL_MOD, events)) finish(c);  // unarmed, so still ours
+    return true;
+  }
+
+  bool hand_over(Conn& c, int fd, int op, std::uint32_t events) {
+    epoll_event ev{};
+    ev.events = events | EPOLLONESHOT;
+    ev.data.ptr = &c;
+    std::lock_guard lock(c.handoff);
+    return ::epoll_ctl(c.ep, op, fd, &ev) == 0;
+  }
+
+  // Waits in `p` for `events`.
+  void wait_for(Conn& c, Phase p, std::uint32_t events, Clock::time_point now, bool restart = true) {
+    (void)enter(c, p, now, restart, events);
+  }
+
+  void finish(Conn& c) {
+    int fd = c.fd;
+    {
+      std::lock_guard lock(mu);
+      list(c.phase).erase(c.self);
+    }
+    ::close(fd);
+  }
+
+  // After a write: true when the connection may take its next request.
+  bool after_send(Conn& c, Sent result, Clock::time_point now) {
+    switch (result) {
+      case Sent::Failed:
+        finish(c);
+        return false;
+      case Sent::Blocked:
+        wait_for(c, Phase::Writing, EPOLLOUT, now);
+        return false;
+      case Sent::Done:
+        break;
+    }
+    bool close_after = c.out.close_after;
+    c.out = Outgoing{};
+    if (!close_after) return true;
+    ::shutdown(c.fd, SHUT_WR);
+    c.in.clear();
+    wait_for(c, Phase::Closing, EPOLLIN, now);
+    return false;
+  }
+
+  // Refusals, small and made here.
+  bool refuse(Conn& c, int status, Headers fields, bool keep_alive, Clock::time_point now) {
+    Bytes body = text_bytes(http::reason_phrase(status));
+    fields["Content-Type"] = "text/plain; charset=utf-8";
+    c.out = Outgoing{http::response_head(status, fields, body.size(), keep_alive), std::move(body), 0, !keep_alive};
+    return after_send(c, send_some(c.fd, c.out), now);
+  }
+
+  void answer(Conn& c, http::Request req, bool keep_alive) {
+    const bool head_only = req.method == "HEAD";
+    ProtocolRequest in;
+    in.method = std::move(req.method);
+    in.url = "http://localhost" + req.target;
+    in.path = std::move(req.path);
+    in.headers = std::move(req.headers);
+    ProtocolResponse out;
+    try {
+      out = handler(in);
+    } catch (...) {
+      out = ProtocolResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, text_bytes("Internal Server Error")};
+    }
+    c.out.head = http::response_head(out.status, out.headers, out.body.size(), keep_alive);
+    if (!head_only) c.out.body = std::move(out.body);
+    c.out.sent = 0;
+    c.out.close_after = !keep_alive;
+  }
+
+  // Answers the requests received on `c` one after the other, until the
+  // head is incomplete or the connection waits for the socket or ends.
+  void serve(Conn& c, Clock::time_point now) {
+    for (;;) {
+      if (c.in.empty()) {
+        wait_for(c, Phase::Idle, EPOLLIN, now);
+        return;
+      }
+      http::Parsed parsed = http::parse_request(c.in, limits.max_head_bytes);
+      if (parsed.status == http::Parse::Incomplete) {
+        // The head's deadline runs from its first byte.
+        wait_for(c, Phase::Reading, EPOLLIN, now, /*restart=*/false);
+        return;
+      }
+      if (parsed.status != http::Parse::Complete) {
+        c.in.clear();
+        refuse(c, parsed.status == http::Parse::TooLarge ? 431 : 400, {}, false, now);
+        return;
+      }
+      http::Request req = std::move(parsed.request);
+      c.in.erase(0, req.head_size);
+      // A body is not read, so nothing after it can be told apart.
+      if (req.has_body) c.in.clear();
+      const bool keep_alive = req.keep_alive && !req.has_body;
+      if (req.method != "GET" && req.method != "HEAD") {
+        if (!refuse(c, 405, {{"Allow", "GET, HEAD"}}, keep_alive, now)) return;
+        continue;
+      }
+      if (!enter(c, Phase::Busy, now)) return;
+      answer(c, std::move(req), keep_alive);
+      now = Clock::now();
+      if (!after_send(c, send_some(c.fd, c.out), now)) return;
+    }
+  }
+
+  void on_ready(Conn& c) {
+    { std::lock_guard taken(c.handoff); }
+    Phase phase;
+    {
+      std::lock_guard lock(mu);
+      phase = c.phase;
+    }
+    if (phase == Phase::Doomed) {
+      finish(c);
+      return;
+    }
+    Clock::time_point now = Clock::now();
+    switch (phase) {
+      case Phase::Idle:
+      case Phase::Reading: {
+        char buf[kReadChunk];
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+          c.in.append(buf, static_cast<std::size_t>(n));
+          serve(c, now);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+          wait_for(c, phase, EPOLLIN, now, /*restart=*/false);
+        } else {
+          finish(c);  // the client is done, or gone
+        }
+        return;
+      }
+      case Phase::Writing: {
+        std::size_t before = c.out.sent;
+        Sent result = send_some(c.fd, c.out);
+        if (result == Sent::Blocked) {
+          // Progress restarts the stall clock.
+          wait_for(c, Phase::Writing, EPOLLOUT, now, /*restart=*/c.out.sent != before);
+        } else if (after_send(c, result, now)) {
+          serve(c, now);
+        }
+        return;
+      }
+      case Phase::Closing: {
+        char sink[4096];
+        ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) wait_for(c, Phase::Closing, EPOLLIN, now, false);
+        else finish(c);
+        return;
+      }
+      default:
+        return;  // never armed while busy
+    }
+  }
+
+  void work(int ep) {
+    pthread_setname_np(pthread_self(), "weft-localhost");
+    while (!stopping.load(std::memory_order_acquire)) {
+      epoll_event ev;
+      int n = ::epoll_wait(ep, &ev, 1, -1);
+      if (n < 0 && errno != EINTR) return;
+      if (n <= 0) continue;
+      if (ev.data.ptr == &kStopTag) return;
+      on_ready(*static_cast<Conn*>(ev.data.ptr));
+    }
+  }
+
+  // ---- housekeeper ----
+
+  void accept_all(Clock::time_point now) {
+    // Bounded, so that deadlines are still kept during a flood.
+    for (int i = 0; i < 512; ++i) {
+      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // The process's own limit is the cap from now on: a quarter goes
+          // now, so newcomers find room, and each later one takes the place
+          // of the oldest. Meanwhile the workers close what was doomed.
+          {
+            std::lock_guard lock(mu);
+            // Doomed ones still hold their descriptors until closed.
+            std::size_t open = held() + list(Phase::Doomed).size();
+            descriptor_cap = std::min(descriptor_cap, std::max(kLeastDescriptorCap, open * 3 / 4));
+            while (held() > descriptor_cap && evict_locked(nullptr)) {
+            }
+          }
+          epoll_event ev{};  // no events: not listening for a moment
+          ev.data.ptr = &kListenTag;
+          ::epoll_ctl(house_ep, EPOLL_CTL_MOD, listen_fd, &ev);
+          accept_paused_until = now + kAcceptPause;
+        }
+        return;  // EAGAIN: nobody else waiting
+      }
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      Conn* c;
+      {
+        std::lock_guard lock(mu);
+        ConnList& idle = list(Phase::Idle);
+        c = &idle.emplace_back();
+        c->fd = fd;
+        c->ep = worker_eps[next_worker++ % worker_eps.size()];
+        c->self = std::prev(idle.end());
+        c->since = now;
+        while (held() > std::min(limits.max_connections, descriptor_cap) && evict_locked(c)) {
+        }
+      }
+      // Until armed, this thread owns it.
+      if (!hand_over(*c, fd, EPOLL_CTL_ADD, EPOLLIN)) finish(*c);
+    }
+  }
+
+  // Dooms what is past its deadline; answers how long to sleep.
+  int expire(Clock::time_point now) {
+    std::lock_guard lock(mu);
+    std::optional<Clock::time_point> next = accept_paused_until;
+    for (Phase p : kTimed) {
+      ConnList& l = list(p);
+      while (!l.empty() && l.front().since + limit_of(p) <= now) doom_locked(l.front());
+      if (l.empty()) continue;
+      Clock::time_point due = l.front().since + limit_of(p);
+      if (!next || due < *next) next = due;
+    }
+    next_check = next.value_or(Clock::time_point::max());
+    if (!next) return -1;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+  }
+
+  void keep_house() {
+    pthread_setname_np(pthread_self(), "weft-localhost");
+    epoll_event events[2];
+    int timeout = -1;
+    while (!stopping.load(std::memory_order_acquire)) {
+      int n = ::epoll_wait(house_ep, events, 2, timeout);
+      if (n < 0 && errno != EINTR) return;
+      Clock::time_point now = Clock::now();
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.ptr == &kListenTag) {
+          accept_all(now);
+        } else {
+          std::uint64_t count;
+          (void)!::read(house_wake, &count, sizeof count);
+        }
+      }
+      if (accept_paused_until && *accept_paused_until <= now) {
+        accept_paused_until.reset();
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = &kListenTag;
+        ::epoll_ctl(house_ep, EPOLL_CTL_MOD, listen_fd, &ev);
+      }
+      timeout = expire(now);
+    }
+  }
 };
 
 LocalServer::LocalServer(std::unique_ptr<State> s) : s_(std::move(s)) {}
 
 LocalServer::~LocalServer() { stop(); }
 
-Result<std::unique_ptr<LocalServer>> LocalServer::bind(const std::string& host, std::uint16_t port) {
+Result<std::unique_ptr<LocalServer>> LocalServer::bind(const std::string& host, std::uint16_t port,
+                                                       LocalServerLimits limits) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
+    return Err{"cannot resolve " + host + ": " + gai_strerror(rc)};
   auto s = std::make_unique<State>();
-  // Address reuse only: the library's default also sets SO_REUSEPORT, which
-  // would let another process bind the same port and take our connections.
-  s->server.set_socket_options([](int sock) {
+  s->limits = limits;
+  std::string why = "no address";
+  for (addrinfo* a = found; a && s->listen_fd < 0; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    // Address reuse only, never port reuse: with SO_REUSEPORT another
+    // process could bind the same port and take our connections.
     int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  if (!s->server.bind_to_port(host, port))
-    return Err{"cannot bind " + host + ":" + std::to_string(port)};
-  s->port = port;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+      s->listen_fd = fd;
+    } else {
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+  }
+  ::freeaddrinfo(found);
+  if (s->listen_fd < 0) return Err{"cannot bind " + host + ":" + service + ": " + why};
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  ::getsockname(s->listen_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  s->port = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
   return std::unique_ptr<LocalServer>(new LocalServer(std::move(s)));
 }
 
 std::uint16_t LocalServer::port() const { return s_->port; }
 
 void LocalServer::start(ProtocolHandler handler) {
-  if (s_->thread.joinable()) return;
-  s_->server.new_task_queue = [] { return new httplib::ThreadPool(1); };
-  auto serve = [handler](const httplib::Request& req, httplib::Response& res) {
-    ProtocolRequest in;
-    in.method = req.method;
-    in.path = req.path.empty() ? "/" : req.path;
-    in.url = "http://localhost" + req.target;
-    for (const auto& [k, v] : req.headers) in.headers[ascii_lower(k)] = v;
-    ProtocolResponse out = handler(in);
-    res.status = out.status;
-    std::string type = "application/octet-stream";
-    for (const auto& [k, v] : out.headers) {
-      if (ascii_lower(k) == "content-type") type = v;
-      else res.set_header(k, v);
-    }
-    res.set_content(std::string(out.body.begin(), out.body.end()), type);
-  };
-  s_->server.Get(".*", serve);
-  s_->thread = std::thread([s = s_.get()] { s->server.listen_after_bind(); });
+  State& s = *s_;
+  std::lock_guard lock(s.stop_mu);
+  if (s.housekeeper.joinable() || s.stopped) return;
+  s.handler = std::move(handler);
+  s.house_ep = ::epoll_create1(EPOLL_CLOEXEC);
+  s.house_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  s.stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = &kListenTag;
+  ::epoll_ctl(s.house_ep, EPOLL_CTL_ADD, s.listen_fd, &ev);
+  ev.data.ptr = &kWakeTag;
+  ::epoll_ctl(s.house_ep, EPOLL_CTL_ADD, s.house_wake, &ev);
+  ev.data.ptr = &kStopTag;  // level-triggered: once written, every worker sees it
+  std::size_t n = s.limits.workers ? s.limits.workers : default_workers();
+  for (std::size_t i = 0; i < n; ++i) {
+    int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, s.stop_fd, &ev);
+    s.worker_eps.push_back(ep);
+  }
+  for (int ep : s.worker_eps) s.workers.emplace_back([&s, ep] { s.work(ep); });
+  s.housekeeper = std::thread([&s] { s.keep_house(); });
 }
 
 void LocalServer::stop() {
   if (!s_) return;
-  s_->server.stop();
-  if (s_->thread.joinable()) s_->thread.join();
+  State& s = *s_;
+  std::lock_guard lock(s.stop_mu);
+  if (s.stopped) return;
+  s.stopped = true;
+  if (s.housekeeper.joinable()) {
+    s.stopping.store(true, std::memory_order_release);
+    wake(s.house_wake);
+    s.housekeeper.join();
+    // Workers finish the answer in hand, then see the stop.
+    wake(s.stop_fd);
+    for (auto& t : s.workers) t.join();
+    s.workers.clear();
+  }
+  ::close(s.listen_fd);
+  s.listen_fd = -1;
+  for (ConnList& l : s.lists) {
+    for (Conn& c : l) ::close(c.fd);
+    l.clear();
+  }
 }
 
 LocalhostPlugin::LocalhostPlugin(std::unique_ptr<LocalServer> server, ProtocolHandler handler)

@@ -20,7 +20,6 @@ namespace weft {
 
 namespace {
 
-constexpr std::size_t kMaxMessage = 256 * 1024;
 constexpr int kConnectTries = 40;  // 40 × 50 ms: the first instance may still be starting
 constexpr int kPeerTimeoutMs = 2000;
 
@@ -62,12 +61,14 @@ std::optional<std::string> read_line(int fd, int timeout_ms) {
     if (n <= 0) return std::nullopt;
     out.append(buf, static_cast<std::size_t>(n));
     if (auto nl = out.find('\n'); nl != std::string::npos) return out.substr(0, nl);
-    if (out.size() > kMaxMessage) return std::nullopt;
+    if (out.size() > kHandOverMaxBytes) return std::nullopt;
   }
 }
 
-Json to_json(const SecondInstance& s) {
-  return Json{{"args", s.args}, {"cwd", s.cwd}, {"token", s.activation_token}};
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json to_json(const SecondInstance& s, const std::vector<std::string>& args) {
+  return Json{{"args", args}, {"cwd", s.cwd}, {"token", s.activation_token}};
 }
 
 std::optional<SecondInstance> from_json(const std::string& line) {
@@ -85,12 +86,121 @@ std::optional<SecondInstance> from_json(const std::string& line) {
   return s;
 }
 
+// Where the lock and the socket of one application live.
+struct Channel {
+  std::string lock_path;
+  std::string socket_path;
+};
+
+Result<Channel> channel_of(const PathResolver& paths, const std::string& identifier) {
+  auto dir = paths.runtime_dir();
+  if (!dir) return std::move(dir).take_error();
+  if (auto ready = prepare_runtime_dir(dir.value(), dir.value() == paths.runtime_fallback_dir()); !ready)
+    return std::move(ready).take_error();
+  return Channel{(dir.value() / (identifier + ".lock")).string(), (dir.value() / (identifier + ".sock")).string()};
+}
+
+Result<int> open_lock(const std::string& path) {
+  // No following a link someone else left in a shared folder.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Err{errno_text("lock file")};
+  return fd;
+}
+
+// Hands `start` over to the process listening on `socket_path`.
+Result<void> hand_over(const std::string& socket_path, const SecondInstance& start,
+                       const SingleInstancePlugin::Options& options) {
+  sockaddr_un addr{};
+  if (!fill_address(addr, socket_path)) return Err{"socket path too long"};
+  const PeerUid& peer_uid = options.peer_uid ? options.peer_uid : PeerUid(socket_peer_uid);
+  std::string message = hand_over_line(start, options.keep_first);
+  for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Err{errno_text("socket")};
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      // Whoever listens gets our arguments, join links included: only ours.
+      if (peer_uid(fd) != ::geteuid()) {
+        ::close(fd);
+        return Err{"the single-instance socket " + socket_path + " belongs to another user"};
+      }
+      bool ok = write_all(fd, message);
+      auto ack = ok ? read_line(fd, kPeerTimeoutMs) : std::nullopt;
+      ::close(fd);
+      if (ack && *ack == "ok") return {};
+      return Err{"the running instance did not answer"};
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Err{"the running instance cannot be reached"};
+}
+
 }  // namespace
+
+std::optional<uid_t> socket_peer_uid(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return std::nullopt;
+  return cred.uid;
+}
+
+Result<void> prepare_runtime_dir(const std::filesystem::path& dir, bool fallback) {
+  std::error_code ec;
+  if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+  bool made = ::mkdir(dir.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) return Err{errno_text(("cannot create " + dir.string()).c_str())};
+  if (!fallback) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Err{dir.string() + " is not a folder"};
+    return {};
+  }
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Err{errno_text((dir.string() + " is not a folder of ours").c_str())};
+  struct stat st {};
+  Result<void> out;
+  if (::fstat(fd, &st) != 0) out = Err{errno_text(dir.string().c_str())};
+  else if (st.st_uid != ::geteuid()) out = Err{dir.string() + " belongs to another user"};
+  else if (made && ::fchmod(fd, 0700) != 0) out = Err{errno_text(dir.string().c_str())};
+  else if (!made && (st.st_mode & 07777) != 0700)
+    out = Err{dir.string() + " is open to other users (mode " + std::to_string((st.st_mode >> 6) & 7) +
+              std::to_string((st.st_mode >> 3) & 7) + std::to_string(st.st_mode & 7) + ", not 700)"};
+  ::close(fd);
+  return out;
+}
+
+std::string hand_over_line(const SecondInstance& start, const KeepFirst& keep_first, std::size_t max) {
+  std::string whole = dump(to_json(start, start.args)) + "\n";
+  if (whole.size() <= max) return whole;
+  SecondInstance rest = start;
+  std::string bare = dump(to_json(rest, {})) + "\n";
+  if (bare.size() > max) {
+    rest.cwd.clear();
+    rest.activation_token.clear();
+    bare = dump(to_json(rest, {})) + "\n";
+  }
+  std::size_t budget = max - bare.size();
+  std::vector<bool> taken(start.args.size(), false);
+  auto take = [&](bool first) {
+    for (std::size_t i = 0; i < start.args.size(); ++i) {
+      if (taken[i] || (keep_first && keep_first(start.args[i])) != first) continue;
+      std::size_t cost = dump(Json(start.args[i])).size() + 1;  // and its comma
+      if (cost > budget) continue;
+      budget -= cost;
+      taken[i] = true;
+    }
+  };
+  take(true);
+  take(false);
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < start.args.size(); ++i)
+    if (taken[i]) args.push_back(start.args[i]);
+  return dump(to_json(rest, args)) + "\n";
+}
 
 struct SingleInstancePlugin::State {
   Callback callback;
   SecondInstance self;
-  Exit exit;
+  Options options;
   int lock_fd = -1;
   int listen_fd = -1;
   int wake[2] = {-1, -1};
@@ -119,9 +229,7 @@ struct SingleInstancePlugin::State {
 
   void serve(int fd, App app) {
     // Only this user's processes may hand over.
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) return;
+    if (options.peer_uid(fd) != ::geteuid()) return;
     auto line = read_line(fd, kPeerTimeoutMs);
     if (!line) return;
     auto second = from_json(*line);
@@ -145,34 +253,18 @@ struct SingleInstancePlugin::State {
       ::close(fd);
     }
   }
-
-  // Hands this process's start over to the running instance.
-  Result<void> hand_over() {
-    sockaddr_un addr{};
-    if (!fill_address(addr, socket_path)) return Err{"socket path too long"};
-    std::string message = to_json(self).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
-      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (fd < 0) return Err{errno_text("socket")};
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        bool ok = write_all(fd, message);
-        auto ack = ok ? read_line(fd, kPeerTimeoutMs) : std::nullopt;
-        ::close(fd);
-        if (ack && *ack == "ok") return {};
-        return Err{"the running instance did not answer"};
-      }
-      ::close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return Err{"the running instance cannot be reached"};
-  }
 };
 
 SingleInstancePlugin::SingleInstancePlugin(Callback callback, SecondInstance self, Exit exit)
+    : SingleInstancePlugin(std::move(callback), std::move(self), Options{std::move(exit), {}, {}}) {}
+
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, SecondInstance self, Options options)
     : s_(std::make_unique<State>()) {
   s_->callback = std::move(callback);
   s_->self = std::move(self);
-  s_->exit = exit ? std::move(exit) : Exit([](int code) { std::exit(code); });
+  s_->options = std::move(options);
+  if (!s_->options.exit) s_->options.exit = [](int code) { std::exit(code); };
+  if (!s_->options.peer_uid) s_->options.peer_uid = socket_peer_uid;
 }
 
 SingleInstancePlugin::~SingleInstancePlugin() { s_->stop(); }
@@ -187,26 +279,36 @@ SecondInstance SingleInstancePlugin::from_process(int argc, char** argv) {
   return s;
 }
 
-Result<void> SingleInstancePlugin::initialize(App& app, const Json&) {
-  auto dir = app.paths().runtime_dir();
-  if (!dir) return std::move(dir).take_error();
-  std::error_code ec;
-  std::filesystem::create_directories(dir.value(), ec);
-  if (ec) return Err{"cannot create " + dir.value().string() + ": " + ec.message()};
-  ::chmod(dir.value().c_str(), 0700);  // /tmp fallback: keep other users out
-  const std::string& id = app.context().identifier;
-  std::string lock_path = (dir.value() / (id + ".lock")).string();
-  s_->socket_path = (dir.value() / (id + ".sock")).string();
+Result<bool> SingleInstancePlugin::hand_over_to_running(const PathResolver& paths, const std::string& identifier,
+                                                       const SecondInstance& self, const Options& options) {
+  auto channel = channel_of(paths, identifier);
+  if (!channel) return std::move(channel).take_error();
+  auto lock = open_lock(channel.value().lock_path);
+  if (!lock) return std::move(lock).take_error();
+  bool free = ::flock(lock.value(), LOCK_EX | LOCK_NB) == 0;
+  int err = errno;
+  ::close(lock.value());
+  if (free) return false;
+  if (err != EWOULDBLOCK) return Err{std::string("lock file: ") + std::strerror(err)};
+  if (auto r = hand_over(channel.value().socket_path, self, options); !r) return std::move(r).take_error();
+  return true;
+}
 
-  s_->lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (s_->lock_fd < 0) return Err{errno_text("lock file")};
+Result<void> SingleInstancePlugin::initialize(App& app, const Json&) {
+  auto channel = channel_of(app.paths(), app.context().identifier);
+  if (!channel) return std::move(channel).take_error();
+  s_->socket_path = channel.value().socket_path;
+
+  auto lock = open_lock(channel.value().lock_path);
+  if (!lock) return std::move(lock).take_error();
+  s_->lock_fd = lock.value();
   if (::flock(s_->lock_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return Err{errno_text("lock file")};
     ::close(s_->lock_fd);
     s_->lock_fd = -1;
-    auto r = s_->hand_over();
+    auto r = hand_over(s_->socket_path, s_->self, s_->options);
     if (!r) return Err{"another instance is running, but: " + r.error()};
-    s_->exit(0);
+    s_->options.exit(0);
     return Err{"handed over to the running instance"};  // only when `exit` returns (tests)
   }
 

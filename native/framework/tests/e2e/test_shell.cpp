@@ -25,6 +25,9 @@ struct Options {
   std::string url = "index.html";
   std::vector<std::string> remote;
   std::vector<std::string> foreign;
+  bool real_xdg_open = false;    // --open-links xdg-open: outside links go to xdg-open on PATH
+  bool unblock_popups = false;   // --popups unblocked: WebKit's pop-up blocker off
+  bool allow_capture = false;    // --capture allow: a display-capture hook that allows
 };
 
 std::string content_type(const fs::path& p) {
@@ -103,6 +106,9 @@ int main(int argc, char** argv) {
     else if (k == "--url") o.url = v;
     else if (k == "--remote-origin") o.remote.push_back(v);
     else if (k == "--foreign-origin") o.foreign.push_back(v);
+    else if (k == "--open-links" && v == "xdg-open") o.real_xdg_open = true;
+    else if (k == "--popups" && v == "unblocked") o.unblock_popups = true;
+    else if (k == "--capture" && v == "allow") o.allow_capture = true;
     else {
       std::cerr << "unknown option " << k << "\n";
       return 2;
@@ -137,9 +143,18 @@ int main(int argc, char** argv) {
   for (const auto& f : o.foreign) foreign.remote.push_back(OriginPattern::parse(f).value());
   ctx.acl = Acl({ours, foreign});
 
-  auto backend = GtkBackend::create(GtkOptions{true, [](const std::string& url) {
-                                                 std::cout << "weft-test-shell: open " << url << std::endl;
-                                               }});
+  GtkOptions options;
+  options.test_build = true;
+  if (!o.real_xdg_open)
+    options.open_external = [](const std::string& url) { std::cout << "weft-test-shell: open " << url << std::endl; };
+  options.mock_capture_devices = true;  // so that pages can ask for devices at all
+  options.unblock_script_windows = o.unblock_popups;
+  auto backend = GtkBackend::create(std::move(options));
+  if (o.allow_capture)
+    backend->set_display_capture_hook([](const std::string&, const std::string& url, std::function<void(bool)> decide) {
+      std::cout << "weft-test-shell: capture " << url << std::endl;
+      decide(true);
+    });
   std::unique_ptr<TestControl> control;
   fs::path root = fs::absolute(o.fixtures);
   Builder b(std::move(backend));

@@ -235,9 +235,10 @@ fs::path temp_path_of(const fs::path& file) {
   return p;
 }
 
-fs::path aside_path_of(const fs::path& file) {
+fs::path aside_path_of(const fs::path& file, unsigned n) {
   fs::path p = file;
   p += ".bad";
+  if (n > 0) p += "." + std::to_string(n);
   return p;
 }
 
@@ -273,15 +274,25 @@ LoadedOutbox load_outbox(OutboxFiles& files, const fs::path& file, std::ostream&
     if (parsed) return {std::move(parsed).value(), true};
     why = parsed.error();
   }
-  // Left in place, the next save would replace it and every report in it.
-  const fs::path aside = aside_path_of(file);
-  if (auto moved = files.rename(file, aside); !moved) {
-    log << "[focus-lock] cannot read " << file.string() << " (" << why << ") nor move it aside ("
-        << moved.error() << "); this run keeps its focus reports in memory only" << std::endl;
+  // Left in place, the next save would replace it and every report in it;
+  // an earlier copy set aside may hold reports too, so each keeps its name.
+  std::optional<fs::path> aside;
+  std::string stuck = "every name up to " + aside_path_of(file, kAsideNames - 1).filename().string() + " is taken";
+  for (unsigned n = 0; n < kAsideNames && !aside; ++n) {
+    auto moved = files.rename_noreplace(file, aside_path_of(file, n));
+    if (!moved) {
+      stuck = moved.error();
+      break;
+    }
+    if (moved.value()) aside = aside_path_of(file, n);
+  }
+  if (!aside) {
+    log << "[focus-lock] cannot read " << file.string() << " (" << why << ") nor move it aside (" << stuck
+        << "); this run keeps its focus reports in memory only" << std::endl;
     return {Outbox{}, false};
   }
   (void)files.flush_dir(file.parent_path());
-  log << "[focus-lock] cannot read " << file.string() << " (" << why << "); moved it to " << aside.string()
+  log << "[focus-lock] cannot read " << file.string() << " (" << why << "); moved it to " << aside->string()
       << " and started an empty outbox" << std::endl;
   return {};
 }
@@ -311,6 +322,10 @@ weft::Result<std::uint64_t> OutboxStore::push(const Report& report) {
     id = items.back().id;
   }
   if (!id) {
+    if (outbox_.next_id >= kOutboxMaxId) {
+      if (!items.empty()) return Err{kOutboxIdsUsedUp};
+      outbox_.next_id = 0;  // nothing left that an old id could reach
+    }
     id = ++outbox_.next_id;
     items.push_back(Item{*id, clock_(), report});
     if (items.size() > kOutboxLimit)

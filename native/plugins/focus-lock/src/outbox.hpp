@@ -26,6 +26,12 @@ inline constexpr std::uint64_t kOutboxMaxAgeMs = 21'600'000;  // 6 hours
 inline constexpr std::size_t kReportTextMax = 64;             // bytes
 inline constexpr const char* kOutboxFileName = "focus-outbox.json";
 inline constexpr const char* kInvalidReport = "báo cáo không hợp lệ";
+// The largest id the page's numbers hold exactly (2^53 - 1): a larger one
+// could not come back in an `outbox_ack`.
+inline constexpr std::uint64_t kOutboxMaxId = 9'007'199'254'740'991;
+inline constexpr const char* kOutboxIdsUsedUp = "the outbox has no id left until its items are acknowledged";
+// Names tried for unreadable files moved aside before this run gives up writing.
+inline constexpr unsigned kAsideNames = 1000;
 
 // Texts are UTF-8; an absent field is nullopt.
 struct Report {
@@ -69,9 +75,10 @@ weft::Result<Report> report_of(const weft::Json& value);
 // The rules a new report must meet before it is queued.
 bool valid_report(const Report& report);
 
-// `focus-outbox.json.tmp` and `focus-outbox.json.bad` beside the file.
+// `focus-outbox.json.tmp` beside the file, and the names for unreadable
+// copies: `focus-outbox.json.bad`, then `.bad.1`, `.bad.2`, ...
 fs::path temp_path_of(const fs::path& file);
-fs::path aside_path_of(const fs::path& file);
+fs::path aside_path_of(const fs::path& file, unsigned n = 0);
 
 // Writes the whole outbox through the temporary file: write, flush, rename,
 // then flush the folder (and the parents of folders it had to make).
@@ -84,7 +91,8 @@ struct LoadedOutbox {
   bool writable = true;
 };
 // A missing file is an empty outbox. A file that does not load is moved to
-// `focus-outbox.json.bad`, with a line on `log`, and the outbox starts empty.
+// the first free aside name, never over an earlier one, with a line on
+// `log`, and the outbox starts empty.
 LoadedOutbox load_outbox(OutboxFiles& files, const fs::path& file, std::ostream& log);
 
 // The managed outbox. One mutex covers the contents and every file write.
@@ -95,6 +103,9 @@ class OutboxStore {
 
   // The id of the item that now holds the report; kInvalidReport when it
   // breaks the rules. An equal report already queued is not queued again.
+  // Ids are never handed out twice while an item may still be sent or
+  // acknowledged: past kOutboxMaxId they start again from 1 only once the
+  // outbox is empty, and until then a new report is refused (kOutboxIdsUsedUp).
   weft::Result<std::uint64_t> push(const Report& report);
   // The items younger than 6 hours (and not stamped as far in the future).
   std::vector<Item> list();

@@ -22,6 +22,10 @@ void PosixOutboxFiles::close(int fd) { posix::close(fd); }
 
 weft::Result<void> PosixOutboxFiles::rename(const fs::path& from, const fs::path& to) { return posix::rename(from, to); }
 
+weft::Result<bool> PosixOutboxFiles::rename_noreplace(const fs::path& from, const fs::path& to) {
+  return posix::rename_noreplace(from, to);
+}
+
 weft::Result<void> PosixOutboxFiles::flush_dir(const fs::path& dir) { return posix::flush_dir(dir); }
 
 }  // namespace moravine::focus_lock

@@ -31,6 +31,8 @@ class OutboxFiles {
   virtual void close(int fd) = 0;
   // Replaces `to` in one step.
   virtual weft::Result<void> rename(const fs::path& from, const fs::path& to) = 0;
+  // Moves only to a name not taken yet: false, and nothing moved, when `to` exists.
+  virtual weft::Result<bool> rename_noreplace(const fs::path& from, const fs::path& to) = 0;
   // Forces a folder's entries (a rename, a new name) to the storage device.
   virtual weft::Result<void> flush_dir(const fs::path& dir) = 0;
 };
@@ -44,6 +46,7 @@ class PosixOutboxFiles final : public OutboxFiles {
   weft::Result<void> flush(int fd) override;
   void close(int fd) override;
   weft::Result<void> rename(const fs::path& from, const fs::path& to) override;
+  weft::Result<bool> rename_noreplace(const fs::path& from, const fs::path& to) override;
   weft::Result<void> flush_dir(const fs::path& dir) override;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/fake_window_ops.hpp"
 #include "recording_files.hpp"
+#include "temp_folder.hpp"
 #include "weft/headless.hpp"
 
 namespace moravine::focus_lock {
@@ -49,13 +50,6 @@ class FakeMonitoring final : public Monitoring {
   Calls calls_;
 };
 
-fs::path temp_root(const std::string& name) {
-  auto dir = fs::temp_directory_path() / ("focus-lock-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 weft::Context test_context() {
   weft::Context ctx;
   ctx.product_name = "Test";
@@ -79,11 +73,11 @@ class FocusLockTest : public testing::Test {
  protected:
   ~FocusLockTest() override {
     stop();
-    if (!root.empty()) fs::remove_all(root);
   }
 
   void start(const std::string& name, std::shared_ptr<platform::WindowOps> windows = nullptr) {
-    root = temp_root(name);
+    folder.emplace("focus-lock-" + name);
+    root = folder->path();
     data = root / "data" / "vn.edu.test.focus";
     if (before_start) before_start();
     auto backend = std::make_unique<weft::HeadlessBackend>();
@@ -159,6 +153,7 @@ class FocusLockTest : public testing::Test {
   }
 
   std::function<void()> before_start;
+  std::optional<weft::testing_support::TempFolder> folder;
   fs::path root, data;
   std::shared_ptr<FakeWindowOps> ops = std::make_shared<FakeWindowOps>();
   std::shared_ptr<FakeMonitoring> monitoring = std::make_shared<FakeMonitoring>();

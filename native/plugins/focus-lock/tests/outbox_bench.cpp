@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "outbox.hpp"
+#include "temp_folder.hpp"
 
 using namespace moravine::focus_lock;
 
@@ -24,8 +25,7 @@ Report report(std::uint64_t i) {
 }  // namespace
 
 static void BM_PushOnAFullOutbox(benchmark::State& state) {
-  auto dir = fs::temp_directory_path() / ("focus-outbox-bench-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  weft::testing_support::TempFolder dir("focus-outbox-bench");
   std::uint64_t now = 1'700'000'000'000;
   OutboxStore store(dir / kOutboxFileName, Outbox{}, std::make_shared<PosixOutboxFiles>(), [&] { return now; });
   std::uint64_t i = 0;
@@ -45,7 +45,6 @@ static void BM_PushOnAFullOutbox(benchmark::State& state) {
   state.counters["p99_us"] = at(0.99);
   state.counters["file_bytes"] = static_cast<double>(bytes);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_PushOnAFullOutbox)->UseRealTime()->MinTime(2.0);
 

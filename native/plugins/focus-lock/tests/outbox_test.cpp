@@ -6,17 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_size_limit.hpp"
 #include "recording_files.hpp"
+#include "temp_folder.hpp"
 
 namespace moravine::focus_lock {
 namespace {
 
-fs::path temp_dir(const std::string& name) {
-  auto dir = fs::temp_directory_path() / ("focus-outbox-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using weft::testing_support::TempFolder;
 
 std::string file_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -40,10 +37,10 @@ Report event_report(std::string session, std::string event, std::optional<std::s
 // A store on a temporary folder with a clock the test sets.
 struct StoreFixture {
   explicit StoreFixture(const std::string& name, Outbox start = {})
-      : dir(temp_dir(name)),
+      : folder("focus-outbox-" + name),
+        dir(folder.path()),
         files(std::make_shared<RecordingFiles>()),
         store(dir / kOutboxFileName, std::move(start), files, [this] { return now; }) {}
-  ~StoreFixture() { fs::remove_all(dir); }
   std::vector<std::uint64_t> ids() const {
     std::vector<std::uint64_t> out;
     for (const Item& i : store.snapshot().items) out.push_back(i.id);
@@ -51,6 +48,7 @@ struct StoreFixture {
   }
   fs::path file() const { return dir / kOutboxFileName; }
 
+  TempFolder folder;
   fs::path dir;
   std::uint64_t now = 1'700'000'000'000;
   std::shared_ptr<RecordingFiles> files;
@@ -135,7 +133,7 @@ TEST(OutboxFormat, LoaderForms) {
 }
 
 TEST(OutboxLoad, AMissingFileIsAnEmptyOutboxAndABrokenOneIsMovedAside) {
-  auto dir = temp_dir("load");
+  TempFolder dir("focus-outbox-load");
   const fs::path file = dir / kOutboxFileName;
   RecordingFiles files;
   std::ostringstream log;
@@ -159,8 +157,8 @@ TEST(OutboxLoad, AMissingFileIsAnEmptyOutboxAndABrokenOneIsMovedAside) {
   EXPECT_EQ(loaded.outbox, Outbox{});
   EXPECT_TRUE(loaded.writable);
   EXPECT_EQ(files.calls, (std::vector<std::string>{"read focus-outbox.json",
-                                                   "rename focus-outbox.json focus-outbox.json.bad",
-                                                   "flush_dir " + dir.filename().string()}));
+                                                   "rename_noreplace focus-outbox.json focus-outbox.json.bad",
+                                                   "flush_dir " + dir.path().filename().string()}));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(file_text(aside_path_of(file)), broken);  // every byte of it kept
   EXPECT_NE(log.str().find("[focus-lock] cannot read " + file.string()), std::string::npos) << log.str();
@@ -168,7 +166,7 @@ TEST(OutboxLoad, AMissingFileIsAnEmptyOutboxAndABrokenOneIsMovedAside) {
 
   // A broken file that cannot be moved is never overwritten: memory only.
   write_text(file, broken);
-  files.fail = {"rename"};
+  files.fail = {"rename_noreplace"};
   std::ostringstream log2;
   auto stuck = load_outbox(files, file, log2);
   EXPECT_FALSE(stuck.writable);
@@ -176,8 +174,42 @@ TEST(OutboxLoad, AMissingFileIsAnEmptyOutboxAndABrokenOneIsMovedAside) {
   EXPECT_EQ(file_text(file), broken);
 }
 
+TEST(OutboxLoad, EveryBrokenFileKeepsANameOfItsOwn) {
+  TempFolder dir("focus-outbox-aside");
+  const fs::path file = dir / kOutboxFileName;
+  PosixOutboxFiles files;
+  std::vector<std::string> broken;
+  for (int run = 0; run < 3; ++run) {
+    broken.push_back("{\"nextId\":" + std::to_string(run) + ",");  // cut short, a different one each run
+    write_text(file, broken.back());
+    std::ostringstream log;
+    auto loaded = load_outbox(files, file, log);
+    EXPECT_TRUE(loaded.writable) << run;
+    EXPECT_NE(log.str().find("moved it to " + aside_path_of(file, static_cast<unsigned>(run)).string()), std::string::npos)
+        << log.str();
+  }
+  EXPECT_EQ(aside_path_of(file, 0).filename(), "focus-outbox.json.bad");
+  EXPECT_EQ(aside_path_of(file, 2).filename(), "focus-outbox.json.bad.2");
+  for (unsigned run = 0; run < 3; ++run) EXPECT_EQ(file_text(aside_path_of(file, run)), broken[run]) << run;
+
+  // A gap is filled before later names; with every name taken the file stays
+  // where it is and this run writes nothing.
+  fs::remove(aside_path_of(file, 1));
+  write_text(file, "x");
+  std::ostringstream log;
+  EXPECT_TRUE(load_outbox(files, file, log).writable);
+  EXPECT_EQ(file_text(aside_path_of(file, 1)), "x");
+  for (unsigned n = 3; n < kAsideNames; ++n) write_text(aside_path_of(file, n), "taken");
+  write_text(file, "y");
+  std::ostringstream full;
+  EXPECT_FALSE(load_outbox(files, file, full).writable);
+  EXPECT_EQ(file_text(file), "y");
+  EXPECT_NE(full.str().find("is taken"), std::string::npos) << full.str();
+  EXPECT_EQ(file_text(aside_path_of(file, 0)), broken[0]);
+}
+
 TEST(OutboxLoad, AnUnreadableFileIsMovedAsideToo) {
-  auto dir = temp_dir("unreadable");
+  TempFolder dir("focus-outbox-unreadable");
   const fs::path file = dir / kOutboxFileName;
   fs::create_directory(file);  // reading a folder fails, but it is not missing
   PosixOutboxFiles files;
@@ -201,12 +233,11 @@ TEST(OutboxSave, WritesTheTemporaryFileFlushesItRenamesThenFlushesTheFolders) {
   EXPECT_FALSE(fs::exists(temp_path_of(f.file())));
 
   // A folder that had to be made is flushed into its parent as well.
-  auto nested = temp_dir("save-nested") / "a" / "b";
+  TempFolder top("focus-outbox-save-nested");
   RecordingFiles files;
-  ASSERT_TRUE(save_outbox(files, nested / kOutboxFileName, Outbox{}).ok());
+  ASSERT_TRUE(save_outbox(files, top / "a" / "b" / kOutboxFileName, Outbox{}).ok());
   EXPECT_EQ(std::vector<std::string>(files.calls.end() - 3, files.calls.end()),
-            (std::vector<std::string>{"flush_dir b", "flush_dir focus-outbox-save-nested-" + std::to_string(::getpid()),
-                                      "flush_dir a"}));
+            (std::vector<std::string>{"flush_dir b", "flush_dir " + top.path().filename().string(), "flush_dir a"}));
 }
 
 TEST(OutboxSave, AFailedSaveIsIgnoredAndTheNextOneWritesEverything) {
@@ -222,6 +253,18 @@ TEST(OutboxSave, AFailedSaveIsIgnoredAndTheNextOneWritesEverything) {
     f.store.ack(1);
     EXPECT_EQ(parse_outbox(file_text(f.file())).value(), f.store.snapshot()) << step;
   }
+}
+
+TEST(OutboxSave, ASaveTheDiskCutsShortLeavesTheLastWholeFile) {
+  StoreFixture f("cut");
+  ASSERT_TRUE(f.store.push(event_report("s", "A")).ok());
+  const std::string whole = file_text(f.file());
+  {
+    weft::testing_support::FileSizeLimit cap(whole.size() + 10);  // the next text is longer
+    ASSERT_TRUE(f.store.push(event_report("s", "B")).ok());         // kept in memory all the same
+  }
+  EXPECT_EQ(file_text(f.file()), whole);
+  EXPECT_EQ(f.ids(), (std::vector<std::uint64_t>{1, 2}));
 }
 
 TEST(OutboxPush, ValidationRefusesAndChangesNothing) {
@@ -302,6 +345,44 @@ TEST(OutboxPush, The501stPushDropsTheOldest) {
 TEST(OutboxPush, IdsContinueAfterTheLargestLoadedId) {
   StoreFixture f("continue", parse_outbox(R"({"nextId":2,"items":[[40,1,["s",null,"E"]]]})").value());
   EXPECT_EQ(f.store.push(event_report("s", "F")).value(), 41u);
+}
+
+TEST(OutboxPush, IdsAreNeverHandedOutTwice) {
+  const Item queued{kOutboxMaxId, 1'700'000'000'000, event_report("s", "OLD")};
+  struct Case {
+    const char* name;
+    Outbox start;
+    std::optional<std::uint64_t> id;  // none: refused
+  };
+  const Case cases[] = {
+      {"the last id the page can hold", {kOutboxMaxId - 1, {}}, kOutboxMaxId},
+      {"used up, nothing queued: from 1 again", {kOutboxMaxId, {}}, 1},
+      {"used up far past the page's numbers", {~std::uint64_t{0}, {}}, 1},
+      {"used up with an item that may still be sent", {kOutboxMaxId, {queued}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    StoreFixture f("ids", c.start);
+    auto got = f.store.push(event_report("s", "NEW"));
+    if (!c.id) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error(), kOutboxIdsUsedUp) << c.name;
+      EXPECT_EQ(f.store.snapshot(), c.start) << c.name;
+      EXPECT_EQ(f.files->saves(), 0u) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error();
+    EXPECT_EQ(got.value(), *c.id) << c.name;
+    EXPECT_EQ(f.store.snapshot().next_id, *c.id) << c.name;
+    EXPECT_EQ(parse_outbox(file_text(f.file())).value(), f.store.snapshot()) << c.name;
+  }
+
+  // Once the last old item is acknowledged, ids start again.
+  StoreFixture f("ids-after-ack", Outbox{kOutboxMaxId, {queued}});
+  EXPECT_EQ(f.store.push(event_report("s", "OLD")).value(), kOutboxMaxId);  // an equal report still answers
+  EXPECT_FALSE(f.store.push(event_report("s", "NEW")).ok());
+  f.store.ack(kOutboxMaxId);
+  EXPECT_EQ(f.store.push(event_report("s", "NEW")).value(), 1u);
+  EXPECT_EQ(f.store.push(event_report("s", "NEXT")).value(), 2u);
 }
 
 TEST(OutboxList, DropsItemsSixHoursOldOrAsFarInTheFuture) {

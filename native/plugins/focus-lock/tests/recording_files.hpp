@@ -42,6 +42,10 @@ class RecordingFiles final : public OutboxFiles {
     if (auto e = note("rename", a.filename().string() + " " + b.filename().string())) return *e;
     return real.rename(a, b);
   }
+  weft::Result<bool> rename_noreplace(const fs::path& a, const fs::path& b) override {
+    if (auto e = note("rename_noreplace", a.filename().string() + " " + b.filename().string())) return *e;
+    return real.rename_noreplace(a, b);
+  }
   weft::Result<void> flush_dir(const fs::path& d) override {
     if (auto e = note("flush_dir", d.filename().string())) return *e;
     return real.flush_dir(d);

@@ -1,17 +1,19 @@
 #include "platform/computer_name.hpp"
 
 #include "platform/utf8.hpp"
+#include "weft/posix_file.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace moravine {
 
 namespace {
+
+constexpr std::uint64_t kMachineInfoMaxBytes = 64 * 1024;
 
 // White space as Unicode counts it.
 bool is_space(char32_t c) {
@@ -50,11 +52,9 @@ std::string pretty_hostname_of(const std::string& text) {
 }
 
 std::string LinuxComputerName::raw() {
-  std::ifstream in(path_);
-  if (in) {
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string pretty = pretty_hostname_of(s.str());
+  // Opened close-on-exec, and only a small regular file is read.
+  if (auto bytes = weft::posix::read_regular(path_, kMachineInfoMaxBytes)) {
+    std::string pretty = pretty_hostname_of(std::string(bytes.value().begin(), bytes.value().end()));
     if (!utf8_encode(trim(utf8_decode(pretty))).empty()) return pretty;
   }
   long limit = ::sysconf(_SC_HOST_NAME_MAX);

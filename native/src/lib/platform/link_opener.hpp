@@ -15,10 +15,15 @@ class LinkOpener {
   virtual weft::Result<void> open(const std::string& url) = 0;
 };
 
-// `xdg-open` with the URL as its only argument, no shell; the child is reaped.
+// `xdg-open` with the URL as its only argument, started by spawn_detached.
 class XdgOpen final : public LinkOpener {
  public:
+  // Tests start another program the same way.
+  explicit XdgOpen(std::string program = "xdg-open") : program_(std::move(program)) {}
   weft::Result<void> open(const std::string& url) override;
+
+ private:
+  std::string program_;
 };
 
 class FakeLinkOpener final : public LinkOpener {

@@ -44,7 +44,7 @@ struct World {
   }
   void choose(int kind) {
     bridge.store_choice(kind);
-    bridge.apply_choice();  // what share_surface posts to the main thread
+    bridge.apply_surface_choice();  // what share_surface posts to the main thread
   }
 };
 
@@ -162,6 +162,27 @@ TEST(CaptureBridge, OnlyOurPagesMayCapture) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(capture_origin_is_ours(c.url, c.server_active, 47872), c.ours) << c.url << " " << c.server_active;
+}
+
+TEST(CaptureBridge, TheInstalledHookAllowsWhatTheBridgeDecidesEitherPickerAlike) {
+  World w;
+  DisplayCaptureHook hook;
+  std::atomic<bool> server_active{true};
+  install_capture_hook([&](DisplayCaptureHook h) { hook = std::move(h); }, w.bridge, server_active, 47872);
+  ASSERT_TRUE(hook);
+  std::vector<std::string> got;
+  auto ask = [&](std::string url) {
+    hook("main", url, [&got, url](bool allow) { got.push_back(url + (allow ? " allowed" : " refused")); });
+  };
+  w.choose(kOneWindow);
+  ask("http://localhost:47872/lop/1");  // the window picker
+  ask("https://truong.vn/");
+  ask("weft://localhost/lop/1");
+  w.advance(1500ms);  // the whole screen, after the wait
+  server_active = false;
+  ask("http://localhost:47872/lop/1");
+  EXPECT_EQ(got, (std::vector<std::string>{"http://localhost:47872/lop/1 allowed", "https://truong.vn/ refused",
+                                           "weft://localhost/lop/1 allowed", "http://localhost:47872/lop/1 refused"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "context.hpp"
 #include "kho_cap_nhat.hpp"
+#include "platform/utf8.hpp"
 #include "weft/headless.hpp"
 
 namespace moravine {
@@ -83,11 +84,35 @@ TEST_F(Commands, OpenLinkAcceptsOnlyPlainWebAddresses) {
       {"https://a.vn/\u3000", false},
       {"https://a.vn/\u2028", false},
       {"https://a.vn/tiếng-việt", true},
+      // The scheme must open the text, not stand somewhere in it.
+      {"xhttps://a.vn/", false},
+      {" https://a.vn/", false},
+      {"javascript:alert('http://a.vn/')", false},
+      {"moravine://j/1?next=https://a.vn/", false},
+      {"file:///etc/passwd#http://", false},
+  };
+  // The control and white-space characters the check names (each of
+  // U+2000 to U+200A), at the end of and inside an otherwise good address;
+  // their neighbours outside those ranges pass.
+  const std::pair<char32_t, bool> characters[] = {
+      {0x00, false},   {0x09, false},   {0x1f, false},   {0x20, false},   {0x7f, false},   {0x85, false},
+      {0xa0, false},   {0x1680, false}, {0x2000, false}, {0x2001, false}, {0x2002, false}, {0x2003, false},
+      {0x2004, false}, {0x2005, false}, {0x2006, false}, {0x2007, false}, {0x2008, false}, {0x2009, false},
+      {0x200a, false}, {0x2028, false}, {0x2029, false}, {0x202f, false}, {0x205f, false}, {0x3000, false},
+      {0x21, true},    {0xa1, true},    {0x167f, true},  {0x1fff, true},  {0x200b, true},  {0x2030, true},
+      {0x3001, true},
   };
   for (const Case& c : cases) {
     auto a = call("open_link", {{"url", c.url}});
     if (c.ok) EXPECT_TRUE(a.json() && a.json()->is_null()) << c.url;
     else EXPECT_EQ(a.error() ? *a.error() : "(ok)", kBadLink) << c.url;
+  }
+  for (const auto& [cp, ok] : characters) {
+    const std::string ch = utf8_encode(std::u32string(1, cp));
+    for (const std::string& url : {"https://a.vn/x" + ch, "https://a.vn/" + ch + "y"}) {
+      auto a = call("open_link", {{"url", url}});
+      EXPECT_EQ(a.error() ? *a.error() : "(ok)", ok ? "(ok)" : kBadLink) << "U+" << std::hex << std::uint32_t(cp);
+    }
   }
   // Passed on unchanged, capitals and all.
   EXPECT_EQ(links.opened.front(), "HTTPS://Example.com/Bai-1");

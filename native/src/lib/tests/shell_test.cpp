@@ -11,6 +11,7 @@
 #include "platform/fake_window_ops.hpp"
 #include "local_port.hpp"
 #include "shell.hpp"
+#include "temp_folder.hpp"
 #include "weft/headless.hpp"
 
 namespace moravine {
@@ -116,7 +117,9 @@ SetupRun run_setup(std::optional<std::uint16_t> port) {
 }
 
 TEST(Setup, OpensTheWindowOnTheLocalServerOnlyWhenItRuns) {
+  EXPECT_EQ(main_thread_runner.get(), nullptr);  // empty until the setup hook has run
   SetupRun local = run_setup(47872);
+  EXPECT_NE(main_thread_runner.get(), nullptr);
   EXPECT_EQ(local.url, "http://localhost:47872/");
   EXPECT_TRUE(local.runner_works);
   SetupRun embedded = run_setup(std::nullopt);
@@ -125,9 +128,30 @@ TEST(Setup, OpensTheWindowOnTheLocalServerOnlyWhenItRuns) {
   EXPECT_FALSE(embedded.runner_works);
 }
 
+TEST(SetOnce, TheFirstValueStoredWins) {
+  SetOnce<int> cell;
+  EXPECT_EQ(cell.get(), nullptr);
+  EXPECT_TRUE(cell.store(1));
+  EXPECT_FALSE(cell.store(2));
+  ASSERT_NE(cell.get(), nullptr);
+  EXPECT_EQ(*cell.get(), 1);
+}
+
+TEST(SecondStart, ATooLongHandOverKeepsTheLinksOfOurScheme) {
+  const std::pair<const char*, bool> args[] = {
+      {"moravine://truong-a/edu/l/toan-5a", true}, {"MORAVINE:j/abc", true}, {"moravine", false},
+      {"https://moravine.vn/", false},              {"xmoravine://j/1", false}, {"--serve-for-browser", false},
+  };
+  for (const auto& [arg, ours] : args) EXPECT_EQ(is_our_link(arg), ours) << arg;
+  const std::string big(200 * 1024, 'a');
+  weft::SecondInstance start{{big, big, "moravine://j/abc"}, "/", ""};
+  auto handed = weft::Json::parse(weft::hand_over_line(start, is_our_link))["args"];
+  EXPECT_EQ(handed, weft::Json::array({big, "moravine://j/abc"}));
+}
+
 TEST(FocusLockWiring, ThePluginAnswersEveryFocusLockCommandThePermissionListGrants) {
-  auto root = std::filesystem::temp_directory_path() / ("shell-focus-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
+  weft::testing_support::TempFolder folder("shell-focus");
+  const std::filesystem::path root = folder.path();
   auto backend = std::make_unique<weft::HeadlessBackend>();
   weft::HeadlessBackend* fake = backend.get();
   weft::Builder b(std::move(backend));
@@ -156,7 +180,6 @@ TEST(FocusLockWiring, ThePluginAnswersEveryFocusLockCommandThePermissionListGran
   }
   app.restart();  // the lock above holds against anything else
   loop.join();
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

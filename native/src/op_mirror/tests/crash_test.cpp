@@ -9,6 +9,7 @@
 #include <set>
 
 #include "op_mirror.hpp"
+#include "temp_folder.hpp"
 
 namespace moravine::op_mirror {
 namespace {
@@ -24,8 +25,8 @@ weft::Bytes op_bytes(std::uint32_t i) {
 TEST(OpMirrorCrash, KilledWritersLeaveOnlyWholeOps) {
   std::mt19937 rng(20261219);
   for (int round = 0; round < 12; ++round) {
-    auto root = fs::temp_directory_path() / ("opm-crash-" + std::to_string(::getpid()) + "-" + std::to_string(round)) / "q";
-    fs::remove_all(root.parent_path());
+    weft::testing_support::TempFolder folder("opm-crash");
+    const fs::path root = folder / "q";
     int pipefd[2];
     ASSERT_EQ(::pipe(pipefd), 0);
     pid_t child = ::fork();
@@ -65,7 +66,6 @@ TEST(OpMirrorCrash, KilledWritersLeaveOnlyWholeOps) {
       i += 12 + len;
     }
     for (std::uint32_t a : answered) EXPECT_TRUE(loaded.count(a)) << "answered op " << a << " lost in round " << round;
-    fs::remove_all(root.parent_path());
   }
 }
 

@@ -7,12 +7,13 @@
 #include <chrono>
 
 #include "op_mirror.hpp"
+#include "temp_folder.hpp"
 
 using namespace moravine::op_mirror;
 
 static void BM_DurablePut(benchmark::State& state) {
-  auto root = fs::temp_directory_path() / ("opm-bench-" + std::to_string(::getpid())) / "board-queue";
-  fs::remove_all(root.parent_path());
+  weft::testing_support::TempFolder folder("opm-bench");
+  const fs::path root = folder / "board-queue";
   PosixOpFiles files;
   weft::Bytes op(static_cast<std::size_t>(state.range(0)), 7);
   std::vector<double> us;
@@ -29,7 +30,6 @@ static void BM_DurablePut(benchmark::State& state) {
   state.counters["p50_us"] = at(0.5);
   state.counters["p99_us"] = at(0.99);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-  fs::remove_all(root.parent_path());
 }
 BENCHMARK(BM_DurablePut)->Arg(300)->Arg(8000)->UseRealTime()->MinTime(2.0);
 

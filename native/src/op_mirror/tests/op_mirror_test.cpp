@@ -1,21 +1,42 @@
 #include "op_mirror.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "file_size_limit.hpp"
 #include "recording_files.hpp"
+#include "temp_folder.hpp"
 #include "weft/headless.hpp"
 
 namespace moravine::op_mirror {
 namespace {
 
-fs::path temp_root(const std::string& name) {
-  auto dir = fs::temp_directory_path() / ("opm-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  return dir / "board-queue";
+using weft::testing_support::TempFolder;
+
+// A queue root not made yet, in a folder of the test's own.
+struct QueueRoot {
+  TempFolder folder{"opm"};
+  fs::path root = folder / "data" / "board-queue";
+  operator const fs::path&() const { return root; }  // NOLINT
+  fs::path operator/(const fs::path& rest) const { return root / rest; }
+};
+
+// Bytes this process has read so far, through any call (the kernel's count).
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
 }
 
 weft::Bytes bytes_of(std::string_view s) { return weft::Bytes(s.begin(), s.end()); }
@@ -46,14 +67,14 @@ TEST(OpMirrorRules, KeysHeadersAndTimes) {
 }
 
 TEST(OpMirrorFiles, PutWritesFlushesThenRenamesAndFlushesTheFolders) {
-  auto root = temp_root("order");
+  QueueRoot root;
   RecordingFiles files;
   ASSERT_TRUE(put(files, root, "b1", "op1", 7, bytes_of("abc")).ok());
   EXPECT_EQ(files.calls, (std::vector<std::string>{"create_dirs b1", "open op1.tmp", "write 8", "write 3", "flush",
                                                    "close", "rename op1.tmp op1.op", "flush_dir b1",
                                                    // three folders were new: their parents hold their names
-                                                   "flush_dir tmp", "flush_dir opm-order-" + std::to_string(::getpid()),
-                                                   "flush_dir board-queue"}));
+                                                   "flush_dir " + root.folder.path().filename().string(),
+                                                   "flush_dir data", "flush_dir board-queue"}));
   files.calls.clear();
   ASSERT_TRUE(put(files, root, "b1", "op2", 7, bytes_of("abc")).ok());
   EXPECT_EQ(files.calls.back(), "flush_dir b1");  // an existing folder: only itself
@@ -61,7 +82,7 @@ TEST(OpMirrorFiles, PutWritesFlushesThenRenamesAndFlushesTheFolders) {
 
 TEST(OpMirrorFiles, AFailingStepAnswersItsTextAndLeavesNoOpFile) {
   for (const char* step : {"create_dirs", "open", "write 8", "write 3", "flush", "rename", "flush_dir"}) {
-    auto root = temp_root("fail");
+    QueueRoot root;
     RecordingFiles files;
     files.fail_at = step;
     auto r = put(files, root, "b1", "op1", 1, bytes_of("abc"));
@@ -78,6 +99,20 @@ TEST(OpMirrorFiles, AFailingStepAnswersItsTextAndLeavesNoOpFile) {
   }
 }
 
+TEST(OpMirrorFiles, APutTheDiskCutsShortAnswersTheErrorAndKeepsThePreviousOp) {
+  QueueRoot root;
+  PosixOpFiles real;
+  ASSERT_TRUE(put(real, root, "b1", "op1", 1, bytes_of("old")).ok());
+  {
+    weft::testing_support::FileSizeLimit cap(1000);  // the op's write stops at 992 of 5,000 bytes
+    auto r = put(real, root, "b1", "op1", 2, weft::Bytes(5000, 9));
+    EXPECT_FALSE(r.ok());
+  }
+  weft::Bytes all = load(real, root, "b1").value();
+  ASSERT_EQ(all.size(), 4u + 8 + 3);
+  EXPECT_EQ(std::string(all.begin() + 12, all.end()), "old");
+}
+
 TEST(OpMirrorFiles, NothingIsTouchedBeforeTheChecksPass) {
   struct Case {
     std::string op;
@@ -86,19 +121,20 @@ TEST(OpMirrorFiles, NothingIsTouchedBeforeTheChecksPass) {
   };
   const Case cases[] = {{"op", 0, kBadSize}, {"op", kMaxOpBytes + 1, kBadSize}, {"o/p", 3, kBadKey}, {"", 3, kBadKey}};
   for (const Case& c : cases) {
-    auto root = temp_root("checks");
+    QueueRoot root;
     RecordingFiles files;
     auto r = put(files, root, "b1", c.op, 0, weft::Bytes(c.size, 1));
     EXPECT_EQ(r.error(), c.error);
     EXPECT_TRUE(files.calls.empty());
     EXPECT_FALSE(fs::exists(root));
   }
+  QueueRoot root;
   RecordingFiles files;
-  EXPECT_TRUE(put(files, temp_root("max"), "b1", "op", 0, weft::Bytes(kMaxOpBytes, 1)).ok());
+  EXPECT_TRUE(put(files, root, "b1", "op", 0, weft::Bytes(kMaxOpBytes, 1)).ok());
 }
 
 TEST(OpMirrorFiles, LoadKeepsWholeOpFilesOnly) {
-  auto root = temp_root("load");
+  QueueRoot root;
   PosixOpFiles real;
   EXPECT_TRUE(load(real, root, "never").value().empty());
 
@@ -121,16 +157,37 @@ TEST(OpMirrorFiles, LoadKeepsWholeOpFilesOnly) {
     i += 12 + n;
   }
   EXPECT_EQ(seen, (std::map<std::string, std::uint64_t>{{"xyz", 0x0102030405060708ull}, {"hello", 9}}));
+}
 
-  // A file of a size no op has is skipped without being read.
-  RecordingFiles files;
-  files.huge_name = "a.op";
-  EXPECT_EQ(load(files, root, "b1").value().size(), 4u + 8 + 5);
-  EXPECT_EQ(std::count(files.calls.begin(), files.calls.end(), "read a.op"), 0);
+TEST(OpMirrorFiles, LoadRefusesFilesNoPutWritesBeforeReadingThem) {
+  QueueRoot root;
+  PosixOpFiles real;
+  ASSERT_TRUE(put(real, root, "b1", "largest", 5, weft::Bytes(kMaxOpBytes, 3)).ok());
+  const fs::path dir = root / "b1";
+  auto sized = [&](const char* name, off_t size) {
+    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    EXPECT_EQ(::ftruncate(fd, size), 0) << name;  // sparse: no disk used
+    ::close(fd);
+  };
+  sized("stray.op", off_t{600} << 20);
+  sized("over.op", static_cast<off_t>(8 + kMaxOpBytes + 1));  // one byte more than a put writes
+  ASSERT_EQ(::mkfifo((dir / "pipe.op").c_str(), 0644), 0);   // opening it to read could wait forever
+
+  const std::uint64_t before = bytes_read_so_far();
+  auto loading = std::async(std::launch::async, [&] { return load(real, root, "b1"); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits on the FIFO";
+    ::close(::open((dir / "pipe.op").c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
+  }
+  weft::Bytes all = loading.get().value();
+  const std::uint64_t read = bytes_read_so_far() - before;
+  EXPECT_EQ(all.size(), 4u + 8 + kMaxOpBytes);  // the largest op a put writes, alone
+  EXPECT_LT(read, 8 + kMaxOpBytes + 4096) << "bytes read to load one op";
 }
 
 TEST(OpMirrorFiles, BoardsRemoveAndClear) {
-  auto root = temp_root("boards");
+  QueueRoot root;
   PosixOpFiles real;
   EXPECT_TRUE(boards(real, root).empty());
   ASSERT_TRUE(put(real, root, "b1", "a", 0, bytes_of("x")).ok());
@@ -180,16 +237,57 @@ TEST(OpMirrorLanes, JobsOfOneKeyRunInOrderOthersInParallel) {
   loop.join();
 }
 
+// The real file calls; the next flush can be held until the test lets it
+// go, and the threads that read files are written down.
+class HeldFiles final : public OpFiles {
+ public:
+  PosixOpFiles real;
+  std::atomic<bool> hold_next_flush{false};
+  std::promise<void> holding;  // set once a flush is held
+  std::promise<void> go_on;
+
+  std::set<std::thread::id> readers() {
+    std::lock_guard lock(mu_);
+    return readers_;
+  }
+
+  weft::Result<std::vector<fs::path>> create_dirs(const fs::path& d) override { return real.create_dirs(d); }
+  weft::Result<int> open_truncate(const fs::path& f) override { return real.open_truncate(f); }
+  weft::Result<void> write_all(int fd, std::span<const std::uint8_t> b) override { return real.write_all(fd, b); }
+  weft::Result<void> flush(int fd) override {
+    if (hold_next_flush.exchange(false)) {
+      holding.set_value();
+      go_on.get_future().wait();
+    }
+    return real.flush(fd);
+  }
+  void close(int fd) override { real.close(fd); }
+  weft::Result<void> rename(const fs::path& a, const fs::path& b) override { return real.rename(a, b); }
+  weft::Result<void> flush_dir(const fs::path& d) override { return real.flush_dir(d); }
+  weft::Result<std::optional<std::vector<std::string>>> list(const fs::path& d) override { return real.list(d); }
+  weft::Result<weft::Bytes> read(const fs::path& f, std::uint64_t most) override {
+    {
+      std::lock_guard lock(mu_);
+      readers_.insert(std::this_thread::get_id());
+    }
+    return real.read(f, most);
+  }
+  weft::Result<void> remove_file(const fs::path& f) override { return real.remove_file(f); }
+  weft::Result<void> remove_tree(const fs::path& d) override { return real.remove_tree(d); }
+
+ private:
+  std::mutex mu_;
+  std::set<std::thread::id> readers_;
+};
+
 // The commands through the dispatcher, as the page calls them.
 class OpMirrorCommands : public testing::Test {
  protected:
   void SetUp() override {
-    home = fs::temp_directory_path() / ("opm-cmd-" + std::to_string(::getpid()));
-    fs::remove_all(home);
     auto backend = std::make_unique<weft::HeadlessBackend>();
     fake = backend.get();
     weft::Builder b(std::move(backend));
-    fs::path h = home;
+    fs::path h = home.path();
     b.paths(weft::PathResolver("vn.test.opm", [h](const std::string& k) -> std::optional<std::string> {
       if (k == "HOME") return h.string();
       return std::nullopt;
@@ -221,11 +319,13 @@ class OpMirrorCommands : public testing::Test {
     return a.error() ? *a.error() : "(ok)";
   }
 
-  fs::path home;
+  fs::path queue_root() const { return home / ".local/share/vn.test.opm/board-queue"; }
+
+  TempFolder home{"opm-cmd"};
   weft::HeadlessBackend* fake = nullptr;
   std::optional<weft::App> app;
   std::thread loop;
-  PosixOpFiles files;
+  HeldFiles files;
   Lanes lanes;
 };
 
@@ -255,7 +355,7 @@ TEST_F(OpMirrorCommands, PutChecksComeInTheirOrder) {
     std::string e = put_error(c.body, c.headers);
     EXPECT_NE(e.find(c.error), std::string::npos) << e << " wanted " << c.error;
   }
-  auto root = home / ".local/share/vn.test.opm/board-queue";
+  auto root = queue_root();
   EXPECT_FALSE(fs::exists(root / std::string(65, 'b')));
   auto boards = call("queue_boards", weft::Json::object());
   EXPECT_EQ(*boards.json(), weft::Json({"b1"}));
@@ -275,6 +375,63 @@ TEST_F(OpMirrorCommands, ARemoveNeverOvertakesThePutOfItsOp) {
   for (auto id : ids) ASSERT_TRUE(fake->window("main")->view.wait_answer(id).has_value());
   EXPECT_EQ(call("queue_load", weft::Json{{"board", "b1"}}).bytes()->size(), 0u);
   EXPECT_TRUE(call("queue_boards", weft::Json::object()).json()->empty());
+}
+
+TEST_F(OpMirrorCommands, ABoardsFirstCommandRemovesTheTemporaryFilesOfKilledPuts) {
+  weft::Bytes op_file(8, 0);
+  op_file.push_back(42);
+  // Each board's first command is another one; queue_boards touches no board.
+  const std::pair<std::string, std::pair<weft::InvokeBody, weft::Headers>> firsts[] = {
+      {"queue_put", {weft::Bytes{1}, {{"x-board", "b-put"}, {"x-op", "new"}}}},
+      {"queue_load", {weft::Json{{"board", "b-load"}}, {}}},
+      {"queue_remove", {weft::Json{{"board", "b-remove"}, {"op", "never"}}, {}}},
+  };
+  for (const auto& [cmd, args] : firsts) {
+    const std::string board = cmd == "queue_put" ? "b-put" : cmd == "queue_load" ? "b-load" : "b-remove";
+    write_file(queue_root() / board / "killed.tmp", weft::Bytes(20, 1));
+    write_file(queue_root() / board / "kept.op", op_file);
+  }
+  EXPECT_EQ(call("queue_boards", weft::Json::object()).json()->size(), 3u);
+  for (const auto& [cmd, args] : firsts) {
+    const std::string board = cmd == "queue_put" ? "b-put" : cmd == "queue_load" ? "b-load" : "b-remove";
+    EXPECT_TRUE(fs::exists(queue_root() / board / "killed.tmp")) << cmd << ": before the board's first command";
+    auto answer = call(cmd, args.first, args.second);
+    EXPECT_FALSE(answer.error()) << cmd << ": " << *answer.error();
+    EXPECT_FALSE(fs::exists(queue_root() / board / "killed.tmp")) << cmd;
+    EXPECT_TRUE(fs::exists(queue_root() / board / "kept.op")) << cmd;
+  }
+  EXPECT_EQ(call("queue_load", weft::Json{{"board", "b-load"}}).bytes()->size(), 4u + 9);
+
+  // Later ones leave .tmp files alone: they belong to puts of this run.
+  write_file(queue_root() / "b-load" / "later.tmp", weft::Bytes(20, 1));
+  EXPECT_EQ(call("queue_load", weft::Json{{"board", "b-load"}}).bytes()->size(), 4u + 9);
+  EXPECT_TRUE(fs::exists(queue_root() / "b-load" / "later.tmp"));
+
+  // The files were read on the blocking pool, never on the main loop.
+  std::thread::id main_thread;
+  fake->sync([&] { main_thread = std::this_thread::get_id(); });
+  EXPECT_FALSE(files.readers().empty());
+  EXPECT_EQ(files.readers().count(main_thread), 0u);
+}
+
+TEST_F(OpMirrorCommands, APutInProgressKeepsItsTemporaryFile) {
+  files.hold_next_flush = true;
+  auto put_id = fake->call("main", "queue_put", weft::Bytes(10, 1), {{"x-board", "b1"}, {"x-op", "o1"}});
+  files.holding.get_future().wait();  // between its write and its rename
+  const fs::path tmp = queue_root() / "b1" / "o1.tmp";
+  ASSERT_TRUE(fs::exists(tmp));
+  // Commands meanwhile: of other boards, of no board, and of b1 (waiting in its lane).
+  EXPECT_TRUE(call("queue_boards", weft::Json::object()).json()->empty());
+  EXPECT_EQ(call("queue_load", weft::Json{{"board", "b2"}}).bytes()->size(), 0u);
+  auto load_id = fake->call("main", "queue_load", weft::Json{{"board", "b1"}});
+  EXPECT_TRUE(fs::exists(tmp));
+  files.go_on.set_value();
+  auto put_answer = fake->window("main")->view.wait_answer(put_id);
+  ASSERT_TRUE(put_answer.has_value());
+  EXPECT_FALSE(put_answer->error()) << *put_answer->error();
+  auto loaded = fake->window("main")->view.wait_answer(load_id);
+  ASSERT_TRUE(loaded && loaded->bytes()) << (loaded && loaded->error() ? *loaded->error() : "no answer");
+  EXPECT_EQ(loaded->bytes()->size(), 4u + 8 + 10);
 }
 
 }  // namespace

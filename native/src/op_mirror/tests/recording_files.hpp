@@ -45,14 +45,9 @@ class RecordingFiles final : public OpFiles {
     if (auto e = note("list " + d.filename().string())) return *e;
     return real.list(d);
   }
-  weft::Result<std::uint64_t> size(const fs::path& f) override {
-    if (auto e = note("size " + f.filename().string())) return *e;
-    if (f.filename() == huge_name) return std::uint64_t{1} << 33;  // a size no op has
-    return real.size(f);
-  }
-  weft::Result<weft::Bytes> read(const fs::path& f) override {
+  weft::Result<weft::Bytes> read(const fs::path& f, std::uint64_t most) override {
     if (auto e = note("read " + f.filename().string())) return *e;
-    return real.read(f);
+    return real.read(f, most);
   }
   weft::Result<void> remove_file(const fs::path& f) override {
     if (auto e = note("remove " + f.filename().string())) return *e;
@@ -62,7 +57,6 @@ class RecordingFiles final : public OpFiles {
     if (auto e = note("remove_tree " + d.filename().string())) return *e;
     return real.remove_tree(d);
   }
-  std::string huge_name;
 
  private:
   std::optional<weft::Err> note(std::string call) {

@@ -26,6 +26,15 @@ struct GtkOptions {
   // answer to input for 3 s), before its web process is ended and the page
   // reloaded.
   unsigned hung_page_ms = 5000;
+  // The program's name and class (X11's WM_CLASS, Wayland's app id): what a
+  // desktop entry's StartupWMClass and file name match. Empty: GTK's own.
+  std::string app_id;
+  // Test builds: WebKit's stand-in cameras, microphones and screens, so that
+  // permission requests are raised on machines without devices.
+  bool mock_capture_devices = false;
+  // Test builds: WebKit's pop-up blocker off, so that new-window requests
+  // without a gesture reach the backend's own check.
+  bool unblock_script_windows = false;
 };
 
 class GtkBackend final : public Backend {
@@ -41,9 +50,11 @@ class GtkBackend final : public Backend {
   Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) override;
   void set_menu(const std::vector<MenuItem>& items) override;
 
-  // Display-capture requests of a page are handed here (window label, page
-  // URL, and the decision to call once on the main thread). Without a hook
-  // they are refused.
+  // Display-capture requests of a page are handed here (window label, URL
+  // of the committed page, and the decision to call once on the main
+  // thread). Without a hook they are refused, and so are requests of pages
+  // not trusted with devices, or while a frame of another origin is in the
+  // page: WebKit does not say which frame asks.
   using DisplayCaptureHook =
       std::function<void(const std::string& window, const std::string& url, std::function<void(bool)> decide)>;
   void set_display_capture_hook(DisplayCaptureHook hook);

@@ -1,9 +1,16 @@
 #pragma once
-// The local asset server: plain HTTP on a loopback address, answering with
-// the same handler as the application protocol, from a thread of its own.
-// The socket is bound once, when the server is made, and kept: nobody can take
-// the port between the check that it is free and the start of serving.
+// The local asset server: plain HTTP/1.1 on a loopback address, answering
+// with the same handler as the application protocol. The socket is bound
+// once, when the server is made, and kept: nobody can take the port between
+// the check that it is free and the start of serving.
+//
+// A few workers share the connections out; each waits on all of its own at
+// once and never blocks on one: it reads a request, runs the handler and
+// writes the answer. So a slow, idle or half-sent connection holds up no
+// other; a handler that blocks holds up its worker's other connections.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,15 +19,37 @@
 
 namespace weft {
 
+struct LocalServerLimits {
+  // A request head must have arrived whole this long after its first byte.
+  std::chrono::milliseconds header_deadline{10'000};
+  // A kept-alive connection that sends no request for this long is closed.
+  std::chrono::milliseconds idle_timeout{30'000};
+  // An answer the client takes nothing of for this long ends the connection.
+  std::chrono::milliseconds write_stall{30'000};
+  // Connections held open apart from those whose answer is being made. Past
+  // it, the one idle longest is closed first, then the slowest to send.
+  std::size_t max_connections = 256;
+  // Request line and fields together; more is answered 431.
+  std::size_t max_head_bytes = 16 * 1024;
+  // Threads that run the handler; 0 means one per core, from 2 to 8.
+  std::size_t workers = 0;
+};
+
 class LocalServer {
  public:
-  // Binds `host`:`port` now; fails when the port is taken.
-  static Result<std::unique_ptr<LocalServer>> bind(const std::string& host, std::uint16_t port);
+  // Binds `host`:`port` now (port 0: any free port); fails when it is taken.
+  static Result<std::unique_ptr<LocalServer>> bind(const std::string& host, std::uint16_t port,
+                                                   LocalServerLimits limits = {});
   ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
 
   std::uint16_t port() const;
-  // Serves every GET with `handler` until stop(); one worker thread.
+  // Serves GET and HEAD with `handler` until stop(); other methods get 405.
+  // The handler runs on several threads at once.
   void start(ProtocolHandler handler);
+  // Closes the socket and every connection; an answer being made finishes
+  // first. Safe to call more than once.
   void stop();
 
   struct State;
