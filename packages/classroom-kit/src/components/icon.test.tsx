@@ -1,0 +1,36 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import { cleanup, render } from '@testing-library/react';
+import { Icon, mountIconSprite } from './icon';
+import { spriteMarkup } from './icon-sprite';
+import { ALERT_ICONS } from './alert';
+
+afterEach(cleanup);
+
+describe('icon sprite', () => {
+  it('has no style attribute in its markup (refused under a style nonce)', () => {
+    expect(spriteMarkup()).not.toMatch(/\sstyle\s*=/i);
+  });
+
+  it('mounts once, first in the body, pinned out of sight through the style object', () => {
+    document.body.innerHTML = '<div id="root"></div>';
+    const svg = mountIconSprite();
+    expect(mountIconSprite()).toBe(svg);
+    expect(document.querySelectorAll('svg[data-kit-icons]')).toHaveLength(1);
+    expect(document.body.firstElementChild).toBe(svg);
+    expect([svg.style.position, svg.style.width, svg.style.height, svg.style.overflow]).toEqual(['fixed', '0px', '0px', 'hidden']);
+  });
+
+  it('draws every icon the alerts use', () => {
+    const svg = mountIconSprite();
+    for (const name of Object.values(ALERT_ICONS)) expect(svg.querySelector(`symbol[id="${name}"]`)).not.toBeNull();
+  });
+
+  it('an icon points into the sprite and hides from assistive technology', () => {
+    const { container } = render(<Icon name="ph-info" small />);
+    const icon = container.querySelector('svg')!;
+    expect(icon.getAttribute('aria-hidden')).toBe('true');
+    expect(icon.dataset.size).toBe('sm');
+    expect(icon.querySelector('use')?.getAttribute('href')).toBe('#ph-info');
+  });
+});
