@@ -62,6 +62,14 @@ rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
 count_tap build/reports/e2e.tap
 
+echo "== browser tests (Chromium: the kit lab)"
+rm -f build/reports/browser.tap
+node --test "${reporters[@]}" --test-reporter-destination=build/reports/browser.tap tests/browser/*.test.mjs |
+  tee build/reports/browser.log
+rc=${PIPESTATUS[0]}
+[ "$rc" -ne 0 ] && status=1
+count_tap build/reports/browser.tap
+
 echo "== script tests (node --test: the install, run and entry-point scripts)"
 rm -f build/reports/scripts.tap
 node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/scripts.tap scripts/tests/*.test.mjs |

@@ -83,7 +83,7 @@ describe('trapTab', () => {
 });
 
 describe('focus rescue and return', () => {
-  function Room() {
+  function Room({ grab = false }: { grab?: boolean }) {
     const [open, setOpen] = useState(false);
     const [step, setStep] = useState(0);
     const target = () => document.getElementById('home');
@@ -98,7 +98,7 @@ describe('focus rescue and return', () => {
         </button>
         {open && (
           <Panel>
-            <button type="button" onClick={() => setOpen(false)}>
+            <button type="button" autoFocus={grab} onClick={() => setOpen(false)}>
               Đóng
             </button>
           </Panel>
@@ -112,10 +112,14 @@ describe('focus rescue and return', () => {
     );
   }
 
-  it('gives focus back to the opener one tick after the panel goes', async () => {
+  it.each([
+    ['nothing in the panel takes focus', false],
+    ['a child of the panel takes focus as it opens', true],
+  ])('gives focus back to the opener one tick after the panel goes: %s', async (_name, grab) => {
     const user = userEvent.setup();
-    render(<Room />);
-    await user.click(screen.getByText('Mở'));
+    render(<Room grab={grab} />);
+    await user.keyboard('{Tab}{Tab}{Enter}');
+    expect(document.activeElement).toBe(grab ? screen.getByText('Đóng') : screen.getByText('Mở'));
     await user.click(screen.getByText('Đóng'));
     await act(() => new Promise((r) => setTimeout(r, 0)));
     expect(document.activeElement).toBe(screen.getByText('Mở'));

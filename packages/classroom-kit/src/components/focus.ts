@@ -34,9 +34,17 @@ export function useFocusRescue(key: unknown, target: Target): void {
  * took focus meanwhile.
  */
 export function useReturnFocus(shown: boolean = true): void {
+  // Noted while rendering: by the time a layout effect runs, a child with
+  // autoFocus has already taken focus, and the opener would be lost.
+  const opener = useRef<HTMLElement | null>(null);
+  const wasShown = useRef(false);
+  if (shown && !wasShown.current) {
+    opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  }
+  wasShown.current = shown;
   useLayoutEffect(() => {
     if (!shown) return;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const before = opener.current;
     return () => {
       setTimeout(() => {
         if (before && before.isConnected && focusLost()) before.focus({ preventScroll: true });

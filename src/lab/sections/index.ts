@@ -1,0 +1,31 @@
+import type { ComponentType } from 'react';
+import { AppCopiesSection } from './app-copies';
+import { AlertSection, ButtonSection, IconSection, PatternSection, PillSection } from './basics';
+import { FocusSection } from './focus';
+import { KeysSection } from './keys';
+import { MenuSection } from './menu';
+import { TipsSection } from './tips';
+import { FitNameSection, ToastSection } from './toast';
+import { WallSection } from './wall';
+
+export interface LabSection {
+  id: string;
+  title: string;
+  Body: ComponentType;
+}
+
+export const SECTIONS: LabSection[] = [
+  { id: 'button', title: 'Button', Body: ButtonSection },
+  { id: 'icon', title: 'Icon and Spinner', Body: IconSection },
+  { id: 'alert', title: 'Alert', Body: AlertSection },
+  { id: 'pattern', title: 'Pattern', Body: PatternSection },
+  { id: 'pill', title: 'StatusPill', Body: PillSection },
+  { id: 'app', title: 'The app’s Button, Alert and Pattern', Body: AppCopiesSection },
+  { id: 'toast', title: 'Toast', Body: ToastSection },
+  { id: 'fitname', title: 'FitName', Body: FitNameSection },
+  { id: 'menu', title: 'FloatMenu', Body: MenuSection },
+  { id: 'tips', title: 'Icon tooltips', Body: TipsSection },
+  { id: 'keys', title: 'Command palette, shortcut sheet and own keys', Body: KeysSection },
+  { id: 'focus', title: 'Focus helpers', Body: FocusSection },
+  { id: 'wall', title: 'Wall snap', Body: WallSection },
+];
