@@ -38,3 +38,4 @@ export {
   type PaletteSection,
 } from '../logic/palette-match';
 export { readRecent, recordRecent, withRecent, recentKey, RECENT_MAX } from '../logic/palette-recent';
+export { BootCoverRelease, useBootHold } from './boot-cover';
