@@ -9,6 +9,7 @@ import { isStaff } from './collab/access';
 import { revokeSession } from './graphql/common';
 import { headSeq, livePages, type BoardState } from './collab/board-state';
 import { opFromJson, type CollabHub, type Conn } from './collab/hub';
+import { brokenBundleOf } from './app-files';
 import { FAULT_KINDS, type FaultKind } from './faults';
 import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, str, UPLOAD_MAX } from './http-util';
 import { handleRtControl } from './rt/control';
@@ -96,6 +97,11 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   if (what === 'reset' && method === 'POST') {
     ctx.reset(body.seed as Seed | undefined);
     return sendJson(res, 200, { ok: true });
+  }
+  if (what === 'bundle') {
+    if (!ctx.app) throw new HttpError(404, 'no front end is served (start with --app)');
+    if (method === 'POST') ctx.app.broken = brokenBundleOf(body.broken);
+    return sendJson(res, 200, { broken: ctx.app.broken });
   }
   if (what === 'clock') {
     if (method === 'POST') {

@@ -1,10 +1,19 @@
 // Command line: tsx src/main.ts [--port N] [--test-mode] [--seed FILE] [--origin URL]...
+//   [--app DIR] [--broken-bundle [load|run]]
 
+import { resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { brokenBundleOf, type BrokenBundle } from './app-files';
 import { DEFAULT_PORT, startSchoolServer } from './server';
 import { loadSeed } from './world';
 
+// A bare --broken-bundle means its first mode: the scripts do not load.
+const argv = process.argv.slice(2).map((a, i, all) =>
+  a === '--broken-bundle' && (all[i + 1] === undefined || all[i + 1]!.startsWith('--')) ? '--broken-bundle=load' : a,
+);
+
 const { values } = parseArgs({
+  args: argv,
   options: {
     port: { type: 'string', default: process.env.MORAVINE_SCHOOL_PORT ?? String(DEFAULT_PORT) },
     host: { type: 'string', default: '127.0.0.1' },
@@ -12,6 +21,8 @@ const { values } = parseArgs({
     seed: { type: 'string' },
     origin: { type: 'string', multiple: true, default: [] },
     quiet: { type: 'boolean', default: false },
+    app: { type: 'string' },
+    'broken-bundle': { type: 'string' },
   },
 });
 
@@ -21,15 +32,28 @@ if (!Number.isInteger(port) || port < 0 || port > 65535) {
   process.exit(2);
 }
 
+let brokenBundle: BrokenBundle = null;
+try {
+  brokenBundle = brokenBundleOf(values['broken-bundle']);
+} catch (e) {
+  console.error(`test school server: --broken-bundle: ${(e as Error).message}`);
+  process.exit(2);
+}
+// The front end to serve; a broken one is the built one unless told otherwise.
+const app = values.app ?? (brokenBundle ? 'dist' : undefined);
+
 const server = await startSchoolServer({
   port,
   host: values.host,
   testMode: values['test-mode'],
   seed: values.seed ? loadSeed(values.seed) : undefined,
   origins: values.origin,
+  app: app ? resolve(app) : undefined,
+  brokenBundle,
   log: values.quiet ? undefined : (line) => console.error(line),
 });
-console.log(`test school server: listening on ${server.url}${server.testMode ? ' (test mode)' : ''}`);
+const notes = [server.testMode ? 'test mode' : '', app ? `front end ${resolve(app)}` : '', brokenBundle ? `broken bundle: ${brokenBundle}` : ''].filter(Boolean);
+console.log(`test school server: listening on ${server.url}${notes.length ? ` (${notes.join(', ')})` : ''}`);
 
 const stop = () => {
   void server.close().then(() => process.exit(0));

@@ -1,10 +1,12 @@
 // One HTTP + WebSocket server on 127.0.0.1 with the school backend's
-// routes under /edu, and the control API under /__test in test mode.
+// routes under /edu, the control API under /__test in test mode, and the
+// built front end for a plain browser when asked.
 
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { Duplex } from 'node:stream';
 import { WebSocketServer } from 'ws';
+import { AppFiles, type BrokenBundle } from './app-files';
 import { createClock, type Clock } from './clock';
 import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
@@ -29,6 +31,10 @@ export interface ServerOptions {
   /** Page origins allowed besides the defaults. */
   origins?: string[];
   hub?: Partial<HubSettings>;
+  /** A built front end (dist/) to serve at / for a plain browser; the server's own origin may then call it. */
+  app?: string;
+  /** Spoil the served front end's scripts (needs `app`); a reset comes back to this. */
+  brokenBundle?: BrokenBundle;
   log?: (line: string) => void;
 }
 
@@ -40,6 +46,8 @@ export interface ServerContext {
   readonly gql: GraphqlEndpoint;
   readonly world: World;
   readonly testMode: boolean;
+  /** The served front end, when there is one. */
+  readonly app: AppFiles | null;
   reset(seed?: Seed): void;
 }
 
@@ -63,6 +71,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const gql = new GraphqlEndpoint(schema, createRoot(rt, hub), { world: () => world, now: () => clock.now(), faults });
   const origins = new Set([...DEFAULT_ORIGINS, ...(opts.origins ?? [])]);
   const testMode = opts.testMode ?? false;
+  if (opts.brokenBundle && !opts.app) throw new Error('a broken bundle needs a front end to serve (app)');
+  const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
 
   const ctx: ServerContext = {
     clock,
@@ -74,6 +84,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       return world;
     },
     testMode,
+    app,
     reset(seed) {
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
@@ -84,6 +95,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       faults.clear();
       clock.reset();
       world = new World(clock, seed ?? baseSeed, testMode);
+      if (app) app.broken = app.brokenAtStart;
     },
   };
 
@@ -148,6 +160,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
     if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
     if (path.startsWith(`${CONTEXT}/assets/`)) return viewAsset(req, res, decodeURIComponent(path.slice(`${CONTEXT}/assets/`.length)));
+    if (app && path !== CONTEXT && !path.startsWith(`${CONTEXT}/`) && !path.startsWith('/__test/')) return app.serve(req, res, path);
     throw new HttpError(404, 'not found');
   }
 
@@ -195,6 +208,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     http.listen(opts.port ?? DEFAULT_PORT, opts.host ?? '127.0.0.1', () => resolve());
   });
   const port = (http.address() as AddressInfo).port;
+  // The page served from here calls here: its own origin.
+  if (app) for (const host of ['127.0.0.1', 'localhost']) origins.add(`http://${host}:${port}`);
 
   return {
     ...ctx,
@@ -205,6 +220,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     faults,
     hub,
     testMode,
+    app,
     reset: ctx.reset,
     port,
     url: `http://127.0.0.1:${port}`,
