@@ -1,13 +1,15 @@
 // The optional Google tag. It loads only for a build that carries a valid
 // measurement id; the app sends no events of its own.
 
+import { buildSettings } from './settings';
+
 const MEASUREMENT_ID = /^G-[A-Z0-9]{4,16}$/;
 
 /** Where the tag script is served from (a deployment setting). */
 export const GTAG_ORIGIN = 'https://www.googletagmanager.com';
 
 /** The build's raw measurement id; local and test builds set none. */
-export const BUILD_MEASUREMENT_ID: unknown = import.meta.env.VITE_GA_MEASUREMENT_ID;
+export const BUILD_MEASUREMENT_ID: unknown = buildSettings.analyticsId;
 
 export function measurementIdOf(raw: unknown): string | null {
   if (typeof raw !== 'string') return null;

@@ -4,7 +4,7 @@ import { DEFAULT_SETTINGS, settingsFrom } from './settings';
 describe('settingsFrom', () => {
   it.each([
     ['nothing', {}],
-    ['blank values', { VITE_API_URL: '', VITE_RT_URL: '  ', VITE_PUBLIC_HOST_SUFFIX: '', VITE_CLASS_WEB_TEMPLATE: '' }],
+    ['blank values', { VITE_API_URL: '', VITE_RT_URL: '  ', VITE_PUBLIC_HOST_SUFFIX: '', VITE_CLASS_WEB_TEMPLATE: '', VITE_GA_MEASUREMENT_ID: ' ' }],
   ])('uses the defaults for %s', (_name, env) => {
     expect(settingsFrom(env)).toEqual(DEFAULT_SETTINGS);
   });
@@ -16,12 +16,14 @@ describe('settingsFrom', () => {
         VITE_RT_URL: 'wss://rt.moravine.vn/edu/ws',
         VITE_PUBLIC_HOST_SUFFIX: 'hoc.example.vn',
         VITE_CLASS_WEB_TEMPLATE: 'https://{org}.lop.example.vn',
+        VITE_GA_MEASUREMENT_ID: 'G-ABCD1234',
       }),
     ).toEqual({
       apiUrl: 'https://api.moravine.vn/edu/graphql',
       rtUrl: 'wss://rt.moravine.vn/edu/ws',
       publicHostSuffix: 'hoc.example.vn',
       classWebTemplate: 'https://{org}.lop.example.vn',
+      analyticsId: 'G-ABCD1234',
     });
   });
 });

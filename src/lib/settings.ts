@@ -8,6 +8,8 @@ export interface BuildSettings {
   publicHostSuffix: string;
   /** Class web address holding "{org}", when schools are not under the suffix. */
   classWebTemplate: string | null;
+  /** The analytics measurement id as the build gives it; checked where it is used. */
+  analyticsId: string | null;
 }
 
 export const DEFAULT_SETTINGS: BuildSettings = {
@@ -15,6 +17,7 @@ export const DEFAULT_SETTINGS: BuildSettings = {
   rtUrl: 'ws://127.0.0.1:58081/edu/ws',
   publicHostSuffix: 'moravine.vn',
   classWebTemplate: null,
+  analyticsId: null,
 };
 
 // An empty or blank variable counts as not set: CI templates often pass "".
@@ -28,6 +31,7 @@ export function settingsFrom(env: Record<string, unknown>): BuildSettings {
     rtUrl: text(env.VITE_RT_URL) ?? DEFAULT_SETTINGS.rtUrl,
     publicHostSuffix: text(env.VITE_PUBLIC_HOST_SUFFIX) ?? DEFAULT_SETTINGS.publicHostSuffix,
     classWebTemplate: text(env.VITE_CLASS_WEB_TEMPLATE),
+    analyticsId: text(env.VITE_GA_MEASUREMENT_ID),
   };
 }
 

@@ -5,6 +5,7 @@
 import { setExternalLinkOpener } from '@moravine/classroom-kit/logic/external-link';
 import { NO_SHELL, hasShell, invoke, listen, listenSoon, type Ipc, type Unlisten } from './ipc';
 import { browserDeviceLabel } from './device';
+import { SCHOOL_CODE_PATTERN } from './deep-link';
 import { browserFocusBridge, createShellFocusBridge, type FocusBridge } from './focus-bridge';
 import { encodeLinkScope, parseLinkScope, type LinkScope } from './link-scope';
 import { keychainSecrets, secretStorageKey, storageSecrets, type KeyValueStorage, type SecretStore } from './secrets';
@@ -42,7 +43,6 @@ const SIGNED_OUT_KEY = 'moravine.edu.signedOut';
 const WATERMARK_KEY = 'moravine.edu.watermarkSeen.';
 export const RT_PROTOCOL = 'moravine.rt.v1';
 const COLLAB_PROTOCOL = 'moravine.collab.v1';
-const SCHOOL_LABEL = /^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$/;
 
 export type DevicePlatform = 'MACOS' | 'WINDOWS' | 'WEB';
 export interface DeviceInfo {
@@ -243,7 +243,7 @@ export function createShell(deps: ShellDeps): Shell {
     const host = (location?.hostname ?? '').toLowerCase();
     if (!host.endsWith(`.${settings.publicHostSuffix.toLowerCase()}`)) return '';
     const label = host.slice(0, host.indexOf('.'));
-    return SCHOOL_LABEL.test(label) ? label : '';
+    return SCHOOL_CODE_PATTERN.test(label) ? label : '';
   }
 
   // For requests that cannot wait for a promise (beacons on page hide).
