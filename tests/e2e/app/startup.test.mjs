@@ -49,25 +49,10 @@ describe('client start-up', () => {
   });
 
   it('a second start restores and focuses the window and hands over its link', async (t) => {
-    const home = freshHome();
-    const client = await startClient(t, { home });
-    await entryPage(client);
-    await client.evaluate(`
-      window.links = [];
-      window.__WEFT_IPC__.setEventSink((m) => { if (m.event === 'deep-link://new-url') window.links.push(m.payload); });
-      await window.__WEFT_IPC__.invoke('plugin:event|listen', { event: 'deep-link://new-url' }, {});
-      return true;`);
-    await client.minimize();
-    await waitFor(async () => (await client.window()).minimized, { what: 'the window to be minimised' });
-
+    const { home, client } = await minimisedClient(t);
     const second = await run(CLIENT_PATH, ['moravine://j/abc'], home);
     assert.equal(second.code, 0, second.err);
-
-    await waitFor(async () => {
-      const w = await client.window();
-      return !w.minimized && w.focused;
-    }, { what: 'the window to be restored and focused' });
-    assert.deepEqual(await waitFor(() => client.evaluate('return window.links.length ? window.links : null')), [['moravine://j/abc']]);
+    assert.deepEqual(await raisedWithLinks(client), [['moravine://j/abc']]);
     assert.deepEqual(
       await client.evaluate('return await window.__WEFT_IPC__.invoke("plugin:deep-link|get_current", {}, {})'),
       ['moravine://j/abc'],

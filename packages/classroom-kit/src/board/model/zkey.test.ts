@@ -1,16 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import { byZ, newPage, nextZKey, ordered, type BObject, type PageState } from '../model';
-
-const obj = (id: string, zKey: string): BObject => ({ id, type: ObjectType.STROKE, groupId: '', zKey, props: { points: [] } });
-
-function pageWith(...keys: string[]): PageState {
-  const p = newPage();
-  keys.forEach((k, i) => p.objects.set(`o${i}`, obj(`o${i}`, k)));
-  return p;
-}
-
-const increasing = (keys: string[]): boolean => keys.every((k, i) => i === 0 || keys[i - 1]! < k);
+import { byZ, nextZKey, ordered, type BObject } from '../model';
+import { increasing, obj, pageWith } from './zkey-fixtures';
 
 describe('byZ', () => {
   it.each<[string, BObject, BObject, number]>([

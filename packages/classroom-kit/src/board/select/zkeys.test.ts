@@ -1,17 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import { newPage, type BObject, type PageState } from '../model';
+import { newPage } from '../model';
+import { increasing, pageWith } from '../model/zkey-fixtures';
 import { keysAbove, keysBelow } from '../select';
-
-const obj = (id: string, zKey: string): BObject => ({ id, type: ObjectType.STROKE, groupId: '', zKey, props: { points: [] } });
-
-function pageWith(...keys: string[]): PageState {
-  const p = newPage();
-  keys.forEach((k, i) => p.objects.set(`o${i}`, obj(`o${i}`, k)));
-  return p;
-}
-
-const increasing = (keys: string[]): boolean => keys.every((k, i) => i === 0 || keys[i - 1]! < k);
 
 describe('keysAbove', () => {
   it('gives increasing keys in one millisecond, across the counter wrap', () => {
