@@ -1,0 +1,77 @@
+#include "core.hpp"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ops.hpp"
+#include "pen.hpp"
+#include "state.hpp"
+#include "wire.hpp"
+
+namespace bc {
+
+namespace {
+
+// Slot i holds handle i + 1; a freed slot is empty until reused.
+std::vector<std::unique_ptr<State>>& slots() {
+  static std::vector<std::unique_ptr<State>> s;
+  return s;
+}
+
+std::vector<std::uint8_t>& out() {
+  static std::vector<std::uint8_t> o;
+  return o;
+}
+
+}  // namespace
+
+std::uint32_t core_new() {
+  auto& s = slots();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!s[i]) {
+      s[i] = std::make_unique<State>();
+      return static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  s.push_back(std::make_unique<State>());
+  return static_cast<std::uint32_t>(s.size());
+}
+
+void core_drop(std::uint32_t handle) {
+  auto& s = slots();
+  if (handle == 0 || handle > s.size()) return;
+  s[handle - 1].reset();
+}
+
+std::uint32_t call(std::uint32_t handle, std::uint32_t op, const std::uint8_t* in, std::size_t len) {
+  auto& s = slots();
+  if (handle == 0 || handle > s.size() || !s[handle - 1]) return kFail;
+  if (len > 0 && in == nullptr) return kFail;
+  static const std::uint8_t kEmpty[1] = {0};
+  Reader r(len > 0 ? in : kEmpty, len);
+  Writer w(out());
+  if (!dispatch(*s[handle - 1], op, r, w)) {
+    out().clear();
+    return kFail;
+  }
+  return static_cast<std::uint32_t>(out().size());
+}
+
+std::uint32_t outline(std::uint32_t brush, double size, const float* points, std::size_t count) {
+  std::uint32_t unknown = brush >= 2 ? kUnknownBrush : 0;
+  std::vector<float> pts(points, points + (count & ~static_cast<std::size_t>(1)));
+  auto& o = out();
+  o.clear();
+  for (float v : pts)
+    if (!(v - v == 0)) return unknown;
+  std::vector<float> poly = outline_v1(pts, size, unknown != 0);
+  o.resize(poly.size() * sizeof(float));
+  if (!poly.empty()) std::memcpy(o.data(), poly.data(), o.size());
+  return static_cast<std::uint32_t>(poly.size()) | unknown;
+}
+
+const std::uint8_t* out_data() { return out().data(); }
+std::size_t out_size() { return out().size(); }
+
+}  // namespace bc

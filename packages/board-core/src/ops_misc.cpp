@@ -1,0 +1,286 @@
+// Small services, the integer transform, the ink conditioner and the pen ops.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core.hpp"
+#include "intxf.hpp"
+#include "ops_impl.hpp"
+#include "pen.hpp"
+#include "records.hpp"
+#include "services.hpp"
+
+namespace bc {
+
+namespace {
+
+bool fits_i32(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+void write_xf(Writer& w, const IntXf& t) {
+  for (std::int64_t v : {t.a, t.b, t.c, t.d, t.e, t.f, t.rot, t.scale}) w.f64(static_cast<double>(v));
+}
+
+// The fixed samples not handed out yet, then the tail.
+void write_cond_update(Conditioner& ic, Writer& w) {
+  std::vector<float> fixed;
+  std::vector<double> times;
+  for (std::size_t i = ic.reported; i < ic.samples.size() / 3; ++i) {
+    fixed.push_back(static_cast<float>(ic.samples[3 * i]));
+    fixed.push_back(static_cast<float>(ic.samples[3 * i + 1]));
+    times.push_back(ic.samples[3 * i + 2]);
+  }
+  ic.reported = ic.samples.size() / 3;
+  w.f32s(fixed);
+  w.f64s(times);
+  w.f32s({});
+  w.f64(-1);
+}
+
+}  // namespace
+
+bool op_bucket(State& s, Reader& r, Writer& w) {
+  double now = r.fin();
+  std::uint32_t wanted = r.u32();
+  if (!r.done()) return false;
+  Bucket::Grant g = s.bucket.take(now, wanted);
+  w.u32(g.granted);
+  w.f64(g.wait_ms);
+  return true;
+}
+
+bool op_sample_hash(State&, Reader& r, Writer& w) {
+  if (!r.done()) return false;
+  static const std::string hash = sample_hash();
+  w.str(hash);
+  return true;
+}
+
+bool op_text(State&, Reader& r, Writer& w) {
+  std::string_view code = r.str();
+  if (!r.done()) return false;
+  auto text = status_text(code);
+  if (!text) return false;
+  w.str(*text);
+  return true;
+}
+
+bool op_version(State&, Reader& r, Writer& w) {
+  if (!r.done()) return false;
+  w.u32(kAbiVersion);
+  return true;
+}
+
+bool op_xf_apply(State&, Reader& r, Writer& w) {
+  double raw[8];
+  for (double& v : raw) v = r.f64();
+  std::uint8_t mode = r.u8();
+  std::vector<std::int32_t> points;
+  std::int32_t box[4] = {};
+  std::uint32_t font = 0;
+  switch (mode) {
+    case 0:
+      points = r.i32s();
+      if (points.size() % 2 != 0) return false;
+      break;
+    case 1:
+      for (auto& v : box) v = r.i32();
+      break;
+    case 2:
+      box[0] = r.i32();
+      break;
+    case 3:
+      font = r.u32();
+      break;
+    case 4:
+      break;
+    default:
+      return false;
+  }
+  auto xf = xf_from_f64(raw);
+  if (!r.done() || !xf) return false;
+  const IntXf& t = *xf;
+  switch (mode) {
+    case 0: {
+      std::vector<std::int32_t> out(points.size());
+      for (std::size_t i = 0; i < points.size(); i += 2) {
+        Point64 p = xf_point(points[i], points[i + 1], t);
+        if (!fits_i32(p.x) || !fits_i32(p.y)) return false;
+        out[i] = static_cast<std::int32_t>(p.x);
+        out[i + 1] = static_cast<std::int32_t>(p.y);
+      }
+      w.i32s(out);
+      return true;
+    }
+    case 1: {
+      Rect64 b = xf_rect(box[0], box[1], box[2], box[3], t);
+      for (std::int64_t v : {b.x, b.y, b.w, b.h})
+        if (!fits_i32(v)) return false;
+      for (std::int64_t v : {b.x, b.y, b.w, b.h}) w.i32(static_cast<std::int32_t>(v));
+      return true;
+    }
+    case 2:
+      w.i32(static_cast<std::int32_t>(xf_rotation(box[0], t)));
+      return true;
+    case 3: {
+      std::int64_t f = xf_font(font, t);
+      if (f > std::numeric_limits<std::uint32_t>::max()) return false;
+      w.u32(static_cast<std::uint32_t>(f));
+      return true;
+    }
+    default: {
+      auto inv = xf_inverse(t);
+      w.boolean(inv.has_value());
+      if (inv) write_xf(w, *inv);
+      return true;
+    }
+  }
+}
+
+bool op_ic_begin(State& s, Reader& r, Writer&) {
+  r.fin();
+  r.fin();
+  double x = r.fin(), y = r.fin(), t = r.fin();
+  r.u32();
+  if (!r.done()) return false;
+  s.ic = Conditioner{};
+  s.ic.live = true;
+  s.ic.samples = {x, y, t};
+  s.ic.last_t = t;
+  s.ic.received = 1;
+  return true;
+}
+
+bool op_ic_push(State& s, Reader& r, Writer& w) {
+  std::vector<double> samples = r.f64s();
+  r.fin();
+  if (!r.done() || samples.size() % 3 != 0 || !s.ic.live) return false;
+  Conditioner& ic = s.ic;
+  for (std::size_t i = 0; i < samples.size(); i += 3) {
+    double x = samples[i], y = samples[i + 1], t = samples[i + 2];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(t)) continue;
+    ic.received += 1;
+    std::size_t n = ic.samples.size();
+    if (x == ic.samples[n - 3] && y == ic.samples[n - 2]) continue;
+    ic.last_t = std::max(t, ic.last_t);
+    ic.samples.insert(ic.samples.end(), {x, y, ic.last_t});
+  }
+  write_cond_update(ic, w);
+  return true;
+}
+
+bool op_ic_tick(State& s, Reader& r, Writer& w) {
+  r.fin();
+  if (!r.done() || !s.ic.live) return false;
+  write_cond_update(s.ic, w);
+  return true;
+}
+
+bool op_ic_end(State& s, Reader& r, Writer& w) {
+  r.fin();
+  r.fin();
+  if (!r.done() || !s.ic.live) return false;
+  Conditioner& ic = s.ic;
+  std::vector<float> fixed, settled;
+  std::vector<double> times;
+  for (std::size_t i = 0; i < ic.samples.size() / 3; ++i) {
+    float x = static_cast<float>(ic.samples[3 * i]), y = static_cast<float>(ic.samples[3 * i + 1]);
+    settled.insert(settled.end(), {x, y});
+    if (i >= ic.reported) {
+      fixed.insert(fixed.end(), {x, y});
+      times.push_back(ic.samples[3 * i + 2]);
+    }
+  }
+  w.f32s(fixed);
+  w.f64s(times);
+  w.f32s(settled);
+  w.u32(ic.received);
+  w.u32(static_cast<std::uint32_t>(ic.samples.size() / 3));
+  for (int i = 0; i < 6; ++i) w.f32(0);  // latP95, latMax
+  w.u32(static_cast<std::uint32_t>(ic.samples.size() / 3));
+  w.u32(0);
+  w.u32(0);
+  ic = Conditioner{};
+  return true;
+}
+
+bool op_ic_cancel(State& s, Reader& r, Writer&) {
+  if (!r.done()) return false;
+  s.ic = Conditioner{};
+  return true;
+}
+
+bool op_pen_ink(State&, Reader& r, Writer& w) {
+  std::vector<float> points = read_points(r);
+  std::vector<double> times = read_finite_f64s(r);
+  bool finished = r.boolean();
+  if (!r.done()) return false;
+  w.blob(pen_ink(points, times, finished));
+  return true;
+}
+
+bool op_pen_piece(State&, Reader& r, Writer& w) {
+  std::vector<float> whole = read_points(r);
+  std::vector<std::uint8_t> ink = r.blob();
+  std::vector<float> piece = read_points(r);
+  if (!r.done()) return false;
+  std::size_t n = whole.size() / 2;
+  if (ink.size() != n || n == 0) {
+    w.blob(pen_ink(piece, {}, false));
+    return true;
+  }
+  // Each piece point takes the byte of the stroke's point it repeats (a
+  // piece is usually a run of the stroke, so the search goes on from the
+  // last match), else of the nearest point.
+  std::vector<std::uint8_t> out;
+  out.reserve(piece.size() / 2);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < piece.size(); i += 2) {
+    std::size_t found = n;
+    for (std::size_t j = at; j < n; ++j) {
+      if (whole[2 * j] == piece[i] && whole[2 * j + 1] == piece[i + 1]) {
+        found = j;
+        break;
+      }
+    }
+    if (found == n) {
+      double best_d = INFINITY;
+      for (std::size_t j = 0; j < n; ++j) {
+        double d = std::hypot(whole[2 * j] - piece[i], whole[2 * j + 1] - piece[i + 1]);
+        if (d < best_d) {
+          best_d = d;
+          found = j;
+        }
+      }
+    } else {
+      at = found;
+    }
+    out.push_back(ink[found]);
+  }
+  w.blob(out);
+  return true;
+}
+
+bool op_pen_shape(State&, Reader& r, Writer& w) {
+  std::vector<float> points = read_points(r);
+  std::vector<std::uint8_t> ink = r.blob();
+  if (!r.done()) return false;
+  std::size_t n = points.size() / 2;
+  std::vector<double> body(n, 1), taper(n, 1), src(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ink.size() == n) body[i] = 2.0 * ink[i] / 255.0;
+    src[i] = static_cast<double>(i);
+  }
+  w.f32s(points);
+  w.f64s(body);
+  w.f64s(taper);
+  w.f64s({});
+  w.u32(static_cast<std::uint32_t>(n));
+  w.f64s(src);
+  w.f64(0);
+  w.f64s({});
+  return true;
+}
+
+}  // namespace bc

@@ -1,0 +1,19 @@
+// Emits board_core.wasm into the web build as a hashed asset
+// (assets/board_core-<hash>.wasm) even before any page code imports it;
+// the kit's loader imports the same file with ?url, which Rollup merges
+// with this one.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
+
+export const BOARD_CORE_WASM = fileURLToPath(new URL('./dist/board_core.wasm', import.meta.url));
+
+export function boardCoreAsset(): Plugin {
+  return {
+    name: 'board-core-asset',
+    apply: 'build',
+    buildStart() {
+      this.emitFile({ type: 'asset', name: 'board_core.wasm', source: readFileSync(BOARD_CORE_WASM) });
+    },
+  };
+}

@@ -1,0 +1,272 @@
+// One instance of the board core per page: the calls across the boundary,
+// the scratch buffer, and recovery from traps.
+
+import { ABI_VERSION, OP } from './records';
+import { Reader, Writer } from './wire';
+
+interface CoreExports {
+  memory: WebAssembly.Memory;
+  _initialize(): void;
+  bc_alloc(len: number): number;
+  bc_free(addr: number, len: number): void;
+  bc_out_ptr(): number;
+  bc_core_new(): number;
+  bc_core_drop(handle: number): void;
+  bc_call(handle: number, op: number, addr: number, len: number): number;
+  bc_outline(brush: number, size: number, addr: number, count: number): number;
+}
+
+const FAIL = 0xffffffff;
+const UNKNOWN_BRUSH = 0x80000000;
+const SCRATCH_MIN = 1024;
+/** This many traps within TRAP_WINDOW_MS and the page gives the core up. */
+const TRAP_LIMIT = 3;
+const TRAP_WINDOW_MS = 10_000;
+
+export interface RuntimeOptions {
+  /** Monotonic ms, for the trap window. */
+  now?: () => number;
+  log?: Pick<Console, 'warn' | 'error'>;
+}
+
+export interface Outline {
+  /** Closed polygon, x, y pairs in board units. */
+  polygon: Float32Array;
+  /** The brush version is not one the core knows. */
+  unknown: boolean;
+}
+
+export interface InkShape {
+  points: Float32Array;
+  body: number[];
+  taper: number[];
+  alpha: number[];
+  tail: number;
+  src: number[];
+  settled: number;
+  stops: number[];
+}
+
+function instantiate(module: WebAssembly.Module): CoreExports {
+  const instance = new WebAssembly.Instance(module, {});
+  const ex = instance.exports as unknown as CoreExports;
+  ex._initialize();
+  return ex;
+}
+
+function nextPow2(n: number): number {
+  let p = SCRATCH_MIN;
+  while (p < n) p *= 2;
+  return p;
+}
+
+export class CoreRuntime {
+  private ex: CoreExports | null;
+  private scratch = 0;
+  private scratchCap = 0;
+  private penHandle = 0;
+  private penEpoch = -1;
+  private traps: number[] = [];
+  private epochCount = 0;
+  private lostCount = 0;
+  private readonly now: () => number;
+  private readonly log: Pick<Console, 'warn' | 'error'>;
+
+  private constructor(
+    private readonly module: WebAssembly.Module,
+    ex: CoreExports,
+    options: RuntimeOptions,
+  ) {
+    this.ex = ex;
+    this.now = options.now ?? (() => performance.now());
+    this.log = options.log ?? console;
+  }
+
+  /** The runtime over a fresh instance, or null when the module is not of this ABI. */
+  static fromModule(module: WebAssembly.Module, options: RuntimeOptions = {}): CoreRuntime | null {
+    try {
+      const rt = new CoreRuntime(module, instantiate(module), options);
+      const h = rt.newHandle();
+      const reply = h === 0 ? undefined : rt.call(h, OP.VERSION, null);
+      rt.drop(h, rt.epoch);
+      if (!reply || reply.length !== 4 || new Reader(reply).u32() !== ABI_VERSION) return null;
+      return rt;
+    } catch {
+      return null;
+    }
+  }
+
+  /** Rebuild count. */
+  get epoch(): number {
+    return this.epochCount;
+  }
+
+  /** Trap count. */
+  get lost(): number {
+    return this.lostCount;
+  }
+
+  /** The core trapped too often and is no longer used by this page. */
+  get gaveUp(): boolean {
+    return this.ex === null;
+  }
+
+  /** Bytes of the scratch buffer (0 before the first request). */
+  get scratchCapacity(): number {
+    return this.scratchCap;
+  }
+
+  /** A new handle, or 0 when none can be made. */
+  newHandle(): number {
+    return this.guard(0, (ex) => ex.bc_core_new() >>> 0);
+  }
+
+  /** Drops the handle if it belongs to the current instance. */
+  drop(handle: number, epoch: number): void {
+    if (handle === 0 || epoch !== this.epochCount) return;
+    this.guard(undefined, (ex) => ex.bc_core_drop(handle));
+  }
+
+  /** A copy of the reply, or nothing when the call failed. */
+  call(handle: number, op: number, request: Uint8Array | null): Uint8Array | undefined {
+    return this.guard(undefined, (ex) => {
+      const len = request?.length ?? 0;
+      const addr = len === 0 ? 0 : this.stage(ex, request!);
+      const n = ex.bc_call(handle, op, addr, len) >>> 0;
+      if (n === FAIL) return undefined;
+      const out = ex.bc_out_ptr() >>> 0;
+      return new Uint8Array(ex.memory.buffer, out, n).slice();
+    });
+  }
+
+  /** The brush outline around a centre line; an odd last value is dropped. */
+  outline(brush: number, size: number, points: ArrayLike<number>): Outline | undefined {
+    return this.guard(undefined, (ex) => {
+      const count = points.length - (points.length % 2);
+      let addr = 0;
+      if (count > 0) {
+        addr = this.reserve(ex, count * 4);
+        const dst = new Float32Array(ex.memory.buffer, addr, count);
+        for (let i = 0; i < count; i++) dst[i] = points[i]!;
+      }
+      const word = ex.bc_outline(brush >>> 0, size, addr, count) >>> 0;
+      const n = word & ~UNKNOWN_BRUSH;
+      const out = ex.bc_out_ptr() >>> 0;
+      const polygon = new Float32Array(ex.memory.buffer.slice(out, out + n * 4));
+      return { polygon, unknown: (word & UNKNOWN_BRUSH) !== 0 };
+    });
+  }
+
+  /** Width bytes of the pressure-style brush, one per point. */
+  penInk(points: ArrayLike<number>, times: ArrayLike<number> | null, finished: boolean): Uint8Array | undefined {
+    const w = new Writer().f32s(points).f64s(times ?? []).bool(finished);
+    return this.pen(OP.PEN_INK, w, (r) => r.blob());
+  }
+
+  /** Width bytes for a piece of a stroke whose bytes are known. */
+  inkForPiece(whole: ArrayLike<number>, ink: Uint8Array, piece: ArrayLike<number>): Uint8Array | undefined {
+    const w = new Writer().f32s(whole).blob(ink).f32s(piece);
+    return this.pen(OP.PEN_PIECE, w, (r) => r.blob());
+  }
+
+  /** The drawing shape of a pressure-style stroke. */
+  inkShape(points: ArrayLike<number>, ink: Uint8Array): InkShape | undefined {
+    const w = new Writer().f32s(points).blob(ink);
+    return this.pen(OP.PEN_SHAPE, w, (r) => ({
+      points: r.f32a(),
+      body: r.f64s(),
+      taper: r.f64s(),
+      alpha: r.f64s(),
+      tail: r.u32(),
+      src: r.f64s(),
+      settled: r.f64(),
+      stops: r.f64s(),
+    }));
+  }
+
+  /** The module's hash of its built-in sample strokes. */
+  sampleHash(): string | undefined {
+    const h = this.newHandle();
+    if (h === 0) return undefined;
+    const epoch = this.epochCount;
+    const reply = this.call(h, OP.SAMPLE_HASH, null);
+    this.drop(h, epoch);
+    return decode(reply, (r) => r.str());
+  }
+
+  private pen<T>(op: number, w: Writer, read: (r: Reader) => T): T | undefined {
+    if (this.penEpoch !== this.epochCount || this.penHandle === 0) {
+      this.penHandle = this.newHandle();
+      this.penEpoch = this.epochCount;
+    }
+    if (this.penHandle === 0) return undefined;
+    return decode(this.call(this.penHandle, op, w.bytes()), read);
+  }
+
+  /** The scratch buffer, grown to hold len bytes. */
+  private reserve(ex: CoreExports, len: number): number {
+    if (len > this.scratchCap) {
+      if (this.scratch !== 0) ex.bc_free(this.scratch, this.scratchCap);
+      // Forget the old buffer first: a trap in bc_alloc must not leave a
+      // freed address behind.
+      this.scratch = 0;
+      this.scratchCap = 0;
+      const cap = nextPow2(len);
+      this.scratch = ex.bc_alloc(cap) >>> 0;
+      this.scratchCap = cap;
+    }
+    return this.scratch;
+  }
+
+  private stage(ex: CoreExports, request: Uint8Array): number {
+    const addr = this.reserve(ex, request.length);
+    new Uint8Array(ex.memory.buffer, addr, request.length).set(request);
+    return addr;
+  }
+
+  /** Runs fn on the live instance; nothing escapes to the caller. */
+  private guard<T>(fallback: T, fn: (ex: CoreExports) => T): T {
+    const ex = this.ex;
+    if (!ex) return fallback;
+    try {
+      return fn(ex);
+    } catch (e) {
+      if (e instanceof WebAssembly.RuntimeError) this.trapped();
+      else this.log.warn('board-core: lời gọi lỗi', e);
+      return fallback;
+    }
+  }
+
+  private trapped(): void {
+    this.lostCount += 1;
+    this.epochCount += 1;
+    this.scratch = 0;
+    this.scratchCap = 0;
+    this.penHandle = 0;
+    const now = this.now();
+    this.traps = this.traps.filter((t) => now - t < TRAP_WINDOW_MS);
+    this.traps.push(now);
+    if (this.traps.length >= TRAP_LIMIT) {
+      this.ex = null;
+      this.log.error(`board-core: lõi lỗi ${TRAP_LIMIT} lần trong ${TRAP_WINDOW_MS / 1000} s, bảng dùng đường riêng của bộ kit đến khi tải lại trang`);
+      return;
+    }
+    this.log.warn('board-core: lõi lỗi, dựng lại');
+    try {
+      this.ex = instantiate(this.module);
+    } catch (e) {
+      this.ex = null;
+      this.log.error('board-core: không dựng lại được lõi', e);
+    }
+  }
+}
+
+/** The reply read by its layout; a short reply is a failed call like any other. */
+export function decode<T>(reply: Uint8Array | undefined, read: (r: Reader) => T): T | undefined {
+  if (!reply) return undefined;
+  try {
+    return read(new Reader(reply));
+  } catch {
+    return undefined;
+  }
+}

@@ -1,0 +1,78 @@
+import { describe, expect, it } from 'vitest';
+import { Reader, SHORT_REPLY, Writer } from './wire';
+
+describe('Writer', () => {
+  it('writes little-endian without padding', () => {
+    const w = new Writer().u8(7).u32(0x01020304).i32(-2).f32(1.5).f64(-0.25).str('Đã').bool(true);
+    const b = w.bytes();
+    expect([...b.subarray(0, 5)]).toEqual([7, 4, 3, 2, 1]);
+    expect([...b.subarray(5, 9)]).toEqual([0xfe, 0xff, 0xff, 0xff]);
+    // 'Đã' is 4 bytes of UTF-8.
+    expect(b.length).toBe(1 + 4 + 4 + 4 + 8 + 4 + 4 + 1);
+  });
+
+  it('writes i32 from the value truncated toward zero', () => {
+    const r = new Reader(new Writer().i32(-2.9).i32(2.9).i32(-0.5).bytes());
+    expect([r.i32(), r.i32(), r.i32()]).toEqual([-2, 2, 0]);
+  });
+
+  it('starts at 256 bytes and doubles until the element fits, keeping what was written', () => {
+    const w = new Writer();
+    expect(w.capacity).toBe(256);
+    w.blob(new Uint8Array(250).fill(1));
+    // 254 bytes written; the next f64 crosses the edge.
+    w.f64(3.25);
+    expect(w.capacity).toBe(512);
+    w.str('y'.repeat(1500));
+    expect(w.capacity).toBe(2048);
+    const r = new Reader(w.bytes());
+    expect(r.blob()).toEqual(new Uint8Array(250).fill(1));
+    expect(r.f64()).toBe(3.25);
+    expect(r.str()).toBe('y'.repeat(1500));
+    expect(r.left).toBe(0);
+  });
+});
+
+describe('Reader', () => {
+  it('reads back every element and array kind', () => {
+    const w = new Writer()
+      .i32s([-1, 2])
+      .u32s([0xffffffff])
+      .f32s([0.5, -1])
+      .f64s([1e300])
+      .strs(['a', 'Nét'])
+      .blob(new Uint8Array([9]))
+      .u8(2);
+    const r = new Reader(w.bytes());
+    expect(r.i32s()).toEqual([-1, 2]);
+    expect(r.u32s()).toEqual([0xffffffff]);
+    const f = r.f32a();
+    expect(f).toBeInstanceOf(Float32Array);
+    expect([...f]).toEqual([0.5, -1]);
+    expect(r.f64s()).toEqual([1e300]);
+    expect(r.strs()).toEqual(['a', 'Nét']);
+    expect(r.blob()).toEqual(new Uint8Array([9]));
+    // Any non-zero byte is true.
+    expect(r.bool()).toBe(true);
+  });
+
+  it('reads f32 arrays at an odd offset inside a larger buffer', () => {
+    const inner = new Writer().u8(1).f32s([2.5, 3.5]).bytes();
+    const outer = new Uint8Array(inner.length + 3);
+    outer.set(inner, 3);
+    const r = new Reader(outer.subarray(3));
+    r.u8();
+    expect([...r.f32a()]).toEqual([2.5, 3.5]);
+  });
+
+  it.each<[string, number[], (r: Reader) => unknown]>([
+    ['a u32 of 3 bytes', [1, 2, 3], (r) => r.u32()],
+    ['an f64 of 4 bytes', [0, 0, 0, 0], (r) => r.f64()],
+    ['a string longer than the reply', [5, 0, 0, 0, 97], (r) => r.str()],
+    ['an array count beyond the reply', [0xff, 0xff, 0xff, 0x0f, 0, 0, 0, 0], (r) => r.f32a()],
+    ['an empty reply', [], (r) => r.u8()],
+  ])('throws the short-reply range error for %s', (_name, bytes, read) => {
+    const r = new Reader(new Uint8Array(bytes));
+    expect(() => read(r)).toThrow(new RangeError(SHORT_REPLY));
+  });
+});

@@ -1,0 +1,223 @@
+// Little-endian records without padding, the format of every request and
+// reply of the board's WebAssembly modules: written and read field by field.
+
+/** Thrown by a Reader that runs past the end of a reply. */
+export const SHORT_REPLY = 'board-core: kết quả thiếu byte (lệch ABI?)';
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+export class Writer {
+  private buf = new Uint8Array(256);
+  private view = new DataView(this.buf.buffer);
+  private len = 0;
+
+  /** Bytes written so far (a view, valid until the next write). */
+  bytes(): Uint8Array {
+    return this.buf.subarray(0, this.len);
+  }
+
+  get length(): number {
+    return this.len;
+  }
+
+  get capacity(): number {
+    return this.buf.length;
+  }
+
+  /** Reserves n bytes; read buf and view only after it, as it may replace them. */
+  private room(n: number): number {
+    const at = this.len;
+    if (at + n > this.buf.length) {
+      let cap = this.buf.length;
+      while (cap < at + n) cap *= 2;
+      const next = new Uint8Array(cap);
+      next.set(this.buf.subarray(0, at));
+      this.buf = next;
+      this.view = new DataView(next.buffer);
+    }
+    this.len = at + n;
+    return at;
+  }
+
+  u8(v: number): this {
+    const at = this.room(1);
+    this.buf[at] = v;
+    return this;
+  }
+
+  bool(v: boolean): this {
+    return this.u8(v ? 1 : 0);
+  }
+
+  u32(v: number): this {
+    const at = this.room(4);
+    this.view.setUint32(at, v >>> 0, true);
+    return this;
+  }
+
+  /** Truncated toward zero. */
+  i32(v: number): this {
+    const at = this.room(4);
+    this.view.setInt32(at, Math.trunc(v) | 0, true);
+    return this;
+  }
+
+  f32(v: number): this {
+    const at = this.room(4);
+    this.view.setFloat32(at, v, true);
+    return this;
+  }
+
+  f64(v: number): this {
+    const at = this.room(8);
+    this.view.setFloat64(at, v, true);
+    return this;
+  }
+
+  str(s: string): this {
+    const bytes = encoder.encode(s);
+    this.u32(bytes.length);
+    const at = this.room(bytes.length);
+    this.buf.set(bytes, at);
+    return this;
+  }
+
+  blob(b: Uint8Array): this {
+    this.u32(b.length);
+    const at = this.room(b.length);
+    this.buf.set(b, at);
+    return this;
+  }
+
+  i32s(v: ArrayLike<number>): this {
+    this.u32(v.length);
+    for (let i = 0; i < v.length; i++) this.i32(v[i]!);
+    return this;
+  }
+
+  u32s(v: ArrayLike<number>): this {
+    this.u32(v.length);
+    for (let i = 0; i < v.length; i++) this.u32(v[i]!);
+    return this;
+  }
+
+  f32s(v: ArrayLike<number>): this {
+    this.u32(v.length);
+    for (let i = 0; i < v.length; i++) this.f32(v[i]!);
+    return this;
+  }
+
+  f64s(v: ArrayLike<number>): this {
+    this.u32(v.length);
+    for (let i = 0; i < v.length; i++) this.f64(v[i]!);
+    return this;
+  }
+
+  strs(v: readonly string[]): this {
+    this.u32(v.length);
+    for (const s of v) this.str(s);
+    return this;
+  }
+}
+
+export class Reader {
+  private readonly view: DataView;
+  private pos = 0;
+
+  constructor(private readonly bytes: Uint8Array) {
+    this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  }
+
+  /** Bytes not read yet. */
+  get left(): number {
+    return this.bytes.length - this.pos;
+  }
+
+  private take(n: number): number {
+    if (n > this.bytes.length - this.pos) throw new RangeError(SHORT_REPLY);
+    const at = this.pos;
+    this.pos += n;
+    return at;
+  }
+
+  u8(): number {
+    return this.bytes[this.take(1)]!;
+  }
+
+  /** Any non-zero byte is true. */
+  bool(): boolean {
+    return this.u8() !== 0;
+  }
+
+  u32(): number {
+    return this.view.getUint32(this.take(4), true);
+  }
+
+  i32(): number {
+    return this.view.getInt32(this.take(4), true);
+  }
+
+  f32(): number {
+    return this.view.getFloat32(this.take(4), true);
+  }
+
+  f64(): number {
+    return this.view.getFloat64(this.take(8), true);
+  }
+
+  str(): string {
+    const n = this.u32();
+    const at = this.take(n);
+    return decoder.decode(this.bytes.subarray(at, at + n));
+  }
+
+  blob(): Uint8Array {
+    const n = this.u32();
+    const at = this.take(n);
+    return this.bytes.slice(at, at + n);
+  }
+
+  /** A count of elements `width` bytes wide, checked against what is left. */
+  private count(width: number): number {
+    const n = this.u32();
+    if (n * width > this.left) throw new RangeError(SHORT_REPLY);
+    return n;
+  }
+
+  i32s(): number[] {
+    const n = this.count(4);
+    const out = new Array<number>(n);
+    for (let i = 0; i < n; i++) out[i] = this.i32();
+    return out;
+  }
+
+  u32s(): number[] {
+    const n = this.count(4);
+    const out = new Array<number>(n);
+    for (let i = 0; i < n; i++) out[i] = this.u32();
+    return out;
+  }
+
+  f64s(): number[] {
+    const n = this.count(8);
+    const out = new Array<number>(n);
+    for (let i = 0; i < n; i++) out[i] = this.f64();
+    return out;
+  }
+
+  /** An f32 array in one copy (every machine that runs the kit is little-endian). */
+  f32a(): Float32Array {
+    const n = this.count(4);
+    const at = this.take(n * 4);
+    const start = this.bytes.byteOffset + at;
+    return new Float32Array(this.bytes.buffer.slice(start, start + n * 4));
+  }
+
+  strs(): string[] {
+    const n = this.count(4);
+    const out = new Array<string>(n);
+    for (let i = 0; i < n; i++) out[i] = this.str();
+    return out;
+  }
+}

@@ -1,0 +1,18 @@
+// The board engine: one open board's state, its pages loaded lazily, own
+// ops sent optimistically and taken back when refused, ops of others
+// applied, write permission per board kind, following the teacher's page,
+// tools and notices. Imported as '@moravine/classroom-kit/board/engine'.
+
+export * from './engine/types';
+export * from './engine/init';
+export * from './engine/notices';
+export { BoardEngine } from './engine/engine';
+export { BoardCommandError, reasonName, type OwnTransform } from './engine/outbox';
+export type { DrawingHandle, EngineSeams } from './engine/seams';
+export { CatchUpIncomplete } from './engine/loader';
+export { bgKeyOf, byStrip, type PageSlot } from './engine/pages';
+export { canLaserOf, initialCanWrite, leadsOf, mayTouch, syncCanWrite } from './engine/permissions';
+export { followStep, type FollowCtx, type FollowStep } from './engine/follow';
+export { initialTools, type InkPicked, type ToolFields } from './engine/tools';
+export { addedLayer, coveredBy } from './engine/draw';
+export { permAfter } from './engine/board-level';

@@ -1,0 +1,818 @@
+// One open board on this machine: the only place its objects change. It
+// joins board sync, the page model and the screens: screens read the
+// immutable state and subscribe; canvases subscribe to draw events and
+// repaint outside the screens' render cycle.
+
+import { ObjectType, RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
+import { applyToPage } from '../model/apply';
+import { setObject } from '../model/boxes';
+import { addOwnerOf, studentMode } from '../model/perm';
+import { DEFAULT_BOARD_OPTIONS, type BObject, type PageState, type Perm } from '../model/types';
+import { ops } from '../model/ops';
+import type { ShapeKind, Tool } from '../model/vocab';
+import type { OpDelivery } from '../sync/board-sync';
+import { xfInverse, type IntXf } from '../transform';
+import { BoardLevel } from './board-level';
+import { PageOps } from './receive';
+import { addedLayer } from './draw';
+import { boundedWait, fetchPage } from './loader';
+import { NoticeCounter, type EngineNoticeKey } from './notices';
+import { Outbox } from './outbox';
+import { insertLocal, isLive, positionOf, publishStrip, removeLocal, slotsOf, strip, type PageSlot, type Slots } from './pages';
+import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
+import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
+import { optionsFor, SyncPass } from './sync-pass';
+import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
+import {
+  BOARD_INK,
+  PAGE_IMAGE_WAIT_MS,
+  type BoardKind,
+  type DrawLayer,
+  type DrawListener,
+  type EngineOptions,
+  type EngineState,
+  type EngineTimers,
+  type Viewer,
+} from './types';
+
+const CLEARS_KEPT = 4;
+
+const globalTimers: EngineTimers = {
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+};
+
+// An asset id from an op is never taken for a URL: without the app's
+// mapping the page keeps its locked background but shows no image.
+const noBgUrl = () => null;
+
+export class BoardEngine {
+  readonly viewer: Viewer;
+  readonly kind: BoardKind;
+  /** Parts built around the engine plug in here. */
+  readonly seams: EngineSeams = defaultSeams();
+
+  private readonly o: EngineOptions;
+  private readonly sync: EngineOptions['sync'];
+  private readonly now: () => number;
+  private readonly timers: EngineTimers;
+  private readonly bgUrl: (pageId: string, assetId: string) => string | null;
+  private readonly owner: boolean;
+  private readonly slots: Slots;
+  private readonly outbox: Outbox;
+  private readonly notices = new NoticeCounter();
+  private readonly board: BoardLevel;
+  private state: EngineState;
+  private readonly subs = new Set<() => void>();
+  private readonly drawSubs = new Set<DrawListener>();
+  /** Object owners per page, as snapshots and ops tell. */
+  private readonly owners = new Map<string, Map<string, string>>();
+  /** The last few clears per page: {seq, whether the sync was online}. */
+  readonly clears = new Map<string, { seq: number; online: boolean }[]>();
+  private readonly pageOps: PageOps;
+  private readonly picked: InkPicked = { color: false, size: false, hlColor: false };
+  private readonly doneNoticed = new Set<string>();
+  private drawingNow: DrawingHandle | null = null;
+  private assignedWaiting: string | null = null;
+  private unsubSync: (() => void) | null = null;
+  private bound = false;
+  private disposed = false;
+  private serverOffset = 0;
+  /** Who changed the permission last, and when (local time). */
+  permActor: { uid: string; at: number } | null = null;
+  private readonly pass: SyncPass;
+  /** Another machine's page change that arrived while an own one waited. */
+  private heldFlip: { seq: number; pageId: string } | null = null;
+
+  constructor(options: EngineOptions) {
+    this.o = options;
+    this.sync = options.sync;
+    this.viewer = options.viewer;
+    this.now = options.now ?? Date.now;
+    this.timers = options.timers ?? globalTimers;
+    this.bgUrl = options.backgroundUrl ?? noBgUrl;
+    this.kind = options.group ? 'group' : options.workspace ? 'workspace' : 'board';
+    this.owner = options.workspace?.owner ?? false;
+    const init = options.initial;
+    if (init.serverNow !== undefined) this.serverOffset = init.serverNow - this.now();
+    this.slots = slotsOf(init, this.sync.seenPages, this.bgUrl);
+    const sync = this.sync.getState();
+    const closed = init.closed || sync.boardClosed;
+    const live = strip(this.slots);
+    let current = '';
+    if (this.kind === 'board' && !closed && isLive(this.slots, sync.currentPageId)) current = sync.currentPageId;
+    if (!current && init.currentPageId && isLive(this.slots, init.currentPageId)) current = init.currentPageId;
+    if (!current) current = live[0]?.id ?? '';
+    const perm = sync.perm.version > init.perm.version ? sync.perm : init.perm;
+    const leads = leadsOf(this.kind, this.owner, this.viewer);
+    const who: WhoCtx = { kind: this.kind, boardId: init.id, viewer: this.viewer, owner: this.owner, closed, perm, sync };
+    const canWrite = initialCanWrite(who);
+    this.state = {
+      boardId: init.id,
+      kind: this.kind,
+      owner: this.owner,
+      isTeacher: this.viewer.isTeacher,
+      leads,
+      pages: publishStrip(this.slots),
+      currentPageId: current,
+      viewPageId: current,
+      perm,
+      canWrite,
+      closed,
+      studentMode: studentMode(perm, this.viewer.id),
+      canLaser: canLaserOf(who, canWrite),
+      ...initialTools(options.inkDefault ?? BOARD_INK),
+      selectedId: null,
+      selection: [],
+      viewLocked: sync.viewLocked,
+      viewUi: { ready: false, role: 'solo', mode: 'follow', locked: false, away: false, zoomed: false },
+      browsing: false,
+      textEdit: null,
+      mathEdit: null,
+      mathUnsaved: false,
+      mathCancelled: false,
+      mathNotice: null,
+      mathOn: false,
+      mathFailed: false,
+      uploading: false,
+      canUndo: false,
+      canRedo: false,
+      writingUids: [],
+      sync,
+      options: optionsFor(this.kind === 'group', sync.options ?? DEFAULT_BOARD_OPTIONS),
+      pointerOn: false,
+      lastClear: null,
+      clearsLanded: 0,
+      highlightUid: null,
+      permEditor: false,
+      rev: 0,
+    };
+    this.outbox = new Outbox({ sync: this.sync, timers: this.timers, onFull: () => this.notice('bFull') });
+    this.board = new BoardLevel(this.boardCtx());
+    this.pass = new SyncPass(
+      {
+        kind: this.kind,
+        viewer: this.viewer,
+        owner: this.owner,
+        seams: this.seams,
+        timers: this.timers,
+        now: this.now,
+        sync: () => this.sync.getState(),
+        state: () => this.state,
+        set: (p) => this.set(p),
+        ownPageChange: () => this.outbox.pageChanges.size > 0,
+        isLive: (id) => isLive(this.slots, id),
+        endDrawing: (commit) => this.endDrawing(commit),
+        changeCurrent: (t, f) => this.changeCurrent(t, f),
+        backToCurrent: () => this.goToPage(this.state.currentPageId),
+        notice: (key, vars) => this.notice(key, vars),
+        pagePosition: (id) => this.pagePosition(id),
+      },
+      sync,
+    );
+    const outbox = this.outbox;
+    this.pageOps = new PageOps({
+      kind: this.kind,
+      viewer: this.viewer,
+      seams: this.seams,
+      outbox,
+      now: this.now,
+      state: () => this.state,
+      set: (p) => this.set(p),
+      publishStrip: () => this.publishStrip(),
+      ownersOf: (id) => this.ownersOf(id),
+      drawAdded: (id, page, obj) => this.drawAdded(id, page, obj),
+      emitDraw: (layer) => this.emitDraw(layer),
+    });
+  }
+
+  // ---- life and observation ----
+
+  bind(): void {
+    if (this.disposed || this.bound) return;
+    this.bound = true;
+    this.unsubSync = this.sync.subscribe(() => this.pass.run(false));
+    this.sync.attach({
+      onOp: (d) => this.receive(d),
+      onAck: (id, seq, canonical) => this.onAck(id, seq, canonical),
+      onReject: (id, reason, n, op) => this.onReject(id, reason, n, op),
+      onEphemeral: (f) => this.seams.liveStroke(f),
+      onViewProgress: (f) => this.seams.viewFrame(f),
+      onStrokeCancel: (id) => {
+        this.seams.strokeCancelled(id);
+        this.emitDraw('live');
+      },
+      onPermChanged: (perm, canWrite, actor) => {
+        if (actor) this.permActor = { uid: actor, at: this.now() };
+        this.seams.permChanged(perm, canWrite, actor ?? '');
+      },
+      onLaser: (f) => this.seams.laser(f),
+      onSpotlight: (f) => this.seams.spotlight(f),
+      onPointer: (f) => this.seams.pointer(f),
+      onTextDraft: (f) => this.seams.textDraft(f),
+      onRtt: (ms) => this.seams.rtt(ms),
+      onReady: () => {
+        const v = this.slots.get(this.state.viewPageId);
+        if (v && v.info.load === 'idle') void this.loadPage(v.info.id);
+      },
+    });
+    void this.loadPage(this.state.viewPageId);
+    this.pass.run(false);
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.unsubSync?.();
+    this.unsubSync = null;
+    this.pass.dispose();
+    // Handlers stay attached to a sync that may outlive us: they answer nothing now.
+    this.outbox.dispose();
+    this.subs.clear();
+    this.drawSubs.clear();
+  }
+
+  /** The last channel drop after the first connection (local time), or null. */
+  get lastDropAt(): number | null {
+    return this.pass.lastDropAt;
+  }
+
+  isDisposed(): boolean {
+    return this.disposed;
+  }
+
+  getState = (): EngineState => this.state;
+
+  subscribe = (cb: () => void): (() => void) => {
+    this.subs.add(cb);
+    return () => this.subs.delete(cb);
+  };
+
+  subscribeDraw = (cb: DrawListener): (() => void) => {
+    this.drawSubs.add(cb);
+    return () => this.drawSubs.delete(cb);
+  };
+
+  nameOf(uid: string): string {
+    return this.o.nameOf?.(uid) ?? uid;
+  }
+
+  staffLabel(uid: string): string {
+    return this.o.staffLabel?.(uid) ?? this.nameOf(uid);
+  }
+
+  get paletteColors(): Readonly<Record<string, string>> {
+    return this.o.palette ?? {};
+  }
+
+  get chalkColors(): Readonly<Record<string, string>> {
+    return this.o.chalkPalette ?? {};
+  }
+
+  private set(patch: Partial<EngineState>): void {
+    if (this.disposed) return;
+    const next = { ...this.state, ...patch, rev: this.state.rev + 1 };
+    if ('selectedId' in patch && patch.selectedId === null && !('selection' in patch)) next.selection = [];
+    if ('selection' in patch) next.selectedId = next.selection[0] ?? null;
+    if (next.viewPageId !== this.state.viewPageId) {
+      if (!('selection' in patch)) {
+        next.selection = [];
+        next.selectedId = null;
+      }
+      this.seams.cancelDrags();
+    }
+    const left = this.state.viewPageId;
+    this.state = next;
+    const shown = next.viewPageId !== left ? this.slots.get(next.viewPageId)?.page : null;
+    if (shown) this.seams.pageView(next.viewPageId, shown);
+    for (const cb of [...this.subs]) cb();
+  }
+
+  private emitDraw(layer: DrawLayer, obj?: BObject): void {
+    for (const cb of [...this.drawSubs]) cb(layer, obj);
+  }
+
+  private notice(key: EngineNoticeKey, vars: Record<string, string | number> = {}): void {
+    this.o.onNotice?.(this.notices.make(key, vars));
+  }
+
+  private publishStrip(): void {
+    this.set({ pages: publishStrip(this.slots) });
+  }
+
+  // ---- pages ----
+
+  page(id: string = this.state.viewPageId): PageState | null {
+    return this.slots.get(id)?.page ?? null;
+  }
+
+  pageInfo(id: string) {
+    return this.state.pages.find((p) => p.id === id) ?? null;
+  }
+
+  pagePosition(id: string): number {
+    return positionOf(this.slots, id);
+  }
+
+  /** The locked background image of a page: its image-store key and where it comes from. */
+  backgroundOf(id: string): { key: string; source: string | null; pdf: boolean } | null {
+    const s = this.slots.get(id);
+    return s?.bgKey ? { key: s.bgKey, source: s.bgSource, pdf: s.pdf } : null;
+  }
+
+  objectCount(id: string): number {
+    return this.page(id)?.objects.size ?? 0;
+  }
+
+  /** Strokes count once however many pieces they were cut into; formula boxes do not count. */
+  inkCount(id: string): number {
+    const p = this.page(id);
+    if (!p) return 0;
+    const keys = new Set<string>();
+    for (const o of p.objects.values()) {
+      if (o.type === ObjectType.TEXT && o.props.runs?.some((r) => r.math !== undefined)) continue;
+      keys.add(o.groupId || o.id);
+    }
+    return keys.size;
+  }
+
+  mathOnPage(id: string): { latex: string; text: string }[] {
+    const out: { latex: string; text: string }[] = [];
+    for (const o of this.page(id)?.objects.values() ?? []) {
+      for (const r of o.props.runs ?? []) if (r.math !== undefined) out.push({ latex: r.math, text: r.text });
+    }
+    return out;
+  }
+
+  hasContent(): boolean {
+    const live = strip(this.slots);
+    if (live.length > 1 || live.some((p) => p.assigned)) return true;
+    return live.some((p) => (this.slots.get(p.id)?.page?.objects.size ?? 0) > 0);
+  }
+
+  /** The newest assigned page when it lies after the page open now. */
+  newestAssignedAhead(): string | null {
+    const live = strip(this.slots);
+    const at = live.findIndex((p) => p.id === this.state.viewPageId);
+    let best: string | null = null;
+    live.forEach((p, i) => {
+      if (p.assigned && i > at) best = p.id;
+    });
+    return best;
+  }
+
+  serverNowMs(): number {
+    return this.now() + this.serverOffset;
+  }
+
+  syncServerClock(serverNow: number): void {
+    this.serverOffset = serverNow - this.now();
+  }
+
+  setWorkDone(pageId: string, done: { atMs: number; late: boolean } | null): void {
+    const s = this.slots.get(pageId);
+    if (!s) return;
+    if (done) {
+      s.info.doneAtMs = done.atMs;
+      s.info.doneLate = done.late;
+    } else {
+      delete s.info.doneAtMs;
+      delete s.info.doneLate;
+      this.doneNoticed.delete(pageId);
+    }
+    this.publishStrip();
+  }
+
+  drawing(): boolean {
+    return this.drawingNow !== null;
+  }
+
+  /** A stroke, drag or marquee starts (a handle) or ends (null). */
+  setDrawing(h: DrawingHandle | null): void {
+    this.drawingNow = h;
+    if (h === null && this.assignedWaiting !== null) {
+      const id = this.assignedWaiting;
+      this.assignedWaiting = null;
+      this.openAssigned(id);
+    }
+  }
+
+  private endDrawing(commit: boolean, onlyOtherThan?: string): void {
+    const h = this.drawingNow;
+    if (!h || (onlyOtherThan !== undefined && h.pageId === onlyOtherThan)) return;
+    this.drawingNow = null;
+    h.end(commit);
+  }
+
+  private ownersOf(pageId: string): Map<string, string> {
+    let m = this.owners.get(pageId);
+    if (!m) this.owners.set(pageId, (m = new Map()));
+    return m;
+  }
+
+  ownerOf(pageId: string, objectId: string): string | undefined {
+    return this.owners.get(pageId)?.get(objectId);
+  }
+
+  async loadPage(id: string): Promise<void> {
+    const slot = this.slots.get(id);
+    if (!slot || this.disposed || slot.info.load === 'loading' || slot.info.load === 'ready') return;
+    slot.info.load = 'loading';
+    slot.buffer = [];
+    this.publishStrip();
+    try {
+      const page = await fetchPage(
+        {
+          loadSnapshot: (p) => this.sync.loadSnapshot(p),
+          loadOps: (since, limit, p) => this.sync.loadOps(since, limit, p),
+          now: this.now,
+          noteOwner: (p, obj, uid) => this.ownersOf(p).set(obj, uid),
+          noteApplied: (p, op, uid) => {
+            if (op.kind.case === 'addObject' && op.kind.value.object) this.ownersOf(p).set(op.kind.value.object.id, addOwnerOf(op, uid));
+          },
+        },
+        id,
+        { bgKey: slot.bgKey, background: slot.info.background },
+      );
+      if (!this.stillLoading(id, slot)) return;
+      if (id === this.state.viewPageId) {
+        await boundedWait(this.seams.images(id, page), this.o.pageImageWaitMs ?? PAGE_IMAGE_WAIT_MS, this.timers);
+        if (!this.stillLoading(id, slot)) return;
+      }
+      slot.page = page;
+      const held = slot.buffer;
+      slot.buffer = [];
+      slot.info.load = 'ready';
+      for (const d of held) this.receivePage(slot, d);
+      this.publishStrip();
+      if (id === this.state.viewPageId) {
+        this.seams.pageView(id, page);
+        this.emitDraw('static');
+      }
+      this.seams.thumbnail(id);
+    } catch {
+      if (!this.stillLoading(id, slot)) return;
+      slot.info.load = 'error';
+      slot.buffer = [];
+      slot.page = null;
+      this.publishStrip();
+    }
+  }
+
+  private stillLoading(id: string, slot: PageSlot): boolean {
+    return !this.disposed && this.slots.get(id) === slot && slot.info.load === 'loading';
+  }
+
+  /** A loaded page read again from the server (after a restore gone wrong, for one). */
+  reloadPage(id: string): Promise<void> {
+    const slot = this.slots.get(id);
+    if (!slot || slot.info.load !== 'ready') return Promise.resolve();
+    slot.info.load = 'idle';
+    slot.page = null;
+    return this.loadPage(id);
+  }
+
+  retryPage(): void {
+    const slot = this.slots.get(this.state.viewPageId);
+    if (!slot || slot.info.load !== 'error') return;
+    slot.info.load = 'idle';
+    void this.loadPage(slot.info.id);
+  }
+
+  /** Shows a page on this machine; a leader on a live shared board takes the class along. */
+  goToPage(id: string): void {
+    if (!isLive(this.slots, id) || id === this.state.viewPageId) return;
+    const s = this.state;
+    const shared = this.kind !== 'group' && !s.closed && s.leads && !(this.kind === 'workspace' && !this.owner);
+    if (shared) {
+      const prev = s.currentPageId;
+      const opId = this.outbox.send(ops.setCurrentPage(id), () => {
+        if (this.state.currentPageId === id) this.set({ currentPageId: prev, viewPageId: prev });
+      });
+      if (!opId) return;
+      this.outbox.pageChanges.add(opId);
+      this.seams.closeEdits();
+      this.set({ currentPageId: id, viewPageId: id });
+    } else {
+      this.seams.closeEdits();
+      this.set({ viewPageId: id, browsing: this.kind === 'board' && !s.closed && id !== s.currentPageId });
+    }
+    void this.loadPage(id);
+  }
+
+  /** Adds a page here at once and sends it; refused, it goes away again. */
+  addPage(id: string, idx: number, background?: Parameters<typeof insertLocal>[3]): string {
+    if (this.state.closed || this.slots.has(id)) return '';
+    insertLocal(this.slots, id, idx, background);
+    this.publishStrip();
+    const opId = this.outbox.send(ops.addPage(id, idx, background), () => {
+      removeLocal(this.slots, id);
+      if (this.state.viewPageId === id || this.state.currentPageId === id) {
+        const first = strip(this.slots)[0]?.id ?? '';
+        this.set({ viewPageId: this.state.viewPageId === id ? first : this.state.viewPageId, currentPageId: this.state.currentPageId === id ? first : this.state.currentPageId });
+      }
+      this.publishStrip();
+    });
+    if (opId) this.outbox.localPages.set(opId, id);
+    return opId;
+  }
+
+  // ---- sending ----
+
+  send(op: Op, revert?: () => void, baseSeq?: number): string {
+    return this.outbox.send(op, revert, baseSeq);
+  }
+
+  sendAndWait(op: Op, revert?: () => void, withinMs?: number): Promise<number> {
+    return this.outbox.sendAndWait(op, revert, withinMs).done;
+  }
+
+  mayTouch(id: string, pageId: string = this.state.viewPageId): boolean {
+    return mayTouch(this.state.leads, this.viewer.id, this.ownerOf(pageId, id));
+  }
+
+  /** Where drawing commands may draw now; a done work page says so once. */
+  writable(): boolean {
+    const s = this.state;
+    const slot = this.slots.get(s.viewPageId);
+    if (!s.canWrite || !slot || slot.info.load !== 'ready' || slot.info.deleted) return false;
+    if (!s.leads && this.kind === 'board' && s.viewPageId !== s.currentPageId) return false;
+    if (this.kind === 'workspace' && this.owner && !this.viewer.isTeacher && slot.info.doneAtMs !== undefined) {
+      if (!this.doneNoticed.has(slot.info.id)) {
+        this.doneNoticed.add(slot.info.id);
+        this.notice('wsDoneLocked');
+      }
+      return false;
+    }
+    return true;
+  }
+
+  /** The one path for new objects: stored here with the viewer as owner, drawn, sent. */
+  addObject(pageId: string, obj: BObject, o: { baseSeq?: number; owner?: string; noUndo?: boolean } = {}): string {
+    const page = this.slots.get(pageId)?.page;
+    if (!page || this.state.closed) return '';
+    setObject(page, obj);
+    this.ownersOf(pageId).set(obj.id, o.owner ?? this.viewer.id);
+    this.drawAdded(pageId, page, obj);
+    this.seams.thumbnail(pageId);
+    this.set({});
+    const revert = () => {
+      const p = this.slots.get(pageId)?.page;
+      if (!p || !p.objects.has(obj.id)) return;
+      applyToPage(p, ops.delete(pageId, obj.id), this.viewer.id);
+      if (pageId === this.state.viewPageId) this.emitDraw('static');
+      this.set({});
+    };
+    const id = this.outbox.send(ops.addObject(pageId, obj, o.owner), revert, o.baseSeq);
+    if (id && !o.noUndo) this.seams.undoAdd(pageId, obj);
+    return id;
+  }
+
+  /** Moves objects here at once and sends the move; until its echo the move is re-applied over incoming changes. */
+  transformObjects(pageId: string, ids: readonly string[], xf: IntXf): string {
+    const page = this.slots.get(pageId)?.page;
+    if (!page || ids.length === 0) return '';
+    const op = ops.transformObjects(pageId, ids, xf);
+    applyToPage(page, op, this.viewer.id);
+    if (pageId === this.state.viewPageId) this.emitDraw('static');
+    const back = xfInverse(xf);
+    const id = this.outbox.send(op, () => {
+      const p = this.slots.get(pageId)?.page;
+      if (p && back) applyToPage(p, ops.transformObjects(pageId, ids, back), this.viewer.id);
+      if (pageId === this.state.viewPageId) this.emitDraw('static');
+    });
+    if (id) this.outbox.transforms.set(id, { pageId, ids: [...ids], xf });
+    return id;
+  }
+
+  private drawAdded(pageId: string, page: PageState, obj: BObject): void {
+    if (pageId !== this.state.viewPageId) return;
+    const layer = addedLayer(page, obj, this.drawingNow?.kind === 'drag');
+    this.emitDraw(layer, layer === 'static' ? undefined : obj);
+  }
+
+  // ---- settling ----
+
+  private onAck(id: string, seq: number, canonical: Op | null): void {
+    if (this.disposed) return;
+    const pageChange = this.outbox.pageChanges.has(id);
+    this.outbox.ack(id, seq);
+    // A flip of another teacher held back while ours was waiting wins when it came later.
+    const flip = this.heldFlip;
+    if (pageChange && this.outbox.pageChanges.size === 0) {
+      this.heldFlip = null;
+      if (flip && flip.seq > seq && isLive(this.slots, flip.pageId)) this.changeCurrent(flip.pageId, !this.state.closed && !this.state.browsing);
+    }
+    if (canonical?.kind.case === 'addObject') {
+      const c = canonical.kind.value.object;
+      const page = this.slots.get(canonical.pageId)?.page;
+      const obj = c && page?.objects.get(c.id);
+      if (page && obj && c.zKey && obj.zKey !== c.zKey) {
+        setObject(page, { ...obj, zKey: c.zKey });
+        if (canonical.pageId === this.state.viewPageId) this.emitDraw('static');
+      }
+    }
+  }
+
+  private onReject(id: string, reason: RejectReason, n: number, op: Op | null): void {
+    if (this.disposed) return;
+    this.outbox.reject(id, reason);
+    this.outbox.localPages.delete(id);
+    this.emitDraw('static');
+    if (reason === RejectReason.BOARD_CLOSED && !this.state.closed) this.closeBoard();
+    this.seams.rejected(reason, op, n);
+  }
+
+  private closeBoard(): void {
+    this.seams.dropLive(null);
+    if (this.kind === 'workspace') this.endDrawing(true);
+    this.set({ closed: true, canWrite: false, canLaser: false });
+  }
+
+  // ---- receiving ----
+
+  private receive(d: OpDelivery): void {
+    if (this.disposed) return;
+    const op = d.op;
+    const k = op.kind;
+    if (k.case === 'addObject' || k.case === 'setProps' || k.case === 'delete') {
+      const id = k.case === 'addObject' ? (k.value.object?.id ?? '') : k.value.id;
+      if (id) this.seams.settleDrafts(id);
+    }
+    if (k.case === 'clearPage') {
+      const list = this.clears.get(op.pageId) ?? [];
+      list.push({ seq: d.seq, online: this.sync.getState().status === 'online' });
+      if (list.length > CLEARS_KEPT) list.shift();
+      this.clears.set(op.pageId, list);
+    }
+    if (this.board.handle(d)) return;
+    const slot = this.slots.get(op.pageId);
+    if (!slot) return;
+    if (slot.info.load === 'loading') {
+      slot.buffer.push(d);
+      return;
+    }
+    if (slot.info.load !== 'ready') return;
+    this.receivePage(slot, d);
+  }
+
+  /** Live frames of a stroke already committed are ignored. */
+  isCommitted(id: string): boolean {
+    return this.pageOps.isCommitted(id);
+  }
+
+  /** Pieces the eraser cut again before their Delete went out: their add's echo does not bring them back. */
+  get cutPieces(): Set<string> {
+    return this.pageOps.cut;
+  }
+
+  private receivePage(slot: PageSlot, d: OpDelivery): void {
+    this.pageOps.receive(slot, d);
+  }
+
+  // ---- board-level ops ----
+
+  private boardCtx() {
+    return {
+      viewer: this.viewer,
+      kind: this.kind,
+      slots: () => this.slots,
+      state: () => this.state,
+      set: (p: Partial<EngineState>) => this.set(p),
+      publishStrip: () => this.publishStrip(),
+      localPageOf: (opId: string) => this.outbox.localPages.get(opId),
+      forgetLocalPage: (opId: string) => this.outbox.localPages.delete(opId),
+      pageFlip: (seq: number, pageId: string) => {
+        if (this.outbox.pageChanges.size > 0) this.heldFlip = { seq, pageId };
+      },
+      bgUrl: this.bgUrl,
+      serverNow: () => this.serverNowMs(),
+      pageDeleted: (id: string, neighbour: string | null) => this.pageDeleted(id, neighbour),
+      pageAdded: (id: string, byOther: boolean) => this.pageAdded(id, byOther),
+      continuePage: (slot: PageSlot, d: OpDelivery) => {
+        if (slot.info.load === 'loading') slot.buffer.push(d);
+        else if (slot.info.load === 'ready') this.receivePage(slot, d);
+      },
+      permFromOp: (perm: Perm, actor: string) => {
+        this.permActor = { uid: actor, at: this.now() };
+        this.set({ perm, studentMode: studentMode(perm, this.viewer.id) });
+        this.seams.permChanged(perm, this.state.canWrite, actor);
+      },
+      doneRearmed: (pageId: string) => this.doneNoticed.delete(pageId),
+    };
+  }
+
+  /** The current page moves; with `follow` the view goes along. */
+  private changeCurrent(target: string, follow: boolean): boolean {
+    const s = this.state;
+    if (target === s.currentPageId && (!follow || target === s.viewPageId)) return false;
+    this.endDrawing(true, target);
+    if (this.kind === 'board' && !this.viewer.isTeacher) this.seams.keepUndoOf(target);
+    if (follow && target !== s.viewPageId) {
+      this.seams.closeEdits();
+      this.set({ currentPageId: target, viewPageId: target, selection: [] });
+      void this.loadPage(target);
+    } else {
+      this.set({ currentPageId: target });
+    }
+    return follow;
+  }
+
+  private pageDeleted(id: string, neighbour: string | null): void {
+    this.seams.dropLive(id);
+    const s = this.state;
+    const patch: Partial<EngineState> = {};
+    if (s.currentPageId === id) patch.currentPageId = neighbour ?? '';
+    if (s.viewPageId === id) {
+      patch.viewPageId = neighbour ?? '';
+      patch.selection = [];
+      this.seams.closeEdits();
+      if (!s.leads && this.drawingNow?.pageId === id) {
+        this.endDrawing(false);
+        this.notice('bPageDeleted');
+      }
+    }
+    this.set({ ...patch, pages: publishStrip(this.slots) });
+    if (patch.viewPageId) void this.loadPage(patch.viewPageId);
+  }
+
+  private pageAdded(id: string, byOther: boolean): void {
+    const info = this.slots.get(id)?.info;
+    if (!info) return;
+    if (byOther && info.assigned && this.kind === 'workspace' && this.owner) {
+      this.o.onAssigned?.({ pageId: id, title: info.title ?? '' });
+      if (this.drawingNow) this.assignedWaiting = id;
+      else this.openAssigned(id);
+    } else if (id === this.state.viewPageId) {
+      this.emitDraw('static');
+    }
+  }
+
+  private openAssigned(id: string): void {
+    if (this.state.closed || !isLive(this.slots, id) || this.state.viewPageId === id) return;
+    this.seams.closeEdits();
+    this.set({ viewPageId: id, currentPageId: this.owner ? id : this.state.currentPageId });
+    void this.loadPage(id);
+  }
+
+  // ---- tools ----
+
+  setTool(tool: Tool): boolean {
+    const s = this.state;
+    if (!toolAllowed(tool, { leads: s.leads, canLaser: s.canLaser, mathReady: s.mathOn })) return false;
+    if (tool !== s.tool) this.seams.closeEdits();
+    if (s.tool === 'laser' && tool !== 'laser') this.seams.dropOwnLaser();
+    if (tool === 'select' && !s.leads) this.seams.resolveOwners(s.viewPageId);
+    if (tool !== 'select') this.seams.cancelDrags();
+    this.set({ tool, ...(tool === 'select' ? {} : { selection: [] }) });
+    return true;
+  }
+
+  pickTool(tool: Tool): boolean {
+    return this.setTool(tool);
+  }
+
+  setShape(shape: ShapeKind): void {
+    this.seams.closeEdits();
+    this.set(shapePatch(shape));
+  }
+
+  setSides(n: number): void {
+    this.set(sidesPatch(n));
+  }
+
+  inkPicked(): Readonly<InkPicked> {
+    return { ...this.picked };
+  }
+
+  setColor(ink: string): boolean {
+    const r = colorPatch(this.state, ink);
+    if (!r) return false;
+    this.picked[r.picked] = true;
+    this.set(r.patch);
+    if (r.picked === 'color') this.seams.restyle({ color: ink });
+    return true;
+  }
+
+  setHighlightColor(ink: string): boolean {
+    const p = highlightPatch(ink);
+    if (!p) return false;
+    this.picked.hlColor = true;
+    this.set(p);
+    return true;
+  }
+
+  setSize(size: string): boolean {
+    const p = sizePatch(size);
+    if (!p) return false;
+    this.picked.size = true;
+    this.set(p);
+    this.seams.restyle({ size });
+    return true;
+  }
+
+  setDashed(on: boolean): void {
+    this.set({ dashed: on });
+    this.seams.restyle({ dashed: on });
+  }
+}

@@ -1,0 +1,157 @@
+// A teacher's client for tests, scripted command by command over the same
+// board protocol a real client speaks: each command sends one op and
+// answers with its Ack or Reject. What a teacher's client cannot send
+// itself (assignment backgrounds and due times, assignment state, closing
+// the board) goes through the control API as the school's own action.
+
+import { create, toJson, type MessageInitShape } from '@bufbuild/protobuf';
+import { randomUUID } from 'node:crypto';
+import {
+  OpSchema,
+  PageBackground,
+  RejectReason,
+  type Op,
+} from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { CollabClient, type FrameOf } from '../testing/collab-client';
+import { control } from '../testing/harness';
+
+export type CommandOutcome = { ok: true; seq: number; canonical: Op | null } | { ok: false; reason: RejectReason };
+
+export interface NewPage {
+  background?: PageBackground;
+  title?: string;
+  assigned?: boolean;
+  /** Server-made fields: the page then comes from the school, not the teacher's client. */
+  backgroundAssetId?: string;
+  broadcastId?: string;
+  dueAtMs?: number;
+}
+
+export interface AssignmentFields {
+  broadcastId: string;
+  dueAtMs?: number;
+  withdrawn?: boolean;
+  doneAtMs?: number;
+  doneLate?: boolean;
+}
+
+type OpInit = MessageInitShape<typeof OpSchema>;
+
+export class ScriptedTeacher {
+  private constructor(
+    private readonly server: { url: string },
+    readonly client: CollabClient,
+    readonly boardId: string,
+    readonly hello: FrameOf<'helloOk'>,
+  ) {}
+
+  static async open(server: { url: string }, token: string, boardId: string): Promise<ScriptedTeacher> {
+    const { client, ok } = await CollabClient.greeted(server.url, token, boardId);
+    return new ScriptedTeacher(server, client, boardId, ok);
+  }
+
+  /** Sends one op and waits for the server's answer to it. */
+  async send(init: OpInit, timeoutMs = 3000): Promise<CommandOutcome> {
+    const op = this.client.op({ opId: randomUUID(), ...init });
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      for (let i = 0; i < this.client.frames.length; i++) {
+        const k = this.client.frames[i]!.kind;
+        if (k.case === 'ack' && k.value.opId === op.opId) {
+          this.client.frames.splice(i, 1);
+          return { ok: true, seq: Number(k.value.seq), canonical: k.value.canonical ?? null };
+        }
+        if (k.case === 'reject' && k.value.opId === op.opId) {
+          this.client.frames.splice(i, 1);
+          return { ok: false, reason: k.value.reason };
+        }
+      }
+      if (this.client.closed) throw new Error(`teacher connection closed ${this.client.closed.code} while waiting for ${op.opId}`);
+      if (Date.now() > deadline) throw new Error(`no answer to ${op.kind.case} within ${timeoutMs} ms`);
+      await new Promise((r) => setTimeout(r, 5));
+    }
+  }
+
+  /** The school's own op (server-made fields allowed), committed in the lead teacher's name. */
+  async asSchool(init: OpInit): Promise<CommandOutcome> {
+    const r = await control<{ ok: boolean; seq?: number; reason?: RejectReason }>(this.server, `boards/${this.boardId}/op`, {
+      op: toJson(OpSchema, create(OpSchema, init)),
+      system: true,
+    });
+    return r.ok ? { ok: true, seq: r.seq!, canonical: null } : { ok: false, reason: r.reason! };
+  }
+
+  setCurrentPage(pageId: string) {
+    return this.send({ kind: { case: 'setCurrentPage', value: { pageId } } });
+  }
+
+  setPermission(writers: string[], writersAuto = false) {
+    return this.send({ kind: { case: 'setPermission', value: { writers, writersAuto } } });
+  }
+
+  addPage(pageId: string, idx: number, page: NewPage = {}) {
+    const init: OpInit = {
+      pageId,
+      kind: {
+        case: 'addPage',
+        value: {
+          pageId,
+          idx,
+          background: page.background ?? PageBackground.UNSPECIFIED,
+          title: page.title ?? '',
+          assigned: page.assigned ?? false,
+          backgroundAssetId: page.backgroundAssetId ?? '',
+          broadcastId: page.broadcastId ?? '',
+          dueAtMs: BigInt(page.dueAtMs ?? 0),
+        },
+      },
+    };
+    // A teacher's client may not set these: the server would drop them.
+    return page.backgroundAssetId || page.dueAtMs ? this.asSchool(init) : this.send(init);
+  }
+
+  deletePage(pageId: string) {
+    return this.send({ pageId, kind: { case: 'deletePage', value: { pageId } } });
+  }
+
+  setBoardOptions(o: { showAuthors?: boolean; spotlightSound?: boolean; readAloud?: boolean }) {
+    return this.send({ kind: { case: 'setBoardOptions', value: o } });
+  }
+
+  setViewLock(locked: boolean) {
+    return this.send({ kind: { case: 'setViewLock', value: { locked } } });
+  }
+
+  setBoardVisible(visible: boolean) {
+    return this.send({ kind: { case: 'setBoardVisible', value: { visible } } });
+  }
+
+  setWorkDone(pageId: string, broadcastId: string, done: boolean) {
+    return this.send({ pageId, kind: { case: 'setWorkDone', value: { broadcastId, done } } });
+  }
+
+  setAssignmentState(pageId: string, a: AssignmentFields) {
+    return this.asSchool({
+      pageId,
+      kind: {
+        case: 'setAssignmentState',
+        value: {
+          broadcastId: a.broadcastId,
+          dueAtMs: BigInt(a.dueAtMs ?? 0),
+          withdrawn: a.withdrawn ?? false,
+          doneAtMs: BigInt(a.doneAtMs ?? 0),
+          doneLate: a.doneLate ?? false,
+        },
+      },
+    });
+  }
+
+  /** The lesson's end for this board: every later op is refused as BOARD_CLOSED. */
+  async closeBoard(): Promise<void> {
+    await control(this.server, `boards/${this.boardId}/close`, {});
+  }
+
+  close(): void {
+    this.client.close();
+  }
+}

@@ -1,0 +1,43 @@
+// The board core's small ops through the kit's bridge, copies in and out
+// included (targets: under 20 µs each), its instantiation (under 20 ms) and
+// its size (under 150 KB).
+// Run: npx tsx tests/bench/board-core.ts (builds the module first if needed)
+
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { BoardCore, CoreRuntime } from '@moravine/classroom-kit/board/core/bridge';
+import { harness, printTable, time, type Timing } from './measure';
+
+const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
+execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
+const bytes = readFileSync(`${pkg}dist/board_core.wasm`);
+const module = new WebAssembly.Module(bytes);
+const rt = CoreRuntime.fromModule(module)!;
+
+const lane = new BoardCore(rt);
+const view = new BoardCore(rt);
+const xf = new BoardCore(rt);
+const style = { kind: 1, color: 'ink', size: 4, brush: 2 };
+
+let now = 0;
+let x = 0;
+lane.ownBegin('s1', 'p1', style, 0, 0, 0, 1.7e12);
+view.viewRole('controller');
+xf.xfBegin({ handle: 'move', frame: { cx: 400, cy: 300, w: 120, h: 80, rot: 0 }, x: 400, y: 300, freeCorners: false, snapXs: [100, 800], snapYs: [450], snapTol: 6, minSize: 4 });
+
+const rows: Timing[] = [
+  time('OWN_POINT (one pen sample)', () => {
+    now += 8;
+    x += 1;
+    // Restart now and then so that the stroke stays short, as real ones are.
+    if (x % 2000 === 0) lane.ownBegin('s1', 'p1', style, 0, 0, now, 1.7e12);
+    return lane.ownPoint(x % 1600, (x * 7) % 900, now);
+  }),
+  time('VS_TICK (one animation frame)', () => view.viewTick((now += 16))),
+  time('XF_UPDATE (one pointer move of a drag)', () => xf.xfUpdate(400 + (now++ % 50), 300, false, false)),
+  time('CoreRuntime.fromModule (instantiate, VERSION)', () => CoreRuntime.fromModule(module), { warmupMs: 200, sampleMs: 20, samples: 20 }),
+  time('WebAssembly.Module (compile from bytes)', () => new WebAssembly.Module(bytes), { warmupMs: 200, sampleMs: 50, samples: 10 }),
+];
+
+console.log(harness());
+printTable(`board core: small ops through BoardCore, module ${(bytes.length / 1024).toFixed(1)} KB (${bytes.length} bytes)`, rows);
