@@ -13,6 +13,7 @@ import { brokenBundleOf } from './app-files';
 import { FAULT_KINDS, type FaultKind } from './faults';
 import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, str, UPLOAD_MAX } from './http-util';
 import { handleRtControl } from './rt/control';
+import { handleUpdateControl } from './update/control';
 import type { ServerContext } from './server';
 import type { Seed } from './world';
 
@@ -89,6 +90,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   const hub: CollabHub = ctx.hub;
   const body = method === 'POST' ? await readJson(req) : {};
   if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
+  if (what === 'update' && id === undefined) return handleUpdateControl(ctx.update, method, body, res);
 
   if (what === 'graphql' && id === 'log') {
     if (method === 'DELETE') ctx.gql.log.length = 0;

@@ -1,10 +1,12 @@
 // Command line: tsx src/main.ts [--port N] [--test-mode] [--seed FILE] [--origin URL]...
-//   [--app DIR] [--broken-bundle [load|run]]
+//   [--app DIR] [--broken-bundle [load|run]] [--update-key FILE]
 
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { brokenBundleOf, type BrokenBundle } from './app-files';
 import { DEFAULT_PORT, startSchoolServer } from './server';
+import { keyFromFile, type KeyFile, type SigningKey } from './update/minisign';
 import { loadSeed } from './world';
 
 // A bare --broken-bundle means its first mode: the scripts do not load.
@@ -23,6 +25,7 @@ const { values } = parseArgs({
     quiet: { type: 'boolean', default: false },
     app: { type: 'string' },
     'broken-bundle': { type: 'string' },
+    'update-key': { type: 'string' },
   },
 });
 
@@ -39,6 +42,14 @@ try {
   console.error(`test school server: --broken-bundle: ${(e as Error).message}`);
   process.exit(2);
 }
+// The key releases are signed with: a test build's (see update/test-key.ts).
+let updateKey: SigningKey | undefined;
+try {
+  if (values['update-key']) updateKey = keyFromFile(JSON.parse(readFileSync(values['update-key'], 'utf8')) as KeyFile);
+} catch (e) {
+  console.error(`test school server: --update-key: ${(e as Error).message}`);
+  process.exit(2);
+}
 // The front end to serve; a broken one is the built one unless told otherwise.
 const app = values.app ?? (brokenBundle ? 'dist' : undefined);
 
@@ -50,6 +61,7 @@ const server = await startSchoolServer({
   origins: values.origin,
   app: app ? resolve(app) : undefined,
   brokenBundle,
+  updateKey,
   log: values.quiet ? undefined : (line) => console.error(line),
 });
 const notes = [server.testMode ? 'test mode' : '', app ? `front end ${resolve(app)}` : '', brokenBundle ? `broken bundle: ${brokenBundle}` : ''].filter(Boolean);

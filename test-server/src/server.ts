@@ -18,6 +18,8 @@ import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
 import { schema } from '../../src/api/schema';
 import { loadSeed, World, type Seed } from './world';
+import type { SigningKey } from './update/minisign';
+import { UpdateServer } from './update/update-server';
 
 export const DEFAULT_PORT = 58081;
 export const CONTEXT = '/edu';
@@ -35,6 +37,8 @@ export interface ServerOptions {
   app?: string;
   /** Spoil the served front end's scripts (needs `app`); a reset comes back to this. */
   brokenBundle?: BrokenBundle;
+  /** The key the update server signs releases with; a fresh one when not given. */
+  updateKey?: SigningKey;
   log?: (line: string) => void;
 }
 
@@ -48,6 +52,7 @@ export interface ServerContext {
   readonly testMode: boolean;
   /** The served front end, when there is one. */
   readonly app: AppFiles | null;
+  readonly update: UpdateServer;
   reset(seed?: Seed): void;
 }
 
@@ -73,6 +78,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const testMode = opts.testMode ?? false;
   if (opts.brokenBundle && !opts.app) throw new Error('a broken bundle needs a front end to serve (app)');
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
+  const update = new UpdateServer(opts.updateKey);
 
   const ctx: ServerContext = {
     clock,
@@ -85,6 +91,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     },
     testMode,
     app,
+    update,
     reset(seed) {
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
@@ -96,6 +103,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       clock.reset();
       world = new World(clock, seed ?? baseSeed, testMode);
       if (app) app.broken = app.brokenAtStart;
+      update.reset();
     },
   };
 
@@ -160,6 +168,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
     if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
     if (path.startsWith(`${CONTEXT}/assets/`)) return viewAsset(req, res, decodeURIComponent(path.slice(`${CONTEXT}/assets/`.length)));
+    if (await update.handle(req, res, path)) return;
     if (app && path !== CONTEXT && !path.startsWith(`${CONTEXT}/`) && !path.startsWith('/__test/')) return app.serve(req, res, path);
     throw new HttpError(404, 'not found');
   }
@@ -221,6 +230,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     hub,
     testMode,
     app,
+    update,
     reset: ctx.reset,
     port,
     url: `http://127.0.0.1:${port}`,

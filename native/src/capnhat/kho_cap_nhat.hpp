@@ -2,22 +2,21 @@
 // The managed update state, for the life of the process.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "weft/json.hpp"
+#include "weft/updater.hpp"
 
 namespace moravine {
 
-// An update as the last check found it.
+// An update as the last check found it, with the updater that found it
+// (which downloads and installs it).
 struct PendingUpdate {
-  std::string current_version;
-  std::string version;
-  std::optional<std::string> notes;
-  std::string download_url;
-  std::string signature;
-  weft::Json manifest;
+  weft::Update update;
+  std::shared_ptr<weft::Updater> updater;
 };
 
 struct KhoCapNhat {

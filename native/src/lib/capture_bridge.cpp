@@ -12,11 +12,17 @@ bool capture_origin_is_ours(const std::string& page_url, bool local_server_activ
 }
 
 void install_capture_hook(const std::function<void(DisplayCaptureHook)>& set_hook, CaptureBridge& bridge,
-                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port) {
-  set_hook([&bridge, &local_server_active, local_port](const std::string&, const std::string& url,
-                                                      std::function<void(bool)> decide) {
+                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port,
+                          std::function<void(bool pending)> on_pending) {
+  set_hook([&bridge, &local_server_active, local_port, on_pending](const std::string&, const std::string& url,
+                                                                  std::function<void(bool)> decide) {
     bool ours = capture_origin_is_ours(url, local_server_active.load(), local_port.value_or(0));
-    bridge.request(ours, [decide = std::move(decide)](int decision) { decide(decision != kRefuse); });
+    if (on_pending) on_pending(true);
+    // The bridge answers every request exactly once, so the count comes back down.
+    bridge.request(ours, [decide = std::move(decide), on_pending](int decision) {
+      if (on_pending) on_pending(false);
+      decide(decision != kRefuse);
+    });
   });
 }
 

@@ -36,9 +36,12 @@ using DisplayCaptureHook =
 // Called once by the setup hook, on the main thread, with the web view's way
 // of taking the hook: its display-capture requests go to `bridge`. On Linux
 // the desktop portal's picker offers screens and windows alike, so both
-// picker kinds allow.
+// picker kinds allow. `on_pending` hears true when a request comes in and
+// false when it is answered (the focus monitoring pauses its overlap test
+// meanwhile, since the desktop's picker may cover the class window).
 void install_capture_hook(const std::function<void(DisplayCaptureHook)>& set_hook, CaptureBridge& bridge,
-                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port);
+                          const std::atomic<bool>& local_server_active, std::optional<std::uint16_t> local_port,
+                          std::function<void(bool pending)> on_pending = {});
 
 class CaptureBridge {
  public:

@@ -1,6 +1,7 @@
 #include "commands.hpp"
 
 #include "kho_cap_nhat.hpp"
+#include "update_commands.hpp"
 #include "platform/computer_name.hpp"
 #include "platform/utf8.hpp"
 #include "weft/text.hpp"
@@ -122,9 +123,7 @@ bool dispatch_command(weft::App& app, weft::Invoke& call, ShellServices& s) {
     return true;
   }
   if (op_mirror::dispatch(app, call, s.op_files, s.op_lanes)) return true;
-  // The update commands are not here yet: the framework answers that they do
-  // not exist.
-  return false;
+  return capnhat::dispatch_update_command(app, call, s.updates);
 }
 
 }  // namespace moravine

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture_bridge.hpp"
+#include "update_commands.hpp"
 #include "keychain/keychain.hpp"
 #include "op_mirror.hpp"
 #include "platform/computer_name.hpp"
@@ -26,6 +27,8 @@ struct ShellServices {
   std::function<bool(std::function<void()>)> post_main;
   op_mirror::OpFiles& op_files;
   op_mirror::Lanes& op_lanes;
+  // The update commands' log and whether this install may update itself.
+  const capnhat::UpdateSetup* updates = nullptr;
 };
 
 // Whether the call was one of ours (then it is answered, now or later).

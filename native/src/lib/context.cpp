@@ -9,12 +9,22 @@
 #ifndef MORAVINE_UPDATER_PUBKEY
 #define MORAVINE_UPDATER_PUBKEY ""
 #endif
+#ifndef MORAVINE_UPDATER_ENDPOINT
+#define MORAVINE_UPDATER_ENDPOINT ""
+#endif
 
 namespace moravine {
 
 BuildKind build_kind() { return static_cast<BuildKind>(MORAVINE_BUILD_KIND); }
 
 std::string updater_public_key() { return MORAVINE_UPDATER_PUBKEY; }
+
+std::string updater_endpoint(BuildKind kind) {
+  // The build's own setting, when it has one (a release build's is https).
+  const std::string set = MORAVINE_UPDATER_ENDPOINT;
+  if (kind == BuildKind::Release) return set.rfind("https://", 0) == 0 ? set : deployment::kUpdateEndpoint;
+  return set.empty() ? "http://127.0.0.1:58081/vantor-conf/student/production/desktop.json" : set;
+}
 
 std::string content_security_policy(BuildKind kind) {
   using namespace deployment;
@@ -66,7 +76,7 @@ const std::vector<std::string>& focus_lock_commands() {
 weft::Context build_context(BuildKind kind) {
   weft::Context ctx;
   ctx.product_name = kProductName;
-  ctx.version = kVersion;
+  ctx.version = app_version();
   ctx.identifier = kIdentifier;
 
   weft::WindowConfig w;
@@ -85,7 +95,7 @@ weft::Context build_context(BuildKind kind) {
 
   ctx.plugins = weft::Json::object();
   ctx.plugins["deep-link"] = {{"desktop", {{"schemes", {kUrlScheme}}}}};
-  ctx.plugins["updater"] = {{"endpoints", {deployment::kUpdateEndpoint}},
+  ctx.plugins["updater"] = {{"endpoints", {updater_endpoint(kind)}},
                             {"pubkey", updater_public_key()},
                             {"windows", {{"installMode", "passive"}}}};
 

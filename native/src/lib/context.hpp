@@ -44,4 +44,13 @@ void grant_local_server(weft::Context& context, std::uint16_t port);
 // the build, not a secret.
 std::string updater_public_key();
 
+// The release manifest's URL: a setting of the build; by default the
+// deployment's for release builds and the local test school server's for the
+// others.
+std::string updater_endpoint(BuildKind kind);
+
+// The running version: kVersion, unless the build set another (the test
+// client that plays the next release).
+const char* app_version();
+
 }  // namespace moravine

@@ -15,13 +15,18 @@
 #include "bundle/serve.hpp"
 #include "context.hpp"
 #include "focus_lock.hpp"
+#include "focus_monitor.hpp"
 #include "kho_cap_nhat.hpp"
 #include "local_port.hpp"
+#include "install_place.hpp"
+#include "update_log.hpp"
 #include "weft/deep_link.hpp"
 #include "weft/fatal.hpp"
 #include "weft/gtk_backend.hpp"
 #include "weft/localhost.hpp"
 #include "weft/text.hpp"
+#include "weft/updater.hpp"
+#include "weft/updater_restart.hpp"
 #include "weft/url.hpp"
 #ifdef MORAVINE_TEST_HOOKS
 #include "weft/test_control.hpp"
@@ -179,6 +184,10 @@ int serve_for_browser(int argc, char** argv) {
 }
 
 int run_shell(int argc, char** argv) {
+  // Started by an update's restart: the old process must be gone (its lock
+  // and its port free) before this one looks for a running instance or
+  // probes the port, so the window comes back on the same origin.
+  (void)weft::wait_for_restarted_predecessor();
   weft::Context context = build_context_on_big_stack();
   const bool updates_enabled = context.plugins.is_object() && context.plugins.contains("updater");
   const std::uint16_t port = local_server_port_of(kLocalServerPortText);
@@ -218,7 +227,15 @@ int run_shell(int argc, char** argv) {
       });
   op_mirror::PosixOpFiles op_files;
   op_mirror::Lanes op_lanes;
-  ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread, op_files, op_lanes};
+  const weft::PathResolver app_paths(kIdentifier);
+  capnhat::UpdateLog update_log([&app_paths] { return app_paths.app_log_dir(); }, std::cerr);
+  auto data_dir = app_paths.app_data_dir();
+  const capnhat::InstallPlace install =
+      capnhat::install_place(own_executable(), data_dir ? std::optional(data_dir.value()) : std::nullopt,
+                             capnhat::folder_writable);
+  const capnhat::UpdateSetup update_setup{&update_log, install.disabled_because};
+  ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread, op_files, op_lanes,
+                         &update_setup};
 
   auto deep_link = std::make_unique<weft::DeepLinkPlugin>(args);
   weft::DeepLinkPlugin* links = deep_link.get();
@@ -247,7 +264,12 @@ int run_shell(int argc, char** argv) {
     if (app.window(kWindowLabel))
       install_capture_hook(
           [gtk_backend](DisplayCaptureHook hook) { gtk_backend->set_display_capture_hook(std::move(hook)); }, capture,
-          local_server_active, served_port);
+          local_server_active, served_port, [&app](bool pending) {
+            auto* requests = app.try_state<focus_lock::CaptureRequests>();
+            if (!requests) return;
+            if (pending) requests->begin();
+            else requests->end();
+          });
     // Links of our scheme open this executable.
     (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
 #ifdef MORAVINE_TEST_HOOKS
@@ -268,7 +290,14 @@ int run_shell(int argc, char** argv) {
     return {};
   });
   builder.emplace_state<KhoCapNhat>(updates_enabled);
-  // The updater registers here (when `updates_enabled`) once it exists.
+  if (updates_enabled) {
+    // Only the per-user install swaps its folder (install_place says which
+    // install this is); only release builds insist on https.
+    weft::UpdaterPlugin::Options updater;
+    updater.install_dir = install.folder;
+    updater.release = build_kind() == BuildKind::Release;
+    builder.plugin(std::make_unique<weft::UpdaterPlugin>(updater));
+  }
   if (bound) {
     local_server_active = true;
     grant_local_server(context, port);
@@ -278,17 +307,24 @@ int run_shell(int argc, char** argv) {
   builder.app_protocol(front_end(bundle::ServeMode::AppProtocol));
   builder.invoke_handler([&services](weft::App& app, weft::Invoke& call) { return dispatch_command(app, call, services); });
 
-  auto app = builder.build(std::move(context));
-  if (!app) weft::fatal(std::string(kStartFailure) + app.error());
-  int code = app.value().run();
+  auto built = builder.build(std::move(context));
+  if (!built) weft::fatal(std::string(kStartFailure) + built.error());
+  std::optional<weft::App> app(std::move(built).value());
+  int code = app->run();
 #ifdef MORAVINE_TEST_HOOKS
   control->reset();
 #endif
+  app.reset();
   if (code == weft::kRestartExitCode) {
-    // The updater asked for a fresh start of the (new) executable.
+    // An installed update: start the new executable, which waits for this
+    // process to end before it takes the lock and the port.
     std::fflush(nullptr);
-    ::execv("/proc/self/exe", argv);
-    weft::fatal("cannot restart the application");
+    auto started = weft::spawn_restarted(args);
+    if (!started) {
+      std::cerr << "Không khởi động lại được ứng dụng: " << started.error() << "\n";
+      return 1;
+    }
+    return 0;
   }
   return code;
 }

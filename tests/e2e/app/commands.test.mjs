@@ -2,34 +2,10 @@
 // user's keyring, links handed to xdg-open.
 import { describe, it, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { freshHome, startClient, waitFor } from '../lib/shell.mjs';
-
-// An unlocked keyring of our own in this test's D-Bus session.
-function startKeyring(home) {
-  return new Promise((ok, fail) => {
-    const daemon = spawn('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
-      env: { ...process.env, ...home.env },
-      stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    let out = '';
-    let err = '';
-    daemon.stdout.on('data', (d) => (out += d));
-    daemon.stderr.on('data', (d) => (err += d));
-    daemon.on('exit', (code) => (code === 0 ? ok(out) : fail(new Error(`gnome-keyring-daemon failed (${code}): ${err}`))));
-    daemon.stdin.end('e2e-keyring-password');
-  }).then(
-    // The daemon answers before it owns the bus name; a call in between would
-    // start a second, locked one.
-    () =>
-      new Promise((ok, fail) => {
-        const wait = spawn('gdbus', ['wait', '--session', '--timeout', '30', 'org.freedesktop.secrets'], { stdio: 'ignore' });
-        wait.on('exit', (code) => (code === 0 ? ok() : fail(new Error('the keyring never appeared on the session bus'))));
-      }),
-  );
-}
+import { unlockedKeyring } from '../lib/keyring.mjs';
 
 const invoke = (client, cmd, args) =>
   client.evaluate(`
@@ -44,7 +20,7 @@ describe('application commands on the real platform', () => {
   let client;
 
   before(async () => {
-    await startKeyring(home);
+    await unlockedKeyring(home);
     // A stand-in for xdg-open that only writes down what it was given and
     // which descriptors it holds.
     mkdirSync(bin);

@@ -9,6 +9,7 @@ import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, dirname, extname, resolve, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { unlockedKeyring } from './keyring.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -289,10 +290,15 @@ export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = 
 export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/native/src/lib/moravine-student');
 
 // The student client itself (a test build: it has the control socket).
-// `wrapper` is a command line that runs it, such as [strace, -o, file].
-export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [] } = {}) {
+// `wrapper` is a command line that runs it, such as [strace, -o, file];
+// `client` another build of it.
+export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [], client = CLIENT_PATH } = {}) {
+  // The page reads its session token at start: with a locked keyring that
+  // read would wait on an unlock prompt no one answers, and the prompt's
+  // window would take the focus from the client.
+  await unlockedKeyring();
   const socketPath = join(home.root, 'control.sock');
-  const [exe, ...before] = [...wrapper, CLIENT_PATH];
+  const [exe, ...before] = [...wrapper, client];
   return launch(t, {
     exe,
     args: [...before, ...args],

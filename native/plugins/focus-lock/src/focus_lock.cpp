@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "focus_monitor.hpp"
+
 namespace moravine::focus_lock {
 
 using weft::App;
@@ -52,12 +54,20 @@ FocusLockPlugin::FocusLockPlugin(FocusLockOptions options) : o_(std::move(option
   if (!o_.windows) o_.windows = platform::make_x11_window_ops();
   if (!o_.files) o_.files = std::make_shared<PosixOutboxFiles>();
   if (!o_.clock) o_.clock = system_now_ms;
+  if (!o_.monitoring) {
+    FocusMonitorOptions m;
+    m.platform = platform::make_x11_focus_platform();
+    m.dispatch = [this](App& app, const FocusChange& change) { dispatch(app, change); };
+    m.clock = o_.clock;
+    o_.monitoring = std::make_shared<FocusMonitor>(std::move(m));
+  }
 }
 
 std::ostream& FocusLockPlugin::log() const { return o_.log ? *o_.log : std::cerr; }
 
 Result<void> FocusLockPlugin::initialize(App& app, const Json&) {
   app.emplace_state<FocusLock>();
+  app.emplace_state<CaptureRequests>();
 
   std::optional<fs::path> path;
   Outbox outbox;

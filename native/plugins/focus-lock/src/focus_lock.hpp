@@ -113,7 +113,7 @@ struct FocusLockOptions {
   std::shared_ptr<platform::WindowOps> windows;
   std::shared_ptr<OutboxFiles> files;
   Clock clock = system_now_ms;
-  // Null while there is no focus monitoring: lock then starts nothing.
+  // Null: the X11 focus monitoring.
   std::shared_ptr<Monitoring> monitoring;
   std::ostream* log = nullptr;  // standard error when null
 };

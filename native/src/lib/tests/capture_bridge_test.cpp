@@ -185,5 +185,24 @@ TEST(CaptureBridge, TheInstalledHookAllowsWhatTheBridgeDecidesEitherPickerAlike)
                                            "weft://localhost/lop/1 allowed", "http://localhost:47872/lop/1 refused"}));
 }
 
+TEST(CaptureBridge, TheHookCountsEachRequestInUntilItIsAnswered) {
+  World w;
+  DisplayCaptureHook hook;
+  std::atomic<bool> server_active{true};
+  int pending = 0;
+  install_capture_hook([&](DisplayCaptureHook h) { hook = std::move(h); }, w.bridge, server_active, 47872,
+                       [&](bool p) { pending += p ? 1 : -1; });
+  int answered = 0;
+  hook("main", "https://truong.vn/", [&](bool) { ++answered; });  // refused at once
+  EXPECT_EQ(pending, 0);
+  hook("main", "http://localhost:47872/lop/1", [&](bool) { ++answered; });  // waits for a choice
+  EXPECT_EQ(pending, 1);
+  hook("main", "http://localhost:47872/lop/1", [&](bool) { ++answered; });  // refuses the older one
+  EXPECT_EQ(pending, 1);
+  w.advance(1500ms);
+  EXPECT_EQ(pending, 0);
+  EXPECT_EQ(answered, 3);
+}
+
 }  // namespace
 }  // namespace moravine

@@ -184,8 +184,14 @@ TEST_F(Commands, ShareSurfaceStoresTheChoiceAndInRoomTheFlag) {
   EXPECT_NE(error_of("update_set_in_room", {{"inRoom", "yes"}}).find("expected a boolean"), std::string::npos);
 }
 
-TEST_F(Commands, CommandsNotBuiltYetAreLeftToTheFramework) {
-  EXPECT_EQ(error_of("update_check", weft::Json::object()), "command update_check not found");
+// The update commands answer a status, never a failure; without the
+// updater plugin there is nothing to update from.
+TEST_F(Commands, UpdateCommandsAnswerAStatus) {
+  for (const char* command : {"update_check", "update_install"}) {
+    auto a = call(command);
+    ASSERT_TRUE(a.json()) << command;
+    EXPECT_EQ(a.json()->dump(), R"({"status":"DISABLED"})") << command;
+  }
 }
 
 // Before the update state exists the flag is accepted and dropped.

@@ -1,0 +1,44 @@
+#pragma once
+// GET over libcurl for the updater: the body in chunks, a size limit, and
+// the schemes a build allows (release: https only; otherwise also http to a
+// loopback host).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "weft/result.hpp"
+
+namespace weft::updater {
+
+// Whether `url` may be fetched by this build; the error says why not.
+Result<void> url_allowed(const std::string& url, bool release);
+
+struct HttpRequest {
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  bool release = true;
+  std::uint64_t max_bytes = 0;       // more, announced or received, is an error
+  std::chrono::seconds connect_timeout{30};
+  std::chrono::seconds stall_timeout{60};
+};
+
+struct HttpAnswer {
+  long status = 0;
+  std::optional<std::uint64_t> content_length;
+  std::uint64_t received = 0;  // body bytes handed to the callback
+};
+
+// Body chunks of a 2xx answer, in order, with the Content-Length when the
+// answer gave one. Any other status ends the transfer at once with nothing
+// handed over; the answer then carries it. Errors: the transport failed, the
+// body broke off, or it passed `max_bytes`.
+using BodyChunk = std::function<void(std::span<const unsigned char> data, std::optional<std::uint64_t> content_length)>;
+Result<HttpAnswer> http_get(const HttpRequest& request, const BodyChunk& on_chunk);
+
+}  // namespace weft::updater

@@ -1,0 +1,478 @@
+#include "weft/updater.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "plugin_test_support.hpp"
+#include "temp_folder.hpp"
+#include "updater_fixtures.hpp"
+#include "weft/headless.hpp"
+#include "weft/updater_restart.hpp"
+
+namespace weft {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::file;
+using testing_support::make_tar;
+using testing_support::RawHttpServer;
+using testing_support::SignOptions;
+using testing_support::TempFolder;
+using testing_support::TestKey;
+using Kind = InstallResult::Kind;
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An installed version 1.0.0 and a server that offers what the test puts in.
+struct Release {
+  TempFolder tmp{"weft-updater"};
+  fs::path install = tmp / "app";
+  TestKey key;
+  std::mutex mu;
+  std::map<std::string, RawHttpServer::Reply> replies;  // by path
+  RawHttpServer server{[this](const std::string& path, const std::string&) {
+    std::lock_guard lock(mu);
+    auto it = replies.find(path);
+    return it == replies.end() ? RawHttpServer::status(404) : it->second;
+  }};
+
+  Release() {
+    fs::create_directories(install / "lib");
+    std::ofstream(install / "moravine-student") << "old executable";
+    fs::permissions(install / "moravine-student", fs::perms(0755));
+    std::ofstream(install / "version") << "1.0.0";
+  }
+
+  void serve(const std::string& path, RawHttpServer::Reply r) {
+    std::lock_guard lock(mu);
+    replies[path] = std::move(r);
+  }
+
+  static std::string archive(const std::string& version) {
+    return make_tar({file("moravine-student", "new executable " + version, 0755), file("version", version),
+                     file("lib/data", testing_support::noise(300'000))});
+  }
+
+  // Publishes `version` with a signed archive; returns the manifest.
+  Json publish(const std::string& version, const std::string& archive_bytes, const SignOptions& sign) {
+    serve("/release.tar.gz", RawHttpServer::ok(archive_bytes));
+    Json manifest = {{"version", version},
+                     {"notes", "Sửa lỗi"},
+                     {"force_update", true},
+                     {"platforms",
+                      {{"linux-x86_64", {{"url", server.url("/release.tar.gz")}, {"signature", key.sign(archive_bytes, sign)}}}}}};
+    serve("/desktop.json", RawHttpServer::ok(manifest.dump(), "application/json"));
+    return manifest;
+  }
+  Json publish(const std::string& version) {
+    SignOptions o;
+    o.trusted_comment = "timestamp:1700000000\tversion:" + version;
+    return publish(version, archive(version), o);
+  }
+
+  UpdaterSettings settings() {
+    UpdaterSettings s;
+    s.endpoints = {server.url("/desktop.json")};
+    s.pubkey = key.pubkey_setting();
+    s.install_dir = install;
+    s.executable = install / "moravine-student";
+    s.release = false;
+    return s;
+  }
+
+  std::unique_ptr<Updater> updater(UpdaterSettings s) {
+    UpdaterBuild b = make_updater(std::move(s));
+    if (!b.updater) throw std::runtime_error("build: " + b.message);
+    return std::move(b.updater);
+  }
+  std::unique_ptr<Updater> updater() { return updater(settings()); }
+
+  // Nothing but the install folder in the parent: no staging left behind.
+  std::vector<std::string> parent_listing() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(tmp.path())) out.push_back(e.path().filename().string());
+    return out;
+  }
+};
+
+TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
+  struct Case {
+    const char* offered;
+    CheckResult::Kind kind;
+  } cases[] = {{"1.1.0", CheckResult::Kind::Available},
+               {"1.0.0", CheckResult::Kind::NoUpdate},
+               {"0.9.9", CheckResult::Kind::NoUpdate},
+               {"1.0.1-rc.1", CheckResult::Kind::Available},
+               {"1.0.0-rc.1", CheckResult::Kind::NoUpdate}};
+  for (const auto& c : cases) {
+    Release r;
+    Json manifest = r.publish(c.offered);
+    CheckResult got = r.updater()->check("1.0.0");
+    ASSERT_EQ(got.kind, c.kind) << c.offered << " " << got.error;
+    if (c.kind != CheckResult::Kind::Available) continue;
+    EXPECT_EQ(got.update->version, c.offered);
+    EXPECT_EQ(got.update->current_version, "1.0.0");
+    EXPECT_EQ(got.update->notes, std::optional<std::string>("Sửa lỗi"));
+    EXPECT_EQ(got.update->download_url, r.server.url("/release.tar.gz"));
+    EXPECT_EQ(got.update->manifest, manifest);  // force_update stays readable for the service
+  }
+}
+
+TEST(UpdaterCheckTest, ManifestFailures) {
+  struct Case {
+    const char* name;
+    RawHttpServer::Reply reply;
+    CheckResult::Kind kind;
+    const char* error_part;
+  } cases[] = {
+      {"no content", RawHttpServer::status(204), CheckResult::Kind::NoUpdate, ""},
+      {"server fault", RawHttpServer::status(500), CheckResult::Kind::Error, "status: 500"},
+      {"malformed JSON", RawHttpServer::ok("{\"version\": "), CheckResult::Kind::Error, "not valid JSON"},
+      {"not an object", RawHttpServer::ok("[1]"), CheckResult::Kind::Error, "not a JSON object"},
+      {"no version", RawHttpServer::ok("{}"), CheckResult::Kind::Error, "no version"},
+      {"bad version", RawHttpServer::ok(R"({"version": "soon"})"), CheckResult::Kind::Error, "not a semantic"},
+      {"other platforms only",
+       RawHttpServer::ok(R"({"version": "2.0.0", "platforms": {"darwin-aarch64": {"url": "https://x/y", "signature": "s"}}})"),
+       CheckResult::Kind::Error, "no release for linux-x86_64"},
+      {"flat form", RawHttpServer::ok(R"({"version": "2.0.0", "url": "https://x.vn/y", "signature": "s"})"),
+       CheckResult::Kind::Available, ""},
+      {"download address not allowed",
+       RawHttpServer::ok(R"({"version": "2.0.0", "url": "http://x.vn/y", "signature": "s"})"), CheckResult::Kind::Error,
+       "download address is refused"},
+      {"manifest too long", RawHttpServer::ok(std::string(2'000'000, ' ')), CheckResult::Kind::Error, "limit"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    r.serve("/desktop.json", c.reply);
+    CheckResult got = r.updater()->check("1.0.0");
+    EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+  }
+}
+
+TEST(UpdaterCheckTest, TriesTheNextEndpointWhenOneFails) {
+  Release r;
+  r.publish("1.1.0");
+  UpdaterSettings s = r.settings();
+  s.endpoints.insert(s.endpoints.begin(), r.server.url("/missing.json"));
+  CheckResult got = r.updater(s)->check("1.0.0");
+  EXPECT_EQ(got.kind, CheckResult::Kind::Available) << got.error;
+
+  s.endpoints = {r.server.url("/missing.json"), r.server.url("/gone.json")};
+  got = r.updater(s)->check("1.0.0");
+  EXPECT_EQ(got.kind, CheckResult::Kind::Error);
+  EXPECT_NE(got.error.find("missing.json"), std::string::npos) << got.error;
+  EXPECT_NE(got.error.find("gone.json"), std::string::npos) << got.error;
+}
+
+TEST(UpdaterBuildTest, RefusesSettingsItCannotWorkWith) {
+  Release r;
+  struct Case {
+    const char* name;
+    std::function<void(UpdaterSettings&)> change;
+    UpdaterBuild::Error error;
+  } cases[] = {
+      {"fine", [](UpdaterSettings&) {}, UpdaterBuild::Error::None},
+      {"no endpoints", [](UpdaterSettings& s) { s.endpoints.clear(); }, UpdaterBuild::Error::NoEndpoints},
+      {"http endpoint in a release build", [](UpdaterSettings& s) { s.release = true; }, UpdaterBuild::Error::Invalid},
+      {"bad public key", [](UpdaterSettings& s) { s.pubkey = "nonsense"; }, UpdaterBuild::Error::Invalid},
+      {"relative install folder", [](UpdaterSettings& s) { s.install_dir = "app"; }, UpdaterBuild::Error::Invalid},
+      {"missing install folder", [&](UpdaterSettings& s) { s.install_dir = r.tmp / "gone"; s.executable = r.tmp / "gone/x"; },
+       UpdaterBuild::Error::Invalid},
+      {"executable elsewhere", [](UpdaterSettings& s) { s.executable = "/usr/bin/moravine-student"; },
+       UpdaterBuild::Error::Invalid},
+      // Even where it could be written (as root), a system or shared folder is never swapped out.
+      {"system folder", [](UpdaterSettings& s) { s.install_dir = "/usr/bin"; s.executable = "/usr/bin/sh"; },
+       UpdaterBuild::Error::NotWritable},
+      {"shallow shared folder", [](UpdaterSettings& s) { s.install_dir = "/tmp"; s.executable = "/tmp/x"; },
+       UpdaterBuild::Error::NotWritable},
+  };
+  for (const auto& c : cases) {
+    UpdaterSettings s = r.settings();
+    c.change(s);
+    UpdaterBuild b = make_updater(std::move(s));
+    EXPECT_EQ(b.error, c.error) << c.name << ": " << b.message;
+    EXPECT_EQ(b.updater != nullptr, c.error == UpdaterBuild::Error::None) << c.name;
+  }
+}
+
+TEST(UpdaterBuildTest, AFolderItCannotWriteTurnsUpdatesOff) {
+  // As a system package is installed: the folder and its parent belong to
+  // someone else. Run as another user when the tests run as root.
+  Release r;
+  fs::permissions(r.tmp.path(), fs::perms(0755));
+  fs::permissions(r.install, fs::perms(0755));
+  if (::geteuid() != 0) {
+    fs::permissions(r.tmp.path(), fs::perms(0555));
+    UpdaterBuild b = make_updater(r.settings());
+    fs::permissions(r.tmp.path(), fs::perms(0700));
+    EXPECT_EQ(b.error, UpdaterBuild::Error::NotWritable) << b.message;
+    EXPECT_NE(b.message.find("package manager"), std::string::npos) << b.message;
+    return;
+  }
+  UpdaterSettings s = r.settings();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    UpdaterBuild b = make_updater(s);
+    ::_exit(b.error == UpdaterBuild::Error::NotWritable && b.message.find("package manager") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not change user, 1: not refused";
+}
+
+TEST(UpdaterInstallTest, InstallsASignedReleaseAndRestartsIntoIt) {
+  Release r;
+  r.publish("1.1.0");
+  int restarts = 0;
+  UpdaterSettings s = r.settings();
+  s.request_restart = [&] { ++restarts; };
+  auto u = r.updater(s);
+  CheckResult check = u->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available) << check.error;
+
+  std::uint64_t chunked = 0;
+  std::vector<std::optional<std::uint64_t>> lengths;
+  std::optional<std::uint64_t> downloaded;
+  InstallResult got = u->download_and_install(
+      *check.update,
+      [&](std::size_t n, std::optional<std::uint64_t> length) {
+        chunked += n;
+        lengths.push_back(length);
+      },
+      [&](std::uint64_t n) {
+        downloaded = n;
+        // Not yet installed when asked.
+        EXPECT_EQ(read(r.install / "version"), "1.0.0");
+        return true;
+      });
+  ASSERT_EQ(got.kind, Kind::Installed) << got.error;
+  const std::uint64_t size = Release::archive("1.1.0").size();
+  EXPECT_EQ(got.bytes, size);
+  EXPECT_EQ(chunked, size);
+  EXPECT_EQ(downloaded, size);
+  for (auto l : lengths) EXPECT_EQ(l, size);
+  EXPECT_EQ(read(r.install / "version"), "1.1.0");
+  EXPECT_EQ(read(r.install / "moravine-student"), "new executable 1.1.0");
+  EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"});  // the old folder and the staging are gone
+
+  bool accept_seen = false;
+  for (const auto& head : r.server.heads())
+    if (head.find("GET /release.tar.gz") == 0) accept_seen = head.find("Accept: application/octet-stream") != std::string::npos;
+  EXPECT_TRUE(accept_seen);
+
+  set_restart_executable({});
+  u->restart();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(restart_executable(), r.install / "moravine-student");
+  set_restart_executable({});
+}
+
+TEST(UpdaterInstallTest, FailuresLeaveTheInstallAsItWas) {
+  const std::string good = Release::archive("1.1.0");
+  const std::string escaping = make_tar({file("moravine-student", "x", 0755), file("../escaped", "x")});
+  const std::string no_exe = make_tar({file("version", "1.1.0")});
+  SignOptions ok;
+  ok.trusted_comment = "version:1.1.0";
+  SignOptions old_release;
+  old_release.trusted_comment = "version:0.9.0";  // an older signed archive, relabelled
+  SignOptions legacy = ok;
+  legacy.prehashed = false;
+
+  struct Case {
+    const char* name;
+    std::string archive;
+    SignOptions sign;
+    std::function<void(Release&)> change;  // after publishing
+    Kind kind;
+    const char* error_part;
+  } cases[] = {
+      {"legacy signature installs", good, legacy, nullptr, Kind::Installed, ""},
+      {"download 404", good, ok, [](Release& r) { r.serve("/release.tar.gz", RawHttpServer::status(404)); },
+       Kind::DownloadFailed, "Download request failed with status: 404"},
+      {"download cut short", good, ok,
+       [](Release& r) {
+         r.serve("/release.tar.gz", {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\nabc"});
+       },
+       Kind::DownloadFailed, ""},
+      {"bad signature", good, ok,
+       [&](Release& r) {
+         std::string spoiled = good;
+         spoiled[spoiled.size() / 2] ^= 1;
+         r.serve("/release.tar.gz", RawHttpServer::ok(spoiled));
+       },
+       Kind::SignatureInvalid, "does not match"},
+      {"older version relabelled", good, old_release, nullptr, Kind::SignatureInvalid, "signed for version 0.9.0"},
+      {"path that escapes", escaping, ok, nullptr, Kind::InstallFailed, "leads out"},
+      {"no executable", no_exe, ok, nullptr, Kind::InstallFailed, "no executable"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    Json manifest = r.publish("1.1.0", c.archive, c.sign);
+    if (c.change) c.change(r);
+    UpdaterSettings s = r.settings();
+    s.max_download_bytes = 10'000'000;
+    auto u = r.updater(s);
+    CheckResult check = u->check("1.0.0");
+    ASSERT_EQ(check.kind, CheckResult::Kind::Available) << c.name << ": " << check.error;
+    InstallResult got = u->download_and_install(*check.update, nullptr, [](std::uint64_t) { return true; });
+    EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+    if (c.kind == Kind::Installed) continue;
+    EXPECT_EQ(read(r.install / "version"), "1.0.0") << c.name;
+    EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"}) << c.name;
+  }
+}
+
+TEST(UpdaterInstallTest, DownloadLimitAndStop) {
+  Release r;
+  r.publish("1.1.0");
+  UpdaterSettings small = r.settings();
+  small.max_download_bytes = 1000;
+  auto u = r.updater(small);
+  CheckResult check = u->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available);
+  InstallResult got = u->download_and_install(*check.update, nullptr, [](std::uint64_t) { return true; });
+  EXPECT_EQ(got.kind, Kind::DownloadFailed);
+  EXPECT_NE(got.error.find("limit"), std::string::npos) << got.error;
+
+  // The service says stop after the download (a class began): nothing installed.
+  u = r.updater();
+  got = u->download_and_install(*check.update, nullptr, [](std::uint64_t) { return false; });
+  EXPECT_EQ(got.kind, Kind::Stopped);
+  EXPECT_EQ(read(r.install / "version"), "1.0.0");
+  EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"});
+}
+
+TEST(UpdaterInstallTest, ProgressWithoutContentLength) {
+  Release r;
+  const std::string archive = Release::archive("1.1.0");
+  SignOptions o;
+  o.trusted_comment = "version:1.1.0";
+  r.publish("1.1.0", archive, o);
+  r.serve("/release.tar.gz", RawHttpServer::ok_unsized(archive));
+  auto u = r.updater();
+  CheckResult check = u->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available);
+  std::uint64_t chunked = 0;
+  bool any_length = false;
+  InstallResult got = u->download_and_install(
+      *check.update,
+      [&](std::size_t n, std::optional<std::uint64_t> length) {
+        chunked += n;
+        any_length |= length.has_value();
+      },
+      [](std::uint64_t) { return true; });
+  ASSERT_EQ(got.kind, Kind::Installed) << got.error;
+  EXPECT_EQ(chunked, archive.size());
+  EXPECT_FALSE(any_length);
+}
+
+TEST(UpdaterSettingsTest, FromConfiguration) {
+  auto s = updater_settings_from_config(Json{{"endpoints", {"https://a.vn/desktop.json"}}, {"pubkey", "KEY"}, {"windows", {}}});
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->endpoints, std::vector<std::string>{"https://a.vn/desktop.json"});
+  EXPECT_EQ(s->pubkey, "KEY");
+  EXPECT_TRUE(s->release);
+  auto empty = updater_settings_from_config(Json::object());
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->endpoints.empty());  // the build then answers NoEndpoints
+  for (const Json& bad : {Json(nullptr), Json{{"endpoints", "https://a.vn"}}, Json{{"endpoints", {1}}},
+                          Json{{"pubkey", 5}}})
+    EXPECT_FALSE(updater_settings_from_config(bad)) << bad.dump();
+}
+
+TEST(UpdaterPluginTest, BuildsFromItsSectionAndRestartsTheApplication) {
+  Release r;
+  r.publish("1.1.0");
+  UpdaterPlugin::Options options;
+  options.install_dir = r.install;
+  options.executable = r.install / "moravine-student";
+  options.release = false;
+  Builder b(std::make_unique<HeadlessBackend>());
+  b.plugin(std::make_unique<UpdaterPlugin>(options));
+  Context ctx = testing_support::plugin_context();
+  ctx.plugins = {{"updater", {{"endpoints", {r.server.url("/desktop.json")}}, {"pubkey", r.key.pubkey_setting()}}}};
+  auto app = b.build(ctx);
+  ASSERT_TRUE(app) << app.error();
+  testing_support::Loop loop(app.value());
+
+  UpdaterBuild built = loop.app().state<UpdaterFactory>().build();
+  ASSERT_TRUE(built.updater) << built.message;
+  CheckResult check = built.updater->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available) << check.error;
+  ASSERT_EQ(built.updater->download_and_install(*check.update, nullptr, [](std::uint64_t) { return true; }).kind,
+            Kind::Installed);
+  set_restart_executable({});
+  built.updater->restart();
+  EXPECT_EQ(loop.stop(), kRestartExitCode);
+  EXPECT_EQ(restart_executable(), r.install / "moravine-student");
+  set_restart_executable({});
+}
+
+// The factory reaches the application for the restart; once the loop has
+// ended that must not keep the application (its lock, its port) alive.
+TEST(UpdaterPluginTest, LetsGoOfTheApplicationWhenTheLoopEnds) {
+  struct Sentinel final : Plugin {
+    explicit Sentinel(std::shared_ptr<bool> gone) : gone_(std::move(gone)) {}
+    ~Sentinel() override { *gone_ = true; }
+    std::string name() const override { return "sentinel"; }
+    std::shared_ptr<bool> gone_;
+  };
+  Release r;
+  auto gone = std::make_shared<bool>(false);
+  {
+    UpdaterPlugin::Options options;
+    options.install_dir = r.install;
+    options.executable = r.install / "moravine-student";
+    Builder b(std::make_unique<HeadlessBackend>());
+    b.plugin(std::make_unique<UpdaterPlugin>(options));
+    b.plugin(std::make_unique<Sentinel>(gone));
+    Context ctx = testing_support::plugin_context();
+    ctx.plugins = {{"updater", {{"endpoints", {"https://a.vn/desktop.json"}}, {"pubkey", r.key.pubkey_setting()}}}};
+    testing_support::Loop loop(b.build(ctx).value());
+    loop.stop();
+  }
+  EXPECT_TRUE(*gone);
+}
+
+TEST(UpdaterPluginTest, SectionsItCannotUse) {
+  struct Case {
+    const char* name;
+    Json plugins;
+    UpdaterBuild::Error error;
+  } cases[] = {
+      {"no endpoints", {{"updater", {{"pubkey", "x"}}}}, UpdaterBuild::Error::NoEndpoints},
+      {"endpoints not a list", {{"updater", {{"endpoints", "https://a.vn/x"}}}}, UpdaterBuild::Error::Invalid},
+      {"no section at all", Json::object(), UpdaterBuild::Error::Invalid},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    UpdaterPlugin::Options options;
+    options.install_dir = r.install;
+    options.executable = r.install / "moravine-student";
+    Builder b(std::make_unique<HeadlessBackend>());
+    b.plugin(std::make_unique<UpdaterPlugin>(options));
+    Context ctx = testing_support::plugin_context();
+    ctx.plugins = c.plugins;
+    auto app = b.build(ctx);
+    ASSERT_TRUE(app) << c.name << ": " << app.error();  // never stops the application from starting
+    UpdaterBuild built = app.value().state<UpdaterFactory>().build();
+    EXPECT_EQ(built.error, c.error) << c.name << ": " << built.message;
+  }
+}
+
+}  // namespace
+}  // namespace weft

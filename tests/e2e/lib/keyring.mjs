@@ -1,0 +1,33 @@
+// An unlocked keyring of our own on this run's D-Bus session, so that the
+// client's secret reads answer at once instead of waiting on an unlock
+// prompt that no one will answer. Started once per process.
+import { spawn } from 'node:child_process';
+import { freshHome } from './shell.mjs';
+
+let started = null;
+
+function start(home) {
+  return new Promise((ok, fail) => {
+    const daemon = spawn('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
+      env: { ...process.env, ...home.env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    let err = '';
+    daemon.stderr.on('data', (d) => (err += d));
+    daemon.on('exit', (code) => (code === 0 ? ok() : fail(new Error(`gnome-keyring-daemon failed (${code}): ${err}`))));
+    daemon.stdin.end('e2e-keyring-password');
+  }).then(
+    // The daemon answers before it owns the bus name; a call in between would
+    // start a second, locked one.
+    () =>
+      new Promise((ok, fail) => {
+        const wait = spawn('gdbus', ['wait', '--session', '--timeout', '30', 'org.freedesktop.secrets'], { stdio: 'ignore' });
+        wait.on('exit', (code) => (code === 0 ? ok() : fail(new Error('the keyring never appeared on the session bus'))));
+      }),
+  );
+}
+
+export function unlockedKeyring(home = freshHome()) {
+  started ??= start(home);
+  return started;
+}
