@@ -1,28 +1,65 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { ApolloProvider } from '@apollo/client/react';
+import { RouterProvider } from '@tanstack/react-router';
 import './styles/app.css';
-import { mountIconSprite } from '@moravine/classroom-kit/components/index';
+import { mountIconSprite, warmBrandWait } from '@moravine/classroom-kit/components/index';
+import { whenBootEntrySettles } from '@moravine/classroom-kit/logic/boot-cover';
 import { initI18n } from './i18n';
+import { BUILD_MEASUREMENT_ID, installAnalytics } from './lib/analytics';
+import { installExternalLinkOpener } from './lib/shell';
+import { createApolloClient } from './app/apollo';
+import { installSessionLostHandler } from './app/session-lost';
+import { installFocusControllerStandIn, installPdfOpenerStandIn } from './app/boot-stand-ins';
+import { guardJoinReferrer } from './app/join';
+import { createRunningRouter } from './app/router/app';
+import { sessionLostStores, sessionStores } from './app/session-stores';
+import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
+import { SubjectLinkScreen } from './screens/SubjectLinkScreen';
+import { showInfoNotice } from './app/store';
 
-// Texts first: every screen looks its words up.
+// Everything up to the mount runs synchronously as the module loads, in this order.
+
+// 1. Texts (the style sheet came in with the import above).
 initI18n();
-// The icons every screen draws refer into one sprite on the body.
+// 2. The analytics tag, only with the build's valid id.
+installAnalytics(BUILD_MEASUREMENT_ID, document);
+// 3. The icon sprite every screen refers into; the waiting logo, warmed when idle.
 mountIconSprite();
-
-function App() {
-  return (
-    <main>
-      <h1>Moravine Student</h1>
-      <p>Đang khởi động…</p>
-    </main>
-  );
-}
-
-const container = document.getElementById('root');
-if (!container) throw new Error('#root missing from index.html');
-
-createRoot(container).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+warmBrandWait();
+// 4. Outside links leave through the shell; PDF pages have their opener.
+installExternalLinkOpener();
+installPdfOpenerStandIn();
+// 5. The kit sizes itself for students.
+document.body.dataset.audience = 'student';
+// 6. Join pages keep their token out of referrers.
+guardJoinReferrer(window.location.pathname);
+// 7. The GraphQL client, the focus locks released, the road out of a lost session.
+const client = createApolloClient();
+const focus = installFocusControllerStandIn();
+const router = createRunningRouter(sessionStores(), { SubjectLinkScreen });
+installSessionLostHandler(
+  client,
+  () => void router.navigate({ to: '/dang-nhap' }),
+  () => void router.navigate({ to: '/j' }),
+  sessionLostStores(focus.unlockAll),
 );
+// 8. Links of the application's scheme.
+const links = deepLinkHandlers(
+  { path: () => router.state.location.pathname, go: (to) => void router.navigate({ to }) },
+  showInfoNotice,
+);
+listenDeepLinks(links.onSubject, links.onJoin);
+// 9. The mount point.
+const container = document.getElementById('app');
+if (!container) throw new Error('Thiếu #app trong index.html');
+// 10. Mount under the boot cover, shortly before its entry phase ends.
+whenBootEntrySettles(() => {
+  createRoot(container).render(
+    <StrictMode>
+      <ApolloProvider client={client}>
+        <RouterProvider router={router} />
+      </ApolloProvider>
+    </StrictMode>,
+  );
+});

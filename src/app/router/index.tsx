@@ -12,7 +12,8 @@ import {
   type RouterHistory,
 } from '@tanstack/react-router';
 import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
-import { BootCoverRelease, useBootHold } from '@moravine/classroom-kit/components/index';
+import { BootCoverRelease } from '@moravine/classroom-kit/components/index';
+import { Boot as LoadingScreen, RouteCrash, logRouteCrash } from '../../components/Boot';
 import { Button } from '../../components/button';
 import { Pattern } from '../../components/pattern';
 import { useT } from '../../i18n';
@@ -31,7 +32,7 @@ export const LEGACY_PATHS = {
   room: '/lop/$subjectId',
 } as const;
 
-export const ROUTE_CRASH_PREFIX = '[route-crash]';
+export { ROUTE_CRASH_PREFIX } from '../../components/Boot';
 const REVIEW_PATH = '/class/$subjectId/session/$sessionId/review';
 
 export type ScreenName =
@@ -54,7 +55,7 @@ export interface AppRouterDeps {
   history?: RouterHistory;
   /** Built screens; the rest show the placeholder. */
   screens?: Partial<Record<ScreenName, ComponentType>>;
-  /** The loading screen; a cover-holding stand-in until the real one lands. */
+  /** The loading screen (it holds the boot cover). */
   Boot?: ComponentType;
   /** The crash screen of a route that threw. */
   Crash?: ComponentType<{ error: unknown }>;
@@ -62,28 +63,6 @@ export interface AppRouterDeps {
   Banner?: ComponentType;
   /** The review screen's search parser; values it does not know are dropped. */
   reviewSearch?: (raw: Record<string, unknown>) => Record<string, unknown>;
-}
-
-function StandInBoot() {
-  const t = useT();
-  useBootHold(true);
-  return <p role="status">{t('boot.loading')}</p>;
-}
-
-function StandInCrash() {
-  const t = useT();
-  return (
-    <Pattern
-      kind="error"
-      title={t('crash.title')}
-      text={t('crash.text')}
-      actions={
-        <Button variant="primary" onClick={() => window.location.reload()}>
-          {t('crash.reload')}
-        </Button>
-      }
-    />
-  );
 }
 
 /** A failed first read keeps the student where they are, with a retry. */
@@ -103,8 +82,8 @@ function BootError({ error, retry }: { error: unknown; retry: () => void }) {
 }
 
 export function createAppRouter(deps: AppRouterDeps) {
-  const Boot: ComponentType = deps.Boot ?? StandInBoot;
-  const Crash = deps.Crash ?? StandInCrash;
+  const Boot: ComponentType = deps.Boot ?? LoadingScreen;
+  const Crash = deps.Crash ?? RouteCrash;
   const Banner = deps.Banner;
 
   const screen = (name: ScreenName, route: string): ReactNode => {
@@ -213,7 +192,7 @@ export function createAppRouter(deps: AppRouterDeps) {
     defaultPendingMs: 0,
     defaultPendingComponent: () => <Boot />,
     defaultErrorComponent: ({ error }: ErrorComponentProps) => <Crash error={error} />,
-    defaultOnCatch: (error) => console.error(ROUTE_CRASH_PREFIX, error),
+    defaultOnCatch: logRouteCrash,
     scrollRestoration: true,
   });
 }

@@ -151,18 +151,28 @@ describe('focus lock', () => {
     ]);
   });
 
-  // A page that is gone cannot unlock, and a locked window can neither close
-  // nor quit: the page comes back, the lock still on, and can unlock.
+  // A page that is gone cannot unlock, so the lock outlives it; the page that
+  // comes back releases every lock as it starts, so a reload never leaves the
+  // machine locked.
   const losses = [
-    { name: 'its web process crashes', lose: (client) => client.killWebProcess() },
+    {
+      name: 'its web process crashes',
+      lose: async (client, xid) => {
+        await client.killWebProcess();
+        // Checked before the new page has had time to start.
+        assert.equal(await lockedState(xid), true);
+      },
+    },
     {
       name: 'it hangs',
-      lose: async (client) => {
+      lose: async (client, xid) => {
         let settled = false;
         const hung = client
           .request('eval', { script: 'for (;;) {}' }, { timeout: 120_000 })
           .then(() => 'answered', (e) => (e.controlError ? 'ended' : e.message))
           .finally(() => (settled = true));
+        // The hung page cannot have unlocked.
+        assert.equal(await lockedState(xid), true);
         // The web view finds a page unresponsive when a key goes unanswered
         // for a while; each key starts that wait again, hence the pauses.
         for (let i = 0; i < 20 && !settled; i++) {
@@ -174,17 +184,12 @@ describe('focus lock', () => {
     },
   ];
   for (const loss of losses) {
-    it(`when the page is lost because ${loss.name}, it comes back locked and unlocks`, async (t) => {
+    it(`when the page is lost because ${loss.name}, the lock holds until the page comes back and releases it`, async (t) => {
       const { client, xid } = await startLocked(t);
       await client.evaluate('window.before = true; return null;');
       await loss.lose(client, xid);
       await ready(client);
-      assert.equal(await lockedState(xid), true);
-      await client.close();
-      await roundTrips(client);
-      assert.equal((await client.window()).exists, true);
-
-      assert.deepEqual(await focusLock(client, 'unlock'), { ok: null });
+      await waitFor(async () => !(await lockedState(xid)), { what: 'the new page to release the lock' });
       await allowExit(client.close());
       assert.deepEqual(await client.waitForExit(), { code: 0, signal: null });
     });

@@ -153,7 +153,7 @@ describe('local asset server under misuse', () => {
     await waitFor(
       () =>
         client.evaluate(
-          'return document.readyState === "complete" && location.search === "?under-load" && document.body.innerText.includes("Moravine Student")',
+          'return document.readyState === "complete" && location.search === "?under-load" && document.title === "Moravine Student" && !!document.getElementById("app")',
         ),
       { what: 'the page to load under load' },
     );

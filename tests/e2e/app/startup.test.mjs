@@ -11,7 +11,7 @@ const TITLE = 'Moravine Student';
 
 const entryPage = (client) =>
   waitFor(
-    () => client.evaluate('return document.readyState === "complete" && document.body.innerText.includes("Moravine Student") ? location.href : null'),
+    () => client.evaluate('return document.readyState === "complete" && document.title === "Moravine Student" && !!document.getElementById("app") ? location.href : null'),
     { what: 'the entry page' },
   );
 
@@ -28,7 +28,8 @@ function run(cmd, args, home) {
 describe('client start-up', () => {
   it('serves the entry page through the local asset server', async (t) => {
     const client = await startClient(t);
-    assert.equal(await entryPage(client), LOCAL_URL);
+    // The router may already have moved on from the entry address (to the sign-in route).
+    assert.ok((await entryPage(client)).startsWith(LOCAL_URL));
     const w = await client.window();
     assert.equal(w.title, TITLE);
     assert.deepEqual([w.width, w.height], [1280, 800]);
@@ -44,7 +45,7 @@ describe('client start-up', () => {
     });
     t.after(() => new Promise((ok) => squatter.close(ok)));
     const client = await startClient(t);
-    assert.equal(await entryPage(client), 'weft://localhost/index.html');
+    assert.ok((await entryPage(client)).startsWith('weft://localhost/'));
     assert.equal(await client.evaluate('return typeof window.__WEFT_IPC__'), 'object');
   });
 

@@ -39,3 +39,13 @@ export {
 } from '../logic/palette-match';
 export { readRecent, recordRecent, withRecent, recentKey, RECENT_MAX } from '../logic/palette-recent';
 export { BootCoverRelease, useBootHold } from './boot-cover';
+export {
+  BrandWait,
+  warmBrandWait,
+  BRAND_WAIT_URL,
+  BRAND_WAIT_FOLLOW_MS,
+  BRAND_WAIT_IDLE_TIMEOUT_MS,
+  BRAND_WAIT_WARM_MS,
+  type BrandWaitProps,
+  type BrandWaitSize,
+} from './brand-wait';

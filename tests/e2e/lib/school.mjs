@@ -1,0 +1,46 @@
+// The local test school server on the address the client is built against
+// (127.0.0.1:58081 unless the build says otherwise), for suites that need the
+// client's screens past the boot. One that already answers there is used as
+// it is and left running.
+import { spawn } from 'node:child_process';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { waitFor } from './shell.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+export const SCHOOL_PORT = Number(process.env.MORAVINE_SCHOOL_PORT ?? 58081);
+
+const healthy = (url) =>
+  fetch(`${url}/healthz`)
+    .then((r) => r.ok)
+    .catch(() => false);
+
+export async function startSchool(t, { port = SCHOOL_PORT } = {}) {
+  const url = `http://127.0.0.1:${port}`;
+  if (await healthy(url)) return { url, close: async () => {} };
+  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', String(port), '--quiet'], {
+    cwd: repo,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let err = '';
+  child.stderr.on('data', (d) => (err += d));
+  const exited = new Promise((ok) => child.once('exit', ok));
+  const close = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    await exited;
+  };
+  try {
+    await waitFor(
+      () => {
+        if (child.exitCode !== null) throw Object.assign(new Error(`the test school server exited: ${err}`), { fatal: true });
+        return healthy(url);
+      },
+      { timeout: 20_000, interval: 100, what: `the test school server on ${url}` },
+    );
+  } catch (e) {
+    await close();
+    throw e;
+  }
+  if (t) t.after(close);
+  return { url, close };
+}
