@@ -9,6 +9,7 @@ import {
   type JoinEndReason,
   type JoinTarget,
 } from '@moravine/classroom-kit/join/model';
+import { decodedOrNull } from '@moravine/classroom-kit/logic/link-text';
 
 export const JOIN_LINK_KEY = 'moravine.edu.joinLink';
 
@@ -168,13 +169,7 @@ export function endsLinkSession(
 /** The token carried by an address fragment ("#<token>"), if any. */
 export function hashJoinToken(hash: string): string | null {
   const raw = hash.startsWith('#') ? hash.slice(1) : hash;
-  if (raw === '') return null;
-  let token: string;
-  try {
-    token = decodeURIComponent(raw);
-  } catch {
-    return null;
-  }
+  const token = raw === '' ? null : decodedOrNull(raw);
   return isJoinToken(token) ? token : null;
 }
 

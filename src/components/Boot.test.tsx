@@ -4,30 +4,21 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { createInstance } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import { createBootCover, setPageBootCover, type BootCover } from '@moravine/classroom-kit/logic/boot-cover';
+import { setPageBootCover, type BootCover } from '@moravine/classroom-kit/logic/boot-cover';
+import { timerBootCover, type TimerBootCover } from '@moravine/classroom-kit/logic/boot-cover-fake';
 import { initI18n } from '../i18n';
 import { Boot, RouteCrash, logRouteCrash } from './Boot';
 
 const i18n = initI18n(createInstance());
 let cover: BootCover;
-let inPage: boolean;
+let fake: TimerBootCover;
 
 // A cover whose frames run as timers; the kit's own tests cover the machine.
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   vi.setSystemTime(0);
-  inPage = true;
-  cover = createBootCover({
-    now: () => Date.now(),
-    setTimer: (fn, ms) => setTimeout(fn, ms),
-    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    requestFrame: (fn) => setTimeout(fn, 16),
-    cancelFrame: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    hidden: () => false,
-    cover: () => (inPage ? { setAttribute: () => {}, remove: () => void (inPage = false) } : null),
-    animationEnd: () => 0,
-    firstPaint: () => null,
-  });
+  fake = timerBootCover();
+  cover = fake.cover;
   setPageBootCover(cover);
 });
 
@@ -53,7 +44,7 @@ describe('the loading screen', () => {
     expect(cover.snapshot().holds).toBe(1);
     act(() => cover.releaseBootCover());
     act(() => void vi.advanceTimersByTime(5_000));
-    expect(inPage).toBe(true);
+    expect(fake.inPage()).toBe(true);
     view.unmount();
     act(() => void vi.advanceTimersByTime(100));
     expect(cover.snapshot().holds).toBe(0);
@@ -72,10 +63,10 @@ describe('the loading screen', () => {
     const onReload = vi.fn();
     inApp(<Boot onReload={onReload} />);
     act(() => void vi.advanceTimersByTime(14_999));
-    expect(inPage).toBe(true);
+    expect(fake.inPage()).toBe(true);
     expect(screen.queryByRole('button')).toBeNull();
     act(() => void vi.advanceTimersByTime(1));
-    expect(inPage).toBe(false);
+    expect(fake.inPage()).toBe(false);
     expect(image()?.getAttribute('src')).toBe('/brand-loader-wait.svg');
     expect(screen.getByText('Mở lâu hơn bình thường — kiểm tra mạng rồi bấm Thử lại.')).toBeTruthy();
     const retry = screen.getByRole('button', { name: 'Thử lại' });

@@ -2,6 +2,8 @@
 // "moravine://<school code>/edu/l/<slug>" and the rules for following them.
 // Pure; the shell listener and the "/l/$slug" route use these.
 
+import { decodedOrNull, linkUrl } from '@moravine/classroom-kit/logic/link-text';
+
 export const APP_SCHEME = 'moravine';
 
 /** 1 to 63 lower-case letters, digits and hyphens, no hyphen at either end. */
@@ -33,32 +35,17 @@ export interface SubjectDeepLink {
 
 export type LinkTarget = { go: 'room'; slug: string } | { go: 'home' };
 
-// A malformed escape ("%zz", a cut "%E2") makes the link unreadable, not an error.
-function decoded(text: string): string | null {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return null;
-  }
-}
-
 const SUBJECT_PATH = /^\/edu\/l\/([^/]+)\/?$/;
 
 export function parseDeepLink(raw: unknown): SubjectDeepLink | null {
-  if (typeof raw !== 'string') return null;
-  let url: URL;
-  try {
-    url = new URL(raw.trim());
-  } catch {
-    return null;
-  }
-  if (url.protocol !== `${APP_SCHEME}:`) return null;
+  const url = linkUrl(raw);
+  if (url === null || url.protocol !== `${APP_SCHEME}:`) return null;
   // The host of a non-web scheme is opaque: the parser keeps its case and its
   // escapes, so decode first, then lower-case, then match. `host` keeps a port,
   // which no school code has.
-  const schoolCode = decoded(url.host)?.toLowerCase();
+  const schoolCode = decodedOrNull(url.host)?.toLowerCase();
   const segment = SUBJECT_PATH.exec(url.pathname)?.[1];
-  const slug = segment === undefined ? undefined : decoded(segment)?.toLowerCase();
+  const slug = segment === undefined ? undefined : decodedOrNull(segment)?.toLowerCase();
   if (schoolCode === undefined || slug === undefined) return null;
   if (!SCHOOL_CODE_PATTERN.test(schoolCode) || !SLUG_PATTERN.test(slug)) return null;
   return { schoolCode, slug };
@@ -74,7 +61,7 @@ const RETURN_SUBJECT = /^\/l\/([^/?#]+)$/;
 export function appLinkFor(returnAddress: string | null | undefined, schoolCode: string | null | undefined): string | null {
   if (!returnAddress || !schoolCode) return null;
   const segment = RETURN_SUBJECT.exec(returnAddress)?.[1];
-  const slug = segment === undefined ? null : decoded(segment);
+  const slug = segment === undefined ? null : decodedOrNull(segment);
   return slug ? buildDeepLink(schoolCode, slug) : null;
 }
 

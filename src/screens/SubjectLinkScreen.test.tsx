@@ -31,10 +31,9 @@ afterAll(async () => {
   await server.close();
 });
 beforeEach(async () => {
-  // Noon school time before the reset, so the seed's lessons of "today"
-  // stay in their states.
-  await control(server, 'clock', { now: Date.parse('2026-03-10T05:00:00Z') });
-  await control(server, 'reset', {});
+  // The seed laid out from noon school time, so its lessons of "today"
+  // stay in their states whatever the hour of the run.
+  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
 });
 afterEach(() => {
   cleanup();

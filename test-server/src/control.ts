@@ -97,7 +97,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
     return sendJson(res, 200, ctx.gql.log);
   }
   if (what === 'reset' && method === 'POST') {
-    ctx.reset(body.seed as Seed | undefined);
+    ctx.reset(body.seed as Seed | undefined, optNum(body.now, 'now'));
     return sendJson(res, 200, { ok: true });
   }
   if (what === 'bundle') {

@@ -53,7 +53,8 @@ export interface ServerContext {
   /** The served front end, when there is one. */
   readonly app: AppFiles | null;
   readonly update: UpdateServer;
-  reset(seed?: Seed): void;
+  /** The seed again; `now` starts the clock there first, so the seed's times are laid out from it. */
+  reset(seed?: Seed, now?: number): void;
 }
 
 export interface SchoolServer extends ServerContext {
@@ -92,7 +93,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     testMode,
     app,
     update,
-    reset(seed) {
+    reset(seed, now) {
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
       hub.forget();
@@ -101,6 +102,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       gql.log.length = 0;
       faults.clear();
       clock.reset();
+      if (now !== undefined) clock.set(now);
       world = new World(clock, seed ?? baseSeed, testMode);
       if (app) app.broken = app.brokenAtStart;
       update.reset();

@@ -214,6 +214,11 @@ int run_shell(int argc, char** argv) {
 
   // What the commands and the capture bridge work with; they live as long as the loop.
   std::unique_ptr<Keychain> keychain = make_secret_service_keychain();
+  // A secret call waiting on an unlock prompt nobody answers must not hold
+  // the process once the loop has ended: the pools wait for their work.
+  builder.on_run_event([kc = keychain.get()](weft::App&, weft::RunEvent& ev) {
+    if (ev.kind == weft::RunEvent::Kind::Exit) kc->cancel_waits();
+  });
   LinuxComputerName names;
   CaptureBridge capture(
       [] { return std::chrono::steady_clock::now(); },

@@ -4,7 +4,7 @@ import { describe, it, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { freshHome, startClient, waitFor } from '../lib/shell.mjs';
+import { allowExit, freshHome, startClient, waitFor } from '../lib/shell.mjs';
 import { unlockedKeyring } from '../lib/keyring.mjs';
 
 const invoke = (client, cmd, args) =>
@@ -63,5 +63,24 @@ describe('application commands on the real platform', () => {
       .filter((m) => m && Number(m[1]) > 2 && m[2] !== join(bin, 'xdg-open'))
       .map((m) => `${m[1]} -> ${m[2]}`);
     assert.deepEqual(inherited, []);
+  });
+});
+
+describe('secrets on a keyring nobody unlocks', () => {
+  // A D-Bus session of its own: its keyring starts locked, so a write waits
+  // on an unlock prompt that no one answers.
+  it('a secret write waiting on the prompt does not keep the client from ending', async (t) => {
+    const client = await startClient(t, { wrapper: ['/usr/bin/dbus-run-session', '--'] });
+    await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'));
+    await client.evaluate(`
+      window.written = 'waiting';
+      window.__WEFT_IPC__.invoke('secret_set', { name: 'session-token', value: 'x' }, {})
+        .then(() => (window.written = 'stored'), () => (window.written = 'failed'));
+      return null;`);
+    // Still waiting a moment later: the prompt is up.
+    await new Promise((r) => setTimeout(r, 1_000));
+    assert.equal(await client.evaluate('return window.written'), 'waiting');
+    await allowExit(client.close());
+    assert.deepEqual(await client.waitForExit(10_000), { code: 0, signal: null });
   });
 });

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/fake_window_ops.hpp"
+#include "plugin_context.hpp"
 #include "recording_files.hpp"
 #include "temp_folder.hpp"
 #include "weft/headless.hpp"
@@ -51,21 +52,10 @@ class FakeMonitoring final : public Monitoring {
 };
 
 weft::Context test_context() {
-  weft::Context ctx;
-  ctx.product_name = "Test";
-  ctx.identifier = "vn.edu.test.focus";
-  weft::WindowConfig w;
-  w.label = "main";
-  w.url = "index.html";
-  ctx.windows = {w};
-  weft::Capability cap;
-  cap.windows = {"main"};
-  for (const char* c : {"capabilities", "lock", "unlock", "set_capture_block", "outbox_push", "outbox_list",
-                        "outbox_ack"})
-    cap.commands.insert(weft::plugin_command_key(kPluginName, c));
-  cap.commands.insert("plugin:event|listen");
-  ctx.acl = weft::Acl({cap});
-  return ctx;
+  return plugin_test_context("vn.edu.test.focus",
+                             {"capabilities", "lock", "unlock", "set_capture_block", "outbox_push", "outbox_list",
+                              "outbox_ack"},
+                             {"plugin:event|listen"});
 }
 
 // The plugin in a headless application on a loop thread of its own.

@@ -9,6 +9,7 @@
 
 #include "platform/fake_window_ops.hpp"
 #include "platform/focus_platform_fake.hpp"
+#include "plugin_context.hpp"
 #include "recording_files.hpp"
 #include "temp_folder.hpp"
 #include "weft/headless.hpp"
@@ -74,21 +75,6 @@ std::string describe(const FocusChange& change) {
   return "screens " + std::to_string(s.count) + " @" + std::to_string(s.at - T0);
 }
 
-weft::Context test_context() {
-  weft::Context ctx;
-  ctx.product_name = "Test";
-  ctx.identifier = "vn.edu.test.monitor";
-  weft::WindowConfig w;
-  w.label = "main";
-  w.url = "index.html";
-  ctx.windows = {w};
-  weft::Capability cap;
-  cap.windows = {"main"};
-  for (const char* c : {"lock", "unlock"}) cap.commands.insert(weft::plugin_command_key(kPluginName, c));
-  ctx.acl = weft::Acl({cap});
-  return ctx;
-}
-
 // The plugin with the real monitor over the fake platform, in a headless
 // application on a loop thread of its own. The watcher waits at the gate.
 class FocusMonitorTest : public testing::Test {
@@ -117,7 +103,7 @@ class FocusMonitorTest : public testing::Test {
     o.monitoring = monitor;
     o.log = &log;
     b.plugin(std::make_unique<FocusLockPlugin>(std::move(o)));
-    app.emplace(b.build(test_context()).value());
+    app.emplace(b.build(plugin_test_context("vn.edu.test.monitor", {"lock", "unlock"})).value());
     loop = std::thread([this] { app->run(); });
     fake->sync([] {});
   }

@@ -27,6 +27,10 @@ class Keychain {
   virtual weft::Result<void> set(const std::string& service, const std::string& account, const std::string& value) = 0;
   // No such item is success.
   virtual weft::Result<void> remove(const std::string& service, const std::string& account) = 0;
+  // Ends every call still waiting on the store (an unlock prompt nobody
+  // answers would otherwise hold the process at exit); later calls fail at
+  // once. Any thread.
+  virtual void cancel_waits() {}
 };
 
 // The Secret Service of the desktop session (gnome-keyring, KWallet) through libsecret.

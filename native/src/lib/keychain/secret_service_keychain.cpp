@@ -43,14 +43,22 @@ weft::Err error_of(GError* raw, const char* fallback) {
   return weft::Err{e && e->message && *e->message ? e->message : fallback};
 }
 
+struct CancellableFree {
+  void operator()(GCancellable* c) const { g_object_unref(c); }
+};
+
 class SecretServiceKeychain final : public Keychain {
  public:
+  SecretServiceKeychain() : cancel_(g_cancellable_new()) {}
+
+  void cancel_waits() override { g_cancellable_cancel(cancel_.get()); }
+
   weft::Result<std::optional<std::string>> get(const std::string& service, const std::string& account) override {
     if (auto e = bad_key(service, account)) return *e;
     std::lock_guard lock(g_calls);
     GError* error = nullptr;
     std::unique_ptr<gchar, PasswordFree> value(secret_password_lookup_sync(
-        schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr));
+        schema(), cancel_.get(), &error, "service", service.c_str(), "account", account.c_str(), nullptr));
     if (error) return error_of(error, "the secret store could not be read");
     if (!value) return std::optional<std::string>();
     if (!g_utf8_validate(value.get(), -1, nullptr)) return weft::Err{keychain_detail::kStoredNotUtf8};
@@ -63,7 +71,7 @@ class SecretServiceKeychain final : public Keychain {
     std::string label = service + " " + account;
     std::lock_guard lock(g_calls);
     GError* error = nullptr;
-    if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error,
+    if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), cancel_.get(), &error,
                                     "service", service.c_str(), "account", account.c_str(), nullptr))
       return error_of(error, "the secret store did not keep the value");
     return {};
@@ -74,12 +82,15 @@ class SecretServiceKeychain final : public Keychain {
     std::lock_guard lock(g_calls);
     GError* error = nullptr;
     // False without an error: there was nothing to remove.
-    if (!secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(),
+    if (!secret_password_clear_sync(schema(), cancel_.get(), &error, "service", service.c_str(), "account", account.c_str(),
                                     nullptr) &&
         error)
       return error_of(error, "the secret store could not remove the value");
     return {};
   }
+
+ private:
+  std::unique_ptr<GCancellable, CancellableFree> cancel_;
 };
 
 }  // namespace

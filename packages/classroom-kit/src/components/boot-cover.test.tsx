@@ -2,28 +2,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
 import { StrictMode, type ReactNode } from 'react';
-import { BOOT_HOLD_MAX_MS, createBootCover, setPageBootCover, type BootCover } from '../logic/boot-cover';
+import { BOOT_HOLD_MAX_MS, setPageBootCover, type BootCover } from '../logic/boot-cover';
+import { timerBootCover } from '../logic/boot-cover-fake';
 import { BootCoverRelease, useBootHold } from './boot-cover';
 
 let cover: BootCover;
-let removed: boolean;
 
 // Frames run as timers here; the machine's own tests cover the frame order.
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   vi.setSystemTime(0);
-  removed = false;
-  cover = createBootCover({
-    now: () => Date.now(),
-    setTimer: (fn, ms) => setTimeout(fn, ms),
-    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    requestFrame: (fn) => setTimeout(fn, 16),
-    cancelFrame: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    hidden: () => false,
-    cover: () => (removed ? null : { setAttribute: () => {}, remove: () => (removed = true) }),
-    animationEnd: () => 0,
-    firstPaint: () => null,
-  });
+  cover = timerBootCover().cover;
   setPageBootCover(cover);
 });
 

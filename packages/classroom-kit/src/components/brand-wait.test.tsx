@@ -4,7 +4,8 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
 import { StrictMode } from 'react';
-import { createBootCover, setPageBootCover, type BootCover } from '../logic/boot-cover';
+import { setPageBootCover, type BootCover } from '../logic/boot-cover';
+import { timerBootCover } from '../logic/boot-cover-fake';
 import { BrandWait, BRAND_WAIT_URL, warmBrandWait, type BrandWaitSize } from './brand-wait';
 
 let cover: BootCover;
@@ -14,17 +15,7 @@ let epoch = 0;
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   vi.setSystemTime((epoch += 1_000_000));
-  cover = createBootCover({
-    now: () => Date.now(),
-    setTimer: (fn, ms) => setTimeout(fn, ms),
-    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    requestFrame: (fn) => setTimeout(fn, 16),
-    cancelFrame: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-    hidden: () => false,
-    cover: () => ({ setAttribute: () => {}, remove: () => {} }),
-    animationEnd: () => 0,
-    firstPaint: () => null,
-  });
+  cover = timerBootCover({ stays: true }).cover;
   setPageBootCover(cover);
 });
 

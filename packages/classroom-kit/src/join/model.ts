@@ -1,6 +1,8 @@
 // Join links: "moravine://j/<token>" from the shell, "/j/<token>" on the web.
 // Pure; only the token's shape is checked here, the server decides the rest.
 
+import { decodedOrNull, linkUrl } from '../logic/link-text';
+
 export const JOIN_TOKEN_PATTERN = /^[\w-]{16,128}$/;
 
 export type JoinRole = 'TEACHER' | 'ASSISTANT' | 'STUDENT';
@@ -30,25 +32,14 @@ const LINK_SCHEMES = new Set(['https:', 'http:', ...APP_SCHEMES]);
 const JOIN_PATH = /^\/j\/([^/]+)\/?$/;
 
 export function parseJoinLink(raw: unknown): string | null {
-  if (typeof raw !== 'string') return null;
-  let url: URL;
-  try {
-    url = new URL(raw.trim());
-  } catch {
-    return null;
-  }
+  const url = linkUrl(raw);
+  if (url === null) return null;
   let path: string;
   if (APP_SCHEMES.has(url.protocol) && url.host === 'j') path = `/j${url.pathname}`;
   else if (LINK_SCHEMES.has(url.protocol)) path = url.pathname;
   else return null;
   const segment = JOIN_PATH.exec(path)?.[1];
-  if (segment === undefined) return null;
-  let token: string;
-  try {
-    token = decodeURIComponent(segment);
-  } catch {
-    return null;
-  }
+  const token = segment === undefined ? null : decodedOrNull(segment);
   return isJoinToken(token) ? token : null;
 }
 

@@ -1,21 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { ops } from '../model/ops';
 import { u64 } from '../model/units';
 import { xfTranslate } from '../transform';
 import { FakeBoard, stroke } from './fake-board';
+import { flush, useBoardTestClock } from './fake-clock';
 import type { DrawingHandle } from './seams';
 
-const flush = () => vi.advanceTimersByTimeAsync(0);
-
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  vi.setSystemTime(Date.UTC(2026, 11, 19, 8, 0, 0));
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-});
+useBoardTestClock();
 
 const STUDENT = { id: 'u-an', isTeacher: false };
 const TEACHER = { id: 'u-gv', isTeacher: true };

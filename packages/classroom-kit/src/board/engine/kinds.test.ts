@@ -1,22 +1,14 @@
 // The same scenarios on each kind of board: the class's shared board, a
 // student's work board (owner and a watching teacher) and a group board.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { MessageInitShape } from '@bufbuild/protobuf';
 import type { PermChangedSchema } from '../../generated/moravine/collab/v1/sync_pb';
 import { ops } from '../model/ops';
 import { FakeBoard, type FakeBoardOptions } from './fake-board';
+import { flush, useBoardTestClock } from './fake-clock';
 
-const flush = () => vi.advanceTimersByTimeAsync(0);
-
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  vi.setSystemTime(Date.UTC(2026, 11, 19, 8, 0, 0));
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-});
+useBoardTestClock();
 
 interface Kind {
   name: string;

@@ -1,26 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { NO_PERM, type Perm } from '../model/types';
-import type { SyncState } from '../sync/board-sync';
-import { initialFlags } from '../sync/flags';
+import { initialSyncState, type SyncState } from '../sync/board-sync';
 import { canLaserOf, initialCanWrite, syncCanWrite, type WhoCtx } from './permissions';
 import type { BoardKind } from './types';
 
 function sync(over: Partial<SyncState> = {}): SyncState {
   return {
-    ...initialFlags(),
+    ...initialSyncState(),
     status: 'online',
-    closed: null,
-    headSeq: 0,
-    lastSeq: 0,
-    pending: 0,
-    pendingInk: 0,
-    offlineSince: null,
-    queueFull: false,
-    flushing: 0,
-    flushFrom: null,
-    flushAfterMs: 0,
-    flushingInk: 0,
-    flushedInk: 0,
     ...over,
   };
 }

@@ -1,24 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { SyncState } from '../sync/board-sync';
-import { initialFlags } from '../sync/flags';
+import { initialSyncState, type SyncState } from '../sync/board-sync';
 import { countersOnly } from './sync-pass';
 
-const base: SyncState = {
-  ...initialFlags(),
-  status: 'online',
-  closed: null,
-  headSeq: 5,
-  lastSeq: 5,
-  pending: 1,
-  pendingInk: 1,
-  offlineSince: null,
-  queueFull: false,
-  flushing: 0,
-  flushFrom: null,
-  flushAfterMs: 0,
-  flushingInk: 0,
-  flushedInk: 0,
-};
+const base: SyncState = { ...initialSyncState({ headSeq: 5 }), status: 'online', pending: 1, pendingInk: 1 };
 
 describe('counter-only sync changes', () => {
   it.each([

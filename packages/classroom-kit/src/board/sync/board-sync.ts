@@ -91,6 +91,27 @@ export interface SyncState extends BoardFlags {
   flushedInk: number;
 }
 
+/** A board's sync state before it connects: its first flags, at its head, nothing queued. */
+export function initialSyncState(initial: InitialBoard = {}): SyncState {
+  const head = initial.headSeq ?? 0;
+  return {
+    ...initialFlags(initial),
+    status: 'idle',
+    closed: null,
+    headSeq: head,
+    lastSeq: head,
+    pending: 0,
+    pendingInk: 0,
+    offlineSince: null,
+    queueFull: false,
+    flushing: 0,
+    flushFrom: null,
+    flushAfterMs: 0,
+    flushingInk: 0,
+    flushedInk: 0,
+  };
+}
+
 export interface OpDelivery {
   seq: number;
   op: Op;
@@ -332,23 +353,7 @@ export class BoardSync {
     this.queue = options.queue ?? new MemoryQueue();
     this.handlers = { ...handlers };
     this.tokensAt = this.timers.monotonic();
-    const head = options.initial?.headSeq ?? 0;
-    this.state = {
-      ...initialFlags(options.initial),
-      status: 'idle',
-      closed: null,
-      headSeq: head,
-      lastSeq: head,
-      pending: 0,
-      pendingInk: 0,
-      offlineSince: null,
-      queueFull: false,
-      flushing: 0,
-      flushFrom: null,
-      flushAfterMs: 0,
-      flushingInk: 0,
-      flushedInk: 0,
-    };
+    this.state = initialSyncState(options.initial);
   }
 
   // ---- external store ----
