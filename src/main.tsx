@@ -16,6 +16,12 @@ import { createRunningRouter } from './app/router/app';
 import { sessionLostStores, sessionStores } from './app/session-stores';
 import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
 import { SubjectLinkScreen } from './screens/SubjectLinkScreen';
+import { LoginScreen } from './screens/LoginScreen';
+import { FirstPasswordScreen } from './screens/FirstPasswordScreen';
+import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
+import { MyDayScreen } from './screens/MyDayScreen';
+import { LinkHomeScreen } from './screens/LinkHomeScreen';
+import { SavedWorksScreen } from './screens/SavedWorksScreen';
 import { showInfoNotice } from './app/store';
 
 // Everything up to the mount runs synchronously as the module loads, in this order.
@@ -37,7 +43,15 @@ guardJoinReferrer(window.location.pathname);
 // 7. The GraphQL client, the focus locks released, the road out of a lost session.
 const client = createApolloClient();
 const focus = installFocusControllerStandIn();
-const router = createRunningRouter(sessionStores(), { SubjectLinkScreen });
+const router = createRunningRouter(sessionStores(), {
+  LoginScreen: () => <LoginScreen />,
+  FirstPasswordScreen: () => <FirstPasswordScreen />,
+  DeviceLimitScreen: () => <DeviceLimitScreen />,
+  MyDayScreen,
+  LinkHomeScreen,
+  SavedWorksScreen,
+  SubjectLinkScreen: () => <SubjectLinkScreen />,
+});
 installSessionLostHandler(
   client,
   () => void router.navigate({ to: '/dang-nhap' }),

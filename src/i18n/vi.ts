@@ -178,6 +178,8 @@ export const vi = {
   },
   s37: {
     nav: "Bài đã lưu",
+    loadFail: "Chưa tải được bài đã lưu",
+    empty: "Chưa có bài nào được lưu",
   },
   // Home of a session entered through a join link.
   linkHome: {

@@ -26,6 +26,15 @@ export class TokenEraser {
   }
 
   /**
+   * A new session's token is about to be stored over the old one: the delete
+   * is no longer owed, and a retry still waiting must not remove the new token.
+   */
+  supersede(): void {
+    this.pendingFlag = false;
+    this.attempt = 0;
+  }
+
+  /**
    * Tries once now; answers whether the token is gone. On failure the
    * retries go on in the background until one succeeds.
    */

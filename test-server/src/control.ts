@@ -116,6 +116,14 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
     }
     return sendJson(res, 200, { now: ctx.clock.now(), frozen: ctx.clock.frozen });
   }
+  if (what === 'tickets' && id === undefined) {
+    if (method === 'POST') {
+      const ms = optNum(body.lifetimeMs, 'lifetimeMs');
+      if (ms === undefined || ms <= 0) throw new HttpError(400, 'lifetimeMs must be a positive number');
+      ctx.world.ticketMs = ms;
+    }
+    return sendJson(res, 200, { lifetimeMs: ctx.world.ticketMs });
+  }
   if (what === 'fault') {
     if (method === 'GET') return sendJson(res, 200, ctx.faults.all());
     if (method === 'DELETE') {

@@ -14,6 +14,7 @@ import { handleControl } from './control';
 import { Faults } from './faults';
 import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, readBody, sendBytes, sendText, UPLOAD_MAX } from './http-util';
 import { RtHub } from './rt/hub';
+import { serveSchoolLogo } from './school-logo';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
 import { schema } from '../../src/api/schema';
@@ -169,6 +170,8 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
     if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
+    const logo = /^\/edu\/schools\/([^/]+)\/logo$/.exec(path);
+    if (logo) return serveSchoolLogo(world, req, res, decodeURIComponent(logo[1]!));
     if (path.startsWith(`${CONTEXT}/assets/`)) return viewAsset(req, res, decodeURIComponent(path.slice(`${CONTEXT}/assets/`.length)));
     if (await update.handle(req, res, path)) return;
     if (app && path !== CONTEXT && !path.startsWith(`${CONTEXT}/`) && !path.startsWith('/__test/')) return app.serve(req, res, path);

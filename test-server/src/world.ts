@@ -11,7 +11,8 @@ import { SubjectFamily } from '@moravine/classroom-kit/generated/moravine/collab
 import type { Clock } from './clock';
 import { newBoard, type BoardSpec, type BoardState } from './collab/board-state';
 
-export type Role = 'STUDENT' | 'TEACHER' | 'ASSISTANT';
+/** PARENT: a parent's account; it belongs to no class. */
+export type Role = 'STUDENT' | 'TEACHER' | 'ASSISTANT' | 'PARENT';
 export type Gender = 'FEMALE' | 'MALE';
 export type Platform = 'ANDROID' | 'IPADOS' | 'MACOS' | 'WEB' | 'WINDOWS';
 
@@ -20,6 +21,8 @@ export interface School {
   code: string;
   name: string;
   logoUrl?: string | null;
+  /** A logo file under fixtures/logos, served by this server (wins over `logoUrl`). */
+  logoFile?: string;
   /** Web addresses that name the school (without port). */
   hosts?: string[];
   /** Devices an account may be signed in on at once. */
@@ -42,6 +45,8 @@ export interface Account {
   mustChangePassword?: boolean;
   locked?: boolean;
   gender?: Gender | null;
+  /** School staff who do not teach (an adult without classes). */
+  staff?: boolean;
 }
 
 export interface TokenRecord {
@@ -75,6 +80,8 @@ export interface Lesson {
   title: string;
   startsAt: number;
   endsAt: number;
+  /** Made by an integration channel: its name and its own session id. */
+  channel?: { name: string | null; sessionId: string } | null;
 }
 
 export type SessionStatus = 'SCHEDULED' | 'LIVE' | 'ENDED';
@@ -148,6 +155,8 @@ export interface LoginTicket {
   device: { label: string; platform: Platform } | null;
   expiresAt: number;
   used: boolean;
+  /** New passwords refused on it so far. */
+  tries: number;
 }
 
 export type LobbyReason = 'FIRST' | 'LEFT_FOCUS' | 'OTHER_DEVICE' | 'REJOIN';
@@ -247,7 +256,19 @@ export interface Seed {
     language?: 'VI' | 'EN';
     grade?: number | null;
   })[];
-  lessons: { id: string; subjectId: string; title: string; startsInMin: number; durationMin: number }[];
+  lessons: {
+    id: string;
+    subjectId: string;
+    title: string;
+    startsInMin: number;
+    durationMin: number;
+    /** A clock time on the school day of the reset (`HH:MM`, plus `dayOffset` days): wins over `startsInMin`. */
+    schoolTime?: string;
+    dayOffset?: number;
+    /** Moved earlier, if need be, so that it still starts on the school day of the reset. */
+    sameSchoolDay?: boolean;
+    channel?: { name?: string | null; sessionId: string };
+  }[];
   sessions: {
     id: string;
     lessonId: string;
@@ -304,6 +325,32 @@ export const TICKET_MS = 5 * 60_000;
 export const ROOM_TOKEN_MS = 10 * 60_000;
 export const DEFAULT_MAX_DEVICES = 3;
 
+/** The school day and clock are Vietnam's: UTC+7 all year. */
+export const SCHOOL_OFFSET_MS = 7 * 3_600_000;
+const DAY_MS = 24 * 3_600_000;
+
+/** The instant the school day of `ms` began. */
+export function schoolDayStart(ms: number): number {
+  return Math.floor((ms + SCHOOL_OFFSET_MS) / DAY_MS) * DAY_MS - SCHOOL_OFFSET_MS;
+}
+
+/** When a seed lesson starts, laid out from `now`. */
+export function lessonStart(l: Seed['lessons'][number], now: number): number {
+  if (l.schoolTime !== undefined) {
+    const m = /^(\d\d):(\d\d)$/.exec(l.schoolTime);
+    if (!m) throw new Error(`lesson ${l.id}: schoolTime must be HH:MM`);
+    return schoolDayStart(now) + (l.dayOffset ?? 0) * DAY_MS + (Number(m[1]) * 60 + Number(m[2])) * 60_000;
+  }
+  const start = now + l.startsInMin * 60_000;
+  if (!l.sameSchoolDay || start < now) return start;
+  // Near the end of the day the lesson moves up so that it is still today's,
+  // ending before midnight when there is room, else starting in a minute
+  // (or at the last instant of the day).
+  const midnight = schoolDayStart(now) + DAY_MS;
+  const latest = midnight - (l.durationMin + 5) * 60_000;
+  return Math.max(Math.min(start, latest), Math.min(now + 60_000, midnight - 1));
+}
+
 /** A UUIDv7 for the time: its first 48 bits are the milliseconds since the epoch. */
 export function uuidv7(ms: number): string {
   const b = randomBytes(16);
@@ -347,6 +394,10 @@ export class World {
   readonly mathTemplates = new Map<string, MathTemplate>();
   /** Failed sign-ins per school and user name: [times]. */
   readonly loginFailures = new Map<string, number[]>();
+  /** Sign-in requests per device key: [times]. */
+  readonly signInBursts = new Map<string, number[]>();
+  /** How long a password-change or device-limit ticket lasts; tests shorten or lengthen it. */
+  ticketMs = TICKET_MS;
 
   /**
    * `seedTokens`: take the fixture's fixed tokens (test mode only; otherwise
@@ -376,8 +427,9 @@ export class World {
       this.subjects.set(s.id, { ...s, family: familyOf(s.family), slug: s.slug ?? s.id, language: s.language ?? 'VI', grade: s.grade ?? null });
     }
     for (const l of seed.lessons) {
-      const startsAt = at(l.startsInMin);
-      this.lessons.set(l.id, { id: l.id, subjectId: l.subjectId, title: l.title, startsAt, endsAt: startsAt + l.durationMin * 60_000 });
+      const startsAt = lessonStart(l, now);
+      const channel = l.channel ? { name: l.channel.name ?? null, sessionId: l.channel.sessionId } : null;
+      this.lessons.set(l.id, { id: l.id, subjectId: l.subjectId, title: l.title, startsAt, endsAt: startsAt + l.durationMin * 60_000, channel });
     }
     for (const s of seed.sessions) {
       const lesson = this.lessons.get(s.lessonId);

@@ -2,9 +2,10 @@
 // signing out, the viewer, and join links that sign in for one lesson.
 
 import type { Account, Device, JoinLink, LoginTicket, Platform, World } from '../world';
-import { DEFAULT_MAX_DEVICES, randomId, TICKET_MS, uuidv7 } from '../world';
+import { DEFAULT_MAX_DEVICES, randomId, uuidv7 } from '../world';
 import { iso, revokeSession, schoolByHost, viewerOf, type Args, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
+import { passwordErrors } from './password-rules';
 import { lessonOfSession, OPEN_BEFORE_MS, deviceView, viewerView, schoolView, accountKindOf } from './views';
 
 /** Failed attempts within the window after which sign-in answers RATE_LIMITED. */
@@ -15,7 +16,14 @@ const SIGNED_OUT_KEPT_MS = 10 * 60_000;
 const DEVICE_LABEL_MAX = 60;
 const JOIN_TOKEN_RE = /^[\w-]{16,128}$/;
 
+/** Wrong new passwords one ticket takes before it answers RATE_LIMITED. */
+export const NEW_PASSWORD_TRIES_MAX = 10;
+/** Sign-in requests one device key may send a minute before they are refused outright. */
+export const SIGN_IN_BURST_MAX = 30;
+const SIGN_IN_BURST_WINDOW_MS = 60_000;
+
 const CREDENTIALS_TEXT = 'Mã trường, tên đăng nhập hoặc mật khẩu chưa đúng.';
+const RATE_TEXT = 'Đã thử quá nhiều lần. Chờ ít phút rồi thử lại.';
 
 interface DeviceInput {
   label: string;
@@ -43,15 +51,17 @@ function deviceInputOf(v: unknown): DeviceInput | null {
   return { label: d.label.trim(), platform: d.platform };
 }
 
-function newTicket(world: World, now: number, t: Omit<LoginTicket, 'ticket' | 'expiresAt' | 'used'>): LoginTicket {
-  const ticket: LoginTicket = { ...t, ticket: `tk-${randomId(18)}`, expiresAt: now + TICKET_MS, used: false };
+function newTicket(world: World, now: number, t: Omit<LoginTicket, 'ticket' | 'expiresAt' | 'used' | 'tries'>): LoginTicket {
+  const ticket: LoginTicket = { ...t, ticket: `tk-${randomId(18)}`, expiresAt: now + world.ticketMs, used: false, tries: 0 };
   world.tickets.set(ticket.ticket, ticket);
   return ticket;
 }
 
-function liveTicket(world: World, now: number, id: string, kind: LoginTicket['kind']): LoginTicket | null {
-  const t = world.tickets.get(id);
-  return t && t.kind === kind && !t.used && now < t.expiresAt ? t : null;
+/** A ticket given to a class sign-in is good only on the device it was given to. */
+function liveTicket(ctx: GqlContext, id: string, kind: LoginTicket['kind']): LoginTicket | null {
+  const t = ctx.world.tickets.get(id);
+  if (!t || t.kind !== kind || t.used || ctx.now >= t.expiresAt) return null;
+  return t.deviceKey === null || t.deviceKey === ctx.deviceKey ? t : null;
 }
 
 function deviceOf(world: World, accountId: string, key: string): Device | undefined {
@@ -73,9 +83,10 @@ function ensureDevice(world: World, now: number, accountId: string, key: string,
 }
 
 /** The last step of every sign-in road: a session on this device, unless too many devices hold one. */
-function openSession(world: World, now: number, account: Account, classroom: boolean, key: string | null, input: DeviceInput | null) {
+function openSession(ctx: GqlContext, account: Account, classroom: boolean, key: string | null, input: DeviceInput | null) {
+  const { world, now } = ctx;
   if (!classroom || key === null) {
-    return answer('OK', { sessionToken: world.issueToken(account.id, key), viewer: viewerView(world, account) });
+    return answer('OK', { sessionToken: world.issueToken(account.id, key), viewer: viewerView(world, account, ctx.baseUrl) });
   }
   const device = ensureDevice(world, now, account.id, key, input);
   const others = [...world.devices.values()]
@@ -90,29 +101,26 @@ function openSession(world: World, now: number, account: Account, classroom: boo
   }
   device.signedIn = true;
   device.lastSeenAt = now;
-  return answer('OK', { sessionToken: world.issueToken(account.id, key), viewer: viewerView(world, account) });
+  return answer('OK', { sessionToken: world.issueToken(account.id, key), viewer: viewerView(world, account, ctx.baseUrl) });
+}
+
+/**
+ * A device key sending sign-ins faster than a person types is refused as a
+ * whole, whichever accounts it tries (the per-account count answers a status).
+ */
+function checkSignInBurst(ctx: GqlContext): void {
+  if (!ctx.deviceKey) return;
+  const { world, now } = ctx;
+  const kept = (world.signInBursts.get(ctx.deviceKey) ?? []).filter((t) => now - t < SIGN_IN_BURST_WINDOW_MS);
+  kept.push(now);
+  world.signInBursts.set(ctx.deviceKey, kept);
+  if (kept.length > SIGN_IN_BURST_MAX) throw refusal('RATE_LIMITED', RATE_TEXT);
 }
 
 function failedRecently(world: World, key: string, now: number): number[] {
   const kept = (world.loginFailures.get(key) ?? []).filter((t) => now - t < LOGIN_FAIL_WINDOW_MS);
   world.loginFailures.set(key, kept);
   return kept;
-}
-
-/** A student's own password: 8 code points, a letter and a digit; an adult's: 10, upper, lower and a digit. */
-function passwordErrors(account: Account, slip: string, pw: string) {
-  const errors: { field: string; code: string; message: string }[] = [];
-  const add = (code: string, message: string) => errors.push({ field: 'newPassword', code, message });
-  const length = [...pw].length;
-  if (account.role === 'STUDENT') {
-    if (length < 8) add('TOO_SHORT', 'Cần ít nhất 8 chữ hoặc số — gõ thêm.');
-    if (!/\p{L}/u.test(pw) || !/\p{N}/u.test(pw)) add('LETTER_AND_DIGIT', 'Cần có cả chữ và số — thêm phần còn thiếu.');
-  } else {
-    if (length < 10) add('TOO_SHORT', 'Cần ít nhất 10 ký tự — gõ thêm rồi bấm Lưu lại.');
-    if (!/[A-Z]/.test(pw) || !/[a-z]/.test(pw) || !/[0-9]/.test(pw)) add('MIXED_CASE_AND_DIGIT', 'Cần đủ chữ hoa, chữ thường và số — thêm phần còn thiếu.');
-  }
-  if (pw === slip) add('SAME_AS_SLIP', 'Mật khẩu này giống mật khẩu trên phiếu — đặt mật khẩu khác.');
-  return errors;
 }
 
 export type LinkState = 'CANCELLED' | 'ENDED' | 'INVALID' | 'LOCKED' | 'NOT_YET_VALID' | 'OK';
@@ -169,7 +177,7 @@ export function authRoot(ports: Ports): Root {
     me(_args, ctx) {
       if (!ctx.auth) return null;
       viewerOf(ctx);
-      return viewerView(ctx.world, ctx.auth.account, ctx.auth.record);
+      return viewerView(ctx.world, ctx.auth.account, ctx.baseUrl, ctx.auth.record);
     },
 
     signedOutReason(_args, ctx) {
@@ -185,13 +193,13 @@ export function authRoot(ports: Ports): Root {
 
     schoolByCode({ code }, ctx) {
       const c = String(code).trim().toLowerCase();
-      for (const s of ctx.world.schools.values()) if (s.code === c) return schoolView(s);
+      for (const s of ctx.world.schools.values()) if (s.code === c) return schoolView(s, ctx.baseUrl);
       return null;
     },
 
     schoolByHost(_args, ctx) {
       const s = schoolByHost(ctx.world, ctx.host);
-      return s ? schoolView(s) : null;
+      return s ? schoolView(s, ctx.baseUrl) : null;
     },
 
     login({ input }, ctx) {
@@ -203,12 +211,13 @@ export function authRoot(ports: Ports): Root {
       const device = deviceInputOf(i.device);
       if (classroom && !device) throw refusal('BAD_REQUEST', 'Đăng nhập vào lớp cần thông tin máy (device)');
       if (classroom && !ctx.deviceKey) throw refusal('BAD_REQUEST', 'Đăng nhập vào lớp cần khoá máy (X-Moravine-Device)');
+      checkSignInBurst(ctx);
       const code = i.schoolCode?.trim().toLowerCase();
       const school = code ? [...world.schools.values()].find((s) => s.code === code) : schoolByHost(world, ctx.host);
       const username = i.username.trim().toLowerCase();
       const failKey = `${school?.id ?? code ?? '?'}:${username}`;
       if (failedRecently(world, failKey, now).length >= LOGIN_FAILS_MAX) {
-        return answer('RATE_LIMITED', { message: 'Đã thử quá nhiều lần. Chờ ít phút rồi thử lại.' });
+        return answer('RATE_LIMITED', { message: RATE_TEXT });
       }
       const account = school && [...world.accounts.values()].find((a) => a.schoolId === school.id && a.username === username);
       // A locked account gets the same answer as a wrong password.
@@ -217,37 +226,45 @@ export function authRoot(ports: Ports): Root {
         return answer('INVALID_CREDENTIALS', { message: CREDENTIALS_TEXT });
       }
       world.loginFailures.delete(failKey);
-      const student = account.role === 'STUDENT';
+      const kind = accountKindOf(account);
+      const student = kind === 'STUDENT';
       if (surface === 'CONSOLE' && student) return answer('NOT_CONSOLE_ACCOUNT');
-      if (classroom && client === 'APP' && !student) return answer('APP_STUDENTS_ONLY');
+      // A parent may sign in to the application: the home screen tells them their view is still to come.
+      if (classroom && client === 'APP' && !student && kind !== 'PARENT') return answer('APP_STUDENTS_ONLY');
       if (classroom && client === 'WEB' && student) return answer('STUDENT_USE_APP');
       if (account.mustChangePassword) {
         const t = newTicket(world, now, { kind: 'PASSWORD', accountId: account.id, deviceKey: classroom ? ctx.deviceKey : null, device });
         return answer('PASSWORD_CHANGE_REQUIRED', {
           passwordChangeTicket: t.ticket,
-          pendingAccount: { fullName: account.displayName, givenName: account.givenName, kind: accountKindOf(account) },
+          pendingAccount: { fullName: account.displayName, givenName: account.givenName, kind },
         });
       }
-      return openSession(world, now, account, classroom, classroom ? ctx.deviceKey : null, device);
+      return openSession(ctx, account, classroom, classroom ? ctx.deviceKey : null, device);
     },
 
     completeFirstPasswordChange({ input }, ctx) {
-      const { world, now } = ctx;
+      const { world } = ctx;
       const i = input as { ticket: string; newPassword: string };
-      const t = liveTicket(world, now, i.ticket, 'PASSWORD');
+      checkSignInBurst(ctx);
+      const t = liveTicket(ctx, i.ticket, 'PASSWORD');
       const account = t && world.accounts.get(t.accountId);
       if (!t || !account) return answer('TICKET_EXPIRED');
-      const fieldErrors = passwordErrors(account, account.password ?? '', i.newPassword);
-      if (fieldErrors.length > 0) return answer('INVALID_NEW_PASSWORD', { message: fieldErrors[0]!.message, fieldErrors });
+      if (t.tries >= NEW_PASSWORD_TRIES_MAX) return answer('RATE_LIMITED', { message: RATE_TEXT });
+      const fieldErrors = passwordErrors(accountKindOf(account), account.displayName, account.password ?? '', i.newPassword);
+      if (fieldErrors.length > 0) {
+        t.tries += 1;
+        return answer('INVALID_NEW_PASSWORD', { message: fieldErrors[0]!.message, fieldErrors });
+      }
       t.used = true;
       account.password = i.newPassword;
       account.mustChangePassword = false;
-      return openSession(world, now, account, t.deviceKey !== null, t.deviceKey, t.device);
+      return openSession(ctx, account, t.deviceKey !== null, t.deviceKey, t.device);
     },
 
     resolveDeviceLimit({ ticket, signOutDeviceId }, ctx) {
-      const { world, now } = ctx;
-      const t = liveTicket(world, now, String(ticket), 'DEVICE');
+      const { world } = ctx;
+      checkSignInBurst(ctx);
+      const t = liveTicket(ctx, String(ticket), 'DEVICE');
       const account = t && world.accounts.get(t.accountId);
       if (!t || !account || t.deviceKey === null) return answer('TICKET_EXPIRED');
       const target = world.devices.get(String(signOutDeviceId));
@@ -260,7 +277,7 @@ export function authRoot(ports: Ports): Root {
         if (r.accountId === account.id && r.deviceKey === target.key && !r.revoked) revokeSession(ports, world, r.token, 'USER_CHOICE');
       }
       // Another device may have got in meanwhile: then a new list and ticket.
-      return openSession(world, now, account, true, t.deviceKey, t.device);
+      return openSession(ctx, account, true, t.deviceKey, t.device);
     },
 
     logout(_args, ctx) {
@@ -317,7 +334,7 @@ export function authRoot(ports: Ports): Root {
         replacedFullName,
         sessionToken,
         target: linkTarget(world, link!),
-        viewer: viewerView(world, account, { scopeSessionId: link!.sessionId }),
+        viewer: viewerView(world, account, ctx.baseUrl, { scopeSessionId: link!.sessionId }),
       };
     },
   };

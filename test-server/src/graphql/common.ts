@@ -6,7 +6,7 @@ import type { GraphQLError } from 'graphql';
 import type { BoardState } from '../collab/board-state';
 import type { CollabHub } from '../collab/hub';
 import type { RtHub } from '../rt/hub';
-import type { Account, ClassSession, Role, School, Subject, World } from '../world';
+import { SCHOOL_OFFSET_MS, type Account, type ClassSession, type Role, type School, type Subject, type World } from '../world';
 import { refusal, type GqlContext } from './endpoint';
 
 export type Args = Record<string, unknown>;
@@ -32,8 +32,6 @@ export function revokeSession(ports: Ports, world: World, token: string, reason:
   ports.collab?.revokeToken(token);
 }
 
-/** The school day and clock are Vietnam's: UTC+7 all year. */
-const SCHOOL_OFFSET_MS = 7 * 3_600_000;
 
 export const iso = (ms: number): string => new Date(ms).toISOString();
 export const isoOrNull = (ms: number | null | undefined): string | null => (ms ? iso(ms) : null);
@@ -71,8 +69,9 @@ export function viewerOf(ctx: GqlContext): Account {
   return ctx.auth.account;
 }
 
+/** Teachers and assistants; a parent is neither staff nor student of any class. */
 export function isStaffRole(role: Role): boolean {
-  return role !== 'STUDENT';
+  return role === 'TEACHER' || role === 'ASSISTANT';
 }
 
 export type ClassRole = 'STUDENT' | 'MAIN_TEACHER' | 'ASSISTANT';

@@ -203,7 +203,7 @@ describe('logout and the viewer', () => {
     expect((await ok(server, SCHOOL_BY_CODE, { code: ' HoaSen ' })).schoolByCode).toEqual({
       code: 'hoasen',
       name: 'Trường Tiểu học Hoa Sen',
-      logoUrl: 'https://static.moravine.test/schools/hoasen.png',
+      logoUrl: `${server.url}/edu/schools/hoasen/logo`,
     });
     expect((await ok(server, SCHOOL_BY_CODE, { code: 'khong-co' })).schoolByCode).toBeNull();
     const byHost = (host: string) => ok(server, SCHOOL_BY_HOST, {}, { headers: { 'X-Forwarded-Host': host } });

@@ -14,22 +14,31 @@ export const OPEN_BEFORE_MS = 15 * 60_000;
 /** An open session closes by itself this long after its planned end. */
 export const AUTO_CLOSE_AFTER_MS = 30 * 60_000;
 
-export function schoolView(s: School) {
-  return { code: s.code, name: s.name, logoUrl: s.logoUrl ?? null };
+/** Where this server serves a school's own logo file. */
+export function logoPath(code: string): string {
+  return `/edu/schools/${encodeURIComponent(code)}/logo`;
 }
 
-export function accountKindOf(a: Account): 'STUDENT' | 'TEACHER' {
-  return a.role === 'STUDENT' ? 'STUDENT' : 'TEACHER';
+/** `baseUrl`: this server's origin as the client reached it, for a logo it serves. */
+export function schoolView(s: School, baseUrl: string) {
+  return { code: s.code, name: s.name, logoUrl: s.logoFile ? `${baseUrl}${logoPath(s.code)}` : (s.logoUrl ?? null) };
 }
 
-export function viewerView(world: World, a: Account, record?: Pick<TokenRecord, 'scopeSessionId'> | null) {
+export type AccountKind = 'PARENT' | 'STAFF' | 'STUDENT' | 'TEACHER';
+
+export function accountKindOf(a: Account): AccountKind {
+  if (a.role === 'STUDENT' || a.role === 'PARENT') return a.role;
+  return a.staff ? 'STAFF' : 'TEACHER';
+}
+
+export function viewerView(world: World, a: Account, baseUrl: string, record?: Pick<TokenRecord, 'scopeSessionId'> | null) {
   return {
     id: a.id,
     fullName: a.displayName,
     givenName: a.givenName,
     kind: accountKindOf(a),
     roles: [],
-    school: schoolView(world.schoolOf(a) ?? { id: a.schoolId, code: a.schoolId, name: '' }),
+    school: schoolView(world.schoolOf(a) ?? { id: a.schoolId, code: a.schoolId, name: '' }, baseUrl),
     scopeSessionId: record?.scopeSessionId ?? null,
   };
 }

@@ -119,9 +119,8 @@ describe('links of the application scheme in the running window', () => {
     await stopSchool?.();
   });
   beforeEach(async () => {
-    // Noon school time, so the seed's lesson in progress stays today's.
-    await control('clock', { now: Date.parse('2026-03-10T05:00:00Z') });
-    await control('reset', {});
+    // The seed laid out from noon school time, so its lesson in progress stays today's.
+    await control('reset', { now: Date.parse('2026-03-10T05:00:00Z') });
   });
 
   // The keyring is the whole run's: no token of ours may outlive the test.

@@ -49,3 +49,4 @@ export {
   type BrandWaitProps,
   type BrandWaitSize,
 } from './brand-wait';
+export { AuthHero, AuthHeroArt, dayPartOf, heroDate, schoolHour, type AuthHeroProps, type DayPart } from './auth-hero';

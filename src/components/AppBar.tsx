@@ -1,0 +1,54 @@
+// The home screens' bar: school, navigation, the student and signing out.
+
+import { useEffect } from 'react';
+import { Link } from '@tanstack/react-router';
+import { useApolloClient, useQuery } from '@apollo/client/react';
+import { ME } from '../api';
+import { useT } from '../i18n';
+import { flushPendingWork } from '../lib/collab';
+import { useLogout } from '../app/logout';
+import { Button } from './button';
+import './home.css';
+
+export type AppBarScreen = 'S18' | 'S37' | 'S89';
+
+function initialsOf(fullName: string): string {
+  const words = fullName.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return '';
+  const picked = words.length === 1 ? [words[0]!] : [words[0]!, words[words.length - 1]!];
+  return picked.map((w) => w.charAt(0).toLocaleUpperCase('vi')).join('');
+}
+
+export function AppBar({ screen }: { screen: AppBarScreen }) {
+  const t = useT();
+  const client = useApolloClient();
+  const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
+  const { logout, busy } = useLogout();
+  useEffect(() => {
+    // Own work left unsent by an earlier run goes out now.
+    void flushPendingWork(client).catch(() => undefined);
+  }, [client]);
+  const name = me?.fullName ?? '';
+  return (
+    <header className="app-bar" data-component="AppBar">
+      <span className="app-bar-school">{me?.school.name ?? ''}</span>
+      <nav aria-label={t('s18.nav')}>
+        <Link to="/" aria-current={screen === 'S18' ? 'page' : undefined}>
+          {t('s18.title')}
+        </Link>
+        <Link to="/bai-da-luu" aria-current={screen === 'S37' ? 'page' : undefined}>
+          {t('s37.nav')}
+        </Link>
+      </nav>
+      <span className="app-bar-me">
+        <span className="app-bar-initials" aria-hidden="true">
+          {initialsOf(name)}
+        </span>
+        <span>{name}</span>
+      </span>
+      <Button variant="ghost" busy={busy} busyLabel={t('s18.signingOut')} onClick={logout}>
+        {t('s18.signOut')}
+      </Button>
+    </header>
+  );
+}
