@@ -2,12 +2,12 @@
 // The device limit against the test school server, reached by signing in
 // on a device too many.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useClassroom } from '../app/store';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { useSpawnedSchool } from './school-rig';
 import { createApolloClient } from '../app/apollo';
 import { LOGIN, RESOLVE_DEVICE_LIMIT } from '../api';
 import { openAuth, type AuthRig } from './auth-harness';
@@ -22,20 +22,11 @@ async function takesPlace(key: string, label: string) {
   expect(r.data?.resolveDeviceLimit.status).toBe('OK');
 }
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(async () => {
-  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
+const server = useSpawnedSchool();
+beforeEach(() => {
   useClassroom.getState().reset();
   useClassroom.getState().setNotice(null);
 });
-afterEach(() => cleanup());
-window.scrollTo = () => {};
 
 async function toDevices(): Promise<{ rig: AuthRig; u: ReturnType<typeof userEvent.setup> }> {
   const rig = openAuth({ url: server.url, code: 'hoasen', deviceKey: 'dev-chi-new' });

@@ -2,28 +2,19 @@
 // The first own password against the test school server, reached the real
 // way: signing in with the slip.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useClassroom } from '../app/store';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { useSpawnedSchool } from './school-rig';
 import { openAuth, type AuthRig } from './auth-harness';
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(async () => {
-  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
+const server = useSpawnedSchool();
+beforeEach(() => {
   useClassroom.getState().reset();
   useClassroom.getState().setFlash(null);
 });
-afterEach(() => cleanup());
-window.scrollTo = () => {};
 
 async function toFirstPassword(): Promise<{ rig: AuthRig; u: ReturnType<typeof userEvent.setup> }> {
   const rig = openAuth({ url: server.url, code: 'hoasen' });

@@ -3,31 +3,22 @@
 // every answer of the account step, and the faults that must not pass for
 // a sign-in.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useClassroom } from '../app/store';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { useSpawnedSchool } from './school-rig';
 import { RECENT_SCHOOLS_KEY } from '../lib/school-recent';
 import { openAuth } from './auth-harness';
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(async () => {
-  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
+const server = useSpawnedSchool();
+beforeEach(() => {
   useClassroom.getState().reset();
   useClassroom.getState().setNotice(null);
   useClassroom.getState().setSchool(null, null);
 });
-afterEach(() => cleanup());
-window.scrollTo = () => {};
 
 const ops = async (name: string) =>
   (await control<GqlLogEntry[]>(server, 'graphql/log')).filter((e) => e.operationName === name);

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 // The home screen against the test school server, behind the real router.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import { ApolloProvider } from '@apollo/client/react';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { createInstance } from 'i18next';
@@ -19,26 +19,14 @@ import { END_SESSION } from '../api';
 import { print } from 'graphql';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { SCHOOL_NOON, useSpawnedSchool } from './school-rig';
 import { MyDayScreen } from './MyDayScreen';
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-// Noon school time, so the seed's lessons keep their states whatever the hour of the run.
-const NOON = Date.parse('2026-03-10T05:00:00Z');
-beforeEach(async () => {
-  await control(server, 'reset', { now: NOON });
-});
+const server = useSpawnedSchool();
+const NOON = SCHOOL_NOON;
 afterEach(() => {
-  cleanup();
   useClassroom.getState().setFlash(null);
 });
-window.scrollTo = () => {};
 
 const i18n = initI18n(createInstance());
 const AN = 'seed.an';

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 // The saved-works screen against the test school server, behind the real router.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { render, screen, waitFor } from '@testing-library/react';
 import { ApolloProvider } from '@apollo/client/react';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { createInstance } from 'i18next';
@@ -14,21 +14,10 @@ import { sessionStores } from '../app/session-stores';
 import { initI18n } from '../i18n';
 import { transportFetch } from '../lib/errors';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { useSpawnedSchool } from './school-rig';
 import { SavedWorksScreen, savedWorksStatus } from './SavedWorksScreen';
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(async () => {
-  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
-});
-afterEach(cleanup);
-window.scrollTo = () => {};
+const server = useSpawnedSchool();
 
 const i18n = initI18n(createInstance());
 

@@ -3,8 +3,8 @@
 // subject's room entry can be in, a class the student is not in, a slug no
 // subject has, and a link of another school.
 
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, render, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { render, waitFor } from '@testing-library/react';
 import { ApolloProvider } from '@apollo/client/react';
 import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
 import { StrictMode } from 'react';
@@ -20,28 +20,13 @@ import { DEEP_LINK_TEXTS } from '../lib/deep-link';
 import { transportFetch } from '../lib/errors';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import { control } from '../../test-server/src/testing/control';
-import { spawnTestServer, type SpawnedServer } from '../../test-server/src/testing/spawned';
+import { useSpawnedSchool } from './school-rig';
 import { SubjectLinkScreen } from './SubjectLinkScreen';
 
-let server: SpawnedServer;
-beforeAll(async () => {
-  server = await spawnTestServer();
-}, 30_000);
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(async () => {
-  // The seed laid out from noon school time, so its lessons of "today"
-  // stay in their states whatever the hour of the run.
-  await control(server, 'reset', { now: Date.parse('2026-03-10T05:00:00Z') });
-});
+const server = useSpawnedSchool();
 afterEach(() => {
-  cleanup();
   useLobbyStore.getState().setLinkSchool(null);
 });
-
-// The router restores scroll positions; jsdom has no scrolling.
-window.scrollTo = () => {};
 
 const i18n = initI18n(createInstance());
 const AN = 'seed.an';
