@@ -2,18 +2,9 @@
 // The home screen against the test school server, behind the real router.
 
 import { afterEach, describe, expect, it } from 'vitest';
-import { act, render, screen, waitFor, within } from '@testing-library/react';
-import { ApolloProvider } from '@apollo/client/react';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { createInstance } from 'i18next';
-import { I18nextProvider } from 'react-i18next';
-import { createApolloClient } from '../app/apollo';
-import { createAppRouter } from '../app/router';
-import { apolloSessionSource } from '../app/router/apollo-source';
-import { sessionStores } from '../app/session-stores';
+import { act, screen, waitFor, within } from '@testing-library/react';
+import { openSignedIn } from './signed-in-rig';
 import { useClassroom } from '../app/store';
-import { initI18n } from '../i18n';
-import { transportFetch } from '../lib/errors';
 import type { UnsentDeps } from '../lib/unsent';
 import { END_SESSION } from '../api';
 import { print } from 'graphql';
@@ -28,7 +19,6 @@ afterEach(() => {
   useClassroom.getState().setFlash(null);
 });
 
-const i18n = initI18n(createInstance());
 const AN = 'seed.an';
 const TEACHER = 'seed.gv-lan';
 const SESSION = 'ses-toan-12';
@@ -45,26 +35,13 @@ async function endLesson() {
 const noUnsent: UnsentDeps = { boardSessions: () => ({}), pruneQueued: async () => [], pruneMirror: async () => [] };
 
 function open(token: string, unsent: UnsentDeps = noUnsent) {
-  const client = createApolloClient({
-    uri: `${server.url}/edu/graphql`,
-    fetch: transportFetch(),
-    token: async () => token,
-    deviceKey: async () => 'dev-home-test',
-  });
-  const session = { ...apolloSessionSource(sessionStores()), getToken: async () => token, setToken: async () => {} };
-  const router = createAppRouter({
-    session,
-    history: createMemoryHistory({ initialEntries: ['/'] }),
+  return openSignedIn({
+    server,
+    token,
+    path: '/',
     screens: { MyDayScreen: () => <MyDayScreen now={() => NOON} unsent={unsent} /> },
+    deviceKey: 'dev-home-test',
   });
-  render(
-    <ApolloProvider client={client}>
-      <I18nextProvider i18n={i18n}>
-        <RouterProvider router={router} />
-      </I18nextProvider>
-    </ApolloProvider>,
-  );
-  return { router, client };
 }
 
 const cards = () => screen.getAllByRole('article');

@@ -2,45 +2,16 @@
 // The saved-works screen against the test school server, behind the real router.
 
 import { describe, expect, it } from 'vitest';
-import { render, screen, waitFor } from '@testing-library/react';
-import { ApolloProvider } from '@apollo/client/react';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { createInstance } from 'i18next';
-import { I18nextProvider } from 'react-i18next';
-import { createApolloClient } from '../app/apollo';
-import { createAppRouter } from '../app/router';
-import { apolloSessionSource } from '../app/router/apollo-source';
-import { sessionStores } from '../app/session-stores';
-import { initI18n } from '../i18n';
-import { transportFetch } from '../lib/errors';
+import { screen, waitFor } from '@testing-library/react';
+import { openSignedIn } from './signed-in-rig';
 import { control } from '../../test-server/src/testing/control';
 import { useSpawnedSchool } from './school-rig';
 import { SavedWorksScreen, savedWorksStatus } from './SavedWorksScreen';
 
 const server = useSpawnedSchool();
 
-const i18n = initI18n(createInstance());
-
 function open(token: string) {
-  const client = createApolloClient({
-    uri: `${server.url}/edu/graphql`,
-    fetch: transportFetch(),
-    token: async () => token,
-    deviceKey: async () => 'dev-saved-test',
-  });
-  const session = { ...apolloSessionSource(sessionStores()), getToken: async () => token, setToken: async () => {} };
-  const router = createAppRouter({
-    session,
-    history: createMemoryHistory({ initialEntries: ['/bai-da-luu'] }),
-    screens: { SavedWorksScreen },
-  });
-  render(
-    <ApolloProvider client={client}>
-      <I18nextProvider i18n={i18n}>
-        <RouterProvider router={router} />
-      </I18nextProvider>
-    </ApolloProvider>,
-  );
+  openSignedIn({ server, token, path: '/bai-da-luu', screens: { SavedWorksScreen }, deviceKey: 'dev-saved-test' });
 }
 
 describe('saved works', () => {

@@ -4,20 +4,10 @@
 // subject has, and a link of another school.
 
 import { afterEach, describe, expect, it } from 'vitest';
-import { render, waitFor } from '@testing-library/react';
-import { ApolloProvider } from '@apollo/client/react';
-import { createMemoryHistory, RouterProvider } from '@tanstack/react-router';
-import { StrictMode } from 'react';
-import { createInstance } from 'i18next';
-import { I18nextProvider } from 'react-i18next';
-import { createApolloClient } from '../app/apollo';
+import { waitFor } from '@testing-library/react';
+import { openSignedIn } from './signed-in-rig';
 import { useLobbyStore } from '../app/lobby-store';
-import { createAppRouter } from '../app/router';
-import { apolloSessionSource } from '../app/router/apollo-source';
-import { sessionStores } from '../app/session-stores';
-import { initI18n } from '../i18n';
 import { DEEP_LINK_TEXTS } from '../lib/deep-link';
-import { transportFetch } from '../lib/errors';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import { control } from '../../test-server/src/testing/control';
 import { useSpawnedSchool } from './school-rig';
@@ -28,33 +18,19 @@ afterEach(() => {
   useLobbyStore.getState().setLinkSchool(null);
 });
 
-const i18n = initI18n(createInstance());
 const AN = 'seed.an';
 const HOA = 'seed.mm-hoa';
 
 function open(slug: string, token: string) {
   const notices: string[] = [];
-  const client = createApolloClient({
-    uri: `${server.url}/edu/graphql`,
-    fetch: transportFetch(),
-    token: async () => token,
-    deviceKey: async () => 'dev-link-test',
-  });
-  const session = { ...apolloSessionSource(sessionStores()), getToken: async () => token, setToken: async () => {} };
-  const router = createAppRouter({
-    session,
-    history: createMemoryHistory({ initialEntries: [`/l/${slug}`] }),
+  const { router } = openSignedIn({
+    server,
+    token,
+    path: `/l/${slug}`,
     screens: { SubjectLinkScreen: () => <SubjectLinkScreen notify={(t) => void notices.push(t)} /> },
+    deviceKey: 'dev-link-test',
+    strict: true,
   });
-  render(
-    <StrictMode>
-      <ApolloProvider client={client}>
-        <I18nextProvider i18n={i18n}>
-          <RouterProvider router={router} />
-        </I18nextProvider>
-      </ApolloProvider>
-    </StrictMode>,
-  );
   /** Where the route went, once it left "/l/…". */
   const landed = () =>
     waitFor(
