@@ -3,7 +3,9 @@ import { RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { ops } from '../model/ops';
 import { u64 } from '../model/units';
 import { xfTranslate } from '../transform';
+import { BoardEngine } from './engine';
 import { FakeBoard, stroke } from './fake-board';
+import { fakeClockTimers } from '../sync/fake-socket';
 import { flush, useBoardTestClock } from './fake-clock';
 import type { DrawingHandle } from './seams';
 
@@ -183,6 +185,52 @@ describe('own ops: ack, reject and revert', () => {
 });
 
 describe('own echoes', () => {
+  it('shows own ops still waiting for their ack on a page read again, and moves them once', async () => {
+    const b = await opened({ viewer: TEACHER });
+    b.engine.addObject('p1', stroke('o', 100));
+    b.engine.transformObjects('p1', ['o'], xfTranslate(50, 0));
+    const [add, move] = b.socket.ops();
+    // The server has none of them yet: its page is empty at seq 0.
+    await b.engine.reloadPage('p1');
+    expect(xOf(b, 'o')).toBe(150);
+    b.socket.broadcast(1, add!, TEACHER.id);
+    b.socket.broadcast(2, move!, TEACHER.id);
+    expect(xOf(b, 'o')).toBe(150);
+  });
+
+  it('shows the waiting ops of an earlier engine over the same sync when a new one opens the page', async () => {
+    const b = await opened({ viewer: TEACHER });
+    b.engine.addObject('p1', stroke('o', 100));
+    b.engine.transformObjects('p1', ['o'], xfTranslate(50, 0));
+    const [add, move] = b.socket.ops();
+    b.engine.dispose();
+    const next = new BoardEngine({ sync: b.sync, viewer: TEACHER, initial: b.init, timers: fakeClockTimers });
+    next.bind();
+    await flush();
+    await vi.waitFor(() => expect(next.page('p1')).not.toBeNull());
+    const x = () => next.page('p1')?.objects.get('o')?.props.points[0];
+    expect(x()).toBe(150);
+    b.socket.broadcast(1, add!, TEACHER.id);
+    expect(x()).toBe(150);
+    b.socket.broadcast(2, move!, TEACHER.id);
+    expect(x()).toBe(150);
+  });
+
+  it('applies a waiting move at its echo when the page was read newer than the stream and without it', async () => {
+    const b = await opened({ viewer: TEACHER });
+    b.engine.addObject('p1', stroke('o', 100));
+    b.engine.transformObjects('p1', ['o'], xfTranslate(50, 0));
+    const [add, move] = b.socket.ops();
+    // Another writer's op reached the server first; the page is read at its seq, before the own ops.
+    const other = b.commit(ops.addObject('p1', stroke('x', 0)), 'u-other');
+    await b.engine.reloadPage('p1');
+    b.socket.broadcast(other.seq, other.op, 'u-other');
+    b.socket.broadcast(2, add!, TEACHER.id);
+    b.socket.broadcast(3, move!, TEACHER.id);
+    expect(xOf(b, 'o')).toBe(150);
+    expect(xOf(b, 'x')).toBe(0);
+  });
+
   it('keeps an object where an own pending move put it when the echo of its add arrives', async () => {
     const b = await opened({ viewer: TEACHER });
     const addId = b.engine.addObject('p1', stroke('o', 100));

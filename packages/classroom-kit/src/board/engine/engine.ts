@@ -444,6 +444,7 @@ export class BoardEngine {
       slot.buffer = [];
       slot.info.load = 'ready';
       for (const d of held) this.receivePage(slot, d);
+      this.pageOps.takePending(slot, this.sync.pendingOf(id), this.sync.getState().lastSeq);
       this.publishStrip();
       if (id === this.state.viewPageId) {
         this.seams.pageView(id, page);

@@ -8,7 +8,7 @@ import { setObject } from '../model/boxes';
 import { addOwnerOf } from '../model/perm';
 import type { BObject, PageChange, PageState } from '../model/types';
 import type { OpDelivery } from '../sync/board-sync';
-import { transformProps } from '../transform';
+import { transformProps, xfOf } from '../transform';
 import type { Outbox } from './outbox';
 import type { PageSlot } from './pages';
 import type { EngineSeams } from './seams';
@@ -59,8 +59,8 @@ export class PageOps {
         return;
       }
       if (k.case === 'delete') this.cut.delete(k.value.id);
-      if (k.case === 'transformObjects') {
-        this.h.outbox.transforms.delete(op.opId);
+      // An own move is on the page already unless it waited across a reload.
+      if (k.case === 'transformObjects' && this.h.outbox.transforms.delete(op.opId)) {
         page.seq = d.seq;
         return;
       }
@@ -70,6 +70,33 @@ export class PageOps {
     if (k.case === 'addObject' && k.value.object) this.h.ownersOf(slot.info.id).set(k.value.object.id, addOwnerOf(op, d.uid));
     this.afterChange(slot, d, change);
     if (!d.own && d.late && this.h.kind === 'board' && this.h.viewer.isTeacher) this.h.seams.late(d);
+  }
+
+  /**
+   * A page just read from the server does not hold the own ops still
+   * waiting for their ack (some perhaps sent by an earlier engine over the
+   * same sync). When the page is no newer than what the sync has received,
+   * none of them can be in it: they are applied now, moves kept as waiting
+   * so their echo is not applied twice. A page newer than the sync's stream
+   * may already hold them: nothing is applied, and their echoes (with a seq
+   * past the page's) apply them then.
+   */
+  takePending(slot: PageSlot, pending: readonly Op[], syncSeq: number): void {
+    const page = slot.page!;
+    const pageId = slot.info.id;
+    if (page.seq > syncSeq) {
+      for (const op of pending) if (op.kind.case === 'transformObjects') this.h.outbox.transforms.delete(op.opId);
+      return;
+    }
+    for (const op of pending) {
+      const k = op.kind;
+      if (k.case === 'addObject' && k.value.object && this.cut.has(k.value.object.id)) continue;
+      applyToPage(page, op, this.h.viewer.id);
+      if (k.case === 'addObject' && k.value.object) this.h.ownersOf(pageId).set(k.value.object.id, addOwnerOf(op, this.h.viewer.id));
+      if (k.case === 'transformObjects' && !this.h.outbox.transforms.has(op.opId)) {
+        this.h.outbox.transforms.set(op.opId, { pageId, ids: [...k.value.ids], xf: xfOf(k.value) });
+      }
+    }
   }
 
   private settleEcho(op: Op): void {
