@@ -4,7 +4,7 @@
 
 import type { LessonFieldsFragment } from '../api';
 import { vi } from '../i18n/vi';
-import { SCHOOL_TZ, clock, type TimeLike } from '@moravine/classroom-kit/logic/time';
+import { SCHOOL_TZ, clock, dayKey, type TimeLike } from '@moravine/classroom-kit/logic/time';
 import { lessonLive, type ShownState } from './entry';
 
 export { SCHOOL_TZ, clock, sameSchoolDay, viWeekday, elapsed, minutesLeft, waitedMinutes, shortMinutes } from '@moravine/classroom-kit/logic/time';
@@ -52,13 +52,9 @@ export function weekdayDm(date: string, language: 'VI' | 'EN'): string {
   return `${weekday} ${c.day}/${c.month}`;
 }
 
-const dayFmt = new Intl.DateTimeFormat('en-CA', { timeZone: SCHOOL_TZ, year: 'numeric', month: '2-digit', day: '2-digit' });
-
 /** Today's date in the school's time zone, year-month-day. */
 export function schoolToday(now: TimeLike): string {
-  const parts = dayFmt.formatToParts(now instanceof Date ? now : new Date(now));
-  const get = (t: string) => parts.find((p) => p.type === t)?.value ?? '';
-  return `${get('year')}-${get('month')}-${get('day')}`;
+  return dayKey(now);
 }
 
 type Named = Pick<LessonFieldsFragment, 'title' | 'subjectName'>;

@@ -2,7 +2,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
 import { Icon, mountIconSprite } from './icon';
-import { spriteMarkup } from './icon-sprite';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { ICON_NAMES, spriteMarkup } from './icon-sprite';
 import { ALERT_ICONS } from './alert';
 
 afterEach(cleanup);
@@ -19,6 +21,24 @@ describe('icon sprite', () => {
     expect(document.querySelectorAll('svg[data-kit-icons]')).toHaveLength(1);
     expect(document.body.firstElementChild).toBe(svg);
     expect([svg.style.position, svg.style.width, svg.style.height, svg.style.overflow]).toEqual(['fixed', '0px', '0px', 'hidden']);
+  });
+
+  it('draws every icon a screen names', () => {
+    const roots = ['../../../../src', '..'].map((r) => join(import.meta.dirname, r));
+    const named = new Set<string>();
+    const walk = (dir: string): void => {
+      for (const f of readdirSync(dir)) {
+        const p = join(dir, f);
+        if (statSync(p).isDirectory()) {
+          if (f !== 'generated' && f !== 'node_modules') walk(p);
+        } else if (/\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f)) {
+          for (const m of readFileSync(p, 'utf8').matchAll(/['"`](ph-[a-z-]+)['"`]/g)) named.add(m[1]!);
+        }
+      }
+    };
+    roots.forEach(walk);
+    expect(named.size).toBeGreaterThan(10);
+    expect([...named].filter((n) => !ICON_NAMES.includes(n))).toEqual([]);
   });
 
   it('draws every icon the alerts use', () => {

@@ -42,7 +42,8 @@ export function clock(t: TimeLike): string {
   return `${part(parts, 'hour')}:${part(parts, 'minute')}`;
 }
 
-function dayKey(t: TimeLike): string {
+/** The calendar day in school time, year-month-day. */
+export function dayKey(t: TimeLike): string {
   const parts = dayFmt.formatToParts(toMs(t));
   return `${part(parts, 'year')}-${part(parts, 'month')}-${part(parts, 'day')}`;
 }
