@@ -21,6 +21,10 @@ import { Outbox } from './outbox';
 import { insertLocal, isLive, positionOf, publishStrip, removeLocal, slotsOf, strip, type PageSlot, type Slots } from './pages';
 import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
 import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
+import { Eraser, type EraseResult } from './eraser';
+import { LiveStrokes, type Cursor } from './live-strokes';
+import { OwnStroke, type InkInfo, type LiveStroke } from './own-stroke';
+import { NO_PEN } from './pen-front';
 import { optionsFor, SyncPass } from './sync-pass';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
@@ -83,6 +87,10 @@ export class BoardEngine {
   private readonly pass: SyncPass;
   /** Another machine's page change that arrived while an own one waited. */
   private heldFlip: { seq: number; pageId: string } | null = null;
+  private readonly strokeOwn: OwnStroke;
+  private readonly strokesLive: LiveStrokes;
+  private readonly eraser: Eraser;
+  private unitsPerCssPx = 1;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -183,7 +191,123 @@ export class BoardEngine {
       ownersOf: (id) => this.ownersOf(id),
       drawAdded: (id, page, obj) => this.drawAdded(id, page, obj),
       emitDraw: (layer) => this.emitDraw(layer),
+      liveCommitted: (id) => this.strokesLive.remove(id),
+      dropLive: (pageId) => this.dropLive(pageId),
     });
+    const pen = options.pen ?? NO_PEN;
+    const newId = options.newId ?? (() => crypto.randomUUID());
+    const writablePage = () => (this.writable() ? this.state.viewPageId : null);
+    const emitLive = () => this.emitDraw('live');
+    const undoPush = (e: Parameters<EngineSeams['undoPush']>[0]) => this.seams.undoPush(e);
+    this.strokeOwn = new OwnStroke({
+      viewer: this.viewer,
+      timers: this.timers,
+      pen,
+      now: this.now,
+      state: () => this.state,
+      writablePage,
+      page: (id) => this.page(id),
+      lastSeq: () => this.sync.getState().lastSeq,
+      queueFull: () => this.sync.getState().queueFull,
+      notice: (key) => this.notice(key),
+      sendProgress: (f) => this.sync.sendProgress(f),
+      addObject: (pageId, obj, o) => this.addObject(pageId, obj, o),
+      undoPush,
+      setDrawing: (h) => this.setDrawing(h),
+      emitLive,
+      newId,
+    });
+    this.strokesLive = new LiveStrokes({
+      viewerId: this.viewer.id,
+      timers: this.timers,
+      now: this.now,
+      viewPageId: () => this.state.viewPageId,
+      isCommitted: (id) => this.pageOps.isCommitted(id),
+      setWriting: (writingUids) => this.set({ writingUids }),
+      noteWriter: (uid) => {
+        if (this.kind === 'group') this.seams.inkWriter(uid);
+      },
+      nameShown: (uid) => this.nameOf(uid),
+      emitLive,
+    });
+    this.eraser = new Eraser({
+      timers: this.timers,
+      pen,
+      isTeacher: this.viewer.isTeacher,
+      now: this.now,
+      writablePage,
+      page: (id) => this.page(id),
+      unitsPerPx: () => this.unitsPerCssPx,
+      mayTouch: (id, pageId) => this.mayTouch(id, pageId),
+      ownerOf: (pageId, id) => this.ownerOf(pageId, id),
+      setOwner: (pageId, id, uid) => this.ownersOf(pageId).set(id, uid),
+      cut: this.pageOps.cut,
+      send: (op, revert) => this.outbox.send(op, revert),
+      deselect: (ids) => {
+        if (this.state.selection.some((id) => ids.includes(id))) this.set({ selection: this.state.selection.filter((id) => !ids.includes(id)) });
+      },
+      undoPush,
+      newId,
+      repaint: (pageId, state) => {
+        if (pageId === this.state.viewPageId) this.emitDraw('static');
+        this.seams.thumbnail(pageId);
+        if (state) this.set({});
+      },
+    });
+  }
+
+  // ---- ink ----
+
+  /** Board units per CSS pixel of the canvas now (the eraser's reach is on screen). */
+  setUnitsPerCssPx(u: number): void {
+    if (Number.isFinite(u) && u > 0) this.unitsPerCssPx = u;
+  }
+
+  beginStroke(x: number, y: number, pressure = 1, touch = false, info?: InkInfo): boolean {
+    return this.strokeOwn.begin(x, y, pressure, touch, info);
+  }
+
+  moveStroke(x: number, y: number, _mods: { shift?: boolean; alt?: boolean } = {}, time?: number): void {
+    this.strokeOwn.move(x, y, time);
+  }
+
+  moveStrokeBatch(samples: readonly number[], _mods: { shift?: boolean; alt?: boolean } = {}): void {
+    this.strokeOwn.moveBatch(samples);
+  }
+
+  endStroke(): void {
+    this.strokeOwn.end();
+  }
+
+  abortStroke(): void {
+    this.strokeOwn.abort();
+  }
+
+  eraseAt(x: number, y: number): EraseResult {
+    return this.eraser.eraseAt(x, y);
+  }
+
+  endErase(): void {
+    this.eraser.end();
+  }
+
+  /** The own stroke the live layer draws. */
+  ownStroke(): LiveStroke | null {
+    return this.strokeOwn.ownStroke();
+  }
+
+  /** Others' strokes being drawn on the viewed page. */
+  get live(): ReadonlyMap<string, LiveStroke> {
+    return this.strokesLive.live;
+  }
+
+  cursors(): Cursor[] {
+    return this.strokesLive.cursors(this.state.options.showAuthors, this.state.perm.stage);
+  }
+
+  private dropLive(pageId: string | null): void {
+    this.strokesLive.drop(pageId, this.state.viewPageId);
+    this.seams.dropLive(pageId);
   }
 
   // ---- life and observation ----
@@ -196,9 +320,13 @@ export class BoardEngine {
       onOp: (d) => this.receive(d),
       onAck: (id, seq, canonical) => this.onAck(id, seq, canonical),
       onReject: (id, reason, n, op) => this.onReject(id, reason, n, op),
-      onEphemeral: (f) => this.seams.liveStroke(f),
+      onEphemeral: (f) => {
+        this.strokesLive.receive(f);
+        this.seams.liveStroke(f);
+      },
       onViewProgress: (f) => this.seams.viewFrame(f),
       onStrokeCancel: (id) => {
+        this.strokesLive.remove(id);
         this.seams.strokeCancelled(id);
         this.emitDraw('live');
       },
@@ -228,6 +356,9 @@ export class BoardEngine {
     this.pass.dispose();
     // Handlers stay attached to a sync that may outlive us: they answer nothing now.
     this.outbox.dispose();
+    this.strokeOwn.dispose();
+    this.strokesLive.dispose();
+    this.eraser.dispose();
     this.subs.clear();
     this.drawSubs.clear();
   }
@@ -280,6 +411,7 @@ export class BoardEngine {
         next.selectedId = null;
       }
       this.seams.cancelDrags();
+      this.strokesLive?.drop(null, '');
     }
     const left = this.state.viewPageId;
     this.state = next;
@@ -625,7 +757,7 @@ export class BoardEngine {
   }
 
   private closeBoard(): void {
-    this.seams.dropLive(null);
+    this.dropLive(null);
     if (this.kind === 'workspace') this.endDrawing(true);
     this.set({ closed: true, canWrite: false, canLaser: false });
   }
@@ -720,7 +852,7 @@ export class BoardEngine {
   }
 
   private pageDeleted(id: string, neighbour: string | null): void {
-    this.seams.dropLive(id);
+    this.dropLive(id);
     const s = this.state;
     const patch: Partial<EngineState> = {};
     if (s.currentPageId === id) patch.currentPageId = neighbour ?? '';

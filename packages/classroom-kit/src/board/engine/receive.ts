@@ -28,6 +28,9 @@ export interface PageOpsHost {
   ownersOf(pageId: string): Map<string, string>;
   drawAdded(pageId: string, page: PageState, obj: BObject): void;
   emitDraw(layer: DrawLayer): void;
+  /** An object came for a stroke being drawn: the live stroke goes. */
+  liveCommitted(id: string): void;
+  dropLive(pageId: string | null): void;
 }
 
 export class PageOps {
@@ -140,7 +143,7 @@ export class PageOps {
         break;
       case 'clear': {
         this.h.seams.cleared(pageId, change, d);
-        if (!change.partial) this.h.seams.dropLive(pageId);
+        if (!change.partial) this.h.dropLive(pageId);
         const owners = this.h.ownersOf(pageId);
         for (const id of change.ids) owners.delete(id);
         const gone = new Set(change.ids);
@@ -163,6 +166,7 @@ export class PageOps {
         this.h.set({});
         break;
       case 'add':
+        this.h.liveCommitted(change.id);
         this.committed.push(change.id);
         if (this.committed.length > COMMITTED_IDS) this.committed.shift();
         break;

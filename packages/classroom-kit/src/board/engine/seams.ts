@@ -23,6 +23,12 @@ export interface DrawingHandle {
   end(commit: boolean): void;
 }
 
+/** What one undo takes back: an own add, an own delete, or several as one. */
+export type UndoEntry =
+  | { kind: 'add'; pageId: string; obj: BObject }
+  | { kind: 'del'; pageId: string; obj: BObject }
+  | { kind: 'batch'; pageId: string; entries: UndoEntry[] };
+
 export interface EngineSeams {
   /** A reject's state change and notice, after the change was taken back. */
   rejected(reason: RejectReason, op: Op | null, n: number): void;
@@ -58,6 +64,10 @@ export interface EngineSeams {
   keepUndoOf(pageId: string): void;
   /** An own object was added: its undo entry. */
   undoAdd(pageId: string, obj: BObject): void;
+  /** Undo entries of strokes cut into pieces and of the eraser. */
+  undoPush(entry: UndoEntry): void;
+  /** Someone writes on a group board. */
+  inkWriter(uid: string): void;
   /** A pen setting changed while objects are selected or a text is edited. */
   restyle(patch: { color?: string; size?: string; dashed?: boolean }): void;
   /** The own laser trail goes (the tool was left or the laser is no longer allowed). */
@@ -92,6 +102,8 @@ export function defaultSeams(): EngineSeams {
     thumbnail: nothing,
     keepUndoOf: nothing,
     undoAdd: nothing,
+    undoPush: nothing,
+    inkWriter: nothing,
     restyle: nothing,
     dropOwnLaser: nothing,
     resolveOwners: nothing,

@@ -8,6 +8,7 @@ import type { Ink, ShapeKind, SizeName, Tool } from '../model/vocab';
 import type { BoardSync, SyncState } from '../sync/board-sync';
 import type { PageLinkInfo } from '../sync/flags';
 import type { BoardInit } from './init';
+import type { PenFront } from './pen-front';
 
 /** Batching of sync changes that only move counters. */
 export const NOTIFY_COALESCE_MS = 100;
@@ -160,6 +161,10 @@ export interface EngineOptions {
   leadLabel?: string;
   playSound?: () => void;
   inkDefault?: InkDefault;
+  /** Brush 2 ink; without it strokes use the speed-width pen. */
+  pen?: PenFront;
+  /** Ids of new strokes and pieces. */
+  newId?: () => string;
   /** Timers; the defaults are the global ones. */
   timers?: EngineTimers;
 }

@@ -1,0 +1,2 @@
+export * from './stroke';
+export * from './erase';

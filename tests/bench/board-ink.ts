@@ -1,0 +1,59 @@
+// Ink on the board engine (kit path): one pointer-move batch of a pen
+// stroke, the pen-up of a 1,500-point stroke (its cut into pieces and their
+// ops, and the ink bytes when a brush is given), and one eraser move over a
+// page of 2,000 strokes.
+// Run: npx tsx tests/bench/board-ink.ts
+
+import type { PenFront } from '@moravine/classroom-kit/board/engine';
+import { board } from './engine-board';
+import { formatMs, harness, printTable, time, type Timing } from './measure';
+
+// A stand-in brush as costly as one pass over the points: the engine's share is measured, not the brush's.
+const pen: PenFront = { penInk: (p) => new Uint8Array(p.length / 2).fill(128), inkForPiece: () => null };
+
+const b = await board(2000, { pen });
+b.engine.setTool('pen');
+
+let x = 0;
+let batches = 0;
+const batch = () => {
+  // A fresh stroke now and then, so that no stroke grows past what a hand draws.
+  if (++batches % 200 === 0) {
+    b.engine.abortStroke();
+    b.engine.beginStroke(x % 1500, 400);
+  }
+  const samples: number[] = [];
+  for (let k = 0; k < 8; k++) {
+    x += 1.5;
+    samples.push(x % 1500, 400 + Math.sin(x / 40) * 100, x);
+  }
+  b.engine.moveStrokeBatch(samples);
+};
+b.engine.beginStroke(0, 400);
+const move = time('pointer-move batch of 8 samples, pen stroke', batch);
+b.engine.abortStroke();
+
+const ups: number[] = [];
+for (let r = 0; r < 40; r++) {
+  b.engine.beginStroke(10, 10 + r);
+  for (let i = 1; i < 1500; i++) b.engine.moveStroke(10 + i, 10 + r + (i % 7));
+  const t0 = performance.now();
+  b.engine.endStroke();
+  ups.push(performance.now() - t0);
+}
+ups.sort((p, q) => p - q);
+const penUp: Timing = { name: 'pen-up of a 1,500-point stroke: pieces, ink, ops', median: ups[20]!, p90: ups[36]!, samples: ups.length, callsPerSample: 1 };
+
+let ex = 0;
+const erase = time('eraseAt on a page of 2,000 strokes', () => {
+  ex = (ex + 37) % 1500;
+  b.engine.eraseAt(ex, 400);
+});
+b.engine.endErase();
+
+console.log(harness());
+printTable('Board ink', [move, penUp, erase]);
+const ok = move.p90 <= 2 && penUp.p90 <= 5 && erase.p90 <= 4;
+console.log(`Targets: move batch ≤ 2 ms (p90 ${formatMs(move.p90)}), pen-up ≤ 5 ms (p90 ${formatMs(penUp.p90)}), eraseAt ≤ 4 ms (p90 ${formatMs(erase.p90)}): ${ok ? 'met' : 'NOT MET'}`);
+b.engine.dispose();
+b.sync.stop();
