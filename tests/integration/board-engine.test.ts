@@ -104,6 +104,31 @@ describe('board engine against the test school server', () => {
     expect(engine.page('pg-1')!.objects.has('late-stroke')).toBe(false);
   });
 
+  it("shows a classmate's stroke live and then as the object with as many points", async () => {
+    const an = await openBoth();
+    const binh = studentEngine('seed.binh', 'u-binh');
+    binh.engine.bind();
+    binh.sync.start();
+    await until('binh online', () => binh.engine.writable());
+    let livePoints = 0;
+    binh.engine.subscribeDraw((layer) => {
+      const s = binh.engine.live.get(id);
+      if (layer === 'live' && s) livePoints = Math.max(livePoints, s.props.points.length / 2);
+    });
+    expect(an.engine.beginStroke(100, 100)).toBe(true);
+    const id = an.engine.ownStroke()!.id;
+    for (let i = 1; i <= 40; i++) {
+      an.engine.moveStroke(100 + i * 3, 100 + (i % 5));
+      await sleep(5);
+    }
+    await until('the live stroke seen', () => livePoints >= 20);
+    an.engine.endStroke();
+    await until('the object there', () => binh.engine.page('pg-1')!.objects.has(id));
+    expect(binh.engine.live.has(id)).toBe(false);
+    expect(binh.engine.page('pg-1')!.objects.get(id)!.props.points.length / 2).toBe(41);
+    expect(livePoints).toBe(41);
+  });
+
   it('closes for good when the teacher closes the board', async () => {
     const { engine, sync, teacher } = await openBoth();
     engine.addObject('pg-1', stroke('kept'));
