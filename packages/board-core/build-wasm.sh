@@ -6,11 +6,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$here/dist/board_core.wasm"
 CXX_WASM="${CXX_WASM:-clang++}"
 
-sources=("$here"/src/*.cpp)
+sources=("$here"/src/*.cpp "$here"/src/brush/*.cpp)
 stale=1
 if [ -f "$out" ]; then
   stale=0
-  for f in "$here"/src/* "$here/build-wasm.sh"; do
+  for f in "$here"/src/*.?pp "$here"/src/brush/*.?pp "$here/build-wasm.sh"; do
     if [ "$f" -nt "$out" ]; then stale=1; break; fi
   done
 fi

@@ -1,6 +1,7 @@
 // The board core's small ops through the kit's bridge, copies in and out
 // included (targets: under 20 µs each), its instantiation (under 20 ms) and
-// its size (under 150 KB).
+// its size (under 150 KB); the brush: PEN_SHAPE of 1,000 points (under 2 ms)
+// and 3,000 points (under 6 ms), bc_outline of 1,000 points (under 0.5 ms).
 // Run: npx tsx tests/bench/board-core.ts (builds the module first if needed)
 
 import { execFileSync } from 'node:child_process';
@@ -25,7 +26,25 @@ lane.ownBegin('s1', 'p1', style, 0, 0, 0, 1.7e12);
 view.viewRole('controller');
 xf.xfBegin({ handle: 'move', frame: { cx: 400, cy: 300, w: 120, h: 80, rot: 0 }, x: 400, y: 300, freeCorners: false, snapXs: [100, 800], snapYs: [450], snapTol: 6, minSize: 4 });
 
+// Handwriting: loops and turns at about two units between samples.
+function writing(n: number): number[] {
+  const pts: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const t = i * 0.03;
+    pts.push(60 + i * 1.1 + 18 * Math.sin(t * 1.7), 450 + 70 * Math.sin(t) + 25 * Math.cos(t * 2.3));
+  }
+  return pts;
+}
+const w1k = writing(1000);
+const w3k = writing(3000);
+const ink1k = rt.penInk(w1k, null, true)!;
+const ink3k = rt.penInk(w3k, null, true)!;
+
 const rows: Timing[] = [
+  time('PEN_SHAPE (1,000 points)', () => rt.inkShape(w1k, ink1k), { sampleMs: 50, samples: 30 }),
+  time('PEN_SHAPE (3,000 points)', () => rt.inkShape(w3k, ink3k), { sampleMs: 50, samples: 30 }),
+  time('bc_outline (1,000 points, brush 1)', () => rt.outline(1, 4, w1k), { sampleMs: 20, samples: 30 }),
+  time('PEN_INK (1,000 points)', () => rt.penInk(w1k, null, true), { sampleMs: 20, samples: 30 }),
   time('OWN_POINT (one pen sample)', () => {
     now += 8;
     x += 1;

@@ -1,7 +1,8 @@
 // Feeds sequences of calls to two handles: each call is an op selector byte,
 // a length byte and that many request bytes. Besides crashes and sanitizer
-// reports it checks that a failed call leaves the class view unchanged and
-// that replies are never longer than the output buffer.
+// reports it checks that a failed call leaves the class view and the
+// transform gesture unchanged and that replies are never longer than the
+// output buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core.hpp"
+#include "state.hpp"
 
 namespace {
 
@@ -16,11 +18,16 @@ constexpr std::uint32_t kOps[] = {1,  2,  3,  4,  5,  6,  10, 11, 12, 13, 14, 15
                                   19, 20, 40, 50, 51, 52, 60, 61, 62, 63, 64, 65, 66, 67, 68,
                                   69, 80, 81, 82, 83, 84, 90, 91, 92, 93, 94, 100, 101, 102, 7};
 
-std::vector<std::uint8_t> view_of(std::uint32_t h) {
-  std::uint8_t now[8] = {};
-  std::uint32_t n = bc::call(h, 69, now, sizeof now);
-  if (n == bc::kFail) std::abort();
-  return {bc::out_data(), bc::out_data() + n};
+struct Snapshot {
+  bc::ViewMachine cv;
+  bc::XfGesture xf;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(std::uint32_t h) {
+  const bc::State* s = bc::state_of(h);
+  if (s == nullptr) std::abort();
+  return {s->cv, s->xf};
 }
 
 }  // namespace
@@ -45,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((r & ~bc::kUnknownBrush) * 4 != bc::out_size()) std::abort();
       continue;
     }
-    std::vector<std::uint8_t> before = view_of(h);
+    Snapshot before = snapshot(h);
     std::uint32_t n = bc::call(h, op, req.empty() ? nullptr : req.data(), req.size());
     if (n == bc::kFail) {
-      if (view_of(h) != before) std::abort();
+      if (!(snapshot(h) == before)) std::abort();
     } else if (n != bc::out_size()) {
       std::abort();
     }

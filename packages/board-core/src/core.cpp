@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ops.hpp"
-#include "pen.hpp"
+#include "brush/brush.hpp"
 #include "state.hpp"
 #include "wire.hpp"
 
@@ -69,6 +69,12 @@ std::uint32_t outline(std::uint32_t brush, double size, const float* points, std
   o.resize(poly.size() * sizeof(float));
   if (!poly.empty()) std::memcpy(o.data(), poly.data(), o.size());
   return static_cast<std::uint32_t>(poly.size()) | unknown;
+}
+
+const State* state_of(std::uint32_t handle) {
+  auto& s = slots();
+  if (handle == 0 || handle > s.size()) return nullptr;
+  return s[handle - 1].get();
 }
 
 const std::uint8_t* out_data() { return out().data(); }

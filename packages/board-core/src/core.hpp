@@ -22,4 +22,8 @@ std::uint32_t outline(std::uint32_t brush, double size, const float* points, std
 const std::uint8_t* out_data();
 std::size_t out_size();
 
+struct State;
+// The state behind a handle, or null; for the native tests and the fuzzer.
+const State* state_of(std::uint32_t handle);
+
 }  // namespace bc

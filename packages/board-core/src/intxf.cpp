@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "brush/round.hpp"
+
 namespace bc {
 
 namespace {
@@ -13,14 +15,6 @@ constexpr std::int64_t kScaleMin = 50'000;
 constexpr std::int64_t kScaleMax = 50'000'000;
 
 std::int64_t abs64(std::int64_t v) { return v < 0 ? -v : v; }
-
-// Nearest integer, halves away from zero; the fraction of a double is exact.
-double round_half_away(double v) {
-  double a = std::fabs(v);
-  double r = std::floor(a);
-  if (a - r >= 0.5) r += 1;
-  return v < 0 ? -r : r;
-}
 
 std::int64_t lin(std::int64_t p, std::int64_t x, std::int64_t q, std::int64_t y) {
   return rdiv(p * x + q * y, kPpm);
@@ -107,7 +101,23 @@ std::optional<IntXf> xf_inverse(const IntXf& t) {
       static_cast<double>(norm_cdeg(-t.rot)),
       round_half_away(1e12 / static_cast<double>(t.scale)),
   };
-  for (double& x : v) x += 0.0;  // no negative zero
+  return xf_from_f64(v);
+}
+
+std::optional<IntXf> xf_from_matrix(const double (&m)[6], double rot_rad, double scale) {
+  constexpr double kPi = 3.14159265358979323846;
+  double r = round_half_away(rot_rad * 18000 / kPi);
+  if (!(std::fabs(r) <= 1e15)) return std::nullopt;
+  double v[8] = {
+      round_half_away(m[0] * 1e6),
+      round_half_away(m[1] * 1e6),
+      round_half_away(m[2] * 1e6),
+      round_half_away(m[3] * 1e6),
+      round_half_away(m[4] * 10),
+      round_half_away(m[5] * 10),
+      static_cast<double>(norm_cdeg(static_cast<std::int64_t>(r))),
+      round_half_away(scale * 1e6),
+  };
   return xf_from_f64(v);
 }
 

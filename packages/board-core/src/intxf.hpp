@@ -42,5 +42,9 @@ std::int64_t xf_font(std::int64_t font_size, const IntXf& t);
 // The transform that undoes t, in float arithmetic in a fixed order, or
 // nothing when it cannot be inverted or the inverse is not valid.
 std::optional<IntXf> xf_inverse(const IntXf& t);
+// The transform of a board-to-board matrix (x' = m0·x + m2·y + m4,
+// y' = m1·x + m3·y + m5, units) with its rotation and scale, rounded half
+// away from zero; nothing when it is not valid.
+std::optional<IntXf> xf_from_matrix(const double (&m)[6], double rot_rad, double scale);
 
 }  // namespace bc

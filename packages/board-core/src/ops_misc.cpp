@@ -6,7 +6,7 @@
 #include "core.hpp"
 #include "intxf.hpp"
 #include "ops_impl.hpp"
-#include "pen.hpp"
+#include "brush/brush.hpp"
 #include "records.hpp"
 #include "services.hpp"
 
@@ -225,40 +225,7 @@ bool op_pen_piece(State&, Reader& r, Writer& w) {
   std::vector<std::uint8_t> ink = r.blob();
   std::vector<float> piece = read_points(r);
   if (!r.done()) return false;
-  std::size_t n = whole.size() / 2;
-  if (ink.size() != n || n == 0) {
-    w.blob(pen_ink(piece, {}, false));
-    return true;
-  }
-  // Each piece point takes the byte of the stroke's point it repeats (a
-  // piece is usually a run of the stroke, so the search goes on from the
-  // last match), else of the nearest point.
-  std::vector<std::uint8_t> out;
-  out.reserve(piece.size() / 2);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < piece.size(); i += 2) {
-    std::size_t found = n;
-    for (std::size_t j = at; j < n; ++j) {
-      if (whole[2 * j] == piece[i] && whole[2 * j + 1] == piece[i + 1]) {
-        found = j;
-        break;
-      }
-    }
-    if (found == n) {
-      double best_d = INFINITY;
-      for (std::size_t j = 0; j < n; ++j) {
-        double d = std::hypot(whole[2 * j] - piece[i], whole[2 * j + 1] - piece[i + 1]);
-        if (d < best_d) {
-          best_d = d;
-          found = j;
-        }
-      }
-    } else {
-      at = found;
-    }
-    out.push_back(ink[found]);
-  }
-  w.blob(out);
+  w.blob(piece_ink(whole, ink, piece));
   return true;
 }
 
@@ -266,20 +233,17 @@ bool op_pen_shape(State&, Reader& r, Writer& w) {
   std::vector<float> points = read_points(r);
   std::vector<std::uint8_t> ink = r.blob();
   if (!r.done()) return false;
-  std::size_t n = points.size() / 2;
-  std::vector<double> body(n, 1), taper(n, 1), src(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (ink.size() == n) body[i] = 2.0 * ink[i] / 255.0;
-    src[i] = static_cast<double>(i);
-  }
-  w.f32s(points);
-  w.f64s(body);
-  w.f64s(taper);
-  w.f64s({});
-  w.u32(static_cast<std::uint32_t>(n));
-  w.f64s(src);
-  w.f64(0);
-  w.f64s({});
+  std::optional<InkShape> shape = pen_shape(points, ink);
+  if (!shape) return false;
+  const InkShape& sh = *shape;
+  w.f32s(sh.points);
+  w.f64s(sh.body);
+  w.f64s(sh.taper);
+  w.f64s(sh.alpha);
+  w.u32(sh.tail);
+  w.f64s(sh.src);
+  w.f64(sh.settled);
+  w.f64s(sh.stops);
   return true;
 }
 

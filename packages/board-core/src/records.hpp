@@ -23,10 +23,6 @@ struct Frame {
   bool end = false;
 };
 
-struct Obb {
-  double cx = 0, cy = 0, w = 0, h = 0, rot = 0;
-};
-
 inline Style read_style(Reader& r) {
   Style s;
   s.kind = r.u32();

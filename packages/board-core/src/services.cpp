@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "intxf.hpp"
-#include "pen.hpp"
+#include "brush/brush.hpp"
 
 namespace bc {
 
@@ -90,6 +90,9 @@ std::string sample_hash() {
     h = fnv1a(outline.data(), outline.size() * sizeof(float), h);
     std::vector<std::uint8_t> ink = pen_ink(*pts, {}, true);
     h = fnv1a(ink.data(), ink.size(), h);
+    InkShape shape = *pen_shape(*pts, ink);
+    h = fnv1a(shape.points.data(), shape.points.size() * sizeof(float), h);
+    h = fnv1a(shape.body.data(), shape.body.size() * sizeof(double), h);
   }
   IntXf turn{0, 1'000'000, -1'000'000, 0, 150, -75, 9000, 1'000'000};
   for (std::int64_t v = -40'000; v <= 40'000; v += 12'345) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gesture.hpp"
 #include "services.hpp"
+#include "view.hpp"
 
 namespace bc {
 
@@ -15,10 +17,6 @@ struct Style {
   std::string color;
   std::uint32_t size = 0;
   std::uint32_t brush = 0;
-};
-
-struct View {
-  double x = 0, y = 0, zoom = 1;
 };
 
 // The stroke drawn on this machine.
@@ -33,19 +31,6 @@ struct OwnLane {
   double last_frame = 0;
   bool framed = false;
   std::uint32_t frame = 0;
-};
-
-struct ClassView {
-  std::uint8_t role = 0;  // solo, controller, follower
-  View view;
-  bool locked = false, held = false;
-};
-
-struct Gesture {
-  bool active = false;
-  std::uint8_t handle = 0;
-  double cx = 0, cy = 0, w = 0, h = 0, rot = 0;
-  double x0 = 0, y0 = 0;
 };
 
 struct Conditioner {
@@ -75,8 +60,8 @@ struct State {
   Ring rtt{10'000};
   Ring lateness{30'000};
   Perm perm;
-  ClassView cv;
-  Gesture xf;
+  ViewMachine cv;
+  XfGesture xf;
   Conditioner ic;
   Bucket bucket;
 };

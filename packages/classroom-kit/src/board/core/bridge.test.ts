@@ -59,7 +59,8 @@ describe('every op answers through its BoardCore method', () => {
     ['bucket', (b) => b.bucket(90, 3)],
     ['text', (b) => b.text('sync.saving')],
     ['viewRole', (b) => b.viewRole('controller')],
-    ['viewRemote', (b) => b.viewRemote({ x: 100, y: 50, zoom: 1500 }, 'u2', 1.7e12, true) === false],
+    // A controller adopts the first view of a new sender: the class view changes.
+    ['viewRemote', (b) => b.viewRemote({ x: 100, y: 50, zoom: 1500 }, 'u2', 1.7e12, true) === true],
     ['viewLock', (b) => b.viewLock(true)],
     ['viewInput', (b) => b.viewInput({ kind: 'pinch', start: { x: 0, y: 0, zoom: 1 }, a0: [0.4, 0.5], b0: [0.6, 0.5], a1: [0.3, 0.5], b1: [0.7, 0.5] }, 100)],
     ['viewGestureEnd', (b) => b.viewGestureEnd()],
@@ -108,7 +109,9 @@ describe('every op answers through its BoardCore method', () => {
     expect(ic.tick(40)).toBeUndefined();
     expect(r.penInk([0, 0, 5, 0], null, false)).toEqual(new Uint8Array([133, 130]));
     expect(r.inkForPiece([0, 0, 5, 0], new Uint8Array([133, 130]), [5, 0])).toEqual(new Uint8Array([130]));
-    expect(r.inkShape([0, 0, 5, 0], new Uint8Array(0))?.body).toEqual([1, 1]);
+    const shape = r.inkShape([0, 0, 5, 0], new Uint8Array(0))!;
+    expect(shape.body.length).toBe(shape.points.length / 2);
+    expect(shape.body.every((v) => v === 1)).toBe(true);
     expect(r.sampleHash()).toMatch(/^[0-9a-f]{16}$/);
   });
 });

@@ -111,3 +111,24 @@ describe('random inputs', () => {
     }
   });
 });
+
+describe('extreme values', () => {
+  const LIM = 50_000_000;
+  const transforms: [string, IntXf][] = [
+    ['largest coefficients', { a: LIM, b: -LIM, c: LIM, d: -LIM, e: 1_000_000, f: -1_000_000, rot: 18_000, scale: LIM }],
+    ['smallest scale', { a: 50_000, b: 0, c: 0, d: 50_000, e: -1_000_000, f: 1_000_000, rot: -17_999, scale: 50_000 }],
+    ['half a ppm everywhere', { a: 500_000, b: -500_000, c: 500_001, d: -499_999, e: 1, f: -1, rot: 1, scale: 707_107 }],
+    ['coefficient one past the limit', { a: LIM + 1, b: 0, c: 0, d: 1_000_000, e: 0, f: 0, rot: 0, scale: 1_000_000 }],
+    ['shift one past the limit', { a: 1_000_000, b: 0, c: 0, d: 1_000_000, e: 1_000_001, f: 0, rot: 0, scale: 1_000_000 }],
+    ['scale one below the minimum', { a: 1_000_000, b: 0, c: 0, d: 1_000_000, e: 0, f: 0, rot: 0, scale: 49_999 }],
+    ['scale one past the maximum', { a: 1_000_000, b: 0, c: 0, d: 1_000_000, e: 0, f: 0, rot: 0, scale: LIM + 1 }],
+  ];
+  const inputs: [string, WireProps][] = [
+    ['the int32 corners', { points: [I32_MIN, I32_MAX, I32_MAX, I32_MIN, -1, 1], box: { x: I32_MIN, y: I32_MAX, w: I32_MAX, h: 0 }, rotation: I32_MAX, fontSize: 2 ** 32 - 1 }],
+    ['halves of the divisor', { points: [1, 1, -1, -1, 3, -3], box: { x: -1, y: 1, w: 1, h: 3 }, rotation: I32_MIN, fontSize: 1 }],
+    ['zeros', { points: [0, 0], box: { x: 0, y: 0, w: 0, h: 0 }, rotation: 0, fontSize: 0 }],
+  ];
+  it.each(transforms.flatMap(([tn, t]) => inputs.map(([pn, p]) => [`${tn}, ${pn}`, t, p] as const)))('%s', (_name, t, p) => {
+    expectSame(t, p);
+  });
+});

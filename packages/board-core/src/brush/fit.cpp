@@ -1,0 +1,154 @@
+#include "fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bc {
+
+namespace {
+
+Vec add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec mul(Vec a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double len(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Vec unit(Vec a) {
+  double l = len(a);
+  return l > 0 ? Vec{a.x / l, a.y / l} : Vec{0, 0};
+}
+
+double b0(double u) { return (1 - u) * (1 - u) * (1 - u); }
+double b1(double u) { return 3 * u * (1 - u) * (1 - u); }
+double b2(double u) { return 3 * u * u * (1 - u); }
+double b3(double u) { return u * u * u; }
+
+// Derivatives of the cubic at t.
+Vec d1_at(const Cubic& c, double t) {
+  double u = 1 - t;
+  Vec a = mul(sub(c.p1, c.p0), 3 * u * u);
+  Vec b = mul(sub(c.p2, c.p1), 6 * u * t);
+  Vec d = mul(sub(c.p3, c.p2), 3 * t * t);
+  return add(add(a, b), d);
+}
+Vec d2_at(const Cubic& c, double t) {
+  Vec a = mul(add(sub(c.p2, mul(c.p1, 2)), c.p0), 6 * (1 - t));
+  Vec b = mul(add(sub(c.p3, mul(c.p2, 2)), c.p1), 6 * t);
+  return add(a, b);
+}
+
+class Fitter {
+ public:
+  Fitter(const Vec* d, const FitLimits& lim, std::vector<Cubic>& out) : d_(d), lim_(lim), out_(out) {}
+
+  void fit(std::size_t first, std::size_t last, Vec t1, Vec t2) {
+    std::size_t n = last - first + 1;
+    if (n == 2) {
+      double dist = len(sub(d_[last], d_[first])) / 3;
+      out_.push_back({d_[first], add(d_[first], mul(t1, dist)), add(d_[last], mul(t2, dist)), d_[last]});
+      return;
+    }
+    std::vector<double> u = chord_params(first, last);
+    Cubic c = generate(first, last, u, t1, t2);
+    std::size_t split = 0;
+    double err = max_error(first, last, c, u, split);
+    if (err < lim_.accept) {
+      out_.push_back(c);
+      return;
+    }
+    if (err < lim_.improve) {
+      for (int i = 0; i < lim_.newton; ++i) {
+        reparameterise(first, c, u);
+        c = generate(first, last, u, t1, t2);
+        err = max_error(first, last, c, u, split);
+        if (err < lim_.accept) {
+          out_.push_back(c);
+          return;
+        }
+      }
+    }
+    Vec tc = unit(sub(d_[split - 1], d_[split + 1]));
+    if (tc.x == 0 && tc.y == 0) tc = unit(sub(d_[split - 1], d_[split]));
+    fit(first, split, t1, tc);
+    fit(split, last, mul(tc, -1), t2);
+  }
+
+ private:
+  std::vector<double> chord_params(std::size_t first, std::size_t last) const {
+    std::vector<double> u(last - first + 1, 0);
+    for (std::size_t i = first + 1; i <= last; ++i) u[i - first] = u[i - first - 1] + len(sub(d_[i], d_[i - 1]));
+    double total = u.back();
+    for (double& v : u) v = total > 0 ? v / total : 0;
+    if (total <= 0)
+      for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<double>(i) / static_cast<double>(u.size() - 1);
+    return u;
+  }
+
+  Cubic generate(std::size_t first, std::size_t last, const std::vector<double>& u, Vec t1, Vec t2) const {
+    Vec p0 = d_[first], p3 = d_[last];
+    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      double t = u[i];
+      Vec a0 = mul(t1, b1(t)), a1 = mul(t2, b2(t));
+      c00 += dot(a0, a0);
+      c01 += dot(a0, a1);
+      c11 += dot(a1, a1);
+      Vec base = add(mul(p0, b0(t) + b1(t)), mul(p3, b2(t) + b3(t)));
+      Vec tmp = sub(d_[first + i], base);
+      x0 += dot(a0, tmp);
+      x1 += dot(a1, tmp);
+    }
+    double det = c00 * c11 - c01 * c01;
+    double al = 0, ar = 0;
+    if (det != 0) {
+      al = (x0 * c11 - x1 * c01) / det;
+      ar = (c00 * x1 - c01 * x0) / det;
+    }
+    double seg = len(sub(p3, p0));
+    double eps = 1e-6 * seg;
+    if (!(al >= eps) || !(ar >= eps)) al = ar = seg / 3;
+    return {p0, add(p0, mul(t1, al)), add(p3, mul(t2, ar)), p3};
+  }
+
+  double max_error(std::size_t first, std::size_t last, const Cubic& c, const std::vector<double>& u,
+                   std::size_t& split) const {
+    double worst = 0;
+    split = first + (last - first) / 2;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      double e = len(sub(bezier_at(c, u[i - first]), d_[i]));
+      if (e > worst) {
+        worst = e;
+        split = i;
+      }
+    }
+    return worst;
+  }
+
+  // One Newton step per parameter towards the nearest point of the curve.
+  void reparameterise(std::size_t first, const Cubic& c, std::vector<double>& u) const {
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      Vec q = sub(bezier_at(c, u[i]), d_[first + i]);
+      Vec q1 = d1_at(c, u[i]), q2 = d2_at(c, u[i]);
+      double num = dot(q, q1);
+      double den = dot(q1, q1) + dot(q, q2);
+      if (den != 0 && std::isfinite(num / den)) u[i] = std::clamp(u[i] - num / den, 0.0, 1.0);
+    }
+  }
+
+  const Vec* d_;
+  const FitLimits& lim_;
+  std::vector<Cubic>& out_;
+};
+
+}  // namespace
+
+Vec bezier_at(const Cubic& c, double t) {
+  double a = b0(t), b = b1(t), cc = b2(t), d = b3(t);
+  return {a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
+}
+
+void fit_cubics(const Vec* d, std::size_t count, Vec t1, Vec t2, const FitLimits& lim, std::vector<Cubic>& out) {
+  if (count < 2) return;
+  Fitter(d, lim, out).fit(0, count - 1, t1, t2);
+}
+
+}  // namespace bc

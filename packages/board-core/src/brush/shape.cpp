@@ -1,0 +1,462 @@
+#include "shape.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit.hpp"
+#include "ink.hpp"
+#include "round.hpp"
+
+namespace bc {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCornerTurn = 0.3572123903134611;  // 1 − cos 50°
+constexpr double kCornerReach = 4;                  // arc to the points a turn is measured from
+constexpr double kCurveStep = 2;                    // spline points per unit of chord: one per 2
+constexpr double kSampleStep = 0.7;
+constexpr double kLineSigma = 3, kLineReach = 9;
+constexpr double kWindow = 40;  // arc of one fitting window
+// Shortest last window: beyond the end's smoothing reach (9) and the three
+// samples (2.1) a tangent is taken from.
+constexpr double kLastWindowMin = 12;
+constexpr double kFlatStep = 1.5;
+constexpr double kBodySigma = 12, kBodyReach = 36;
+constexpr double kTailMax = 40;
+constexpr double kSettleBack = 36;
+// Work grows with the arc (a sample every 0.7 units): a stroke longer than
+// this is no stroke drawn on a 1600 × 900 page and gets no shape.
+constexpr double kMaxArc = 50'000;
+
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+double dist(Vec a, Vec b) {
+  double dx = a.x - b.x, dy = a.y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// exp(−d²/2σ²) for 0 ≤ d ≤ reach from a table, linearly between entries
+// 1/32 unit apart (within 4·10⁻⁶ of the exact value for σ ≥ 3).
+class Gauss {
+ public:
+  Gauss(double sigma, double reach) : sigma_(sigma) {
+    std::size_t n = static_cast<std::size_t>(std::ceil(reach * kPerUnit)) + 2;
+    table_.resize(n);
+    limit_ = static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      double d = static_cast<double>(i) / kPerUnit;
+      table_[i] = std::exp(-d * d / (2 * sigma * sigma));
+    }
+  }
+  double operator()(double d) const {
+    double x = std::fabs(d) * kPerUnit;
+    if (!(x < limit_)) return std::exp(-d * d / (2 * sigma_ * sigma_));
+    std::size_t i = static_cast<std::size_t>(x);
+    double t = x - static_cast<double>(i);
+    return table_[i] + (table_[i + 1] - table_[i]) * t;
+  }
+
+ private:
+  static constexpr double kPerUnit = 32;
+  double sigma_;
+  double limit_ = 0;
+  std::vector<double> table_;
+};
+Vec lerp(Vec a, Vec b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Vec unit(Vec a) {
+  double l = std::sqrt(a.x * a.x + a.y * a.y);
+  return l > 0 ? Vec{a.x / l, a.y / l} : Vec{0, 0};
+}
+
+std::vector<double> cumulative(const std::vector<Vec>& p, std::size_t a, std::size_t b) {
+  std::vector<double> s(b - a + 1, 0);
+  for (std::size_t i = a + 1; i <= b; ++i) s[i - a] = s[i - a - 1] + dist(p[i], p[i - 1]);
+  return s;
+}
+
+// The value of ys at position x of the increasing xs, linearly.
+double interp(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
+  if (x <= xs.front()) return ys.front();
+  if (x >= xs.back()) return ys.back();
+  std::size_t hi = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+  std::size_t lo = hi - 1;
+  double span = xs[hi] - xs[lo];
+  double t = span > 0 ? (x - xs[lo]) / span : 0;
+  return ys[lo] + (ys[hi] - ys[lo]) * t;
+}
+
+std::vector<double> turns(const std::vector<Vec>& p, const std::vector<double>& s) {
+  std::size_t n = p.size();
+  std::vector<double> turn(n, 0);
+  std::size_t a = 0, c = 0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    while (a + 1 < i && s[i] - s[a + 1] >= kCornerReach) ++a;
+    std::size_t back = s[i] - s[a] >= kCornerReach ? a : 0;
+    if (c <= i) c = i + 1;
+    while (c + 1 < n && s[c] - s[i] < kCornerReach) ++c;
+    Vec u = sub(p[i], p[back]), v = sub(p[c], p[i]);
+    double lu = std::sqrt(u.x * u.x + u.y * u.y), lv = std::sqrt(v.x * v.x + v.y * v.y);
+    if (lu > 0 && lv > 0) turn[i] = 1 - (u.x * v.x + u.y * v.y) / (lu * lv);
+  }
+  return turn;
+}
+
+std::vector<bool> corners_of(const std::vector<Vec>& p, const std::vector<double>& s) {
+  std::size_t n = p.size();
+  std::vector<double> turn = turns(p, s);
+  std::vector<bool> corner(n, false);
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    corner[i] = turn[i] > kCornerTurn && turn[i] >= 3 * turn[i - 1] && turn[i] >= 3 * turn[i + 1];
+  return corner;
+}
+
+// A point of the centripetal Catmull–Rom segment p1 → p2 (Barry–Goldman).
+Vec catmull(Vec p0, Vec p1, Vec p2, Vec p3, double t0, double t1, double t2, double t3, double t) {
+  auto mix = [](Vec a, Vec b, double ta, double tb, double tt) {
+    double w = (tt - ta) / (tb - ta);
+    return Vec{a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w};
+  };
+  Vec a1 = mix(p0, p1, t0, t1, t);
+  Vec a2 = mix(p1, p2, t1, t2, t);
+  Vec a3 = mix(p2, p3, t2, t3, t);
+  Vec b1 = mix(a1, a2, t0, t2, t);
+  Vec b2 = mix(a2, a3, t1, t3, t);
+  return mix(b1, b2, t1, t2, t);
+}
+
+double knot(Vec a, Vec b) { return std::sqrt(std::max(dist(a, b), 1e-6)); }
+
+struct Curve {
+  std::vector<Vec> p;
+  std::vector<double> src;
+  std::vector<std::size_t> at;  // index of each source point in p
+};
+
+Curve centre_line(const std::vector<Vec>& P, const std::vector<bool>& corner) {
+  std::size_t n = P.size();
+  Curve c;
+  c.at.assign(n, 0);
+  c.p.push_back(P[0]);
+  c.src.push_back(0);
+  auto scaled = [](Vec a, double ka, Vec b, double kb, Vec d, double kd) {
+    return Vec{a.x * ka + b.x * kb + d.x * kd, a.y * ka + b.y * kb + d.y * kd};
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    Vec p1 = P[i], p2 = P[i + 1];
+    Vec p0, p3;
+    if (i == 0)
+      p0 = n >= 3 && !corner[1] ? scaled(P[0], 3, P[1], -3, P[2], 1) : scaled(P[0], 2, P[1], -1, P[1], 0);
+    else if (corner[i])
+      p0 = scaled(P[i], 2, P[i + 1], -1, P[i], 0);
+    else
+      p0 = P[i - 1];
+    if (i + 2 == n)
+      p3 = n >= 3 && !corner[i] ? scaled(P[n - 1], 3, P[n - 2], -3, P[n - 3], 1) : scaled(P[n - 1], 2, P[n - 2], -1, P[n - 1], 0);
+    else if (corner[i + 1])
+      p3 = scaled(P[i + 1], 2, P[i], -1, P[i], 0);
+    else
+      p3 = P[i + 2];
+    double t0 = 0, t1 = knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
+    double chord = dist(p1, p2);
+    std::size_t m = static_cast<std::size_t>(std::max(1.0, std::ceil(chord / kCurveStep)));
+    for (std::size_t k = 1; k < m; ++k) {
+      double f = static_cast<double>(k) / static_cast<double>(m);
+      c.p.push_back(catmull(p0, p1, p2, p3, t0, t1, t2, t3, t1 + (t2 - t1) * f));
+      c.src.push_back(static_cast<double>(i) + f);
+    }
+    c.p.push_back(p2);
+    c.src.push_back(static_cast<double>(i + 1));
+    c.at[i + 1] = c.p.size() - 1;
+  }
+  return c;
+}
+
+// Gaussian smoothing over arc: each value becomes the weighted mean of the
+// values within min(reach, arc to either end), so both ends stay fixed.
+template <typename T, typename Weight>
+std::vector<T> smooth(const std::vector<T>& v, const std::vector<double>& s, double reach, Weight weight) {
+  std::size_t n = v.size();
+  std::vector<T> out(v);
+  double total = s.back();
+  std::size_t lo = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double w = std::min({reach, s[i] - s[0], total - s[i]});
+    if (!(w > 0)) continue;
+    while (s[i] - s[lo] > w) ++lo;
+    while (lo > 0 && s[i] - s[lo - 1] <= w) --lo;
+    T acc{};
+    double sum = 0;
+    for (std::size_t j = lo; j < n && s[j] - s[i] <= w; ++j) {
+      double g = weight(i, j);
+      acc = acc + v[j] * g;
+      sum += g;
+    }
+    out[i] = acc / sum;
+  }
+  return out;
+}
+
+// Resampled every 0.7 units of arc; the last sample is the piece's end.
+std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t b, const std::vector<double>& s,
+                          std::vector<double>& sa) {
+  double total = s.back();
+  std::vector<Vec> out;
+  sa.clear();
+  std::size_t seg = a;
+  for (std::size_t k = 0;; ++k) {
+    double at = kSampleStep * static_cast<double>(k);
+    if (k > 0 && total - at < kSampleStep / 2) break;
+    while (seg + 1 < b && s[seg + 1 - a] < at) ++seg;
+    double span = s[seg + 1 - a] - s[seg - a];
+    double t = span > 0 ? (at - s[seg - a]) / span : 0;
+    out.push_back(lerp(p[seg], p[seg + 1], std::clamp(t, 0.0, 1.0)));
+    sa.push_back(at);
+  }
+  out.push_back(p[b]);
+  sa.push_back(total);
+  return out;
+}
+
+// The Gaussian of the resampled line (σ = 3 over min(9, arc to either
+// end)). The samples lie 0.7 apart but for the last one, so the weights of
+// the others go by their distance in samples.
+void smooth_line(std::vector<Vec>& p, const std::vector<double>& sa) {
+  static const std::vector<double> by_step = [] {
+    std::vector<double> t;
+    for (int k = 0; k * kSampleStep <= kLineReach + kSampleStep; ++k) {
+      double d = k * kSampleStep;
+      t.push_back(std::exp(-d * d / (2 * kLineSigma * kLineSigma)));
+    }
+    return t;
+  }();
+  static const Gauss gauss(kLineSigma, kLineReach);
+  std::size_t last = p.size() - 1;
+  double total = sa[last];
+  std::vector<Vec> out(p);
+  for (std::size_t i = 1; i < last; ++i) {
+    double w = std::min({kLineReach, sa[i], total - sa[i]});
+    std::size_t k = std::min(static_cast<std::size_t>(w / kSampleStep + 1e-9), i);
+    double ax = 0, ay = 0, sum = 0;
+    for (std::size_t j = i - k; j <= i + k && j < last; ++j) {
+      double g = by_step[j > i ? j - i : i - j];
+      ax += p[j].x * g;
+      ay += p[j].y * g;
+      sum += g;
+    }
+    if (total - sa[i] <= w) {
+      double g = gauss(total - sa[i]);
+      ax += p[last].x * g;
+      ay += p[last].y * g;
+      sum += g;
+    }
+    out[i] = {ax / sum, ay / sum};
+  }
+  p.swap(out);
+}
+
+struct Piece {
+  std::vector<Vec> out;        // flattened points after the piece's start
+  double last_window = 0;      // arc (of out) where the last fitting window starts
+};
+
+Piece fit_piece(const std::vector<Vec>& sm, const std::vector<double>& sa) {
+  Piece pc;
+  std::size_t N = sm.size();
+  // Window boundaries every 40 units of arc. A boundary too close to the
+  // end is left out: the tangent there would still follow the smoothing of
+  // the last samples, and with it the fit of the window before.
+  std::vector<std::size_t> bounds{0};
+  double total = sa[N - 1];
+  for (std::size_t i = 1; i + 1 < N; ++i)
+    if (sa[i] >= kWindow * static_cast<double>(bounds.size()) && total - sa[i] >= kLastWindowMin) bounds.push_back(i);
+  bounds.push_back(N - 1);
+  auto tangent = [&](std::size_t i) {
+    std::size_t lo = i >= 3 ? i - 3 : 0, hi = std::min(N - 1, i + 3);
+    return unit(sub(sm[hi], sm[lo]));
+  };
+  FitLimits lim;
+  std::vector<Cubic> cubics;
+  double arc = 0;
+  Vec at = sm[0];
+  for (std::size_t w = 0; w + 1 < bounds.size(); ++w) {
+    std::size_t a = bounds[w], b = bounds[w + 1];
+    if (w + 2 == bounds.size()) pc.last_window = arc;
+    Vec t1 = tangent(a), t2 = tangent(b);
+    Vec chord = unit(sub(sm[b], sm[a]));
+    if (t1.x == 0 && t1.y == 0) t1 = chord;
+    if (t2.x == 0 && t2.y == 0) t2 = chord;
+    t2 = {-t2.x, -t2.y};
+    cubics.clear();
+    fit_cubics(sm.data() + a, b - a + 1, t1, t2, lim, cubics);
+    for (const Cubic& c : cubics) {
+      double ch = dist(c.p0, c.p3);
+      int steps = static_cast<int>(std::max(2.0, std::ceil(ch / kFlatStep)));
+      for (int k = 1; k <= steps; ++k) {
+        Vec q = k == steps ? c.p3 : bezier_at(c, static_cast<double>(k) / steps);
+        arc += dist(q, at);
+        at = q;
+        pc.out.push_back(q);
+      }
+    }
+  }
+  return pc;
+}
+
+}  // namespace
+
+std::vector<bool> ink_corners(const std::vector<float>& points) {
+  std::size_t n = points.size() / 2;
+  std::vector<Vec> P(n);
+  for (std::size_t i = 0; i < n; ++i) P[i] = {points[2 * i], points[2 * i + 1]};
+  return corners_of(P, arc_lengths(points.data(), n));
+}
+
+std::optional<InkShape> pen_shape(const std::vector<float>& points, const std::vector<std::uint8_t>& ink) {
+  InkShape sh;
+  std::size_t n = points.size() / 2;
+  if (n == 0) return sh;
+  std::vector<double> raw = read_factors(ink, n), f(raw);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    double a = raw[i - 1], b = raw[i], c = raw[i + 1];
+    f[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+  if (n == 1) {
+    sh.points = {points[0], points[1]};
+    sh.body = {f[0]};
+    sh.taper = {1};
+    sh.src = {0};
+    return sh;
+  }
+  std::vector<Vec> P(n);
+  for (std::size_t i = 0; i < n; ++i) P[i] = {points[2 * i], points[2 * i + 1]};
+  std::vector<double> s = arc_lengths(points.data(), n);
+  double s_end = s[n - 1];
+  if (!(s_end <= kMaxArc)) return std::nullopt;
+
+  // Where the ink's own tail starts: the last full-width point before a
+  // thin end.
+  std::ptrdiff_t ink_tail = -1;
+  if (n >= 3 && f[n - 1] < 0.2) {
+    double reach = std::min(0.5 * s_end, 180.0);
+    std::size_t w0 = 0;
+    while (w0 < n - 1 && s[w0] < s_end - reach) ++w0;
+    std::size_t from = w0 > 0 ? w0 - 1 : 0;
+    double top = *std::max_element(f.begin() + static_cast<std::ptrdiff_t>(from), f.end());
+    double thr = 0.98 * top;
+    for (std::size_t i = n - 1; i-- > from;) {
+      if (f[i] >= thr) {
+        if (s_end - s[i] >= 2) ink_tail = static_cast<std::ptrdiff_t>(i);
+        break;
+      }
+    }
+  }
+
+  std::vector<bool> corner = corners_of(P, s);
+  Curve cr = centre_line(P, corner);
+
+  // Cut at the corners; each piece resampled, smoothed and fitted.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    if (corner[i]) cuts.push_back(cr.at[i]);
+  cuts.push_back(cr.p.size() - 1);
+
+  std::vector<Vec> out{cr.p[0]};
+  std::vector<double> src{0};
+  double last_window_arc = 0;  // arc of the whole output
+  double out_arc = 0;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    std::size_t a = cuts[k], b = cuts[k + 1];
+    std::vector<double> sc = cumulative(cr.p, a, b);
+    if (!(sc.back() > 1e-9)) continue;
+    std::vector<double> sa;
+    std::vector<Vec> samples = resample(cr.p, a, b, sc, sa);
+    if (samples.size() >= 4) {
+      smooth_line(samples, sa);
+    }
+    Piece pc = fit_piece(samples, sa);
+    // Source indices spread by arc: an output point takes the source index
+    // of the spline at the same arc from the piece's start, so that what is
+    // settled stays put as the stroke grows.
+    double piece_arc = 0;
+    Vec at = out.back();
+    std::vector<double> cr_src(cr.src.begin() + static_cast<std::ptrdiff_t>(a),
+                               cr.src.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+    last_window_arc = out_arc + pc.last_window;
+    for (std::size_t j = 0; j < pc.out.size(); ++j) {
+      piece_arc += dist(pc.out[j], at);
+      at = pc.out[j];
+      out.push_back(pc.out[j]);
+      src.push_back(j + 1 == pc.out.size() ? cr.src[b] : std::max(src.back(), interp(sc, cr_src, piece_arc)));
+    }
+    out_arc += piece_arc;
+  }
+
+  std::size_t N = out.size();
+  std::vector<double> so(N, 0);
+  for (std::size_t i = 1; i < N; ++i) so[i] = so[i - 1] + dist(out[i], out[i - 1]);
+  double total = so[N - 1];
+
+  // Body: the factor at each source index, smoothed by arc.
+  std::vector<double> body(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    double x = std::clamp(src[i], 0.0, static_cast<double>(n - 1));
+    std::size_t lo = std::min(static_cast<std::size_t>(x), n - 2);
+    body[i] = f[lo] + (f[lo + 1] - f[lo]) * (x - static_cast<double>(lo));
+  }
+  if (N >= 3) {
+    static const Gauss gauss(kBodySigma, kBodyReach);
+    auto weight = [&](std::size_t i, std::size_t j) { return gauss(so[i] - so[j]); };
+    body = smooth(body, so, kBodyReach, weight);
+  }
+
+  std::vector<double> taper(N, 1), alpha;
+  std::size_t tail = N - 1;
+  if (ink_tail >= 0) {
+    std::size_t k0 = 0;
+    while (k0 < N - 1 && src[k0] < static_cast<double>(ink_tail)) ++k0;
+    double len = std::min({total - so[k0], kTailMax, 0.25 * total});
+    if (len >= 2) {
+      std::size_t ts = 0;
+      while (ts < N - 1 && total - so[ts] > len) ++ts;
+      tail = ts;
+      alpha.assign(N, 1);
+      for (std::size_t i = ts; i < N; ++i) {
+        double u = (total - so[i]) / len;
+        taper[i] = 0.15 + 0.85 * std::sin(std::clamp(u, 0.0, 1.0) * kPi / 2);
+        alpha[i] = 0.35 + 0.65 * (1 - std::cos(std::min(1.0, 2 * u) * kPi)) / 2;
+      }
+      Vec chord = sub(out[N - 1], out[ts]);
+      double c2 = chord.x * chord.x + chord.y * chord.y;
+      if (N - 1 - ts >= 1 && std::sqrt(c2) > 3e-5) {
+        double span = static_cast<double>(N - 1 - ts);
+        double prev = -INFINITY;
+        for (int k = 0; k <= 12; ++k) {
+          std::size_t idx = ts + static_cast<std::size_t>(round_half_up(k * span / 12));
+          Vec d = sub(out[idx], out[ts]);
+          double pos = std::clamp((d.x * chord.x + d.y * chord.y) / c2, 0.0, 1.0);
+          if (pos > prev) {
+            sh.stops.push_back(pos);
+            sh.stops.push_back(alpha[idx]);
+            prev = pos;
+          }
+        }
+      }
+    }
+  }
+
+  double back = last_window_arc - kSettleBack;
+  sh.settled = back > 0 ? std::max(0.0, interp(so, src, back)) : 0;
+  sh.points.resize(2 * N);
+  for (std::size_t i = 0; i < N; ++i) {
+    sh.points[2 * i] = static_cast<float>(out[i].x);
+    sh.points[2 * i + 1] = static_cast<float>(out[i].y);
+  }
+  sh.body = std::move(body);
+  sh.taper = std::move(taper);
+  sh.alpha = std::move(alpha);
+  sh.tail = static_cast<std::uint32_t>(tail);
+  sh.src = std::move(src);
+  return sh;
+}
+
+}  // namespace bc
