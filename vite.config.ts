@@ -3,9 +3,10 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { boardCoreAsset } from './packages/board-core/vite-plugin.ts';
+import { boardMathAsset } from './packages/board-math/vite-plugin.ts';
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), boardCoreAsset()],
+  plugins: [react(), tailwindcss(), boardCoreAsset(), boardMathAsset()],
   base: '/',
   build: {
     outDir: 'dist',

@@ -1,0 +1,1 @@
+export declare const MATH_EXPORTS: readonly string[];

@@ -1,0 +1,79 @@
+// The call contract: every op code answers its defined reply or 0xFFFFFFFF
+// for a malformed request.
+#include <gtest/gtest.h>
+
+#include "call.hpp"
+#include "codes.hpp"
+
+namespace bm {
+namespace {
+
+using test::call_op;
+using test::call_str;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(Contract, VersionAndPackVersion) {
+  EXPECT_EQ(call_op(VERSION, nullptr), (Bytes{ST_OK, 4, 0, 0, 0}));
+  EXPECT_EQ(call_op(PACK_VERSION, nullptr), (Bytes{ST_OK, 1, 0, 0, 0}));
+  // A request where none is expected is malformed.
+  EXPECT_EQ(call_op(VERSION, [](bc::Writer& w) { w.u8(1); }), std::nullopt);
+}
+
+TEST(Contract, UnknownOpsAreMalformed) {
+  for (std::uint32_t op : {0u, 19u, 46u, 100u, 0xFFFFFFFFu}) EXPECT_EQ(call_op(op, nullptr), std::nullopt) << op;
+}
+
+TEST(Contract, TruncatedStringsAreMalformed) {
+  for (std::uint32_t op : {VALIDATE, VALIDATE_RUN, FALLBACK_TEXT, LAYOUT, SPEECH}) {
+    Bytes req = {10, 0, 0, 0, 'x'};
+    EXPECT_EQ(bm::call(op, req.data(), req.size()), kFail) << op;
+  }
+}
+
+TEST(Contract, FallbackTextAnswersTheTextOrTheParseStatus) {
+  auto ok = call_str(FALLBACK_TEXT, "\\frac{1}{2}");
+  ASSERT_TRUE(ok);
+  bc::Reader r(ok->data(), ok->size());
+  EXPECT_EQ(r.u8(), ST_OK);
+  EXPECT_EQ(r.str(), "1/2");
+  EXPECT_TRUE(r.done());
+  EXPECT_EQ(call_str(FALLBACK_TEXT, "\\frac{1}"), (Bytes{ST_BAD_LATEX}));
+}
+
+TEST(Contract, LaterOpsAnswerUnimplemented) {
+  auto ctx = [](bc::Writer& w) {
+    w.u32(7);
+    w.u8(0);
+    w.str("Toán");
+    w.u8(0);
+  };
+  auto query = [](bc::Writer& w) {
+    w.u32(7);
+    w.u8(0);
+    w.u8(1);
+    w.u8(0);
+  };
+  const Bytes unimpl = {ST_UNIMPLEMENTED};
+  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("x^2"); w.i32(45000); w.u8(0); }), unimpl);
+  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("\\frac{"); w.i32(45000); w.u8(0); }), (Bytes{ST_BAD_LATEX}));
+  EXPECT_EQ(call_op(SPEECH, [](bc::Writer& w) { w.u8(1); w.str("x"); }), unimpl);
+  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); }), unimpl);
+  EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); }), unimpl);
+  EXPECT_EQ(call_op(TEXT_LINE_METRICS, [](bc::Writer& w) { w.i32(45000); w.u32(1); w.i32(1); w.i32(2); }), unimpl);
+  EXPECT_EQ(call_op(RULED_SIZE, nullptr), unimpl);
+  for (std::uint32_t op : {PACK_STRIP, PACK_FREQUENT, PACK_STRUCTURE}) EXPECT_EQ(call_op(op, query), unimpl) << op;
+  EXPECT_EQ(call_op(PACK_GROUPS, [&](bc::Writer& w) { query(w); w.u8(1); }), unimpl);
+  EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str("phan so"); }), unimpl);
+  EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str(std::string(257, 'a')); }), std::nullopt);
+  EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); }), unimpl);
+  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); }), unimpl);
+  for (std::uint32_t op = EDIT_OPEN; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
+  for (std::uint32_t op = SRC_TO_LATEX; op <= SRC_HOLE; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
+  // A count that runs past the request is malformed.
+  EXPECT_EQ(call_op(TEXT_LINE_METRICS, [](bc::Writer& w) { w.i32(45000); w.u32(3); w.i32(1); }), std::nullopt);
+}
+
+TEST(Contract, SelftestIsStable) { EXPECT_EQ(selftest(), selftest()); }
+
+}  // namespace
+}  // namespace bm
