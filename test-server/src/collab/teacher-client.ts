@@ -7,6 +7,7 @@
 import { create, toJson, type MessageInitShape } from '@bufbuild/protobuf';
 import { randomUUID } from 'node:crypto';
 import {
+  ClearScope,
   OpSchema,
   PageBackground,
   RejectReason,
@@ -108,6 +109,16 @@ export class ScriptedTeacher {
     };
     // A teacher's client may not set these: the server would drop them.
     return page.backgroundAssetId || page.dueAtMs ? this.asSchool(init) : this.send(init);
+  }
+
+  /** Clears a page: everything, the students' objects, or the listed authors'. */
+  clearPage(pageId: string, scope: ClearScope = ClearScope.ALL, authors: string[] = []) {
+    return this.send({ pageId, kind: { case: 'clearPage', value: { pageId, scope, authors } } });
+  }
+
+  /** Puts back what the clear of that seq removed (the server allows it for a short while). */
+  restore(pageId: string, clearSeq: number) {
+    return this.send({ pageId, kind: { case: 'restore', value: { clearSeq: BigInt(clearSeq) } } });
   }
 
   deletePage(pageId: string) {

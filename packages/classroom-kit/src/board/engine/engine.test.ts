@@ -270,7 +270,7 @@ describe('own echoes', () => {
 
   it('does not shift later pages twice on the echo of an own page add', async () => {
     const b = await opened({ viewer: TEACHER, pages: ['p1', 'p2', 'p3', 'p4'] });
-    b.engine.addPage('pn', 2);
+    b.engine.insertPage('pn', 2);
     const idx = () => b.engine.getState().pages.map((p) => `${p.id}:${p.idx}`);
     expect(idx()).toEqual(['p1:0', 'p2:1', 'pn:2', 'p3:3', 'p4:4']);
     // Another teacher's page lands first; the server puts ours after it.

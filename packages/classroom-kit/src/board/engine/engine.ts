@@ -6,8 +6,8 @@
 import { ObjectType, RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import { applyToPage } from '../model/apply';
 import { setObject } from '../model/boxes';
-import { addOwnerOf, studentMode } from '../model/perm';
-import { DEFAULT_BOARD_OPTIONS, type BObject, type PageState, type Perm } from '../model/types';
+import { addOwnerOf, studentCanWrite, studentMode } from '../model/perm';
+import { DEFAULT_BOARD_OPTIONS, type BObject, type BoardOptions, type PageState, type Perm } from '../model/types';
 import { ops } from '../model/ops';
 import type { ShapeKind, Tool } from '../model/vocab';
 import type { OpDelivery } from '../sync/board-sync';
@@ -18,14 +18,20 @@ import { addedLayer } from './draw';
 import { boundedWait, fetchPage } from './loader';
 import { NoticeCounter, type EngineNoticeKey } from './notices';
 import { Outbox } from './outbox';
-import { insertLocal, isLive, positionOf, publishStrip, removeLocal, slotsOf, strip, type PageSlot, type Slots } from './pages';
+import { isLive, positionOf, publishStrip, slotsOf, strip, type PageSlot, type Slots } from './pages';
 import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
 import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
 import { Eraser, type EraseResult } from './eraser';
 import { LiveStrokes, type Cursor } from './live-strokes';
 import { OwnStroke, type InkInfo, type LiveStroke } from './own-stroke';
-import { NO_PEN } from './pen-front';
+import { corePen } from '../pen/front';
 import { optionsFor, SyncPass } from './sync-pass';
+import { buildParts, type EngineParts } from './parts';
+import { assignedAhead, hasContentIn, hasInkIn, inkCountOf, mathOf } from './page-queries';
+import type { ClearTarget } from './teacher';
+import type { AuthorInk, AuthorTag } from '../writers/writers';
+import type { PermDelta } from '../model/ops';
+import type { Background } from '../model/background';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
   BOARD_INK,
@@ -91,6 +97,8 @@ export class BoardEngine {
   private readonly strokesLive: LiveStrokes;
   private readonly eraser: Eraser;
   private unitsPerCssPx = 1;
+  /** Undo, page commands, clears, refusals, images and thumbnails. */
+  private readonly parts: EngineParts;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -152,7 +160,7 @@ export class BoardEngine {
       lastClear: null,
       clearsLanded: 0,
       highlightUid: null,
-      permEditor: false,
+      permEditor: null,
       rev: 0,
     };
     this.outbox = new Outbox({ sync: this.sync, timers: this.timers, onFull: () => this.notice('bFull') });
@@ -191,10 +199,13 @@ export class BoardEngine {
       ownersOf: (id) => this.ownersOf(id),
       drawAdded: (id, page, obj) => this.drawAdded(id, page, obj),
       emitDraw: (layer) => this.emitDraw(layer),
-      liveCommitted: (id) => this.strokesLive.remove(id),
+      liveCommitted: (id) => {
+        this.strokesLive.remove(id);
+        this.parts.noteAdded(id);
+      },
       dropLive: (pageId) => this.dropLive(pageId),
     });
-    const pen = options.pen ?? NO_PEN;
+    const pen = options.pen ?? corePen;
     const newId = options.newId ?? (() => crypto.randomUUID());
     const writablePage = () => (this.writable() ? this.state.viewPageId : null);
     const emitLive = () => this.emitDraw('live');
@@ -254,7 +265,81 @@ export class BoardEngine {
         if (state) this.set({});
       },
     });
+    this.parts = buildParts({
+      o: options,
+      kind: this.kind,
+      viewer: this.viewer,
+      owner: this.owner,
+      timers: this.timers,
+      now: this.now,
+      sync: this.sync,
+      slots: this.slots,
+      outbox: this.outbox,
+      seams: this.seams,
+      newId,
+      state: () => this.state,
+      set: (p) => this.set(p),
+      notice: (key, vars) => this.notice(key, vars),
+      emitDraw: (layer) => this.emitDraw(layer),
+      page: (id) => this.page(id),
+      ownersOf: (id) => this.ownersOf(id),
+      pagePosition: (id) => this.pagePosition(id),
+      loadPage: (id) => this.loadPage(id),
+      reloadPage: (id) => void this.reloadPage(id),
+      drawing: () => this.drawingNow,
+      endDrawing: (commit) => this.endDrawing(commit),
+      ownStrokeId: () => this.strokeOwn.ownStroke()?.id ?? null,
+      endErase: () => this.eraser.end(),
+      permActor: () => this.permActor,
+      lastDropAt: () => this.pass.lastDropAt,
+      clearsOf: (id) => this.clears.get(id) ?? [],
+      labelOf: (uid) => this.o.staffLabel?.(uid) ?? this.o.nameOf?.(uid) ?? '',
+      nameOf: (uid) => this.nameOf(uid),
+    });
   }
+
+  // ---- undo, pages, images (their own modules) ----
+
+  undoOnce = (): boolean => this.parts.undo.undoOnce();
+  redoOnce = (): boolean => this.parts.undo.redoOnce();
+  goPage = (id: string): void => this.parts.pages.goPage(id);
+  goPrev = (): void => this.parts.pages.goPrev();
+  goNext = (): void => this.parts.pages.goNext();
+  browsePage = (id: string): void => this.parts.pages.browsePage(id);
+  browseBy = (step: 1 | -1): void => this.parts.pages.browseBy(step);
+  backToTeacherPage = (): void => this.parts.pages.backToTeacherPage();
+  setPresenting = (on: boolean): void => this.parts.setPresenting(on);
+  addPage = (background?: Background, at?: { idx?: number; link?: { boardId: string; pageId: string } }) => this.parts.pages.addPage(background, at);
+  insertBlankAfter = (pageId: string) => this.parts.pages.insertBlankAfter(pageId);
+  linkedPageOf = (sourcePageId: string) => this.parts.pages.linkedPageOf(sourcePageId);
+  openSolvePage = (link: { boardId: string; pageId: string }) => this.parts.pages.openSolvePage(link);
+  deletePage = (id: string): Promise<void> => this.parts.pages.deletePage(id);
+  tapReadonly = (): void => this.parts.refusals.tapReadonly();
+  imageLookup = (key: string): unknown => this.parts.images.lookup(key);
+  setMissingImageLabel = (label: string): void => this.parts.images.setMissingImageLabel(label);
+  get inkWriters() {
+    return this.parts.writers;
+  }
+  clearPage = (id: string): Promise<number> => this.parts.teacher.clear({ scope: 'all' }, id);
+  clear = (target: ClearTarget, pageId: string): Promise<number> => this.parts.teacher.clear(target, pageId);
+  clearCorrections = (pageId: string): Promise<number> => this.parts.teacher.clearCorrections(pageId);
+  undoClear = (): Promise<void> => this.parts.teacher.undoClear();
+  resolveOwners = (pageId: string): Promise<void> => this.parts.teacher.resolveOwners(pageId);
+  authorsOnPage = (pageId: string): AuthorInk[] => this.parts.teacher.authorsOnPage(pageId);
+  inkCountFor = (target: ClearTarget, pageId: string): number => this.parts.teacher.inkCountFor(target, pageId);
+  mathCountFor = (target: ClearTarget, pageId: string): number => this.parts.teacher.mathCountFor(target, pageId);
+  mathObjectsFor = (target: ClearTarget, pageId: string): BObject[] => this.parts.teacher.mathObjectsFor(target, pageId);
+  highlightAuthor = (uid: string | null): void => this.parts.teacher.highlightAuthor(uid);
+  highlightedObjects = (): string[] => this.parts.teacher.highlightedObjects();
+  setBackground = (background: Background, pageId: string): Promise<void> => this.parts.teacher.setBackground(background, pageId);
+  setBoardOptions = (patch: Partial<BoardOptions>): Promise<void> => this.parts.teacher.setBoardOptions(patch);
+  setPermission = (writers: readonly string[], auto: boolean, delta?: PermDelta): Promise<void> => this.parts.teacher.setPermission(writers, auto, delta);
+  authorTags = (): AuthorTag[] => this.parts.authorTags();
+  staticAuthorTags = (pageId: string): AuthorTag[] => this.parts.staticAuthorTags(pageId);
+  authorTagsFading = (): boolean => this.parts.authorTagsFading();
+  /** Group boards: a named cursor at the newest live stroke of each other member on the viewed page. */
+  liveCursors = (): Cursor[] => (this.kind === 'group' ? this.cursors().filter((c) => c.name) : []);
+  hasInk = (): boolean => hasInkIn(this.slots);
 
   // ---- ink ----
 
@@ -359,6 +444,7 @@ export class BoardEngine {
     this.strokeOwn.dispose();
     this.strokesLive.dispose();
     this.eraser.dispose();
+    this.parts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
   }
@@ -457,41 +543,11 @@ export class BoardEngine {
   }
 
   /** Strokes count once however many pieces they were cut into; formula boxes do not count. */
-  inkCount(id: string): number {
-    const p = this.page(id);
-    if (!p) return 0;
-    const keys = new Set<string>();
-    for (const o of p.objects.values()) {
-      if (o.type === ObjectType.TEXT && o.props.runs?.some((r) => r.math !== undefined)) continue;
-      keys.add(o.groupId || o.id);
-    }
-    return keys.size;
-  }
-
-  mathOnPage(id: string): { latex: string; text: string }[] {
-    const out: { latex: string; text: string }[] = [];
-    for (const o of this.page(id)?.objects.values() ?? []) {
-      for (const r of o.props.runs ?? []) if (r.math !== undefined) out.push({ latex: r.math, text: r.text });
-    }
-    return out;
-  }
-
-  hasContent(): boolean {
-    const live = strip(this.slots);
-    if (live.length > 1 || live.some((p) => p.assigned)) return true;
-    return live.some((p) => (this.slots.get(p.id)?.page?.objects.size ?? 0) > 0);
-  }
-
+  inkCount = (id: string): number => inkCountOf(this.page(id));
+  mathOnPage = (id: string): { latex: string; text: string }[] => mathOf(this.page(id));
+  hasContent = (): boolean => hasContentIn(this.slots);
   /** The newest assigned page when it lies after the page open now. */
-  newestAssignedAhead(): string | null {
-    const live = strip(this.slots);
-    const at = live.findIndex((p) => p.id === this.state.viewPageId);
-    let best: string | null = null;
-    live.forEach((p, i) => {
-      if (p.assigned && i > at) best = p.id;
-    });
-    return best;
-  }
+  newestAssignedAhead = (): string | null => assignedAhead(this.slots, this.state.viewPageId);
 
   serverNowMs(): number {
     return this.now() + this.serverOffset;
@@ -562,6 +618,7 @@ export class BoardEngine {
           noteApplied: (p, op, uid) => {
             if (op.kind.case === 'addObject' && op.kind.value.object) this.ownersOf(p).set(op.kind.value.object.id, addOwnerOf(op, uid));
           },
+          noteChange: (p, page, change, seq) => this.parts.caughtUp(p, page, change, seq),
         },
         id,
         { bgKey: slot.bgKey, background: slot.info.background },
@@ -602,6 +659,7 @@ export class BoardEngine {
     if (!slot || slot.info.load !== 'ready') return Promise.resolve();
     slot.info.load = 'idle';
     slot.page = null;
+    this.parts.teacher.pageReloaded(id);
     return this.loadPage(id);
   }
 
@@ -614,40 +672,12 @@ export class BoardEngine {
 
   /** Shows a page on this machine; a leader on a live shared board takes the class along. */
   goToPage(id: string): void {
-    if (!isLive(this.slots, id) || id === this.state.viewPageId) return;
-    const s = this.state;
-    const shared = this.kind !== 'group' && !s.closed && s.leads && !(this.kind === 'workspace' && !this.owner);
-    if (shared) {
-      const prev = s.currentPageId;
-      const opId = this.outbox.send(ops.setCurrentPage(id), () => {
-        if (this.state.currentPageId === id) this.set({ currentPageId: prev, viewPageId: prev });
-      });
-      if (!opId) return;
-      this.outbox.pageChanges.add(opId);
-      this.seams.closeEdits();
-      this.set({ currentPageId: id, viewPageId: id });
-    } else {
-      this.seams.closeEdits();
-      this.set({ viewPageId: id, browsing: this.kind === 'board' && !s.closed && id !== s.currentPageId });
-    }
-    void this.loadPage(id);
+    this.parts.pages.goPage(id);
   }
 
-  /** Adds a page here at once and sends it; refused, it goes away again. */
-  addPage(id: string, idx: number, background?: Parameters<typeof insertLocal>[3]): string {
-    if (this.state.closed || this.slots.has(id)) return '';
-    insertLocal(this.slots, id, idx, background);
-    this.publishStrip();
-    const opId = this.outbox.send(ops.addPage(id, idx, background), () => {
-      removeLocal(this.slots, id);
-      if (this.state.viewPageId === id || this.state.currentPageId === id) {
-        const first = strip(this.slots)[0]?.id ?? '';
-        this.set({ viewPageId: this.state.viewPageId === id ? first : this.state.viewPageId, currentPageId: this.state.currentPageId === id ? first : this.state.currentPageId });
-      }
-      this.publishStrip();
-    });
-    if (opId) this.outbox.localPages.set(opId, id);
-    return opId;
+  /** An own page at idx, inserted here at once and sent; its AddPage op id, "" when nothing went out. */
+  insertPage(id: string, idx: number, background?: Background): string {
+    return this.parts.pages.insertPage(id, idx, background).opId;
   }
 
   // ---- sending ----
@@ -686,6 +716,7 @@ export class BoardEngine {
     if (!page || this.state.closed) return '';
     setObject(page, obj);
     this.ownersOf(pageId).set(obj.id, o.owner ?? this.viewer.id);
+    this.parts.noteAdded(obj.id);
     this.drawAdded(pageId, page, obj);
     this.seams.thumbnail(pageId);
     this.set({});
@@ -829,7 +860,8 @@ export class BoardEngine {
       permFromOp: (perm: Perm, actor: string) => {
         this.permActor = { uid: actor, at: this.now() };
         this.set({ perm, studentMode: studentMode(perm, this.viewer.id) });
-        this.seams.permChanged(perm, this.state.canWrite, actor);
+        const flag = this.kind === 'board' && !perm.auto ? studentCanWrite(perm, this.viewer.id) : this.state.canWrite;
+        this.seams.permChanged(perm, flag, actor);
       },
       doneRearmed: (pageId: string) => this.doneNoticed.delete(pageId),
     };
@@ -853,6 +885,7 @@ export class BoardEngine {
 
   private pageDeleted(id: string, neighbour: string | null): void {
     this.dropLive(id);
+    this.parts.undo.dropPage(id);
     const s = this.state;
     const patch: Partial<EngineState> = {};
     if (s.currentPageId === id) patch.currentPageId = neighbour ?? '';

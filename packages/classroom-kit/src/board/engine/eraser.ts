@@ -112,7 +112,7 @@ export class Eraser {
     this.flush();
     this.s = null;
     if (s.undo.length === 1) this.h.undoPush(s.undo[0]!);
-    else if (s.undo.length > 1) this.h.undoPush({ kind: 'batch', pageId: s.pageId, entries: s.undo });
+    else if (s.undo.length > 1) this.h.undoPush({ kind: 'batch', pageId: s.pageId, items: s.undo });
   }
 
   dispose(): void {

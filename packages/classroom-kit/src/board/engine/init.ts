@@ -19,6 +19,8 @@ export interface InitPage {
   assigned: boolean;
   title: string | null;
   backgroundUrl: string | null;
+  /** The asset behind backgroundUrl, when the board read names it: later loads ask for a fresh URL. */
+  backgroundAssetId?: string | null;
   background: Background;
   broadcastId: string | null;
   dueAtMs: number | null;

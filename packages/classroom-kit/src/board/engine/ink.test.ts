@@ -43,7 +43,7 @@ describe('pen strokes', () => {
     expect(objs.every((o) => o.groupId === id)).toBe(true);
     expect(new Set(objs.map((o) => o.id)).size).toBe(3);
     expect(undo).toHaveLength(1);
-    expect(undo[0]).toMatchObject({ kind: 'batch', entries: [{ kind: 'add' }, { kind: 'add' }, { kind: 'add' }] });
+    expect(undo[0]).toMatchObject({ kind: 'batch', items: [{ kind: 'add' }, { kind: 'add' }, { kind: 'add' }] });
     // The last frame carried the end mark and the stroke id the objects replace.
     expect(progress(b).at(-1)).toMatchObject({ strokeId: id, end: true });
   });
@@ -217,7 +217,7 @@ describe('the eraser', () => {
     const batch = b.socket.ops().slice(sent);
     expect(batch.map((op) => op.kind.case)).toEqual(['delete', 'addObject', 'addObject']);
     b.engine.endErase();
-    expect(undo.at(-1)).toMatchObject({ kind: 'batch', entries: [{ kind: 'del' }, { kind: 'add' }, { kind: 'add' }] });
+    expect(undo.at(-1)).toMatchObject({ kind: 'batch', items: [{ kind: 'del' }, { kind: 'add' }, { kind: 'add' }] });
   });
 
   it('cuts each wavy stroke once per move: its pieces are not cut again by the same move', async () => {

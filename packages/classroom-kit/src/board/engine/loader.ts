@@ -8,7 +8,7 @@ import { applyToPage } from '../model/apply';
 import type { Background } from '../model/background';
 import { fromProtoObject } from '../model/convert';
 import { DEFAULT_BACKGROUND } from '../model/background';
-import { pageObjects, type PageState } from '../model/types';
+import { pageObjects, type PageChange, type PageState } from '../model/types';
 import { fromU64 } from '../model/units';
 import { PAGE_OPS_ROUND, PAGE_OPS_ROUNDS } from './types';
 
@@ -20,6 +20,8 @@ export interface LoaderDeps {
   noteOwner(pageId: string, objectId: string, uid: string): void;
   /** A caught-up op, after it was applied (clears, restores and owners of others' ops). */
   noteApplied?(pageId: string, op: Op, uid: string, seq: number): void;
+  /** What a caught-up op changed on the page being loaded (clears are kept, restores put back). */
+  noteChange?(pageId: string, page: PageState, change: PageChange, seq: number): void;
 }
 
 export class CatchUpIncomplete extends Error {
@@ -60,8 +62,9 @@ export async function fetchPage(
     for (const b of r.ops) {
       const seq = fromU64(b.seq);
       if (!b.op || seq <= page.seq) continue;
-      applyToPage(page, b.op, b.uid, seq, deps.now());
+      const change = applyToPage(page, b.op, b.uid, seq, deps.now());
       deps.noteApplied?.(pageId, b.op, b.uid, seq);
+      deps.noteChange?.(pageId, page, change, seq);
     }
     if (!r.more) break;
     if (r.ops.length === 0) throw new CatchUpIncomplete(pageId);

@@ -288,6 +288,6 @@ export class OwnStroke {
       };
       if (this.h.addObject(pageId, obj, { baseSeq: o.baseSeq, noUndo: pieces.length > 1 })) added.push(obj);
     }
-    if (added.length > 1) this.h.undoPush({ kind: 'batch', pageId, entries: added.map((obj) => ({ kind: 'add', pageId, obj })) });
+    if (added.length > 1) this.h.undoPush({ kind: 'batch', pageId, items: added.map((obj) => ({ kind: 'add', pageId, obj })) });
   }
 }

@@ -20,6 +20,8 @@ export interface PageSlot {
   bgKey: string | null;
   /** URL or asset id the background image comes from. */
   bgSource: string | null;
+  /** The background's asset id when known: a signed URL is used once, then asked for again. */
+  bgAsset?: string;
   pdf: boolean;
 }
 
@@ -48,7 +50,9 @@ function slotOfInit(p: InitPage): PageSlot {
   if (p.link) info.link = { boardId: p.link.boardId, pageId: p.link.pageId, sourceIdx: p.link.sourceIdx, thumb: p.link.thumb };
   const url = p.backgroundUrl;
   if (url) info.thumbWait = true;
-  return { info, page: null, buffer: [], bgKey: url ? bgKeyOf(p.id) : null, bgSource: url, pdf: !!url && PDF_PAGE.test(url) };
+  const slot: PageSlot = { info, page: null, buffer: [], bgKey: url ? bgKeyOf(p.id) : null, bgSource: url, pdf: !!url && PDF_PAGE.test(url) };
+  if (url && p.backgroundAssetId) slot.bgAsset = p.backgroundAssetId;
+  return slot;
 }
 
 /** Takes what the sync saw of a page since it was made into its slot. */
@@ -76,6 +80,7 @@ function mergeSeen(slot: PageSlot, s: SeenPage, bgUrl: (pageId: string, assetId:
   if (s.backgroundAssetId) {
     slot.bgKey = bgKeyOf(info.id);
     slot.bgSource = bgUrl(info.id, s.backgroundAssetId);
+    slot.bgAsset = s.backgroundAssetId;
   }
 }
 
@@ -251,6 +256,7 @@ function revive(slot: PageSlot, v: AddPage, id: string, bgUrl: (pageId: string, 
   if (v.backgroundAssetId) {
     slot.bgKey = bgKeyOf(id);
     slot.bgSource = bgUrl(id, v.backgroundAssetId);
+    slot.bgAsset = v.backgroundAssetId;
     if (slot.page) slot.page.bg = slot.bgKey;
   }
   if (v.assigned) info.assigned = true;

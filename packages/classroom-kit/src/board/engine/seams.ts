@@ -14,6 +14,7 @@ import type {
 } from '../../generated/moravine/collab/v1/sync_pb';
 import type { BObject, PageChange, PageState, Perm } from '../model/types';
 import type { OpDelivery } from '../sync/board-sync';
+import type { UndoEntry } from '../undo/undo';
 
 /** A stroke, a transform drag or a marquee in progress. */
 export interface DrawingHandle {
@@ -23,11 +24,7 @@ export interface DrawingHandle {
   end(commit: boolean): void;
 }
 
-/** What one undo takes back: an own add, an own delete, or several as one. */
-export type UndoEntry =
-  | { kind: 'add'; pageId: string; obj: BObject }
-  | { kind: 'del'; pageId: string; obj: BObject }
-  | { kind: 'batch'; pageId: string; entries: UndoEntry[] };
+export type { UndoEntry } from '../undo/undo';
 
 export interface EngineSeams {
   /** A reject's state change and notice, after the change was taken back. */

@@ -9,6 +9,8 @@ import type { BoardSync, SyncState } from '../sync/board-sync';
 import type { PageLinkInfo } from '../sync/flags';
 import type { BoardInit } from './init';
 import type { PenFront } from './pen-front';
+import type { ThumbPainter } from './thumbs';
+import type { ClearUndoInfo, PermEditor } from './teacher';
 
 /** Batching of sync changes that only move counters. */
 export const NOTIFY_COALESCE_MS = 100;
@@ -125,10 +127,10 @@ export interface EngineState {
   sync: SyncState;
   options: BoardOptions;
   pointerOn: boolean;
-  lastClear: number | null;
+  lastClear: ClearUndoInfo | null;
   clearsLanded: number;
   highlightUid: string | null;
-  permEditor: boolean;
+  permEditor: PermEditor | null;
   rev: number;
 }
 
@@ -167,6 +169,10 @@ export interface EngineOptions {
   newId?: () => string;
   /** Timers; the defaults are the global ones. */
   timers?: EngineTimers;
+  /** Draws page thumbnails; the default paints on a 2D canvas where there is a document. */
+  thumbPainter?: ThumbPainter;
+  /** Runs work when the browser is idle; the default is the idle callback, else at once. */
+  idle?: (fn: () => void) => void;
 }
 
 export interface EngineTimers {
