@@ -14,6 +14,9 @@ import { FAULT_KINDS, type FaultKind } from './faults';
 import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, str, UPLOAD_MAX } from './http-util';
 import { handleRtControl } from './rt/control';
 import { handleUpdateControl } from './update/control';
+import { handleFocusControl } from './graphql/focus-faults';
+import { handleStorageControl, putSchoolFile } from './storage/control';
+import { signedGetUrl } from './storage/signing';
 import type { ServerContext } from './server';
 import type { Seed } from './world';
 
@@ -91,13 +94,14 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   const body = method === 'POST' ? await readJson(req) : {};
   if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
   if (what === 'update' && id === undefined) return handleUpdateControl(ctx.update, method, body, res);
+  if (what === 'focus') return handleFocusControl({ world: ctx.world, rt: ctx.rt, faults: ctx.faults, log: ctx.gql.log }, method, parts.slice(2), body, res);
 
   if (what === 'graphql' && id === 'log') {
     if (method === 'DELETE') ctx.gql.log.length = 0;
     return sendJson(res, 200, ctx.gql.log);
   }
   if (what === 'reset' && method === 'POST') {
-    ctx.reset(body.seed as Seed | undefined, optNum(body.now, 'now'));
+    ctx.reset(body.seed as Seed | undefined, optNum(body.now, 'now'), body.frozen === true);
     return sendJson(res, 200, { ok: true });
   }
   if (what === 'bundle') {
@@ -143,6 +147,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
         operation: optStr(body.operation, 'operation'),
         count: optNum(body.count, 'count'),
         ms: optNum(body.ms, 'ms'),
+        jitter: optNum(body.jitter, 'jitter'),
         status: optNum(body.status, 'status'),
         code: optStr(body.code, 'code'),
         reason: optStr(body.reason, 'reason'),
@@ -185,9 +190,10 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
     const data = await readBody(req, UPLOAD_MAX);
     const mime = (req.headers['content-type'] ?? 'application/octet-stream').toLowerCase();
     const now = ctx.clock.now();
-    ctx.world.assets.set(id, { id, boardId: '', accountId: '', mime, bytes: data.length, purpose: 'IMAGE', requestId: null, createdAt: now, completedAt: now, data });
-    return sendJson(res, 200, { id, path: `/edu/assets/${encodeURIComponent(id)}` });
+    putSchoolFile(ctx.world, id, mime, data, now);
+    return sendJson(res, 200, { id, path: `/edu/assets/${encodeURIComponent(id)}`, url: signedGetUrl(`http://${req.headers.host ?? '127.0.0.1'}`, id, now) });
   }
+  if (handleStorageControl({ world: ctx.world, now: ctx.clock.now(), baseUrl: `http://${req.headers.host ?? '127.0.0.1'}` }, method, parts.slice(1), body, res)) return;
   if (what === 'tokens' && method === 'POST') {
     if (id === 'revoke') {
       const token = str(body.token, 'token');

@@ -8,13 +8,20 @@ export type FaultKind =
   | 'ack-drop' // never send Acks and Rejects
   | 'broadcast-drop' // do not send OpBroadcasts
   | 'broadcast-reorder' // collect `count` broadcasts, then send them last first
+  | 'live-delay' // relayed live stroke frames to matching connections come `ms` late, plus up to `jitter` ms
   | 'http-status' // collab HTTP answers `status`
   | 'http-delay' // collab HTTP answers after `ms`
+  | 'snapshot-unmade' // a page snapshot as before the page's first op: the client reads every op of it
   | 'gql-refusal' // the operation fails with a GraphQL error of `code` (and `reason`, `message`)
   | 'gql-status' // the GraphQL endpoint answers `status`
   | 'gql-garbage' // the GraphQL endpoint answers a body that is not JSON
   | 'gql-delay' // the GraphQL answer comes after `ms`
-  | 'gql-hang'; // no GraphQL answer at all until the fault is removed
+  | 'gql-hang' // no GraphQL answer at all until the fault is removed
+  | 'object-status' // the object store answers `status` (reads and uploads)
+  | 'object-expired' // the object store refuses the address as expired (403)
+  | 'object-delay' // the object store answers after `ms`
+  | 'object-truncate' // a read sends half its bytes, then the connection drops
+  | 'gql-steps'; // each call takes the next of `steps` (see graphql/focus-faults)
 
 export const FAULT_KINDS: readonly FaultKind[] = [
   'mute',
@@ -22,13 +29,20 @@ export const FAULT_KINDS: readonly FaultKind[] = [
   'ack-drop',
   'broadcast-drop',
   'broadcast-reorder',
+  'live-delay',
   'http-status',
   'http-delay',
+  'snapshot-unmade',
   'gql-refusal',
   'gql-status',
   'gql-garbage',
   'gql-delay',
   'gql-hang',
+  'object-status',
+  'object-expired',
+  'object-delay',
+  'object-truncate',
+  'gql-steps',
 ];
 
 export interface FaultMatch {
@@ -47,11 +61,15 @@ export interface Fault extends FaultMatch {
   /** Hits left; undefined = unlimited. */
   count?: number;
   ms?: number;
+  /** live-delay: up to this many ms more, at random per frame. */
+  jitter?: number;
   status?: number;
   code?: string;
   reason?: string;
   message?: string;
   extensions?: Record<string, unknown>;
+  /** gql-steps: the answers still to give, one per call. */
+  steps?: string[];
 }
 
 export interface FaultTarget {

@@ -7,7 +7,9 @@ export const BODY_MAX = 1024 * 1024;
 export const UPLOAD_MAX = 20 * 1024 * 1024;
 
 /** The headers the front end sends on its own requests. */
-export const ALLOWED_HEADERS = ['Authorization', 'Content-Type', 'X-Requested-With', 'X-Request-ID', 'X-Moravine-Device'];
+export const ALLOWED_HEADERS = ['Authorization', 'Content-Type', 'X-Requested-With', 'X-Request-ID', 'X-Moravine-Device', 'Range'];
+/** What a page may read of an answer: a ranged read of a file (pdf.js) needs its size and range. */
+export const EXPOSED_HEADERS = ['Content-Range', 'Content-Length', 'Accept-Ranges', 'ETag'];
 
 export class HttpError extends Error {
   constructor(
@@ -84,6 +86,7 @@ export function corsHeaders(origin: string | undefined): Record<string, string> 
     // PUT: a board photo's bytes go to its upload address from the page.
     'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, OPTIONS',
     'Access-Control-Allow-Headers': ALLOWED_HEADERS.join(', '),
+    'Access-Control-Expose-Headers': EXPOSED_HEADERS.join(', '),
     'Access-Control-Max-Age': '600',
     Vary: 'Origin',
   };

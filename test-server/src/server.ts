@@ -11,10 +11,14 @@ import { createClock, type Clock } from './clock';
 import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
+import { MEDIA_PATH, MediaControl } from './media/control';
 import { Faults } from './faults';
-import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, readBody, sendBytes, sendText, UPLOAD_MAX } from './http-util';
+import { MATH_VARIANT_PREFIX, serveMathVariant } from './math-variants';
+import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendText } from './http-util';
 import { RtHub } from './rt/hub';
 import { serveSchoolLogo } from './school-logo';
+import { receiveObject, serveObject } from './storage/objects';
+import { OBJECTS_PATH, UPLOADS_PATH } from './storage/signing';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
 import { schema } from '../../src/api/schema';
@@ -55,7 +59,8 @@ export interface ServerContext {
   readonly app: AppFiles | null;
   readonly update: UpdateServer;
   /** The seed again; `now` starts the clock there first, so the seed's times are laid out from it. */
-  reset(seed?: Seed, now?: number): void;
+  /** A fresh world from the seed; `frozen` stops the clock at `now` (times laid out then stay exact). */
+  reset(seed?: Seed, now?: number, frozen?: boolean): void;
 }
 
 export interface SchoolServer extends ServerContext {
@@ -81,6 +86,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   if (opts.brokenBundle && !opts.app) throw new Error('a broken bundle needs a front end to serve (app)');
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
   const update = new UpdateServer(opts.updateKey);
+  const media = new MediaControl();
 
   const ctx: ServerContext = {
     clock,
@@ -94,7 +100,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     testMode,
     app,
     update,
-    reset(seed, now) {
+    reset(seed, now, frozen = false) {
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
       hub.forget();
@@ -103,6 +109,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       gql.log.length = 0;
       faults.clear();
       clock.reset();
+      if (frozen) clock.freeze(true);
       if (now !== undefined) clock.set(now);
       world = new World(clock, seed ?? baseSeed, testMode);
       if (app) app.broken = app.brokenAtStart;
@@ -122,37 +129,21 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     const boardId = decodeURIComponent(m[1]!);
     const auth = req.headers.authorization;
     const answer: HttpAnswer =
-      m[2] === undefined ? getOps(world, auth, boardId, query) : getSnapshot(world, auth, boardId, decodeURIComponent(m[2]));
+      m[2] === undefined
+        ? getOps(world, auth, boardId, query)
+        : getSnapshot(world, auth, boardId, decodeURIComponent(m[2]), faults.take('snapshot-unmade', target) !== undefined);
     if (answer.status === 200) return sendBytes(res, answer.body);
     return sendText(res, answer.status, answer.message);
   }
 
-  /**
-   * The signed upload address of a board photo: the bytes of an asset asked
-   * for over GraphQL, sent with the type it was announced with (the type is
-   * part of what a signed address allows) and exactly the announced size.
-   */
-  async function upload(req: IncomingMessage, res: ServerResponse, assetId: string): Promise<void> {
-    if (req.method !== 'PUT') throw new HttpError(405, 'PUT only');
-    const asset = world.assets.get(assetId);
-    if (!asset) throw new HttpError(404, 'no such upload');
-    const type = (req.headers['content-type'] ?? '').split(';')[0]!.trim().toLowerCase();
-    if (type !== asset.mime) throw new HttpError(403, `Content-Type must be ${asset.mime}`);
-    const body = await readBody(req, UPLOAD_MAX);
-    if (body.length !== asset.bytes) throw new HttpError(400, `expected ${asset.bytes} bytes, got ${body.length}`);
-    asset.data = body;
-    res.writeHead(200, { 'Content-Length': 0 });
-    res.end();
-  }
-
-  /** The viewing address of an asset: its bytes once they arrived. */
-  function viewAsset(req: IncomingMessage, res: ServerResponse, assetId: string): void {
-    if (req.method !== 'GET' && req.method !== 'HEAD') throw new HttpError(405, 'GET only');
-    const asset = world.assets.get(assetId);
-    if (!asset?.data) throw new HttpError(404, 'no such asset');
-    res.writeHead(200, { 'Content-Type': asset.mime, 'Content-Length': asset.data.length, 'Cache-Control': 'private, max-age=3600' });
-    res.end(req.method === 'HEAD' ? undefined : asset.data);
-  }
+  // The object store sees the world of the moment, across resets.
+  const objects = {
+    get world() {
+      return world;
+    },
+    faults,
+    now: () => clock.now(),
+  };
 
   async function route(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const origin = req.headers.origin;
@@ -166,13 +157,15 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
     const path = url.pathname;
     if (path === '/healthz') return sendText(res, 200, 'ok');
+    if (path.startsWith(`${MEDIA_PATH}/`) && testMode) return media.handle(req, res, path);
     if (path.startsWith('/__test/') && testMode) return handleControl(ctx, req, res, path);
+    if (path.startsWith(MATH_VARIANT_PREFIX) && testMode) return serveMathVariant(req, res, path);
     if (path.startsWith(`${CONTEXT}/collab/`)) return collabHttp(req, res, path, url.searchParams);
     if (path === `${CONTEXT}/graphql`) return gql.handle(req, res);
-    if (path.startsWith(`${CONTEXT}/uploads/`)) return upload(req, res, decodeURIComponent(path.slice(`${CONTEXT}/uploads/`.length)));
+    if (path.startsWith(UPLOADS_PATH)) return receiveObject(objects, req, res, path, decodeURIComponent(path.slice(UPLOADS_PATH.length)), url.searchParams);
     const logo = /^\/edu\/schools\/([^/]+)\/logo$/.exec(path);
     if (logo) return serveSchoolLogo(world, req, res, decodeURIComponent(logo[1]!));
-    if (path.startsWith(`${CONTEXT}/assets/`)) return viewAsset(req, res, decodeURIComponent(path.slice(`${CONTEXT}/assets/`.length)));
+    if (path.startsWith(OBJECTS_PATH)) return serveObject(objects, req, res, path, decodeURIComponent(path.slice(OBJECTS_PATH.length)), url.searchParams);
     if (await update.handle(req, res, path)) return;
     if (app && path !== CONTEXT && !path.startsWith(`${CONTEXT}/`) && !path.startsWith('/__test/')) return app.serve(req, res, path);
     throw new HttpError(404, 'not found');
@@ -214,6 +207,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       return;
     }
     if (path === `${CONTEXT}/ws`) return rt.upgrade(req, socket, head, protocols);
+    if (path === MEDIA_PATH && testMode) return media.upgrade(req, socket, head);
     refuse(404, 'Not Found');
   });
 
@@ -242,6 +236,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     async close() {
       hub.dispose();
       rt.dispose();
+      media.close();
       for (const c of collabWss.clients) c.terminate();
       collabWss.close();
       http.closeAllConnections();

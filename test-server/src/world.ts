@@ -10,6 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { SubjectFamily } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import type { Clock } from './clock';
 import { newBoard, type BoardSpec, type BoardState } from './collab/board-state';
+import type { Material } from './storage/materials';
+import type { ObjectStats } from './storage/objects';
 
 /** PARENT: a parent's account; it belongs to no class. */
 export type Role = 'STUDENT' | 'TEACHER' | 'ASSISTANT' | 'PARENT';
@@ -123,6 +125,7 @@ export interface ClassSession {
   autoAdmit: boolean;
   focusOn: boolean;
   captureBlock: boolean;
+  watermark?: { mode: string; text: string } | null;
   micPolicy: 'OPEN' | 'LOCKED';
   micPolicyVersion: number;
   reactionsOff: boolean;
@@ -392,6 +395,10 @@ export class World {
   readonly assets = new Map<string, Asset>();
   readonly focusReports: FocusReport[] = [];
   readonly mathTemplates = new Map<string, MathTemplate>();
+  /** Material behind a stage tab, by the tab's board id. */
+  readonly materials = new Map<string, Material>();
+  /** Reads and uploads per object of the store. */
+  readonly objectStats = new Map<string, ObjectStats>();
   /** Failed sign-ins per school and user name: [times]. */
   readonly loginFailures = new Map<string, number[]>();
   /** Sign-in requests per device key: [times]. */

@@ -9,13 +9,12 @@ import { BoardSync, type StageInfo } from '@moravine/classroom-kit/board/sync';
 import { SubjectFamily } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { BOARD, type BoardFieldsFragment } from '../../api';
 import { mirroredBoards } from '../op-mirror';
-import { COLLAB_URL } from '../shell';
+import { appConnection, type CollabConnection } from './connection';
 import { drainPendingBoards, STARTUP_DRAIN_MS } from './drain';
-import { boardQueue, collabSocketProtocols, createFlushSync } from './flush';
-import { fetchCollabBytes, opsPath, snapshotPath } from './http';
+import { boardQueue, createFlushSync } from './flush';
 
 /** ISO text to ms; null when absent or unreadable. */
-function msOf(iso: string | null | undefined): number | null {
+export function msOf(iso: string | null | undefined): number | null {
   if (!iso) return null;
   const t = Date.parse(iso);
   return Number.isFinite(t) ? t : null;
@@ -63,15 +62,21 @@ function familyOfName(name: string | null): SubjectFamily | null {
 }
 
 /** The sync of a board read over GraphQL; not started. */
-export function createBoardSync(board: BoardFieldsFragment, queue?: QueueStore, stageBaseSeq?: () => number): BoardSync {
+export function createBoardSync(
+  board: BoardFieldsFragment,
+  queue?: QueueStore,
+  stageBaseSeq?: () => number,
+  conn: CollabConnection = appConnection(),
+): BoardSync {
   const init = boardInitOf(board);
   const id = board.id;
   return new BoardSync({
     boardId: id,
-    url: COLLAB_URL,
-    protocols: collabSocketProtocols,
-    fetchOps: (since, limit, pageId) => fetchCollabBytes(opsPath(id, since, limit, pageId)),
-    fetchSnapshot: (pageId) => fetchCollabBytes(snapshotPath(id, pageId)),
+    url: conn.url,
+    protocols: conn.protocols,
+    fetchOps: (since, limit, pageId) => conn.fetchers.fetchOps(id, since, limit, pageId),
+    fetchSnapshot: (pageId) => conn.fetchers.fetchSnapshot(id, pageId),
+    ...(conn.socket ? { socket: conn.socket } : {}),
     initial: {
       perm: init.perm,
       closed: init.closed,

@@ -68,6 +68,8 @@ export function changesPinOrTrace(stored: ObjectProps, patch: ObjectProps): bool
  * answers to the formula checks, its text length included; other text boxes
  * over TEXT_MAX characters are too large.
  */
+export const BRUSH_INK = 2;
+
 export function contentProblem(type: ObjectType, p: ObjectProps): RejectReason | null {
   if (type !== ObjectType.HIGHLIGHT) {
     if (p.color === HIGHLIGHT_INK || p.runs?.items.some((r) => r.color === HIGHLIGHT_INK)) {
@@ -76,6 +78,8 @@ export function contentProblem(type: ObjectType, p: ObjectProps): RejectReason |
   }
   if (formulaBoxProblem(p) !== null) return RejectReason.MATH_INVALID;
   if (p.text !== undefined && [...p.text].length > TEXT_MAX) return RejectReason.OP_TOO_LARGE;
+  // Brush 2 ink is one width byte per point.
+  if (p.brush === BRUSH_INK && p.ink.length !== Math.floor(p.points.length / 2)) return RejectReason.UNSPECIFIED;
   return null;
 }
 

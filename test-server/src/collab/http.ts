@@ -69,11 +69,13 @@ function byZ(a: BoardObject, b: BoardObject): number {
   return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
 }
 
-export function getSnapshot(world: World, authorization: string | undefined, boardId: string, pageId: string): HttpAnswer {
+/** `unmade`: the snapshot of a page not snapshotted yet, the empty page before its first op. */
+export function getSnapshot(world: World, authorization: string | undefined, boardId: string, pageId: string, unmade = false): HttpAnswer {
   const board = authorise(world, authorization, boardId);
   if ('status' in board) return board;
   const page = board.pages.get(pageId);
   if (!page || page.deleted) return { status: 404, message: 'no such page' };
+  if (unmade) return { status: 200, body: toBinary(PageSnapshotSchema, create(PageSnapshotSchema, { pageId, seq: 0n, objects: [] })) };
   const objects = [...page.objects.values()].map((o) => ({ ...o.obj, uid: o.owner })).sort(byZ);
   const body = toBinary(
     PageSnapshotSchema,

@@ -325,6 +325,41 @@ describe('live frames, heartbeat, ping', () => {
     expect((await binh.next('strokeCancel')).strokeId).toBe('half');
   });
 
+  it('cancels a live stroke for the others when its sender loses the right to write', async () => {
+    const { client: an } = await greet(AN);
+    const { client: binh } = await greet(BINH);
+    an.sendFrame({ case: 'strokeProgress', value: { strokeId: 'half', pageId: 'pg-1', points: [1, 2] } });
+    await binh.next('strokeProgress');
+    await control(server, `boards/${CLASS}/permission`, { writers: ['u-binh'] });
+    expect((await binh.next('strokeCancel')).strokeId).toBe('half');
+  });
+
+  it('holds relayed live frames back for a connection under live-delay, and only them', async () => {
+    const { client: an } = await greet(AN);
+    const { client: binh } = await greet(BINH);
+    await control(server, 'fault', { kind: 'live-delay', uid: 'u-binh', ms: 150, jitter: 20 });
+    an.sendFrame({ case: 'strokeProgress', value: { strokeId: 's', pageId: 'pg-1', points: [1, 2] } });
+    an.op(stroke('after'));
+    // The op sent after the frame overtakes it.
+    await binh.next('opBroadcast');
+    expect(binh.all('strokeProgress')).toEqual([]);
+    expect((await binh.next('strokeProgress')).strokeId).toBe('s');
+  });
+
+  it('refuses brush 2 ink whose bytes do not match the points', async () => {
+    const { client: an } = await greet(AN);
+    const bad = stroke('ink');
+    const k = bad.kind as { value: { object: { props: Record<string, unknown> } } };
+    k.value.object.props = { ...k.value.object.props, brush: 2, ink: new Uint8Array(1) };
+    an.op(bad);
+    expect((await an.next('reject')).reason).toBe(RejectReason.UNSPECIFIED);
+    const good = stroke('ink2');
+    const g = good.kind as { value: { object: { props: { points: number[] } & Record<string, unknown> } } };
+    g.value.object.props = { ...g.value.object.props, brush: 2, ink: new Uint8Array(g.value.object.props.points.length / 2) };
+    an.op(good);
+    await an.next('ack');
+  });
+
   it('does not relay live strokes of a student who may not write', async () => {
     const { client: chi } = await greet(CHI);
     const { client: an } = await greet(AN);

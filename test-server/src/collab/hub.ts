@@ -372,7 +372,12 @@ export class CollabHub {
     if (!board) return;
     for (const o of this.conns.values()) {
       if (o === from || o.board !== board || !o.greeted || o.flushOnly || !to(o)) continue;
-      this.send(o, kind);
+      const held = this.faults.peek('live-delay', this.target(o));
+      if (held && kind?.case === 'strokeProgress') {
+        // Playout tests: each frame late by ms plus up to `jitter` more, so they may arrive out of order.
+        const wait = (held.ms ?? 0) + Math.random() * (held.jitter ?? 0);
+        setTimeout(() => this.send(o, kind), wait);
+      } else this.send(o, kind);
     }
   }
 
@@ -586,16 +591,19 @@ export class CollabHub {
       late: op.late,
       serverTs: timestampFromMs(op.serverTs),
     };
+    // The same frame for everyone on the board: encoded once, not once per connection.
+    let bytes: Uint8Array | null = null;
+    const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind: { case: 'opBroadcast', value } })));
     for (const c of this.conns.values()) {
       if (!c.greeted || c.flushOnly) continue;
-      if (c.board === board) this.sendBroadcast(c, { case: 'opBroadcast', value });
+      if (c.board === board) this.sendBroadcast(c, { case: 'opBroadcast', value }, encoded);
       else if (c.watchSession && c.watchSession === board.sessionId && board.kind === 'WORKSPACE') {
         this.sendBroadcast(c, { case: 'opBroadcast', value: { ...value, boardId: board.id } });
       }
     }
   }
 
-  private sendBroadcast(c: Conn, frame: FrameInit): void {
+  private sendBroadcast(c: Conn, frame: FrameInit, encoded?: () => Uint8Array): void {
     const target = this.target(c);
     if (this.faults.take('broadcast-drop', target)) return;
     const reorder = this.faults.peek('broadcast-reorder', target);
@@ -616,7 +624,8 @@ export class CollabHub {
       }
       return;
     }
-    this.send(c, frame);
+    if (encoded) this.sendBytes(c, encoded());
+    else this.send(c, frame);
   }
 
   // ---- board-level changes ----
@@ -628,6 +637,11 @@ export class CollabHub {
       if (c.board !== board || !c.greeted || c.flushOnly || !c.account) continue;
       c.canWrite = canWrite(board, c.account.id, c.staff);
       this.send(c, { case: 'permChanged', value: { perm, canWrite: c.canWrite, groupEnded: board.groupEnded } });
+      // A writer who lost the right mid-stroke will not commit it: the others stop waiting for it.
+      if (!c.canWrite && c.openStrokes.size > 0) {
+        for (const id of c.openStrokes) this.relay(c, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
+        c.openStrokes.clear();
+      }
     }
   }
 
@@ -761,13 +775,17 @@ export class CollabHub {
   }
 
   private sendFrame(c: Conn, frame: ServerFrame): void {
+    this.sendBytes(c, toBinary(ServerFrameSchema, frame));
+  }
+
+  private sendBytes(c: Conn, bytes: Uint8Array): void {
     if (c.ws.readyState !== 1) return;
     if (this.faults.peek('mute', this.target(c))) return;
     if (c.ws.bufferedAmount > this.settings.sendQueueMax) {
       this.closeConn(c, CLOSE_OVERFLOW, 'send queue overflow');
       return;
     }
-    c.ws.send(toBinary(ServerFrameSchema, frame));
+    c.ws.send(bytes);
   }
 }
 

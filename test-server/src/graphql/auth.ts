@@ -15,6 +15,9 @@ const LOGIN_FAIL_WINDOW_MS = 10 * 60_000;
 const SIGNED_OUT_KEPT_MS = 10 * 60_000;
 const DEVICE_LABEL_MAX = 60;
 const JOIN_TOKEN_RE = /^[\w-]{16,128}$/;
+/** Refused redeems one device may make within the window before it answers RATE_LIMITED. */
+export const JOIN_FAILS_MAX = 5;
+const JOIN_FAIL_WINDOW_MS = 10 * 60_000;
 
 /** Wrong new passwords one ticket takes before it answers RATE_LIMITED. */
 export const NEW_PASSWORD_TRIES_MAX = 10;
@@ -155,13 +158,21 @@ function linkTarget(world: World, link: JoinLink) {
     subjectName: subject.name,
     className: subject.className,
     schoolName: world.schools.get(subject.schoolId)?.name ?? '',
-    channelName: null,
+    // The partner whose channel made the lesson, when one did.
+    channelName: lesson.channel?.name ?? null,
     startsAt: iso(lesson.startsAt),
     endsAt: iso(lesson.endsAt),
     opensAt: iso(lesson.startsAt - OPEN_BEFORE_MS),
     validFrom: iso(link.validFrom),
     validUntil: iso(link.validUntil),
   };
+}
+
+/** Students wait in the lobby; staff prepare the board before the lesson, then open the class. */
+function destinationOf(world: World, account: Account, link: JoinLink, now: number): 'LOBBY' | 'PREP' | 'CLASS' {
+  if (account.role === 'STUDENT') return 'LOBBY';
+  const session = world.sessions.get(link.sessionId)!;
+  return now < lessonOfSession(world, session).startsAt ? 'PREP' : 'CLASS';
 }
 
 const LINK_REFUSAL: Record<Exclude<LinkState, 'OK'>, { code: string; reason: string; message: string }> = {
@@ -300,9 +311,15 @@ export function authRoot(ports: Ports): Root {
     redeemJoinLink(args: Args, ctx: GqlContext) {
       const { world, now } = ctx;
       const token = String(args.token);
+      // Guessing tokens costs: each device gets a few refusals, then waits.
+      const failKey = `join:${ctx.deviceKey ?? ''}`;
+      const fails = (world.loginFailures.get(failKey) ?? []).filter((t) => now - t < JOIN_FAIL_WINDOW_MS);
+      world.loginFailures.set(failKey, fails);
+      if (fails.length >= JOIN_FAILS_MAX) throw refusal('RATE_LIMITED', RATE_TEXT, { reason: 'RATE_LIMITED' });
       const link = JOIN_TOKEN_RE.test(token) ? world.joinLinks.get(token) : undefined;
       const state = linkState(world, link, now);
       if (state !== 'OK') {
+        fails.push(now);
         const r = LINK_REFUSAL[state];
         throw refusal(r.code, r.message, {
           reason: r.reason,
@@ -329,7 +346,7 @@ export function authRoot(ports: Ports): Root {
       link!.redeemedBy.add(ctx.deviceKey ?? '');
       const sessionToken = world.issueToken(account.id, ctx.deviceKey, link!.sessionId);
       return {
-        destination: account.role === 'STUDENT' ? 'LOBBY' : 'CLASS',
+        destination: destinationOf(world, account, link!, now),
         reused,
         replacedFullName,
         sessionToken,

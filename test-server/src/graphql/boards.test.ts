@@ -2,7 +2,8 @@
 // and permission, the work board made once, hand-ins committed as ops, and
 // photo uploads that count once however often they are asked.
 
-import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { create } from '@bufbuild/protobuf';
+import { ObjectType, PageLinkSchema } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { describe, expect, it } from 'vitest';
 import {
   BOARD,
@@ -81,6 +82,40 @@ describe('a board read', () => {
     expect((await gql(server, BOARD, { id: 'brd-tai-lieu-1' }, { token: AN })).errors![0]!.extensions).toEqual({ code: 'NOT_FOUND' });
   });
 
+  it('gives each tab its material’s conversion state, and the file’s pages as signed, expiring addresses', async () => {
+    const tabs = async () => (await ok(server, BOARD_TABS, { id: CLASS_BOARD }, { token: AN })).board.tabs;
+    await fetch(`${server.url}/__test/assets/tl-bang-nhan`, { method: 'PUT', body: new Uint8Array(64), headers: { 'Content-Type': 'application/pdf' } });
+    await control(server, 'materials/brd-tai-lieu-1', { kind: 'PDF', status: 'CONVERTING', fileName: 'bang-nhan.pdf', assetId: 'tl-bang-nhan' });
+    expect((await tabs())[0]!.material).toMatchObject({ kind: 'PDF', status: 'CONVERTING', mediaUrl: null, deletedAt: null });
+    expect((await board(AN, 'brd-tai-lieu-1')).pages.map((p) => p.backgroundUrl)).toEqual([null, null, null]);
+
+    await control(server, 'materials/brd-tai-lieu-1', { status: 'READY' });
+    const pages = (await board(AN, 'brd-tai-lieu-1')).pages;
+    expect(pages.map((p) => [p.sourceIdx, p.backgroundUrl?.replace(/\?.*#/, '?…#')])).toEqual([
+      [1, `${server.url}/edu/assets/tl-bang-nhan?…#pdf-page=1`],
+      [2, `${server.url}/edu/assets/tl-bang-nhan?…#pdf-page=2`],
+      [3, `${server.url}/edu/assets/tl-bang-nhan?…#pdf-page=3`],
+    ]);
+    expect((await fetch(pages[1]!.backgroundUrl!, { headers: { Range: 'bytes=0-7' } })).status).toBe(206);
+    // A solution page of the class board shows the slide it answers.
+    server.world.boards.get(CLASS_BOARD)!.pages.get('pg-2')!.link = create(PageLinkSchema, { boardId: 'brd-tai-lieu-1', pageId: 'pt-2', sourceIdx: 2 });
+    expect((await board(AN, CLASS_BOARD)).pages[1]!.link!.thumbnailUrl).toMatch(/\/edu\/assets\/tl-bang-nhan\?.*#pdf-page=2$/);
+
+    await control(server, 'materials/brd-tai-lieu-1', { deleted: true });
+    expect((await tabs())[0]!.material!.deletedAt).toEqual(expect.any(String));
+    expect((await board(AN, 'brd-tai-lieu-1')).pages[0]!.backgroundUrl).toBeNull();
+  });
+
+  it('gives an audio tab a signed address of its file, and a web tab its link', async () => {
+    await fetch(`${server.url}/__test/assets/am-bai-hat`, { method: 'PUT', body: new Uint8Array(8), headers: { 'Content-Type': 'audio/mpeg' } });
+    await control(server, 'materials/brd-tai-lieu-1', { kind: 'AUDIO', status: 'READY', assetId: 'am-bai-hat', durationMs: 61_000 });
+    const audio = (await ok(server, BOARD_TABS, { id: CLASS_BOARD }, { token: AN })).board.tabs[0]!.material!;
+    expect(audio).toMatchObject({ kind: 'AUDIO', durationMs: 61_000, sourceUrl: null });
+    expect((await fetch(audio.mediaUrl!)).headers.get('content-type')).toBe('audio/mpeg');
+    await control(server, 'materials/brd-tai-lieu-1', { kind: 'WEB', assetId: '', sourceUrl: 'https://example.org/bai' });
+    expect((await ok(server, BOARD_TABS, { id: CLASS_BOARD }, { token: AN })).board.tabs[0]!.material).toMatchObject({ mediaUrl: null, sourceUrl: 'https://example.org/bai' });
+  });
+
   it.each([
     ['an unknown board', AN, 'brd-khong-co', 'NOT_FOUND'],
     ['another group’s board', CHI, 'brd-nhom-1', 'FORBIDDEN'],
@@ -142,6 +177,8 @@ describe('photo uploads', () => {
   const quota = (token: string, boardId = 'brd-bai-an') => ok(server, IMAGE_QUOTA, { boardId }, { token }).then((d) => d.studentImageQuota);
 
   it('gives the same asset to a request asked again, and counts a photo once however often it is completed', async () => {
+    // Addresses asked within one step of the clock are the same address.
+    await control(server, 'clock', { frozen: true });
     const id = 'w-0000000000000000000000000000abcd';
     const a = (await ask(AN, {}, id)).data!.boardUploadUrl;
     const again = (await ask(AN, {}, id)).data!.boardUploadUrl;
@@ -192,6 +229,7 @@ describe('photo uploads', () => {
   });
 
   it('gives a photo\u2019s address to whoever may see its board, and to nobody else', async () => {
+    await control(server, 'clock', { frozen: true });
     const a = await uploaded(AN);
     const url = await complete(AN, a.assetId);
     expect(await complete(TEACHER, a.assetId)).toBe(url);
@@ -205,6 +243,44 @@ describe('photo uploads', () => {
     const url = await complete(CHI, 'bg-bang-cuu-chuong');
     const got = await fetch(url);
     expect([got.status, got.headers.get('content-type'), (await got.arrayBuffer()).byteLength]).toEqual([200, 'image/png', 2]);
+  });
+
+  it('changes nothing when a completed photo is completed again, even at the limit', async () => {
+    const first = await uploaded(AN);
+    const url = await complete(AN, first.assetId);
+    const completedAt = server.world.assets.get(first.assetId)!.completedAt;
+    await control(server, 'clock', { advanceMs: 5_000 });
+    for (let i = 0; i < 9; i++) await complete(AN, (await uploaded(AN)).assetId);
+    expect(await quota(AN)).toMatchObject({ used: 10, limit: 10 });
+    for (let i = 0; i < 3; i++) expect(new URL(await complete(AN, first.assetId)).pathname).toBe(new URL(url).pathname);
+    expect(await complete(TEACHER, first.assetId)).toContain(first.assetId);
+    expect([server.world.assets.get(first.assetId)!.completedAt, (await quota(AN)).used]).toEqual([completedAt, 10]);
+    // Its bytes stay what was completed.
+    expect((await put(first.putUrl, Uint8Array.of(9, 9, 9, 9))).status).toBe(409);
+  });
+
+  it('does not count photos sent but never completed, nor shows them to anyone else', async () => {
+    const orphans = [];
+    for (let i = 0; i < 12; i++) orphans.push(await uploaded(AN));
+    expect((await quota(AN)).used).toBe(0);
+    expect(await refusedCompletion(TEACHER, orphans[0]!.assetId)).toEqual({ code: 'NOT_FOUND' });
+    for (const o of orphans.slice(0, 10)) await complete(AN, o.assetId);
+    expect(await refusedCompletion(AN, orphans[10]!.assetId)).toEqual({ code: 'FORBIDDEN', reason: 'IMAGE_LIMIT', limit: 10 });
+    expect((await quota(AN)).used).toBe(10);
+  });
+
+  it('refuses an upload address that expired or was altered', async () => {
+    await control(server, 'clock', { frozen: true });
+    const a = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
+    expect((await put(a.putUrl.replace(/sig=[^&]+/, 'sig=x'), Uint8Array.of(1, 2, 3, 4))).status).toBe(403);
+    await control(server, 'clock', { advanceMs: 11 * 60_000 });
+    const late = await put(a.putUrl, Uint8Array.of(1, 2, 3, 4));
+    expect([late.status, await late.text()]).toEqual([403, 'Request has expired']);
+    expect(server.world.assets.get(a.assetId)!.data).toBeNull();
+    expect(await control(server, `objects/${a.assetId}`)).toMatchObject({ puts: 0, bytesReceived: 0, refused: 2 });
+    const b = (await ask(AN, { bytes: 4 })).data!.boardUploadUrl;
+    expect((await put(b.putUrl, Uint8Array.of(1, 2, 3, 4))).status).toBe(200);
+    expect(await control(server, `objects/${b.assetId}`)).toMatchObject({ puts: 1, bytesReceived: 4, refused: 0 });
   });
 
   it('refuses the photo beyond the board\u2019s limit with the limit', async () => {

@@ -10,6 +10,7 @@ import type { Account, Asset, World } from '../world';
 import { randomId } from '../world';
 import { boardOf, checkScope, inClass, iso, isoOrNull, studentOnly, viewerOf, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
+import { signedPutUrl } from '../storage/signing';
 import { assetUrl, boardView } from './views';
 
 export const IMAGE_MAX_BYTES = 10 * 1024 * 1024;
@@ -156,23 +157,26 @@ export function boardsRoot(ports: Ports): Root {
       const used = photosOn(world, board.id).length + (asset.completedAt === null ? 1 : 0);
       return {
         assetId: asset.id,
-        putUrl: `${ctx.baseUrl}/edu/uploads/${asset.id}?sig=${randomId(8)}`,
+        putUrl: signedPutUrl(ctx.baseUrl, asset.id, type, ctx.now),
         putHeaders: [`Content-Type: ${type}`],
         imagesUsed: isCounted ? used : null,
         imagesLimit: isCounted ? limit : null,
       };
     },
 
-    // A query that acts: completing twice completes once, and asked again it
-    // is how any viewer of the board gets a photo's viewing address. An asset
-    // this server never handed out, or whose bytes never arrived, has none.
+    // A query that acts: completing twice completes once (nothing counted or
+    // changed again), and asked again it is how any viewer of the board gets
+    // a fresh viewing address. An asset this server never handed out, whose
+    // bytes never arrived, or that its owner never completed, has none for
+    // anyone else.
     completeBoardUpload({ assetId }, ctx) {
       const viewer = viewerOf(ctx);
       const { world } = ctx;
       const asset = world.assets.get(String(assetId));
-      if (!asset || (asset.accountId !== viewer.id && !assetVisible(ctx, asset, viewer))) throw refusal('NOT_FOUND', 'Không có ảnh này');
+      const mine = asset?.accountId === viewer.id;
+      if (!asset || (!mine && (asset.completedAt === null || !assetVisible(ctx, asset, viewer)))) throw refusal('NOT_FOUND', 'Không có ảnh này');
       if (asset.data === null) throw refusal('BAD_REQUEST', 'Ảnh chưa được tải lên');
-      if (asset.accountId === viewer.id && asset.completedAt === null) {
+      if (mine && asset.completedAt === null) {
         const board = world.boards.get(asset.boardId);
         const limit = board ? (IMAGE_LIMITS[board.kind] ?? 0) : 0;
         if (board && counted(board, viewer, asset.purpose) && photosOn(world, board.id).length >= limit) throw limitRefusal(limit);

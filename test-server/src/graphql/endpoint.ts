@@ -6,6 +6,7 @@ import { graphql, GraphQLError, parse, type GraphQLSchema, type OperationDefinit
 import type { Faults } from '../faults';
 import { BODY_MAX, HttpError, readBody, sendJson, sendText } from '../http-util';
 import { documentProblem } from './limits';
+import { answerCallStep, takeCallStep } from './focus-faults';
 import type { Account, TokenRecord, World } from '../world';
 
 export interface GqlContext {
@@ -124,6 +125,8 @@ export class GraphqlEndpoint {
 
     const faults = this.env.faults;
     const target = { operation: operation ?? undefined, uid: auth?.account.id };
+    const step = takeCallStep(faults, target);
+    if (step && answerCallStep(step, res, entry, query)) return;
     if (faults.take('gql-hang', target)) {
       this.hung.add(res);
       res.on('close', () => this.hung.delete(res));

@@ -8,6 +8,7 @@ import { headSeq, livePages, type BoardKind, type BoardState, type ServerPage } 
 import type { Account, ClassSession, Device, Lesson, LobbyEntry, School, Subject, TokenRecord, World } from '../world';
 import { classRoleOf, iso, isoOrNull, isStaffRole, type InClass } from './common';
 import type { GqlContext } from './endpoint';
+import { linkThumbUrl, materialView, pageBackgroundUrl, signedAssetUrl } from './object-views';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -139,7 +140,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     focusOn: s.focusOn,
     captureBlock: s.captureBlock,
     peerCamsAllowed: true,
-    watermark: null,
+    watermark: s.watermark ?? null,
     micPolicy: s.micPolicy,
     micPolicyVersion: s.micPolicyVersion,
     roomLocked: s.roomLocked,
@@ -185,11 +186,9 @@ function backgroundName(b: PageBackground): string {
   return b === PageBackground.UNSPECIFIED ? 'PLAIN' : (PageBackground[b] ?? 'PLAIN');
 }
 
-export function assetUrl(ctx: GqlContext, assetId: string): string {
-  return `${ctx.baseUrl}/edu/assets/${encodeURIComponent(assetId)}`;
-}
+export const assetUrl = signedAssetUrl;
 
-function pageView(ctx: GqlContext, p: ServerPage) {
+function pageView(ctx: GqlContext, b: BoardState, p: ServerPage) {
   return {
     id: p.id,
     idx: p.idx,
@@ -197,7 +196,7 @@ function pageView(ctx: GqlContext, p: ServerPage) {
     deletedSeq: 0,
     thumbnailUrl: null,
     assigned: p.assigned,
-    backgroundUrl: p.backgroundAssetId ? assetUrl(ctx, p.backgroundAssetId) : null,
+    backgroundUrl: pageBackgroundUrl(ctx, b, p),
     title: p.title || null,
     background: backgroundName(p.background),
     broadcastId: p.broadcastId || null,
@@ -206,7 +205,7 @@ function pageView(ctx: GqlContext, p: ServerPage) {
     workDoneLate: p.doneLate,
     sourceIdx: p.sourceIdx || null,
     shareId: p.shareId || null,
-    link: p.link ? { boardId: p.link.boardId, pageId: p.link.pageId, sourceIdx: p.link.sourceIdx, thumbnailUrl: null } : null,
+    link: p.link ? { boardId: p.link.boardId, pageId: p.link.pageId, sourceIdx: p.link.sourceIdx, thumbnailUrl: linkThumbUrl(ctx, p.link) } : null,
   };
 }
 
@@ -222,19 +221,20 @@ export function tabsOf(world: World, b: BoardState): BoardState[] {
   return [...world.boards.values()].filter((t) => t.parentBoardId === b.id && (t.kind === 'TAB' || t.kind === 'SCREEN'));
 }
 
-function tabView(world: World, parent: BoardState, t: BoardState, idx: number) {
+function tabView(ctx: GqlContext, parent: BoardState, t: BoardState, idx: number) {
+  const { world } = ctx;
   const playback = parent.playbacks.get(t.id) ?? t.playbacks.get(t.id);
   return {
     boardId: t.id,
     kind: KIND_OF[t.kind],
     tabIdx: idx + 1,
-    title: world.boardTitles.get(t.id) ?? '',
+    title: world.boardTitles.get(t.id) ?? world.materials.get(t.id)?.fileName ?? '',
     sourcePageCount: livePages(t).length,
     hidden: t.hidden,
     removed: t.removed,
     headSeq: headSeq(t),
     currentPageId: t.currentPageId || null,
-    material: null,
+    material: materialView(ctx, t.id),
     playback: playback
       ? { state: playback.state === PlaybackState.PLAYING ? 'PLAYING' : 'PAUSED', positionMs: playback.positionMs, at: iso(playback.at), seq: playback.seq }
       : null,
@@ -249,7 +249,7 @@ export function boardView(ctx: GqlContext, b: BoardState, viewer: Account) {
   return {
     id: b.id,
     sessionId: b.sessionId,
-    pages: () => livePages(b).map((p) => pageView(ctx, p)),
+    pages: () => livePages(b).map((p) => pageView(ctx, b, p)),
     serverNow: iso(ctx.now),
     currentPageId: b.currentPageId || null,
     writers: [...b.perm.writers],
@@ -271,6 +271,6 @@ export function boardView(ctx: GqlContext, b: BoardState, viewer: Account) {
     stage: stageView(world, b),
     groupId: b.groupId || null,
     groupEnded: b.groupEnded,
-    tabs: () => tabsOf(world, b).map((t, i) => tabView(world, b, t, i)),
+    tabs: () => tabsOf(world, b).map((t, i) => tabView(ctx, b, t, i)),
   };
 }

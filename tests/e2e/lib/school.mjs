@@ -15,10 +15,12 @@ const healthy = (url) =>
     .then((r) => r.ok)
     .catch(() => false);
 
-export async function startSchool(t, { port = SCHOOL_PORT } = {}) {
+// `testMode` opens the control API under /__test (reset, faults, the teacher's actions);
+// `origins` are more page origins it answers.
+export async function startSchool(t, { port = SCHOOL_PORT, testMode = false, origins = [] } = {}) {
   const url = `http://127.0.0.1:${port}`;
   if (await healthy(url)) return { url, close: async () => {} };
-  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', String(port), '--quiet'], {
+  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', String(port), '--quiet', ...(testMode ? ['--test-mode'] : []), ...origins.flatMap((o) => ['--origin', o])], {
     cwd: repo,
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -1,0 +1,98 @@
+// The media server stand-in for the browser build with the fake room: the
+// page's fake room connects here over a WebSocket (its "media server URL"),
+// and tests drive it through the control API: a participant joins with a
+// camera, someone speaks, the connection drops for a reason. Each command
+// goes to the pages of a token and comes back with the page's answer.
+//   WS   /__test/media?token=T             the fake room of a page
+//   POST /__test/media/send {token?, cmd}  run cmd in the rooms of T (or all); their answers
+//   POST /__test/media/refuse {on}         refuse new room connections
+//   GET  /__test/media/rooms               tokens connected now
+
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { Duplex } from 'node:stream';
+import { WebSocket, WebSocketServer } from 'ws';
+import { HttpError, readJson, sendJson } from '../http-util';
+
+export const MEDIA_PATH = '/__test/media';
+const ANSWER_MS = 5_000;
+
+interface Page {
+  readonly token: string;
+  readonly ws: WebSocket;
+}
+
+type Answer = { ok: boolean; result?: unknown; error?: string };
+
+export class MediaControl {
+  private readonly wss = new WebSocketServer({ noServer: true, maxPayload: 256 * 1024 });
+  private readonly pages = new Set<Page>();
+  private readonly waiting = new Map<number, (a: Answer) => void>();
+  private nextId = 1;
+  private refusing = false;
+
+  upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
+    if (this.refusing) {
+      socket.end('HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
+      return;
+    }
+    const token = new URL(req.url ?? '/', 'http://127.0.0.1').searchParams.get('token') ?? '';
+    this.wss.handleUpgrade(req, socket, head, (ws) => {
+      const page: Page = { token, ws };
+      this.pages.add(page);
+      ws.on('message', (data) => {
+        let m: { id?: unknown } & Answer;
+        try {
+          m = JSON.parse(String(data)) as typeof m;
+        } catch {
+          return;
+        }
+        if (typeof m.id !== 'number') return;
+        const done = this.waiting.get(m.id);
+        this.waiting.delete(m.id);
+        done?.({ ok: m.ok === true, result: m.result, error: m.error });
+      });
+      ws.on('close', () => this.pages.delete(page));
+    });
+  }
+
+  async handle(req: IncomingMessage, res: ServerResponse, path: string): Promise<void> {
+    if (path === `${MEDIA_PATH}/rooms` && req.method === 'GET') return sendJson(res, 200, [...this.pages].map((p) => p.token));
+    if (req.method !== 'POST') throw new HttpError(405, 'POST only');
+    const body = await readJson(req);
+    if (path === `${MEDIA_PATH}/refuse`) {
+      this.refusing = body.on === true;
+      return sendJson(res, 200, { refusing: this.refusing });
+    }
+    if (path !== `${MEDIA_PATH}/send`) throw new HttpError(404, 'no such media control');
+    if (!body.cmd || typeof body.cmd !== 'object' || typeof (body.cmd as { op?: unknown }).op !== 'string') {
+      throw new HttpError(400, 'cmd must be an object with an op');
+    }
+    const targets = [...this.pages].filter((p) => body.token === undefined || p.token === body.token);
+    if (targets.length === 0) throw new HttpError(409, 'no room of that token is connected');
+    const answers = await Promise.all(targets.map((p) => this.ask(p, body.cmd)));
+    const failed = answers.find((a) => !a.ok);
+    if (failed) throw new HttpError(422, failed.error ?? 'the page refused the command');
+    return sendJson(res, 200, answers.map((a) => a.result ?? null));
+  }
+
+  private ask(page: Page, cmd: unknown): Promise<Answer> {
+    const id = this.nextId++;
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        this.waiting.delete(id);
+        resolve({ ok: false, error: 'the page did not answer' });
+      }, ANSWER_MS);
+      this.waiting.set(id, (a) => {
+        clearTimeout(timer);
+        resolve(a);
+      });
+      page.ws.send(JSON.stringify({ id, cmd }));
+    });
+  }
+
+  close(): void {
+    for (const p of this.pages) p.ws.terminate();
+    this.pages.clear();
+    this.wss.close();
+  }
+}
