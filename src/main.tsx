@@ -1,4 +1,4 @@
-import { StrictMode } from 'react';
+import { StrictMode, lazy } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ApolloProvider } from '@apollo/client/react';
 import { RouterProvider } from '@tanstack/react-router';
@@ -10,8 +10,10 @@ import { BUILD_MEASUREMENT_ID, installAnalytics } from './lib/analytics';
 import { installExternalLinkOpener } from './lib/shell';
 import { createApolloClient } from './app/apollo';
 import { installSessionLostHandler } from './app/session-lost';
-import { installFocusControllerStandIn, installPdfOpenerStandIn } from './app/boot-stand-ins';
-import { guardJoinReferrer } from './app/join';
+import { installPdfOpenerStandIn } from './app/boot-stand-ins';
+import { installFocus } from './app/focus';
+import { FocusRoomStandIn } from './app/focus-room-stand-in';
+import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
 import { createRunningRouter } from './app/router/app';
 import { sessionLostStores, sessionStores } from './app/session-stores';
 import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
@@ -22,6 +24,7 @@ import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
 import { MyDayScreen } from './screens/MyDayScreen';
 import { LinkHomeScreen } from './screens/LinkHomeScreen';
 import { SavedWorksScreen } from './screens/SavedWorksScreen';
+import { JoinTokenScreen } from './screens/JoinTokenScreen';
 import { showInfoNotice } from './app/store';
 
 // Everything up to the mount runs synchronously as the module loads, in this order.
@@ -38,11 +41,17 @@ installExternalLinkOpener();
 installPdfOpenerStandIn();
 // 5. The kit sizes itself for students.
 document.body.dataset.audience = 'student';
-// 6. Join pages keep their token out of referrers.
+// 6. Join pages keep their token out of referrers; a join address the router
+// could not read is one without a token.
 guardJoinReferrer(window.location.pathname);
+const unreadableJoin = unreadableJoinAddress(window.location.pathname);
+if (unreadableJoin) {
+  useJoinLink.getState().clear();
+  window.history.replaceState(null, '', unreadableJoin);
+}
 // 7. The GraphQL client, the focus locks released, the road out of a lost session.
 const client = createApolloClient();
-const focus = installFocusControllerStandIn();
+const focus = installFocus(client);
 const router = createRunningRouter(sessionStores(), {
   LoginScreen: () => <LoginScreen />,
   FirstPasswordScreen: () => <FirstPasswordScreen />,
@@ -51,6 +60,9 @@ const router = createRunningRouter(sessionStores(), {
   LinkHomeScreen,
   SavedWorksScreen,
   SubjectLinkScreen: () => <SubjectLinkScreen />,
+  StudentRoomScreen: FocusRoomStandIn,
+  JoinTokenScreen,
+  JoinScreen: lazy(() => import('./screens/JoinScreen').then((m) => ({ default: () => <m.JoinScreen /> }))),
 });
 installSessionLostHandler(
   client,

@@ -11,6 +11,7 @@ import {
   joinLinkOf,
   lessonOf,
   type JoinStorage,
+  unreadableJoinAddress,
 } from './join';
 
 const TOKEN = 's1234567890abcdef';
@@ -172,4 +173,14 @@ describe('link-session helpers', () => {
       if (guarded) expect(metas[0]!.getAttribute('content')).toBe('no-referrer');
     }
   });
+});
+
+describe('join addresses the router cannot read', () => {
+  it.each([
+    ['/j/%E0%A4%A', '/j'],
+    ['/j/%zz', '/j'],
+    ['/j/s-binh-toan12-link-ok', null],
+    ['/j', null],
+    ['/lop/%E0', null],
+  ])('%s → %s', (path, want) => expect(unreadableJoinAddress(path)).toBe(want));
 });

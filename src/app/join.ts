@@ -184,3 +184,16 @@ export function guardJoinReferrer(path: string, doc: Document = document): void 
   meta.content = 'no-referrer';
   doc.head.append(meta);
 }
+
+/**
+ * A join address whose token segment cannot be percent-decoded: the router
+ * could not match it, so it is taken here as a join address without a token.
+ * Answers the address to show instead, or null when the address is readable.
+ */
+export function unreadableJoinAddress(path: string): string | null {
+  const m = /^\/j\/([^/]*)\/?$/.exec(path);
+  if (!m) return null;
+  return decodedOrNull(m[1]!) === null ? JOIN_PATH_PLAIN : null;
+}
+
+const JOIN_PATH_PLAIN = '/j';

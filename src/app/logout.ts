@@ -7,7 +7,8 @@ import { useCallback, useRef, useState } from 'react';
 import { useApolloClient } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
 import { LOGOUT } from '../api';
-import { focusBridge, setLinkScope, setToken } from '../lib/shell';
+import { setLinkScope, setToken } from '../lib/shell';
+import { focus } from './focus';
 import { TokenEraser } from '../lib/token-eraser';
 import { useJoinLink } from './join';
 import { useClassroom } from './store';
@@ -71,7 +72,7 @@ export function useLogout(tokens: Pick<TokenEraser, 'erase'> = signOutEraser): {
   const flow = useRef<(() => Promise<void>) | null>(null);
   flow.current ??= createLogout({
     tellServer: () => client.mutate({ mutation: LOGOUT }),
-    unlockAll: () => focusBridge.unlock(),
+    unlockAll: () => focus.unlockAll(),
     tokens,
     resetSignIn: () => {
       const s = useClassroom.getState();
