@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -348,6 +349,28 @@ class GtkWin final : public WindowImpl {
   guint hang_timer_ = 0;
 };
 
+// WebRTC is a build option of WebKitGTK, and Debian's has none: it is
+// turned on where it exists, and said once where it does not, so a media
+// room that cannot connect has its reason in the log. Camera and
+// microphone (media stream) work either way.
+static void enable_webrtc(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool built_in = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !built_in; ++i) {
+    built_in = std::strcmp(webkit_feature_get_identifier(webkit_feature_list_get(features, i)), "PeerConnection") == 0;
+  }
+  webkit_feature_list_unref(features);
+  if (built_in) {
+    webkit_settings_set_enable_webrtc(settings, TRUE);
+    return;
+  }
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fputs("weft: this WebKitGTK is built without WebRTC; pages get camera and microphone, not peer connections\n", stderr);
+  }
+}
+
 // Images that do not decode are left out.
 static void set_icon_images(GtkWindow* w, const std::vector<std::string>& images) {
   GList* list = nullptr;
@@ -412,6 +435,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mediasource(settings, TRUE);
+  enable_webrtc(settings);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, state_->options.unblock_script_windows);

@@ -1,0 +1,90 @@
+// The 250 ms tickers of the room screen: who is on the stage in speaker
+// view, and how far the weak-network fallback has gone. Both re-evaluate on
+// changes too; a tick that changes nothing causes no redraw.
+
+import { useEffect, useRef, useState } from 'react';
+import type { NetLevel } from '../logic/device-check';
+import { FALLBACK_START, nextFallback, type FallbackLevel, type FallbackState } from '../logic/quality';
+import { nextStage, shownSpeaker, STAGE_START, type StageInput, type StageState } from '../logic/speaker';
+
+export const TICK_MS = 250;
+
+function useTicker(fn: () => void, on: boolean) {
+  const ref = useRef(fn);
+  ref.current = fn;
+  useEffect(() => {
+    if (!on) return;
+    const t = setInterval(() => ref.current(), TICK_MS);
+    return () => clearInterval(t);
+  }, [on]);
+}
+
+/** The identity on the stage: speaking identities loudest first, everyone present, the teacher and assistant as fallback. */
+export function useStageSpeaker(input: StageInput): string | null {
+  const [state, setState] = useState<StageState>(STAGE_START);
+  const inputRef = useRef(input);
+  inputRef.current = input;
+  const step = () => setState((s) => nextStage(s, inputRef.current, Date.now()));
+  const key = `${input.speaking.join(',')}|${[...input.present].join(',')}|${input.teacherId ?? ''}|${input.assistantId ?? ''}`;
+  useEffect(step, [key]);
+  useTicker(step, true);
+  return shownSpeaker(state, input);
+}
+
+export interface QualityFallback {
+  readonly level: FallbackLevel;
+  /** Rises once per weak episode, for a single notice. */
+  readonly episodes: number;
+}
+
+/** Samples the own connection quality every 250 ms while connected. */
+export function useQualityFallback(connected: boolean, ownQuality: NetLevel | null): QualityFallback {
+  const [state, setState] = useState<FallbackState>(FALLBACK_START);
+  const quality = useRef(ownQuality);
+  quality.current = ownQuality;
+  useTicker(() => setState((s) => nextFallback(s, quality.current, Date.now())), connected);
+  return { level: state.level, episodes: state.episodes };
+}
+
+export const REACTION_SHOW_MS = 3_000;
+
+export interface ReactionFeed<R> {
+  /** Identity → the reaction shown now. */
+  readonly active: ReadonlyMap<string, R>;
+  /** Identity → the sequence number of that person's latest reaction. */
+  readonly stamps: ReadonlyMap<string, string>;
+  push(identity: string, reaction: R): void;
+}
+
+/**
+ * Reactions shown for 3 s per person; a newer one restarts the time. The
+ * student's own latest reaction (`own`) is merged in with an "own:" stamp.
+ */
+export function useReactionFeed<R>(own?: { identity: string; reaction: R; counter: number } | null): ReactionFeed<R> {
+  const [shown, setShown] = useState<{ active: Map<string, R>; stamps: Map<string, string> }>({ active: new Map(), stamps: new Map() });
+  const seq = useRef(0);
+  const timers = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  useEffect(() => () => timers.current.forEach(clearTimeout), []);
+  const show = useRef((identity: string, reaction: R, stamp: string) => {
+    setShown((s) => ({ active: new Map(s.active).set(identity, reaction), stamps: new Map(s.stamps).set(identity, stamp) }));
+    clearTimeout(timers.current.get(identity));
+    timers.current.set(
+      identity,
+      setTimeout(() => {
+        setShown((s) => {
+          if (s.stamps.get(identity) !== stamp) return s;
+          const active = new Map(s.active);
+          active.delete(identity);
+          return { active, stamps: s.stamps };
+        });
+      }, REACTION_SHOW_MS),
+    );
+  });
+  const push = useRef((identity: string, reaction: R) => show.current(identity, reaction, String(++seq.current)));
+  const ownKey = own ? `${own.identity}:${own.counter}` : null;
+  useEffect(() => {
+    if (own) show.current(own.identity, own.reaction, `own:${own.counter}`);
+    // Only a new own reaction shows again.
+  }, [ownKey]);
+  return { active: shown.active, stamps: shown.stamps, push: push.current };
+}
