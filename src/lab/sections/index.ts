@@ -1,8 +1,10 @@
 import type { ComponentType } from 'react';
 import { AppCopiesSection } from './app-copies';
 import { AlertSection, ButtonSection, IconSection, PatternSection, PillSection } from './basics';
+import { BoardInputSection } from './board-input';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
+import { MediaSection } from './media';
 import { MenuSection } from './menu';
 import { TipsSection } from './tips';
 import { FitNameSection, ToastSection } from './toast';
@@ -28,4 +30,6 @@ export const SECTIONS: LabSection[] = [
   { id: 'keys', title: 'Command palette, shortcut sheet and own keys', Body: KeysSection },
   { id: 'focus', title: 'Focus helpers', Body: FocusSection },
   { id: 'wall', title: 'Wall snap', Body: WallSection },
+  { id: 'media', title: 'Local preview, tune and network probe', Body: MediaSection },
+  { id: 'board-input', title: 'Board input on a board engine', Body: BoardInputSection },
 ];

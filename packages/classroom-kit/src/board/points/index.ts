@@ -1,2 +1,4 @@
 export * from './stroke';
 export * from './erase';
+export * from './palm';
+export * from './pressure';
