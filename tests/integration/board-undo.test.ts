@@ -3,75 +3,15 @@
 // teacher on the same board.
 
 import { describe, expect, it } from 'vitest';
-import { WebSocket } from 'ws';
-import { BoardEngine, type BoardNotice } from '@moravine/classroom-kit/board/engine';
-import { initPage, stroke } from '@moravine/classroom-kit/board/engine/fake-board';
-import { MemoryQueue } from '@moravine/classroom-kit/board/queue';
-import { BoardSync, type SyncSocket } from '@moravine/classroom-kit/board/sync';
+import type { BoardNotice } from '@moravine/classroom-kit/board/engine';
+import { stroke } from '@moravine/classroom-kit/board/engine/fake-board';
 import { RejectReason } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
-import { ScriptedTeacher } from '../../test-server/src/collab/teacher-client';
-import type { SchoolServer } from '../../test-server/src/server';
 import { control, sleep } from '../../test-server/src/testing/harness';
-import { useTestServer } from '../../test-server/src/testing/use-server';
+import { until, useClassBoard } from './lib/class-board';
 
-const BOARD = 'brd-lop-toan-12';
 const STUDENTS = new Set(['u-an', 'u-binh']);
-let server: SchoolServer;
-const stops: (() => void)[] = [];
-
-useTestServer((s) => (server = s), { hub: { heartbeatMs: 1000 } }, () => {
-  for (const s of stops.splice(0)) s();
-});
-
-function studentEngine() {
-  const get = async (path: string) => {
-    const res = await fetch(`${server.url}/edu/collab/boards/${BOARD}${path}`, { headers: { Authorization: 'Bearer seed.an', 'X-Requested-With': 'moravine' } });
-    if (!res.ok) throw new Error(`collab ${res.status}`);
-    return new Uint8Array(await res.arrayBuffer());
-  };
-  const perm = { writers: ['u-an', 'u-binh'], auto: false, stage: '', version: 0 };
-  const sync = new BoardSync({
-    boardId: BOARD,
-    url: `${server.url.replace('http', 'ws')}/edu/collab`,
-    protocols: () => ['bearer.seed.an', 'moravine.collab.v1'],
-    fetchOps: (since, limit, page) => get(`/ops?since=${since}&limit=${limit}${page ? `&page=${encodeURIComponent(page)}` : ''}`),
-    fetchSnapshot: (page) => get(`/pages/${encodeURIComponent(page)}/snapshot`),
-    socket: (url, protocols) => new WebSocket(url, protocols) as unknown as SyncSocket,
-    queue: new MemoryQueue(),
-    initial: { perm, currentPageId: 'pg-1' },
-  });
-  const notices: BoardNotice[] = [];
-  const engine = new BoardEngine({
-    sync,
-    viewer: { id: 'u-an', isTeacher: false },
-    initial: { id: BOARD, pages: [initPage('pg-1', 0), initPage('pg-2', 1)], currentPageId: 'pg-1', perm, closed: false },
-    onNotice: (n) => notices.push(n),
-    staffLabel: (uid) => (STUDENTS.has(uid) ? '' : 'Cô Lan'),
-  });
-  stops.push(() => {
-    engine.dispose();
-    sync.stop();
-  });
-  return { sync, engine, notices };
-}
-
-async function until(what: string, ok: () => boolean, ms = 10_000) {
-  const end = Date.now() + ms;
-  while (!ok()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
-async function openBoth() {
-  const s = studentEngine();
-  s.engine.bind();
-  s.sync.start();
-  const teacher = await ScriptedTeacher.open(server, 'seed.gv-lan', BOARD);
-  stops.push(() => teacher.close());
-  await until('the student online with pg-1 loaded', () => s.engine.getState().canWrite && s.engine.page('pg-1') !== null);
-  return { ...s, teacher };
-}
+const rig = useClassBoard();
+const openBoth = () => rig.openBoth({ staffLabel: (uid) => (STUDENTS.has(uid) ? '' : 'Cô Lan') });
 
 const keys = (notices: BoardNotice[]) => notices.map((n) => [n.key, n.vars]);
 
@@ -93,7 +33,7 @@ describe('clears, restores and undo against the test school server', () => {
   it('the server refuses a Restore after its 10 s window', async () => {
     const { teacher } = await openBoth();
     const clear = await teacher.clearPage('pg-1');
-    await control(server, 'clock', { advanceMs: 10_001 });
+    await control(rig.server(), 'clock', { advanceMs: 10_001 });
     expect(await teacher.restore('pg-1', clear.ok ? clear.seq : 0)).toEqual({ ok: false, reason: RejectReason.UNDO_EXPIRED });
   });
 

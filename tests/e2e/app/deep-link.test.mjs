@@ -3,23 +3,14 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { unlockedKeyring } from '../lib/keyring.mjs';
 import { CLIENT_PATH, freshHome, startClient, waitFor } from '../lib/shell.mjs';
+import { startTestModeSchool as startSchool } from '../lib/school.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const SCHOOL = 'http://127.0.0.1:58081';
 const SUBJECT_LINK = 'moravine://hoasen/edu/l/toan-3a';
 const CHECK_PATH = /^\/lop\/sub-[^/]+\/kiem-tra$/;
 
-async function answers(path) {
-  try {
-    return (await fetch(`${SCHOOL}${path}`)).ok;
-  } catch {
-    return false;
-  }
-}
 
 async function control(path, body) {
   const res = await fetch(`${SCHOOL}/__test/${path}`, {
@@ -30,26 +21,6 @@ async function control(path, body) {
   assert.ok(res.ok, `control ${path}: ${res.status} ${await res.text()}`);
 }
 
-// A test-mode server of our own, or the one already answering in test mode.
-async function startSchool() {
-  // Another suite's server may still be going away (suites share the port).
-  await waitFor(async () => !(await answers('/healthz')) || (await answers('/__test/clock')), {
-    what: `the school server on ${SCHOOL} that is not in test mode to end`,
-    timeout: 60_000,
-    interval: 250,
-  });
-  if (await answers('/healthz')) return async () => {};
-  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', '58081', '--test-mode', '--quiet'], {
-    cwd: repo,
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const exited = new Promise((ok) => child.once('exit', ok));
-  await waitFor(() => answers('/healthz'), { what: 'the test school server', timeout: 30_000 });
-  return async () => {
-    child.kill('SIGTERM');
-    await exited;
-  };
-}
 
 async function sessionToken() {
   const res = await fetch(`${SCHOOL}/edu/graphql`, {

@@ -9,6 +9,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { unlockedKeyring } from '../lib/keyring.mjs';
 import { CLIENT_PATH, freshHome, startClient, waitFor } from '../lib/shell.mjs';
+import { startTestModeSchool as startSchool } from '../lib/school.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const SCHOOL = 'http://127.0.0.1:58081';
@@ -17,13 +18,6 @@ const CHECK = '/lop/sub-toan-3a/kiem-tra';
 
 const fixture = (name) => JSON.parse(readFileSync(join(repo, 'test-server/fixtures', name), 'utf8'));
 
-async function answers(path) {
-  try {
-    return (await fetch(`${SCHOOL}${path}`)).ok;
-  } catch {
-    return false;
-  }
-}
 
 async function control(path, body) {
   const res = await fetch(`${SCHOOL}/__test/${path}`, body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
@@ -32,26 +26,6 @@ async function control(path, body) {
   return JSON.parse(text);
 }
 
-// A test-mode server of our own, or the one already answering in test mode.
-async function startSchool() {
-  // Another suite's server may still be going away (suites share the port).
-  await waitFor(async () => !(await answers('/healthz')) || (await answers('/__test/clock')), {
-    what: `the school server on ${SCHOOL} that is not in test mode to end`,
-    timeout: 60_000,
-    interval: 250,
-  });
-  if (await answers('/healthz')) return async () => {};
-  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', '58081', '--test-mode', '--quiet'], {
-    cwd: repo,
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const exited = new Promise((ok) => child.once('exit', ok));
-  await waitFor(() => answers('/healthz'), { what: 'the test school server', timeout: 30_000 });
-  return async () => {
-    child.kill('SIGTERM');
-    await exited;
-  };
-}
 
 // Runs a command with the client's home and waits for it to end.
 function run(cmd, args, home) {

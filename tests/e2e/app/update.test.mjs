@@ -5,86 +5,21 @@
 //   bash scripts/with-xvfb.sh node --test tests/e2e/app/update.test.mjs
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
-import { createConnection } from 'node:net';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { unlockedKeyring } from '../lib/keyring.mjs';
 import { CLIENT_PATH, freshHome, startClient, waitFor } from '../lib/shell.mjs';
-
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const ID = 'vn.moravine.edu.student';
-const build = resolve(dirname(CLIENT_PATH), '../..');
-const NEXT = join(dirname(CLIENT_PATH), 'moravine-student-next');
-const KEY = join(build, 'update-test-key/key.json');
-const PACKAGING = join(build, 'packaging');
-// The endpoint test builds are made with.
-const SCHOOL = 'http://127.0.0.1:58081';
-
-// A release archive as the build makes it: the install folder's contents.
-function release(dir, exe, version) {
-  const folder = join(dir, `release-${version}`);
-  mkdirSync(folder, { recursive: true });
-  copyFileSync(exe, join(folder, 'moravine-student'));
-  copyFileSync(join(PACKAGING, `${ID}.desktop`), join(folder, `${ID}.desktop`));
-  copyFileSync(join(repo, 'native/packaging/icon.svg'), join(folder, 'icon.svg'));
-  copyFileSync(join(PACKAGING, 'install.sh'), join(folder, 'install.sh'));
-  const archive = join(dir, `moravine-student-${version}-linux-x86_64.tar.gz`);
-  execFileSync('tar', ['-czf', archive, '-C', folder, 'moravine-student', `${ID}.desktop`, 'icon.svg', 'install.sh']);
-  return archive;
-}
-
-async function startUpdateServer() {
-  const up = await fetch(`${SCHOOL}/healthz`).then((r) => r.ok, () => false);
-  if (up) throw new Error(`${SCHOOL} is taken: this test needs its own test school server there`);
-  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', '58081', '--test-mode', '--quiet', '--update-key', KEY], {
-    cwd: repo,
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let err = '';
-  child.stderr.on('data', (d) => (err += d));
-  const exited = new Promise((ok) => child.once('exit', ok));
-  await waitFor(
-    () => {
-      if (child.exitCode !== null) throw Object.assign(new Error(`the test school server exited: ${err}`), { fatal: true });
-      return fetch(`${SCHOOL}/healthz`).then((r) => r.ok, () => false);
-    },
-    { what: 'the test school server' },
-  );
-  return {
-    control: async (body) => {
-      const res = await fetch(`${SCHOOL}/__test/update`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-      assert.equal(res.status, 200, await res.clone().text());
-      return res.json();
-    },
-    close: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
-
-// One request on a control socket of its own: the restarted client is not
-// the process the harness started, but it listens on the same socket path.
-function control(socketPath, op, fields = {}) {
-  return new Promise((ok, fail) => {
-    const conn = createConnection(socketPath);
-    let buf = '';
-    conn.setEncoding('utf8');
-    conn.on('error', fail);
-    conn.on('connect', () => conn.write(JSON.stringify({ id: 1, op, window: 'main', ...fields }) + '\n'));
-    conn.on('data', (d) => {
-      buf += d;
-      const nl = buf.indexOf('\n');
-      if (nl < 0) return;
-      conn.destroy();
-      const msg = JSON.parse(buf.slice(0, nl));
-      if (msg.ok) ok(msg.value);
-      else fail(new Error(msg.error));
-    });
-  });
-}
+import {
+  APP_ID as ID,
+  NEXT_CLIENT as NEXT,
+  PACKAGING,
+  UPDATE_KEY as KEY,
+  controlRequest as control,
+  installPerUser,
+  releaseArchive as release,
+  startUpdateServer,
+} from '../lib/updates.mjs';
 
 const invokeScript = (cmd) => `return await window.__WEFT_IPC__.invoke(${JSON.stringify(cmd)}, {}, {});`;
 const PAGE_READY = 'return document.readyState === "complete" && !!window.__WEFT_IPC__ && location.origin';
@@ -109,7 +44,7 @@ describe('self-update of the per-user install', () => {
     mkdirSync(releases);
     const current = release(releases, CLIENT_PATH, '1.0.0');
     next = release(releases, NEXT, '1.0.1');
-    execFileSync('sh', [join(PACKAGING, 'install.sh'), current], { env: { PATH: process.env.PATH, ...home.env } });
+    installPerUser(home, current);
     client = await startClient(null, { home, client: installed });
     origin = await waitFor(() => client.evaluate(PAGE_READY), { what: 'the page with its IPC' });
   });

@@ -46,3 +46,24 @@ export async function startSchool(t, { port = SCHOOL_PORT, testMode = false, ori
   if (t) t.after(close);
   return { url, close };
 }
+
+/**
+ * A test-mode server on the client's address: the one already answering
+ * there in test mode, or one of our own once a server of another suite that
+ * is not in test mode has gone (suites share the port). Answers its close.
+ */
+export async function startTestModeSchool({ port = SCHOOL_PORT } = {}) {
+  const url = `http://127.0.0.1:${port}`;
+  const answers = (path) =>
+    fetch(`${url}${path}`)
+      .then((r) => r.ok)
+      .catch(() => false);
+  await waitFor(async () => !(await answers('/healthz')) || (await answers('/__test/clock')), {
+    what: `the school server on ${url} that is not in test mode to end`,
+    timeout: 60_000,
+    interval: 250,
+  });
+  if (await answers('/healthz')) return async () => {};
+  const { close } = await startSchool(null, { port, testMode: true });
+  return close;
+}
