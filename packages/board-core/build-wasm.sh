@@ -19,9 +19,21 @@ if [ "$stale" = 1 ]; then
   mkdir -p "$here/dist"
   # A name of its own: test workers may build at the same time.
   tmp="$out.$$.tmp"
+  objs="$(mktemp -d)"
+  trap 'rm -rf "$objs"' EXIT
+  flags=(--target=wasm32-wasi --sysroot=/usr -std=c++20 -fno-exceptions -fno-rtti -Wall -Wextra)
+  # The brush is the hot path and gets speed; the lanes, the view machine and
+  # the services are small per call and get size, to keep the module small.
+  for f in "${sources[@]}"; do
+    case "$f" in
+      */brush/*) opt=-O2 ;;
+      *) opt=-Oz ;;
+    esac
+    o="$objs/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
+    "$CXX_WASM" "${flags[@]}" "$opt" -c "$f" -o "$o"
+  done
   "$CXX_WASM" --target=wasm32-wasi --sysroot=/usr -mexec-model=reactor \
-    -std=c++20 -O2 -fno-exceptions -fno-rtti -Wall -Wextra \
-    -o "$tmp" "${sources[@]}" -Wl,--strip-all
+    -o "$tmp" "$objs"/*.o -Wl,--strip-all
   if ! node "$here/check-imports.mjs" "$tmp"; then
     rm -f "$tmp"
     exit 1

@@ -1,12 +1,13 @@
 // The board core's small ops through the kit's bridge, copies in and out
 // included (targets: under 20 µs each), its instantiation (under 20 ms) and
-// its size (under 150 KB); the brush: PEN_SHAPE of 1,000 points (under 2 ms)
+// its size (under 150 KB); the live lanes: IC_PUSH of one mouse sample
+// (under 0.2 ms) and TICK with 30 ghosts playing (under 0.3 ms); the brush: PEN_SHAPE of 1,000 points (under 2 ms)
 // and 3,000 points (under 6 ms), bc_outline of 1,000 points (under 0.5 ms).
 // Run: npx tsx tests/bench/board-core.ts (builds the module first if needed)
 
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { BoardCore, CoreRuntime } from '@moravine/classroom-kit/board/core/bridge';
+import { BoardCore, CoreRuntime, InkConditioner, type CoreFrame } from '@moravine/classroom-kit/board/core/bridge';
 import { harness, printTable, time, type Timing } from './measure';
 
 const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
@@ -40,6 +41,43 @@ const w3k = writing(3000);
 const ink1k = rt.penInk(w1k, null, true)!;
 const ink3k = rt.penInk(w3k, null, true)!;
 
+// The conditioner on a mouse stroke at dpr 1 (1.25 units per pixel).
+const ic = new InkConditioner(rt);
+let icT = 0;
+let icN = 0;
+function icSample() {
+  if (icN % 400 === 0) ic.begin(1.25, 1.25, 0, 0, icT, 3);
+  icN++;
+  icT += 8;
+  const a = icN * 0.05;
+  return ic.push([Math.round(200 + 80 * Math.sin(a)) * 1.25, Math.round(300 + 60 * Math.cos(a * 1.3)) * 1.25, icT], icT);
+}
+
+// 30 ghosts of 30 authors, each with 20 s of points ahead, ticked every 16 ms.
+let ghosts: BoardCore | null = null;
+let gNow = 0;
+let gTicks = 0;
+function ghostTick() {
+  if (!ghosts || gTicks % 1000 === 0) {
+    ghosts?.dispose();
+    ghosts = new BoardCore(rt);
+    ghosts.setViewPage('p1');
+    gNow += 100_000;
+    for (let g = 0; g < 30; g++) {
+      const points: number[] = [];
+      const tMs: number[] = [];
+      for (let i = 0; i < 2000; i++) {
+        points.push(i === 0 ? 1000 + g * 10 : 3, i === 0 ? 1000 : (i % 5) - 2);
+        tMs.push(i * 10);
+      }
+      const f: CoreFrame = { strokeId: `g${g}`, pageId: 'p1', uid: `u${g}`, style, frame: 0, points, tMs, sentMs: 1.7e12 + gNow, prevTail: [], pressure: [], end: false };
+      ghosts.recv(f, gNow, 1.7e12 + gNow + 30);
+    }
+  }
+  gTicks++;
+  return ghosts.tick((gNow += 16));
+}
+
 const rows: Timing[] = [
   time('PEN_SHAPE (1,000 points)', () => rt.inkShape(w1k, ink1k), { sampleMs: 50, samples: 30 }),
   time('PEN_SHAPE (3,000 points)', () => rt.inkShape(w3k, ink3k), { sampleMs: 50, samples: 30 }),
@@ -52,6 +90,8 @@ const rows: Timing[] = [
     if (x % 2000 === 0) lane.ownBegin('s1', 'p1', style, 0, 0, now, 1.7e12);
     return lane.ownPoint(x % 1600, (x * 7) % 900, now);
   }),
+  time('IC_PUSH (one mouse sample on a pixel grid)', icSample),
+  time('TICK (30 ghosts playing)', ghostTick),
   time('VS_TICK (one animation frame)', () => view.viewTick((now += 16))),
   time('XF_UPDATE (one pointer move of a drag)', () => xf.xfUpdate(400 + (now++ % 50), 300, false, false)),
   time('CoreRuntime.fromModule (instantiate, VERSION)', () => CoreRuntime.fromModule(module), { warmupMs: 200, sampleMs: 20, samples: 20 }),

@@ -14,8 +14,8 @@ struct Entry {
 constexpr Entry kOps[] = {
     {OWN_BEGIN, op_own_begin},     {OWN_POINT, op_own_point},   {OWN_TICK, op_own_tick},
     {OWN_END, op_own_end},         {OWN_CANCEL, op_own_cancel}, {OWN_PUSH, op_own_push},
-    {RECV, op_recv},               {COMMIT, op_stroke_now},     {CANCEL, op_stroke_now},
-    {REVOKE, op_stroke_now},       {CLEAR_PAGE, op_clear_page}, {CLEAR_ALL, op_empty},
+    {RECV, op_recv},               {COMMIT, op_commit},         {CANCEL, op_cancel},
+    {REVOKE, op_revoke},       {CLEAR_PAGE, op_clear_page}, {CLEAR_ALL, op_clear_all},
     {VIEW_PAGE, op_view_page},     {RTT, op_rtt},               {TICK, op_tick},
     {STATS, op_stats},             {SET_PERM, op_set_perm},     {BUCKET, op_bucket},
     {SAMPLE_HASH, op_sample_hash}, {TEXT, op_text},             {VERSION, op_version},

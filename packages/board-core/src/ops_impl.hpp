@@ -16,11 +16,11 @@ bool op_own_end(State&, Reader&, Writer&);
 bool op_own_cancel(State&, Reader&, Writer&);
 bool op_own_push(State&, Reader&, Writer&);
 bool op_recv(State&, Reader&, Writer&);
-// COMMIT, CANCEL, REVOKE: an id and the time.
-bool op_stroke_now(State&, Reader&, Writer&);
+bool op_commit(State&, Reader&, Writer&);
+bool op_cancel(State&, Reader&, Writer&);
+bool op_revoke(State&, Reader&, Writer&);
 bool op_clear_page(State&, Reader&, Writer&);
-// Ops whose request and reply are empty and that change nothing here.
-bool op_empty(State&, Reader&, Writer&);
+bool op_clear_all(State&, Reader&, Writer&);
 bool op_view_page(State&, Reader&, Writer&);
 bool op_rtt(State&, Reader&, Writer&);
 bool op_tick(State&, Reader&, Writer&);

@@ -9,7 +9,7 @@ namespace bc {
 
 namespace {
 
-// Accepted points closer than this to the previous one are skipped.
+// Raw points closer than this to the last accepted one are skipped.
 constexpr double kMinStep = 0.75;
 // Least time between two frames of the own stroke.
 constexpr double kFrameGapMs = 18;
@@ -19,21 +19,41 @@ std::int32_t wire_tenths(float v) {
   return static_cast<std::int32_t>(std::clamp(t, -1073741823.0, 1073741823.0));
 }
 
-// The frame carrying the own points not sent yet.
+std::uint32_t wire_pressure(double p) {
+  return static_cast<std::uint32_t>(std::clamp(std::floor(p * 1023 + 0.5), 0.0, 1023.0));
+}
+
+void add_point(OwnLane& own, float x, float y, double t, double pressure) {
+  own.points.push_back(x);
+  own.points.push_back(y);
+  own.times.push_back(own.times.empty() ? t : std::max(t, own.times.back()));
+  if (own.has_pressure) own.pressure.push_back(wire_pressure(pressure));
+}
+
+// The frame carrying the own points not sent yet: delta-coded tenths with
+// the frame's first point absolute, so a receiver that missed a frame still
+// places the next one.
 Frame own_frame(OwnLane& own, double wall, bool end) {
   Frame f;
   f.stroke_id = own.id;
   f.page_id = own.page;
   f.style = own.style;
   f.frame = own.frame++;
+  std::int32_t px = 0, py = 0;
   for (std::size_t i = own.sent; i < own.times.size(); ++i) {
-    f.points.push_back(wire_tenths(own.points[2 * i]));
-    f.points.push_back(wire_tenths(own.points[2 * i + 1]));
+    std::int32_t x = wire_tenths(own.points[2 * i]), y = wire_tenths(own.points[2 * i + 1]);
+    f.points.push_back(x - px);
+    f.points.push_back(y - py);
+    px = x;
+    py = y;
     double dt = std::floor(own.times[i] - own.start + 0.5);
     f.t_ms.push_back(static_cast<std::uint32_t>(std::clamp(dt, 0.0, 4294967295.0)));
+    if (own.has_pressure && i < own.pressure.size()) f.pressure.push_back(own.pressure[i]);
   }
   f.sent_ms = wall;
+  f.prev_tail = own.prev_tail;
   f.end = end;
+  if (own.times.size() > own.sent) own.prev_tail = {px, py};
   own.sent = own.times.size();
   return f;
 }
@@ -44,8 +64,8 @@ bool op_own_begin(State& s, Reader& r, Writer& w) {
   std::string id(r.str()), page(r.str());
   Style style = read_style(r);
   double x = r.fin(), y = r.fin(), now = r.fin(), wall = r.fin();
-  r.boolean();
-  r.fin();
+  bool has_pressure = r.boolean();
+  double pressure = r.fin();
   if (!r.done()) return false;
   OwnLane& own = s.own;
   bool stale = own.active;
@@ -61,8 +81,12 @@ bool op_own_begin(State& s, Reader& r, Writer& w) {
   own.page = std::move(page);
   own.style = std::move(style);
   own.start = now;
-  own.points = {static_cast<float>(x), static_cast<float>(y)};
-  own.times = {now};
+  own.has_pressure = has_pressure;
+  own.fx.reset(x);
+  own.fy.reset(y);
+  own.raw_x = x;
+  own.raw_y = y;
+  add_point(own, static_cast<float>(x), static_cast<float>(y), now, pressure);
   w.f32(own.points[0]);
   w.f32(own.points[1]);
   w.boolean(stale);
@@ -76,20 +100,21 @@ bool op_own_begin(State& s, Reader& r, Writer& w) {
 bool op_own_point(State& s, Reader& r, Writer& w) {
   double x = r.fin(), y = r.fin(), now = r.fin();
   r.boolean();
-  r.fin();
+  double pressure = r.fin();
   if (!r.done() || !s.own.active) return false;
   OwnLane& own = s.own;
-  std::size_t n = own.times.size();
-  double dx = x - own.points[2 * n - 2], dy = y - own.points[2 * n - 1];
+  double dx = x - own.raw_x, dy = y - own.raw_y;
   // Float noise must not turn an exact 0.75 step into a skip.
   bool accepted = std::sqrt(dx * dx + dy * dy) >= kMinStep - 1e-9;
   w.boolean(accepted);
   if (!accepted) return true;
-  own.points.push_back(static_cast<float>(x));
-  own.points.push_back(static_cast<float>(y));
-  own.times.push_back(std::max(now, own.times.back()));
-  w.f32(static_cast<float>(x));
-  w.f32(static_cast<float>(y));
+  double dt = (now - own.times.back()) / 1000;
+  own.raw_x = x;
+  own.raw_y = y;
+  auto fx = static_cast<float>(own.fx.filter(x, dt)), fy = static_cast<float>(own.fy.filter(y, dt));
+  add_point(own, fx, fy, now, pressure);
+  w.f32(fx);
+  w.f32(fy);
   return true;
 }
 
@@ -128,79 +153,88 @@ bool op_own_cancel(State& s, Reader& r, Writer&) {
 bool op_own_push(State& s, Reader& r, Writer&) {
   std::vector<double> pts = read_finite_f64s(r);
   if (!r.done() || pts.size() % 3 != 0 || !s.own.active) return false;
+  OwnLane& own = s.own;
   for (std::size_t i = 0; i < pts.size(); i += 3) {
-    s.own.points.push_back(static_cast<float>(pts[i]));
-    s.own.points.push_back(static_cast<float>(pts[i + 1]));
-    s.own.times.push_back(std::max(pts[i + 2], s.own.times.back()));
+    add_point(own, static_cast<float>(pts[i]), static_cast<float>(pts[i + 1]), pts[i + 2], 0);
+    // The filter follows, so raw points after conditioned ones join smoothly.
+    own.fx.reset(pts[i]);
+    own.fy.reset(pts[i + 1]);
+    own.raw_x = pts[i];
+    own.raw_y = pts[i + 1];
   }
   return true;
 }
 
 bool op_recv(State& s, Reader& r, Writer&) {
   Frame f = read_frame(r);
-  r.fin();
-  r.fin();
+  double now = r.fin(), wall = r.fin();
   if (!r.done()) return false;
-  s.counters.frames += 1;
-  if (!std::isfinite(f.sent_ms)) s.counters.legacy += 1;
+  s.ghosts.recv(f, now, wall);
   return true;
 }
 
-bool op_stroke_now(State&, Reader& r, Writer&) {
-  r.str();
-  r.fin();
-  return r.done();
+bool op_commit(State& s, Reader& r, Writer&) {
+  std::string id(r.str());
+  double now = r.fin();
+  if (!r.done()) return false;
+  s.ghosts.commit(id, now);
+  return true;
 }
 
-bool op_clear_page(State&, Reader& r, Writer&) {
-  r.str();
-  return r.done();
+bool op_cancel(State& s, Reader& r, Writer&) {
+  std::string id(r.str());
+  double now = r.fin();
+  if (!r.done()) return false;
+  s.ghosts.cancel(id, now);
+  return true;
 }
 
-bool op_empty(State&, Reader& r, Writer&) { return r.done(); }
+bool op_revoke(State& s, Reader& r, Writer&) {
+  std::string uid(r.str());
+  double now = r.fin();
+  if (!r.done()) return false;
+  s.ghosts.revoke(uid, now);
+  return true;
+}
+
+bool op_clear_page(State& s, Reader& r, Writer&) {
+  std::string page(r.str());
+  if (!r.done()) return false;
+  s.ghosts.clear_page(page);
+  return true;
+}
+
+bool op_clear_all(State& s, Reader& r, Writer&) {
+  if (!r.done()) return false;
+  s.ghosts.clear_all();
+  return true;
+}
 
 bool op_view_page(State& s, Reader& r, Writer&) {
   std::string page(r.str());
   if (!r.done()) return false;
-  s.viewed_page = std::move(page);
+  s.ghosts.view_page(page);
   return true;
 }
 
 bool op_rtt(State& s, Reader& r, Writer&) {
   double now = r.fin(), rtt = r.fin();
   if (!r.done()) return false;
-  if (rtt >= 0) s.rtt.add(now, rtt);
+  s.ghosts.rtt(now, rtt);
   return true;
 }
 
-bool op_tick(State&, Reader& r, Writer& w) {
-  r.fin();
+bool op_tick(State& s, Reader& r, Writer& w) {
+  double now = r.fin();
   if (!r.done()) return false;
-  w.f64(-1);
-  w.u32(0);  // ghost deltas
-  w.u32(0);  // removed ids
-  w.u32(0);  // cancelled uids
+  s.ghosts.tick(now, w);
   return true;
 }
 
 bool op_stats(State& s, Reader& r, Writer& w) {
   double now = r.fin();
   if (!r.done()) return false;
-  s.rtt.prune(now);
-  s.lateness.prune(now);
-  double base = s.rtt.empty() ? 40 : s.rtt.percentile(0.5);
-  double cap = std::clamp(150 - base, 0.0, 80.0);
-  if (std::isnan(cap)) cap = 80;
-  w.u32(s.counters.frames);
-  w.u32(s.counters.legacy);
-  w.u32(s.counters.catchups);
-  w.u32(s.counters.dropped_late);
-  w.f64(s.lateness.percentile(0.5));
-  w.f64(s.lateness.percentile(0.99));
-  w.f64(s.counters.depth);
-  w.f64(cap);
-  w.f64(base);
-  w.u32(0);  // ghosts
+  s.ghosts.stats(now, w);
   return true;
 }
 

@@ -22,20 +22,11 @@ void write_xf(Writer& w, const IntXf& t) {
   for (std::int64_t v : {t.a, t.b, t.c, t.d, t.e, t.f, t.rot, t.scale}) w.f64(static_cast<double>(v));
 }
 
-// The fixed samples not handed out yet, then the tail.
-void write_cond_update(Conditioner& ic, Writer& w) {
-  std::vector<float> fixed;
-  std::vector<double> times;
-  for (std::size_t i = ic.reported; i < ic.samples.size() / 3; ++i) {
-    fixed.push_back(static_cast<float>(ic.samples[3 * i]));
-    fixed.push_back(static_cast<float>(ic.samples[3 * i + 1]));
-    times.push_back(ic.samples[3 * i + 2]);
-  }
-  ic.reported = ic.samples.size() / 3;
-  w.f32s(fixed);
-  w.f64s(times);
-  w.f32s({});
-  w.f64(-1);
+void write_cond_update(const InkCond::Update& u, Writer& w) {
+  w.f32s(u.fixed);
+  w.f64s(u.fixed_t);
+  w.f32s(u.tail);
+  w.f64(u.wake);
 }
 
 }  // namespace
@@ -139,75 +130,52 @@ bool op_xf_apply(State&, Reader& r, Writer& w) {
 }
 
 bool op_ic_begin(State& s, Reader& r, Writer&) {
-  r.fin();
-  r.fin();
+  double qx = r.f64(), qy = r.f64();
   double x = r.fin(), y = r.fin(), t = r.fin();
-  r.u32();
+  std::uint32_t min_after = r.u32();
   if (!r.done()) return false;
-  s.ic = Conditioner{};
-  s.ic.live = true;
-  s.ic.samples = {x, y, t};
-  s.ic.last_t = t;
-  s.ic.received = 1;
+  s.ic.begin(qx, qy, x, y, t, min_after);
   return true;
 }
 
 bool op_ic_push(State& s, Reader& r, Writer& w) {
   std::vector<double> samples = r.f64s();
-  r.fin();
-  if (!r.done() || samples.size() % 3 != 0 || !s.ic.live) return false;
-  Conditioner& ic = s.ic;
-  for (std::size_t i = 0; i < samples.size(); i += 3) {
-    double x = samples[i], y = samples[i + 1], t = samples[i + 2];
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(t)) continue;
-    ic.received += 1;
-    std::size_t n = ic.samples.size();
-    if (x == ic.samples[n - 3] && y == ic.samples[n - 2]) continue;
-    ic.last_t = std::max(t, ic.last_t);
-    ic.samples.insert(ic.samples.end(), {x, y, ic.last_t});
-  }
-  write_cond_update(ic, w);
+  double now = r.fin();
+  if (!r.done() || samples.size() % 3 != 0 || !s.ic.live()) return false;
+  InkCond::Update u;
+  s.ic.push(samples, now, u);
+  write_cond_update(u, w);
   return true;
 }
 
 bool op_ic_tick(State& s, Reader& r, Writer& w) {
-  r.fin();
-  if (!r.done() || !s.ic.live) return false;
-  write_cond_update(s.ic, w);
+  double now = r.fin();
+  if (!r.done() || !s.ic.live()) return false;
+  InkCond::Update u;
+  s.ic.tick(now, u);
+  write_cond_update(u, w);
   return true;
 }
 
 bool op_ic_end(State& s, Reader& r, Writer& w) {
-  r.fin();
-  r.fin();
-  if (!r.done() || !s.ic.live) return false;
-  Conditioner& ic = s.ic;
-  std::vector<float> fixed, settled;
-  std::vector<double> times;
-  for (std::size_t i = 0; i < ic.samples.size() / 3; ++i) {
-    float x = static_cast<float>(ic.samples[3 * i]), y = static_cast<float>(ic.samples[3 * i + 1]);
-    settled.insert(settled.end(), {x, y});
-    if (i >= ic.reported) {
-      fixed.insert(fixed.end(), {x, y});
-      times.push_back(ic.samples[3 * i + 2]);
-    }
-  }
-  w.f32s(fixed);
-  w.f64s(times);
-  w.f32s(settled);
-  w.u32(ic.received);
-  w.u32(static_cast<std::uint32_t>(ic.samples.size() / 3));
-  for (int i = 0; i < 6; ++i) w.f32(0);  // latP95, latMax
-  w.u32(static_cast<std::uint32_t>(ic.samples.size() / 3));
-  w.u32(0);
-  w.u32(0);
-  ic = Conditioner{};
+  double now = r.fin(), delta = r.fin();
+  if (!r.done() || !s.ic.live()) return false;
+  InkCond::End e;
+  s.ic.end(now, delta, e);
+  w.f32s(e.fixed);
+  w.f64s(e.fixed_t);
+  w.f32s(e.settled);
+  w.u32(e.samples);
+  w.u32(e.kept);
+  for (float v : e.p95) w.f32(v);
+  for (float v : e.max) w.f32(v);
+  for (std::uint32_t v : e.n) w.u32(v);
   return true;
 }
 
 bool op_ic_cancel(State& s, Reader& r, Writer&) {
   if (!r.done()) return false;
-  s.ic = Conditioner{};
+  s.ic.cancel();
   return true;
 }
 

@@ -21,7 +21,7 @@ void Ring::add(double now, double value) {
 
 void Ring::prune(double now) {
   std::size_t drop = 0;
-  while (drop < times_.size() && times_[drop] < now - keep_ms_) ++drop;
+  while (drop < times_.size() && times_.size() - drop > min_keep_ && times_[drop] < now - keep_ms_) ++drop;
   times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(drop));
   values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
@@ -32,6 +32,10 @@ double Ring::percentile(double p) const {
   std::sort(sorted.begin(), sorted.end());
   auto i = static_cast<std::size_t>(std::floor(p * static_cast<double>(sorted.size() - 1) + 0.5));
   return sorted[std::min(i, sorted.size() - 1)];
+}
+
+double Ring::min() const {
+  return values_.empty() ? 0 : *std::min_element(values_.begin(), values_.end());
 }
 
 Bucket::Grant Bucket::take(double now, std::uint32_t wanted) {

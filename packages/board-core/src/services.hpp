@@ -14,16 +14,19 @@ namespace bc {
 class Ring {
  public:
   static constexpr std::size_t kMax = 4096;
-  explicit Ring(double keep_ms) : keep_ms_(keep_ms) {}
+  // Samples older than keep_ms go, but the newest min_keep always stay.
+  explicit Ring(double keep_ms, std::size_t min_keep = 0) : keep_ms_(keep_ms), min_keep_(min_keep) {}
   void add(double now, double value);
   void prune(double now);
   bool empty() const { return values_.empty(); }
   std::size_t size() const { return values_.size(); }
   // The value at index round(p·(count − 1)) of the sorted values.
   double percentile(double p) const;
+  double min() const;
 
  private:
   double keep_ms_;
+  std::size_t min_keep_;
   std::vector<double> times_, values_;
 };
 

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "conditioner.hpp"
 #include "gesture.hpp"
+#include "ghosts.hpp"
+#include "one_euro.hpp"
 #include "services.hpp"
+#include "state_types.hpp"
 #include "view.hpp"
 
 namespace bc {
 
-struct Style {
-  std::uint32_t kind = 0;
-  std::string color;
-  std::uint32_t size = 0;
-  std::uint32_t brush = 0;
-};
 
 // The stroke drawn on this machine.
 struct OwnLane {
@@ -31,14 +29,12 @@ struct OwnLane {
   double last_frame = 0;
   bool framed = false;
   std::uint32_t frame = 0;
-};
-
-struct Conditioner {
-  bool live = false;
-  std::vector<double> samples;  // x, y, t triples, all fixed
-  std::size_t reported = 0;     // fixed samples already handed out
-  double last_t = 0;
-  std::uint32_t received = 0;
+  // Position filter, and the last accepted raw position it was fed.
+  OneEuro fx, fy;
+  double raw_x = 0, raw_y = 0;
+  bool has_pressure = false;
+  std::vector<std::uint32_t> pressure;  // 0..1023, one per point when present
+  std::vector<std::int32_t> prev_tail;  // last point of the previous frame, tenths
 };
 
 struct Perm {
@@ -48,21 +44,13 @@ struct Perm {
   std::vector<std::string> teachers;
 };
 
-struct Counters {
-  std::uint32_t frames = 0, legacy = 0, catchups = 0, dropped_late = 0;
-  double depth = 0;
-};
-
 struct State {
   OwnLane own;
-  std::string viewed_page;
-  Counters counters;
-  Ring rtt{10'000};
-  Ring lateness{30'000};
+  Ghosts ghosts;
   Perm perm;
   ViewMachine cv;
   XfGesture xf;
-  Conditioner ic;
+  InkCond ic;
   Bucket bucket;
 };
 

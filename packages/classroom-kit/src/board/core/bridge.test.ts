@@ -101,8 +101,13 @@ describe('every op answers through its BoardCore method', () => {
     const r = runtime();
     const ic = new InkConditioner(r);
     expect(ic.begin(0.5, 0.5, 0, 0, 0, 3)).toBe(true);
-    expect(ic.push([1, 0, 8, 2, 0, 16], 16)?.fixed).toEqual(new Float32Array([0, 0, 1, 0, 2, 0]));
-    expect(ic.tick(20)?.wake).toBeLessThan(0);
+    // Samples wait for their fixing delay; until then they are the tail.
+    const pushed = ic.push([1, 0, 8, 2, 0, 16], 16)!;
+    expect(pushed.fixed).toEqual(new Float32Array([]));
+    expect(pushed.tail).toEqual(new Float32Array([1, 0, 2, 0]));
+    expect(pushed.wake).toBeGreaterThanOrEqual(0);
+    expect(ic.tick(61)?.fixed).toEqual(new Float32Array([1, 0, 2, 0]));
+    expect(ic.tick(62)?.wake).toBeLessThan(0);
     const end = ic.end(30, 0.18)!;
     expect(end.settled.length).toBe(6);
     expect(end.latN).toHaveLength(3);

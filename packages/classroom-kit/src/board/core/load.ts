@@ -3,6 +3,7 @@
 
 import coreUrl from '../../../../board-core/dist/board_core.wasm?url';
 import { liveBoardCores, type CoreStats } from './board-core';
+import { setCurrentCore } from './current';
 import { CoreRuntime, type RuntimeOptions } from './runtime';
 import { BOARD_CORE_ON, boardCoreSwitch, pageSwitchSource, type BoardCoreSwitch, type SwitchSource } from './switches';
 
@@ -149,3 +150,5 @@ export const ensureBoardCore = (): Promise<CoreRuntime | null> => pageLoader().e
 export const inkCoreRuntime = (): CoreRuntime | null => pageLoader().inkCoreRuntime();
 export const boardCoreRuntime = (): CoreRuntime | null => pageLoader().boardCoreRuntime();
 export const corePenOutline = (): PenOutline | null => pageLoader().penOutline();
+
+setCurrentCore(boardCoreRuntime, inkCoreRuntime);

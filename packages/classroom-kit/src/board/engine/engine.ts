@@ -22,6 +22,7 @@ import { isLive, positionOf, publishStrip, slotsOf, strip, type PageSlot, type S
 import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
 import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
 import { Eraser, type EraseResult } from './eraser';
+import { coreParts, type CoreParts } from './core-parts';
 import { LiveStrokes, type Cursor } from './live-strokes';
 import { OwnStroke, type InkInfo, type LiveStroke } from './own-stroke';
 import { corePen } from '../pen/front';
@@ -95,6 +96,7 @@ export class BoardEngine {
   private heldFlip: { seq: number; pageId: string } | null = null;
   private readonly strokeOwn: OwnStroke;
   private readonly strokesLive: LiveStrokes;
+  private readonly core: CoreParts;
   private readonly eraser: Eraser;
   private unitsPerCssPx = 1;
   /** Undo, page commands, clears, refusals, images and thumbnails. */
@@ -227,6 +229,9 @@ export class BoardEngine {
       setDrawing: (h) => this.setDrawing(h),
       emitLive,
       newId,
+      lane: () => this.core.lane(),
+      cond: () => this.core.cond(),
+      unitsPerPx: () => this.unitsPerCssPx,
     });
     this.strokesLive = new LiveStrokes({
       viewerId: this.viewer.id,
@@ -240,7 +245,13 @@ export class BoardEngine {
       },
       nameShown: (uid) => this.nameOf(uid),
       emitLive,
+      lane: () => this.core.lane(),
     });
+    const lives = this.strokesLive;
+    this.core = coreParts(options.core, options.ink, { timers: this.timers, now: this.now, mono: options.now, viewPageId: () => this.state.viewPageId,
+      sendProgress: (f) => this.sync.sendProgress(f), probeRtt: () => this.sync.probeRtt(), live: lives.live, liveChanged: () => lives.coreChanged(),
+      // A teacher on the shared board hears whose stroke in progress the server dropped.
+      cancelled: (uid) => void (this.kind === 'board' && this.viewer.isTeacher && this.notice('bLiveCut', { name: this.nameOf(uid) })) });
     this.eraser = new Eraser({
       timers: this.timers,
       pen,
@@ -411,7 +422,7 @@ export class BoardEngine {
       },
       onViewProgress: (f) => this.seams.viewFrame(f),
       onStrokeCancel: (id) => {
-        this.strokesLive.remove(id);
+        this.strokesLive.cancel(id);
         this.seams.strokeCancelled(id);
         this.emitDraw('live');
       },
@@ -423,7 +434,10 @@ export class BoardEngine {
       onSpotlight: (f) => this.seams.spotlight(f),
       onPointer: (f) => this.seams.pointer(f),
       onTextDraft: (f) => this.seams.textDraft(f),
-      onRtt: (ms) => this.seams.rtt(ms),
+      onRtt: (ms) => {
+        this.core.rtt(ms);
+        this.seams.rtt(ms);
+      },
       onReady: () => {
         const v = this.slots.get(this.state.viewPageId);
         if (v && v.info.load === 'idle') void this.loadPage(v.info.id);
@@ -443,6 +457,7 @@ export class BoardEngine {
     this.outbox.dispose();
     this.strokeOwn.dispose();
     this.strokesLive.dispose();
+    this.core.dispose();
     this.eraser.dispose();
     this.parts.dispose();
     this.subs.clear();

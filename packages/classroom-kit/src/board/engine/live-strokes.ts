@@ -6,6 +6,7 @@ import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import type { StrokeProgress } from '../../generated/moravine/collab/v1/sync_pb';
 import { decodePoints } from '../model/convert';
 import { INKS } from '../model/vocab';
+import type { CoreLane } from './core-lane';
 import type { LiveStroke } from './own-stroke';
 import { CURSOR_FADE_MS, type EngineTimers } from './types';
 
@@ -36,6 +37,8 @@ export interface LiveHost {
   noteWriter(uid: string): void;
   nameShown(uid: string): string;
   emitLive(): void;
+  /** The board-core lane, when the core path plays others' strokes. */
+  lane?(): CoreLane | null;
 }
 
 export class LiveStrokes {
@@ -49,6 +52,8 @@ export class LiveStrokes {
   receive(f: StrokeProgress): void {
     if (f.uid === this.h.viewerId || this.h.isCommitted(f.strokeId)) return;
     this.h.noteWriter(f.uid);
+    const lane = this.h.lane?.();
+    if (lane) return lane.recv(f);
     if (f.pageId !== this.h.viewPageId()) {
       if (this.live.delete(f.strokeId)) this.changed();
       return;
@@ -82,11 +87,26 @@ export class LiveStrokes {
 
   /** The stroke became an object, or the server cancelled it. */
   remove(id: string): void {
+    this.h.lane?.()?.commit(id);
     if (this.live.delete(id)) this.changed();
+  }
+
+  /** The server cancelled it: with the core it fades out, else it goes. */
+  cancel(id: string): void {
+    const lane = this.h.lane?.();
+    if (lane) lane.cancel(id);
+    else this.remove(id);
+  }
+
+  /** The core lane changed the live map. */
+  coreChanged(): void {
+    this.recomputeWriting();
+    this.h.emitLive();
   }
 
   /** Live strokes of a page (null: all) go. */
   drop(pageId: string | null, viewPageId: string): void {
+    this.h.lane?.()?.clear(pageId);
     if (this.live.size === 0) return;
     // Only the viewed page's strokes are kept, so any page but it has none.
     if (pageId !== null && pageId !== viewPageId) return;

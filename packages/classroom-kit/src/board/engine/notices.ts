@@ -18,6 +18,12 @@ export const ENGINE_NOTICES = {
     vi: 'Hết chỗ lưu tạm — chờ có mạng',
     en: 'Out of temporary storage — waiting for the network',
   },
+  bLiveCut: {
+    tone: 'info',
+    long: false,
+    vi: 'Nét đang vẽ của {{name}} đã bị huỷ',
+    en: "{{name}}'s stroke in progress was dropped",
+  },
   bPageDeleted: {
     tone: 'warn',
     long: true,

@@ -9,6 +9,9 @@ import type { BObject, BProps, PageState } from '../model/types';
 import { SIZE_PX } from '../model/vocab';
 import { nextZKey } from '../model/zkey';
 import { cutStroke, farEnough, pieceRanges, straightHighlight } from '../points';
+import { recordInkStat } from '../core/ink-diag';
+import type { CoreLane } from './core-lane';
+import type { CondParts } from './core-parts';
 import type { PenFront } from './pen-front';
 import type { DrawingHandle, UndoEntry } from './seams';
 import type { EngineNoticeKey } from './notices';
@@ -33,6 +36,10 @@ export interface LiveStroke {
   props: BProps;
   at: number;
   end: boolean;
+  /** Board-core path: opacity while a cancelled stroke fades out. */
+  alpha?: number;
+  /** Board-core path: no committed op came for a while; drawn fainter. */
+  unsaved?: boolean;
 }
 
 export interface InkInfo {
@@ -60,6 +67,11 @@ export interface StrokeHost {
   setDrawing(h: DrawingHandle | null): void;
   emitLive(): void;
   newId(): string;
+  /** The board-core live lane, when the core path is on. */
+  lane?(): CoreLane | null;
+  /** The ink conditioner, when it is on and the core is loaded. */
+  cond?(): CondParts | null;
+  unitsPerPx?(): number;
 }
 
 interface Own {
@@ -75,6 +87,12 @@ interface Own {
   timer: unknown;
   holdUntil: number;
   rev: number;
+  /** Own points go through the core lane. */
+  core: CoreLane | null;
+  /** Samples go through the conditioner; its provisional tail and wake timer. */
+  cond: CondParts | null;
+  tail: readonly number[];
+  condTimer: unknown;
 }
 
 export class OwnStroke {
@@ -122,7 +140,12 @@ export class OwnStroke {
       timer: null,
       holdUntil: touch ? now + PINCH_WINDOW_MS : 0,
       rev: 0,
+      core: null,
+      cond: null,
+      tail: [],
+      condTimer: null,
     };
+    if (!highlight) this.startCore(this.own, info);
     this.h.setDrawing({ pageId, kind: 'stroke', end: (commit) => (commit ? this.end() : this.drop()) });
     this.h.emitLive();
     return true;
@@ -136,11 +159,10 @@ export class OwnStroke {
       const [ex, ey] = straightHighlight(p[0]!, p[1]!, x, y);
       p[2] = ex;
       p[3] = ey;
+    } else if (o.cond) {
+      this.condPush(o, [x, y, time ?? o.cond.now()]);
     } else {
-      if (!farEnough(p, x, y)) return;
-      p.push(x, y);
-      o.times.push(time ?? this.h.now());
-      this.pace(o);
+      this.addRaw(o, x, y, time ?? this.h.now());
     }
     o.stroke.at = this.h.now();
     o.rev++;
@@ -149,6 +171,14 @@ export class OwnStroke {
 
   /** Samples x, y, t repeated: every coalesced event of one pointer move. */
   moveBatch(samples: readonly number[]): void {
+    const o = this.own;
+    if (o?.cond && o.stroke.type === ObjectType.STROKE) {
+      this.condPush(o, samples);
+      o.stroke.at = this.h.now();
+      o.rev++;
+      this.h.emitLive();
+      return;
+    }
     for (let i = 0; i + 2 < samples.length; i += 3) this.move(samples[i]!, samples[i + 1]!, samples[i + 2]!);
   }
 
@@ -156,13 +186,14 @@ export class OwnStroke {
   end(): void {
     const o = this.own;
     if (!o) return;
+    // The last frame and the settled points come before the core's parts are let go.
+    const points = o.stroke.type === ObjectType.HIGHLIGHT ? null : this.finalPoints(o);
     this.finish(o);
     const page = this.h.page(o.pageId) ? o.pageId : this.h.writablePage();
-    if (o.stroke.type === ObjectType.HIGHLIGHT) {
+    if (!points) {
       if (page) this.commitHighlight(o, page);
-    } else {
-      this.frame(o, true);
-      if (page) this.commitPen(o, page);
+    } else if (page) {
+      this.commitPen(o, page, points);
     }
     this.h.setDrawing(null);
     this.h.emitLive();
@@ -192,8 +223,17 @@ export class OwnStroke {
     if (this.cache?.rev === o.rev) return this.cache.stroke;
     let stroke = o.stroke;
     if (o.stroke.type === ObjectType.STROKE) {
-      const ink = this.h.pen.penInk(o.stroke.props.points, o.times, false);
-      if (ink) stroke = { ...o.stroke, props: { ...o.stroke.props, points: o.stroke.props.points.slice(), brush: 2, ink } };
+      let points = o.stroke.props.points;
+      let times = o.times;
+      if (o.tail.length > 0) {
+        // The tail's points are shown here only, 2 ms apart after the last known time.
+        points = points.concat(o.tail);
+        const last = times[times.length - 1] ?? 0;
+        times = times.concat(Array.from({ length: o.tail.length / 2 }, (_, i) => last + 2 * (i + 1)));
+      }
+      const ink = this.h.pen.penInk(points, times, false);
+      if (ink) stroke = { ...o.stroke, props: { ...o.stroke.props, points: points.slice(), brush: 2, ink } };
+      else if (points !== o.stroke.props.points) stroke = { ...o.stroke, props: { ...o.stroke.props, points } };
     }
     this.cache = { rev: o.rev, stroke };
     return stroke;
@@ -205,9 +245,147 @@ export class OwnStroke {
 
   private finish(o: Own): void {
     if (o.timer !== null) this.h.timers.clearTimeout(o.timer);
-    o.timer = null;
+    if (o.condTimer !== null) this.h.timers.clearTimeout(o.condTimer);
+    o.timer = o.condTimer = null;
+    // Abort, revocation or a new stroke: the core's parts of it go too.
+    o.cond?.ic.cancel();
+    o.cond = null;
+    o.core?.ownCancel();
+    o.core = null;
     this.own = null;
     this.cache = null;
+  }
+
+  private startCore(o: Own, info: InkInfo): void {
+    const p = o.stroke.props.points;
+    const t = o.times[0]!;
+    const cond = info.grid && info.grid > 0 ? (this.h.cond?.() ?? null) : null;
+    if (cond) {
+      const q = info.grid! * (this.h.unitsPerPx?.() ?? 1);
+      if (cond.ic.begin(q, q, p[0]!, p[1]!, t, cond.lookahead)) o.cond = cond;
+    }
+    const lane = this.h.lane?.() ?? null;
+    if (!lane) return;
+    const first = lane.ownBegin(o.stroke.id, this.h.state().viewPageId, o.stroke.props.color ?? 'black', o.stroke.props.size ?? 2, p[0]!, p[1]!, t, o.holdUntil);
+    if (!first) return;
+    o.core = lane;
+    p[0] = first.x;
+    p[1] = first.y;
+  }
+
+  /** One raw point: through the core lane while it works, else the kit path. */
+  private addRaw(o: Own, x: number, y: number, t: number): void {
+    const p = o.stroke.props.points;
+    if (o.core) {
+      const r = o.core.ownPoint(x, y, t);
+      if (r === 'skip') return;
+      if (r) {
+        p.push(r.x, r.y);
+        o.times.push(t);
+        return;
+      }
+      this.leaveCore(o);
+    }
+    if (!farEnough(p, x, y)) return;
+    p.push(x, y);
+    o.times.push(t);
+    this.pace(o);
+  }
+
+  /** The core failed mid-stroke: the kit path continues after what the core sent. */
+  private leaveCore(o: Own): void {
+    const lane = o.core;
+    o.core = null;
+    if (lane) o.sent = Math.min(o.stroke.props.points.length / 2, lane.ownSentPoints);
+  }
+
+  /** Conditioned points join the stroke as ordinary points. */
+  private addFixed(o: Own, fixed: ArrayLike<number>, times: readonly number[]): void {
+    const p = o.stroke.props.points;
+    if (o.core && !o.core.ownActive) this.leaveCore(o);
+    const triples: number[] = [];
+    for (let i = 0; 2 * i + 1 < fixed.length; i++) {
+      p.push(fixed[2 * i]!, fixed[2 * i + 1]!);
+      o.times.push(times[i] ?? o.times[o.times.length - 1] ?? 0);
+      triples.push(fixed[2 * i]!, fixed[2 * i + 1]!, o.times[o.times.length - 1]!);
+    }
+    if (triples.length === 0) return;
+    if (o.core && !o.core.ownPush(triples)) this.leaveCore(o);
+    if (!o.core) this.pace(o);
+  }
+
+  private condPush(o: Own, samples: readonly number[]): void {
+    const c = o.cond!;
+    const u = c.ic.push(samples, c.now());
+    if (!u) {
+      // The core failed: raw points for the rest of the stroke, the tail is lost.
+      this.condFailed(o);
+      for (let i = 0; i + 2 < samples.length; i += 3) this.addRaw(o, samples[i]!, samples[i + 1]!, samples[i + 2]!);
+      return;
+    }
+    this.addFixed(o, u.fixed, u.fixedT);
+    this.condAfter(o, u.tail, u.wake);
+  }
+
+  private condAfter(o: Own, tail: ArrayLike<number>, wake: number): void {
+    o.tail = Array.from(tail);
+    o.rev++;
+    if (o.condTimer !== null) this.h.timers.clearTimeout(o.condTimer);
+    o.condTimer = null;
+    if (wake < 0) return;
+    // A pen standing still still gets its tail fixed and sent.
+    o.condTimer = this.h.timers.setTimeout(() => {
+      o.condTimer = null;
+      if (this.own !== o || !o.cond) return;
+      const u = o.cond.ic.tick(o.cond.now());
+      if (!u) return this.condFailed(o);
+      this.addFixed(o, u.fixed, u.fixedT);
+      this.condAfter(o, u.tail, u.wake);
+      this.h.emitLive();
+    }, Math.ceil(wake) + 1);
+  }
+
+  private condFailed(o: Own): void {
+    o.cond = null;
+    o.tail = [];
+    o.rev++;
+    if (o.condTimer !== null) this.h.timers.clearTimeout(o.condTimer);
+    o.condTimer = null;
+  }
+
+  /** Pen-up: the last frame goes out; the points to commit (the settled stroke when it matches the live one). */
+  private finalPoints(o: Own): number[] {
+    let settled: Float32Array | null = null;
+    if (o.cond) {
+      const c = o.cond;
+      const started = c.now();
+      const e = c.ic.end(c.now(), c.delta);
+      if (e) {
+        this.addFixed(o, e.fixed, e.fixedT);
+        settled = e.settled;
+        recordInkStat({ samples: e.samples, kept: e.kept, latP95: e.latP95, latMax: e.latMax, latN: e.latN, settleMs: c.now() - started, fellBack: false });
+      } else {
+        recordInkStat({ samples: 0, kept: 0, latP95: [0, 0, 0], latMax: [0, 0, 0], latN: [0, 0, 0], settleMs: 0, fellBack: true });
+      }
+      o.cond = null;
+      o.tail = [];
+    }
+    const p = o.stroke.props.points;
+    let sent: readonly number[] = p;
+    if (o.core && !o.core.ownActive) this.leaveCore(o);
+    if (o.core) {
+      const lane = o.core;
+      o.core = null;
+      const pts = lane.ownEnd();
+      if (pts && pts.length === p.length) sent = Array.from(pts);
+      else if (!pts) {
+        o.sent = Math.min(p.length / 2, lane.ownSentPoints);
+        this.frame(o, true);
+      }
+    } else {
+      this.frame(o, true);
+    }
+    return settled && settled.length === sent.length ? Array.from(settled) : sent.slice();
   }
 
   private pace(o: Own): void {
@@ -258,8 +436,8 @@ export class OwnStroke {
     this.h.addObject(pageId, obj, { baseSeq: o.baseSeq, noUndo: false });
   }
 
-  private commitPen(o: Own, pageId: string): void {
-    let points = o.stroke.props.points;
+  private commitPen(o: Own, pageId: string, final: number[]): void {
+    let points = final;
     let times: number[] | null = o.times.length === points.length / 2 ? o.times : null;
     if (points.length === 2) {
       // A click: a dot half a unit long.

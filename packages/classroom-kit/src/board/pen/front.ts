@@ -2,7 +2,7 @@
 // style brush (brush 2) and its drawing shape. Every call answers null
 // while the core is not loaded; callers then draw the speed-width pen.
 
-import { boardCoreRuntime } from '../core/load';
+import { currentCoreRuntime } from '../core/current';
 import type { CoreRuntime, InkShape } from '../core/runtime';
 import type { BProps } from '../model/types';
 
@@ -10,7 +10,7 @@ export type { InkShape } from '../core/runtime';
 
 type RuntimeOf = () => CoreRuntime | null;
 
-let runtimeOf: RuntimeOf = boardCoreRuntime;
+let runtimeOf: RuntimeOf = currentCoreRuntime;
 
 interface Cached {
   count: number;
@@ -26,7 +26,7 @@ let shapes = new WeakMap<readonly number[], Cached>();
 
 /** The runtime the front uses (the page's loaded core unless a test sets one); null restores the page's. */
 export function setPenRuntime(of: RuntimeOf | null): void {
-  runtimeOf = of ?? boardCoreRuntime;
+  runtimeOf = of ?? currentCoreRuntime;
   shapes = new WeakMap();
 }
 
