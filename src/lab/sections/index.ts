@@ -2,6 +2,7 @@ import type { ComponentType } from 'react';
 import { AppCopiesSection } from './app-copies';
 import { AlertSection, ButtonSection, IconSection, PatternSection, PillSection } from './basics';
 import { BoardInputSection } from './board-input';
+import { BoardRenderSection } from './board-render';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
 import { MediaSection } from './media';
@@ -32,4 +33,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'wall', title: 'Wall snap', Body: WallSection },
   { id: 'media', title: 'Local preview, tune and network probe', Body: MediaSection },
   { id: 'board-input', title: 'Board input on a board engine', Body: BoardInputSection },
+  { id: 'board-render', title: 'Board renderer (Canvas 2D)', Body: BoardRenderSection },
 ];

@@ -1,0 +1,43 @@
+// The tile drawn for an image whose file is gone: a dashed gray frame with
+// its label, the same on every painting path.
+
+import { setMissingTileMaker } from '../render/objects';
+
+export const TILE_W = 480;
+export const TILE_H = 270;
+
+const made = new Map<string, HTMLCanvasElement>();
+
+export function missingImageTile(label: string, gray: string, font = 'Nunito, sans-serif'): HTMLCanvasElement | null {
+  const key = `${label}|${gray}|${font}`;
+  const hit = made.get(key);
+  if (hit) return hit;
+  if (typeof document === 'undefined') return null;
+  const canvas = document.createElement('canvas');
+  canvas.width = TILE_W;
+  canvas.height = TILE_H;
+  const c = canvas.getContext('2d');
+  if (!c) return null;
+  paintMissingTile(c, label, gray, font);
+  made.set(key, canvas);
+  return canvas;
+}
+
+export function paintMissingTile(c: CanvasRenderingContext2D, label: string, gray: string, font: string): void {
+  c.fillStyle = 'rgba(128,128,128,0.10)';
+  c.strokeStyle = gray;
+  c.lineWidth = 3;
+  c.setLineDash([16, 12]);
+  c.beginPath();
+  c.roundRect(2, 2, TILE_W - 4, TILE_H - 4, 16);
+  c.fill();
+  c.stroke();
+  c.setLineDash([]);
+  c.fillStyle = gray;
+  c.font = `600 32px ${font}`;
+  c.textAlign = 'center';
+  c.textBaseline = 'middle';
+  c.fillText(label, TILE_W / 2, TILE_H / 2);
+}
+
+setMissingTileMaker((label, gray) => missingImageTile(label, gray));

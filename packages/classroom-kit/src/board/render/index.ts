@@ -1,0 +1,17 @@
+export * from './constants';
+export * from './colors';
+export type { BoardImage, DrawContext, ImageLookup, MathPainter } from './context';
+export { pageMathPainter } from './math-hook';
+export { strokeRadii, sharpTurn, penOutline, penMinRadiusPx, setCoreOutline, fillPenV1, type CoreOutline } from './pen';
+export { fillBrush2, liveInkShape, dropLiveShape } from './brush';
+export { drawObject, drawPlaceholder, type Drawable } from './objects';
+export { drawGrid, drawRuled, fitBackground, defaultPageColors, drawBackgroundImage, type PageColors } from './background';
+export { drawPage, drawRegion, drawBackground, drawPageBackground, pageContext, type PageOptions } from './page';
+export * from './markers';
+export * from './chrome';
+export * from './announce';
+export * from './sizing';
+export * from './thumbs';
+export * from './export';
+export * from './schedule';
+export * from './live-layer';

@@ -1,0 +1,80 @@
+// A whole page or one rectangle of it: background first, then the objects
+// in z order, leaving out skipped ones and, when an area is given, those
+// outside it.
+
+import { bounds, overlap, type Rect } from '../model/geometry';
+import { isChalk } from '../model/background';
+import type { BObject, PageState } from '../model/types';
+import { BOARD_H, BOARD_W } from '../model/units';
+import { ordered } from '../model/zkey';
+import { defaultPageColors, drawBackgroundImage, paintBackground, type PageColors } from './background';
+import type { DrawContext } from './context';
+import { drawObject } from './objects';
+
+export interface PageOptions {
+  /** Dot colour; empty for none. */
+  grid?: string;
+  colors?: PageColors;
+  skip?: ReadonlySet<string>;
+  /** Board units; objects whose bounds miss it are left out. */
+  area?: Rect;
+}
+
+let fallbackColors: PageColors | null = null;
+const colorsOf = (o: PageOptions): PageColors => {
+  const base = o.colors ?? (fallbackColors ??= defaultPageColors());
+  return o.grid === undefined ? base : { ...base, grid: o.grid };
+};
+
+/** The context for a page: a chalkboard swaps in the chalk palette and stops multiplying highlights. */
+export function pageContext(dc: DrawContext, page: PageState | null | undefined): DrawContext {
+  const chalk = !!page?.background && isChalk(page.background);
+  return { ...dc, chalk, palette: chalk && dc.chalkPalette ? dc.chalkPalette : dc.palette };
+}
+
+/** An assigned page image by its image key; the loading frame until it is here. */
+export function drawBackground(dc: DrawContext, key: string): void {
+  drawBackgroundImage(dc, dc.images(key) ?? null);
+}
+
+/** The background of a page: its assigned image (key `page.bg`) or its pattern. */
+export function drawPageBackground(dc: DrawContext, page: PageState | null | undefined, options: PageOptions = {}): void {
+  const key = page?.bg;
+  paintBackground(dc, page?.background, colorsOf(options), key ? dc.images(key) : null, !!key);
+}
+
+const wanted = (o: BObject, skip: ReadonlySet<string> | undefined, area: Rect | undefined): boolean =>
+  !skip?.has(o.id) && (!area || overlap(bounds(o), area));
+
+/** Paints objects in order. (One path per stroke: one big path of many strokes fills far slower.) */
+export function paintObjects(dc: DrawContext, objects: Iterable<BObject>): void {
+  for (const o of objects) drawObject(dc, o);
+}
+
+export function drawPage(dc0: DrawContext, page: PageState | null | undefined, options: PageOptions = {}): void {
+  const dc = pageContext(dc0, page);
+  dc.ctx.clearRect(0, 0, BOARD_W * dc.scale, BOARD_H * dc.scale);
+  drawPageBackground(dc, page, options);
+  if (!page) return;
+  paintObjects(dc, ordered(page).filter((o) => wanted(o, options.skip, options.area)));
+}
+
+/** Repaints one rectangle (board units), widened to whole canvas pixels and clipped to it. */
+export function drawRegion(dc0: DrawContext, page: PageState, rect: Rect, options: PageOptions = {}): void {
+  const dc = pageContext(dc0, page);
+  const s = dc.scale;
+  const x0 = Math.floor(rect.x * s);
+  const y0 = Math.floor(rect.y * s);
+  const x1 = Math.ceil((rect.x + rect.w) * s);
+  const y1 = Math.ceil((rect.y + rect.h) * s);
+  const wide: Rect = { x: x0 / s, y: y0 / s, w: (x1 - x0) / s, h: (y1 - y0) / s };
+  const c = dc.ctx;
+  c.save();
+  c.beginPath();
+  c.rect(x0, y0, x1 - x0, y1 - y0);
+  c.clip();
+  c.clearRect(x0, y0, x1 - x0, y1 - y0);
+  drawPageBackground(dc, page, options);
+  paintObjects(dc, ordered(page).filter((o) => !options.skip?.has(o.id) && overlap(bounds(o), wide)));
+  c.restore();
+}

@@ -1,0 +1,352 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { CoreRuntime } from '../core/runtime';
+import { coreModule } from '../core/test-module';
+import { newPage, type BObject, type BProps } from '../model/types';
+import { setPenRuntime } from '../pen/front';
+import { UnderlayRegistry } from '../underlay-signal';
+import { StaticCache, type CacheCanvas } from '../viewcache';
+import { SpotAnnouncer } from './announce';
+import { liveInkShape, dropLiveShape } from './brush';
+import { CHALK_INK_FALLBACK, INK_FALLBACK } from './colors';
+import type { DrawContext } from './context';
+import { drawObject } from './objects';
+import { drawPage, drawRegion } from './page';
+import { penOutline, setCoreOutline, strokeRadii } from './pen';
+import { recordingContext } from './record-ctx';
+import { PaintSchedule } from './schedule';
+
+const dc = (extra: Partial<DrawContext> = {}): DrawContext & { rec: ReturnType<typeof recordingContext> } => {
+  const rec = recordingContext();
+  return { ctx: rec.ctx, scale: 1, palette: INK_FALLBACK, chalkPalette: CHALK_INK_FALLBACK, images: () => null, math: null, rec, ...extra };
+};
+const obj = (type: ObjectType, props: Partial<BProps>, id = 'o1', zKey = 'a'): BObject => ({ id, type, groupId: '', zKey, props: { points: [], ...props } });
+
+afterEach(() => {
+  setCoreOutline(null);
+  setPenRuntime(null);
+});
+
+describe('pen outline path', () => {
+  it('one point is a full circle of at least 0.5 px', () => {
+    const r = recordingContext();
+    penOutline(r.ctx, [10, 10], [0.1], 1);
+    expect(r.ops()).toEqual(['moveTo', 'arc']);
+    expect(r.calls[1]!.args.slice(0, 3)).toEqual([10, 10, 0.5]);
+  });
+
+  it('a gentle curve: curves along both edges, two caps, no join circles', () => {
+    const pts = Array.from({ length: 10 }, (_, i) => [i * 5, Math.sin(i / 3) * 4]).flat();
+    const r = recordingContext();
+    penOutline(r.ctx, pts, strokeRadii(pts, 4), 1);
+    expect(r.count('quadraticCurveTo')).toBe(2 * 8);
+    expect(r.count('arc')).toBe(2);
+    expect(r.ops().at(-1)).toBe('closePath');
+    // Caps turn anticlockwise.
+    for (const c of r.calls.filter((c) => c.op === 'arc')) expect(c.args[5]).toBe(true);
+  });
+
+  it('a zigzag sharper than 120° gets a round join at each turn', () => {
+    const pts = [0, 0, 30, 0, 0, 3, 30, 6, 0, 9];
+    const r = recordingContext();
+    penOutline(r.ctx, pts, [2, 2, 2, 2, 2], 1);
+    expect(r.count('arc')).toBe(2 + 3);
+    const join = r.calls.find((c) => c.op === 'arc')!;
+    expect((join.args[3] as number) - (join.args[4] as number)).toBeCloseTo(2 * Math.PI, 12);
+  });
+
+  it('raises every radius to the floor when one is below it, else uses the core outline', () => {
+    const core = vi.fn(() => [0, 0, 10, 0, 10, 10]);
+    setCoreOutline(core);
+    const thin = dc({ scale: 0.5 });
+    drawObject(thin, obj(ObjectType.STROKE, { points: [0, 0, 10, 0, 20, 0], size: 4 }));
+    expect(core).not.toHaveBeenCalled();
+    expect(thin.rec.count('arc')).toBe(2);
+    const wide = dc({ scale: 4 });
+    const o = obj(ObjectType.STROKE, { points: Array.from({ length: 12 }, (_, i) => [i, 0]).flat(), size: 8 });
+    drawObject(wide, o);
+    drawObject(wide, o);
+    // Cached per point list.
+    expect(core).toHaveBeenCalledTimes(1);
+    expect(wide.rec.count('arc')).toBe(0);
+    expect(wide.rec.count('lineTo')).toBe(4);
+  });
+
+  it('thumbnails draw pens as polylines at least 0.75 px wide; one point draws a dot', () => {
+    const d = dc({ scale: 0.1, thumb: true });
+    drawObject(d, obj(ObjectType.STROKE, { points: [5, 5], size: 2 }));
+    const st = d.rec.calls.find((c) => c.op === 'stroke')!;
+    expect(st.state.width).toBe(0.75);
+    expect(st.state.cap).toBe('round');
+    const line = d.rec.calls.find((c) => c.op === 'lineTo')!;
+    expect(line.args[0]).toBeCloseTo(0.5 + 0.01, 12);
+  });
+});
+
+describe('object kinds', () => {
+  it('a highlight multiplies on white boards but not on chalkboards', () => {
+    const h = obj(ObjectType.HIGHLIGHT, { points: [0, 0, 100, 0], color: 'yellow' });
+    const white = dc();
+    drawObject(white, h);
+    const s1 = white.rec.calls.find((c) => c.op === 'stroke')!.state;
+    expect([s1.comp, s1.alpha, s1.width, s1.cap, s1.stroke]).toEqual(['multiply', 0.35, 18, 'butt', '#FFD400']);
+    const chalk = dc();
+    const page = newPage();
+    page.background = 'chalk_black';
+    page.objects.set(h.id, h);
+    drawPage(chalk, page);
+    expect(chalk.rec.calls.find((c) => c.op === 'stroke')!.state.comp).toBe('source-over');
+  });
+
+  it('a dashed rectangle keeps mitred corners; a dashed arrow keeps a solid head', () => {
+    const d = dc({ scale: 2 });
+    drawObject(d, obj(ObjectType.RECT, { points: [], box: { x: 0, y: 0, w: 10, h: 10 }, dashed: true, size: 2 }));
+    const rs = d.rec.calls.find((c) => c.op === 'stroke')!.state;
+    expect([rs.join, rs.dash]).toEqual(['miter', [12, 8]]);
+    const a = dc();
+    drawObject(a, obj(ObjectType.ARROW, { points: [0, 0, 100, 0], dashed: true, size: 4 }));
+    expect(a.rec.calls.find((c) => c.op === 'stroke')!.state.dash).toEqual([12, 8]);
+    const fill = a.rec.calls.find((c) => c.op === 'fill')!;
+    expect(fill.state.dash).toEqual([]);
+    // The head runs back 12 px (3 × width) at ±30°.
+    const head = a.rec.calls.filter((c) => c.op === 'lineTo').slice(-2);
+    expect(head[0]!.args[0]).toBeCloseTo(100 - 12 * Math.cos(Math.PI / 6), 9);
+  });
+
+  it('polygons close with mitres from three vertices, else stay open and round', () => {
+    const tri = dc();
+    drawObject(tri, obj(ObjectType.POLYGON, { points: [0, 0, 10, 0, 5, 8] }));
+    expect(tri.rec.ops()).toContain('closePath');
+    expect(tri.rec.calls.find((c) => c.op === 'stroke')!.state.join).toBe('miter');
+    const two = dc();
+    drawObject(two, obj(ObjectType.POLYGON, { points: [0, 0, 10, 0] }));
+    expect(two.rec.ops()).not.toContain('closePath');
+    expect(two.rec.ops()).not.toContain('fill');
+  });
+
+  it('trace-over objects are faint; unknown colours paint black', () => {
+    const d = dc();
+    drawObject(d, obj(ObjectType.LINE, { points: [0, 0, 5, 5], trace: true, color: 'teal' }));
+    const s = d.rec.calls.find((c) => c.op === 'stroke')!.state;
+    expect([s.alpha, s.stroke]).toEqual([0.3, '#1C1939']);
+  });
+
+  it('text runs sit on the model baselines in their own font and colour', () => {
+    const d = dc({ scale: 2 });
+    drawObject(d, obj(ObjectType.TEXT, { points: [10, 20], text: 'ab\ncd', fontSize: 30, color: 'blue', runs: undefined }));
+    const texts = d.rec.calls.filter((c) => c.op === 'fillText');
+    expect(texts.map((t) => t.args[0])).toEqual(['ab', 'cd']);
+    expect(texts[0]!.args[2]).toBeCloseTo((20 + 0.829 * 30) * 2, 9);
+    expect((texts[1]!.args[2] as number) - (texts[0]!.args[2] as number)).toBeCloseTo(1.25 * 30 * 2, 9);
+    expect(texts[0]!.state.fill).toBe('#2447C9');
+  });
+
+  it('an image not loaded shows the dashed placeholder with the loading label', () => {
+    const d = dc({ scale: 1, loadingLabel: 'Đang tải ảnh…' });
+    drawObject(d, obj(ObjectType.IMAGE, { points: [], box: { x: 0, y: 0, w: 100, h: 50 }, assetId: 'x' }));
+    expect(d.rec.ops()).toContain('roundRect');
+    expect(d.rec.calls.find((c) => c.op === 'stroke')!.state.dash).toEqual([8, 6]);
+    expect(d.rec.calls.find((c) => c.op === 'fillText')!.args).toEqual(['Đang tải ảnh…', 50, 25]);
+  });
+});
+
+describe('pages and regions', () => {
+  const page = newPage();
+  page.objects.set('b', obj(ObjectType.LINE, { points: [500, 500, 600, 600] }, 'b', 'b'));
+  page.objects.set('a', obj(ObjectType.LINE, { points: [0, 0, 10, 10] }, 'a', 'a'));
+  page.objects.set('c', obj(ObjectType.LINE, { points: [0, 0, 20, 20] }, 'c', 'c'));
+
+  it('paints in z order, skipping ids and objects outside the area', () => {
+    const d = dc();
+    drawPage(d, page, { skip: new Set(['c']), area: { x: 400, y: 400, w: 300, h: 300 } });
+    expect(d.rec.count('stroke')).toBe(1);
+    const all = dc();
+    drawPage(all, page);
+    const firsts = all.rec.calls.filter((c) => c.op === 'moveTo').map((c) => c.args[0]);
+    expect(firsts).toEqual([0, 500, 0]);
+  });
+
+  it('a region is widened to whole pixels, clipped and repaints only what it meets', () => {
+    const d = dc({ scale: 0.5 });
+    drawRegion(d, page, { x: 1.1, y: 1.1, w: 5, h: 5 });
+    const rect = d.rec.calls.find((c) => c.op === 'rect')!;
+    expect(rect.args).toEqual([0, 0, 4, 4]);
+    expect(d.rec.ops().indexOf('clip')).toBeLessThan(d.rec.ops().indexOf('clearRect'));
+    expect(d.rec.count('stroke')).toBe(2);
+  });
+});
+
+describe('paint schedule', () => {
+  const o = obj(ObjectType.HIGHLIGHT, { points: [0, 0, 1, 1] });
+
+  it('a full repaint drops queued objects so none is painted twice', () => {
+    const s = new PaintSchedule();
+    s.note('append', o);
+    s.note('static');
+    s.note('append', o);
+    const p = s.take(0, false, true);
+    expect([p.staticRepaint, p.queued.length]).toEqual(['full', 0]);
+  });
+
+  it('a moving view composes, then repaints from vectors once it rests 120 ms', () => {
+    const s = new PaintSchedule();
+    s.note('view');
+    s.note('region', o);
+    const p = s.take(1000, false, true);
+    expect([p.compose, p.live, p.staticRepaint, p.queued.map((q) => q.kind)]).toEqual([true, true, 'none', ['region']]);
+    expect(s.take(1100, false, true).staticRepaint).toBe('none');
+    expect(s.pending(1119)).toBe(false);
+    expect(s.take(1120, false, true).staticRepaint).toBe('settle');
+    expect(s.take(1300, false, true).staticRepaint).toBe('none');
+  });
+
+  it('without composing both layers repaint; with the GPU only chrome', () => {
+    const s = new PaintSchedule();
+    s.note('view');
+    expect(s.take(0, false, false)).toMatchObject({ staticRepaint: 'full', live: true });
+    s.note('append', o);
+    expect(s.take(0, true, true)).toMatchObject({ gpu: true, queued: [] });
+  });
+});
+
+describe('static cache', () => {
+  class FakeCanvas implements CacheCanvas {
+    rec = recordingContext();
+    constructor(public width = 160, public height = 90) {}
+    getContext(): CanvasRenderingContext2D {
+      return this.rec.ctx;
+    }
+  }
+
+  it('composes the fit page image then the snap image inside 0.5..2 of its zoom', () => {
+    const page = new FakeCanvas();
+    const snap = new FakeCanvas();
+    const cache = new StaticCache(page, snap);
+    const src = new FakeCanvas();
+    cache.capture(src as unknown as CanvasImageSource, { x: 100, y: 50, zoom: 2 });
+    expect(cache.hasPage).toBe(false);
+    const dest = new FakeCanvas();
+    const painter = vi.fn();
+    expect(cache.compose(dest, { x: 120, y: 50, zoom: 3 }, 0.1, painter)).toBe(true);
+    expect(painter).toHaveBeenCalledTimes(1);
+    const xf = dest.rec.calls.filter((c) => c.op === 'setTransform').map((c) => c.args);
+    expect(xf[1]).toEqual([3, 0, 0, 3, -120 * 0.1 * 3, -50 * 0.1 * 3]);
+    expect(xf[2]![0]).toBeCloseTo(1.5, 12);
+    expect(xf[2]![4]).toBeCloseTo(-20 * 0.1 * 3, 12);
+    expect(dest.rec.count('drawImage')).toBe(2);
+    // Far outside the snap's zoom: the page image only.
+    const far = new FakeCanvas();
+    cache.compose(far, { x: 0, y: 0, zoom: 8 }, 0.1, painter);
+    expect(far.rec.count('drawImage')).toBe(1);
+    expect(painter).toHaveBeenCalledTimes(1);
+    cache.invalidate();
+    expect([cache.hasPage, cache.snapped]).toEqual([false, null]);
+  });
+
+  it('a fit capture fills the page image too; apply paints both under their views', () => {
+    const cache = new StaticCache(new FakeCanvas(), new FakeCanvas());
+    cache.capture(new FakeCanvas() as unknown as CanvasImageSource, { x: 0, y: 0, zoom: 1 });
+    expect(cache.hasPage).toBe(true);
+    const views: unknown[] = [];
+    cache.apply((_, v) => views.push(v), 0.1);
+    expect(views).toEqual([{ x: 0, y: 0, zoom: 1 }, { x: 0, y: 0, zoom: 1 }]);
+  });
+});
+
+describe('underlay registry and spotlight sentence', () => {
+  it('counts holds per frame; a second release does nothing', () => {
+    const reg = new UnderlayRegistry<object>();
+    const frame = {};
+    const seen = vi.fn();
+    reg.subscribe(seen);
+    const r1 = reg.hold(frame);
+    const r2 = reg.hold(frame);
+    r1();
+    r1();
+    expect(reg.isHeld(frame)).toBe(true);
+    r2();
+    expect(reg.isHeld(frame)).toBe(false);
+    expect(seen).toHaveBeenCalledTimes(4);
+  });
+
+  it('says the sentence, repeats it with a no-break space after 2.5 s, clears 2.5 s after the last spot', () => {
+    const region = { textContent: '' as string | null };
+    const a = new SpotAnnouncer(region);
+    a.update(true, 0);
+    expect(region.textContent).toBe('Giáo viên chỉ vào bảng');
+    a.update(true, 2000);
+    expect(region.textContent).toBe('Giáo viên chỉ vào bảng');
+    a.update(true, 2500);
+    expect(region.textContent).toBe('Giáo viên chỉ vào bảng\u00a0');
+    a.update(false, 4000);
+    expect(region.textContent).not.toBe('');
+    a.update(false, 5000);
+    expect(region.textContent).toBe('');
+  });
+});
+
+describe('live brush strokes', () => {
+  let rt: CoreRuntime;
+  beforeAll(() => {
+    rt = CoreRuntime.fromModule(coreModule())!;
+  }, 120_000);
+
+  it('reuse the settled head and reshape only the rest, close to the whole shape', () => {
+    setPenRuntime(() => rt);
+    const pts: number[] = [];
+    for (let i = 0; i < 400; i++) pts.push(i * 2, 100 + Math.sin(i / 15) * 40);
+    const ink = new Uint8Array(400).fill(128);
+    const props = (n: number): BProps => ({ points: pts.slice(0, 2 * n), ink: ink.slice(0, n), brush: 2, size: 4, color: 'black' });
+    const first = liveInkShape('s1', props(300))!;
+    expect(first.settled).toBeGreaterThan(100);
+    const spy = vi.spyOn(rt, 'inkShape');
+    const grown = liveInkShape('s1', props(310))!;
+    expect((spy.mock.calls[0]![0] as ArrayLike<number>).length).toBeLessThan(2 * 310 - 100);
+    spy.mockRestore();
+    const whole = liveInkShape('fresh', props(310))!;
+    dropLiveShape('s1');
+    dropLiveShape('fresh');
+    // Same end, and every spliced point lies within the fitter's own 1-unit tolerance of the whole shape.
+    expect(grown.points.at(-2)).toBeCloseTo(whole.points.at(-2)!, 3);
+    let worst = 0;
+    for (let i = 0; i < grown.points.length; i += 2) {
+      let best = Infinity;
+      for (let j = 0; j < whole.points.length; j += 2) best = Math.min(best, Math.hypot(grown.points[i]! - whole.points[j]!, grown.points[i + 1]! - whole.points[j + 1]!));
+      worst = Math.max(worst, best);
+    }
+    expect(worst).toBeLessThan(1);
+  });
+});
+
+describe('live layer order', () => {
+  it('paints others (unsaved fainter), own stroke, markers, then chrome in screen pixels', async () => {
+    const { paintLiveLayer } = await import('./live-layer');
+    const d = dc();
+    const line = (x: number): BObject => obj(ObjectType.LINE, { points: [x, 0, x, 10] }, `l${x}`);
+    paintLiveLayer(
+      d,
+      {
+        others: [{ stroke: line(1), opacity: 1, unsaved: true }],
+        own: line(2),
+        vertexPreview: null,
+        highlighted: [],
+        authorTags: [],
+        cursors: [],
+        lasers: [],
+        spots: [],
+        pointers: [{ x: 50, y: 50 }],
+        drafts: [],
+        drag: { objects: [line(3)], matrix: [1, 0, 0, 1, 100, 0] },
+        now: 0,
+        marquee: { x: 0, y: 0, w: 5, h: 5 },
+      },
+      { primary: '#3D35C4', accent: '#F59E0B' },
+      { view: { x: 0, y: 0, zoom: 1 }, dpr: 1, d: 1, width: 160, height: 90, reducedMotion: false },
+    );
+    const strokes = d.rec.calls.filter((c) => c.op === 'stroke' || c.op === 'strokeRect');
+    expect(strokes[0]!.state.alpha).toBe(0.55);
+    expect(strokes.at(-1)!.op).toBe('strokeRect');
+    const moves = d.rec.calls.filter((c) => c.op === 'moveTo').map((c) => c.args[0]);
+    expect(moves.slice(0, 2)).toEqual([1, 2]);
+  });
+});

@@ -1,0 +1,383 @@
+// The Canvas 2D board renderer on fixed pages: one canvas per case, for the
+// pixel tests against reference images and the renderer benchmark. The
+// cases, their PNGs and the benchmark are on `window.boardRenderLab`.
+import { useEffect, useRef, useState } from 'react';
+import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { ensureCoreRuntime, boardCoreRuntime, inkCoreRuntime } from '@moravine/classroom-kit/board/core/load';
+import type { CoreRuntime } from '@moravine/classroom-kit/board/core/runtime';
+import { newPage, type BObject, type BProps, type PageState } from '@moravine/classroom-kit/board/model/types';
+import type { Background } from '@moravine/classroom-kit/board/model/background';
+import { setPenRuntime } from '@moravine/classroom-kit/board/pen';
+import {
+  CHALK_INK_FALLBACK,
+  INK_FALLBACK,
+  PaintSchedule,
+  drawLaser,
+  drawNameTag,
+  drawObject,
+  drawPage,
+  drawPointerDot,
+  drawRegion,
+  drawSpotlight,
+  drawSelection,
+  drawVertexDots,
+  drawMarquee,
+  setCoreOutline,
+  type DrawContext,
+  type ImageLookup,
+} from '@moravine/classroom-kit/board/render';
+import { StaticCache } from '@moravine/classroom-kit/board/viewcache';
+import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
+import { bounds } from '@moravine/classroom-kit/board/model/geometry';
+
+const W = 480;
+const H = 270;
+const SCALE = W / 1600;
+
+export interface BoardRenderLab {
+  ready: boolean;
+  cases: string[];
+  /** PNG data URL of one case's canvas. */
+  png(name: string): string;
+  /** The same pixels painted once, and by static paint + append + region (a highlight must not darken). */
+  appendRegionSame(withRegion?: boolean, withAppend?: boolean): { same: boolean; differing: number; twice: number };
+  bench(): Promise<Record<string, number>>;
+  core: boolean;
+}
+
+declare global {
+  interface Window {
+    boardRenderLab?: BoardRenderLab;
+  }
+}
+
+let n = 0;
+const o = (type: ObjectType, props: Partial<BProps>): BObject => ({ id: `o${String(++n).padStart(4, '0')}`, type, groupId: '', zKey: `k${String(n).padStart(6, '0')}`, props: { points: [], ...props } });
+
+function pageOf(objects: BObject[], background?: Background): PageState {
+  const p = newPage();
+  if (background) p.background = background;
+  for (const x of objects) p.objects.set(x.id, x);
+  return p;
+}
+
+const wave = (x0: number, y0: number, len: number, step: number, amp: number): number[] =>
+  Array.from({ length: Math.ceil(len / step) }, (_, i) => [x0 + i * step, y0 + Math.sin(i * step / 40) * amp]).flat();
+
+function sampleImage(): HTMLCanvasElement {
+  const c = document.createElement('canvas');
+  c.width = 64;
+  c.height = 32;
+  const g = c.getContext('2d')!;
+  g.fillStyle = '#3D35C4';
+  g.fillRect(0, 0, 32, 32);
+  g.fillStyle = '#F59E0B';
+  g.fillRect(32, 0, 32, 32);
+  return c;
+}
+
+const sample = typeof document !== 'undefined' ? sampleImage() : null;
+const images: ImageLookup = (key) => (key === 'img-ok' ? sample : key === 'img-gone' ? { missing: true, label: 'Ảnh không còn' } : null);
+
+type Case = { name: string; paint(dc: DrawContext): void };
+
+const zigzag = [200, 300, 500, 300, 200, 340, 500, 380, 200, 420];
+
+function cases(core: CoreRuntime | null): Case[] {
+  const list: Case[] = [
+    { name: 'pen-v1', paint: (dc) => drawPage(dc, pageOf([o(ObjectType.STROKE, { points: wave(100, 150, 1400, 12, 60), size: 8, color: 'blue' }), o(ObjectType.STROKE, { points: wave(100, 400, 1400, 40, 80), size: 12, color: 'red' }), o(ObjectType.STROKE, { points: zigzag, size: 16, color: 'black' }), o(ObjectType.STROKE, { points: [1200, 700], size: 20, color: 'green' })])) },
+    { name: 'highlight-white', paint: (dc) => drawPage(dc, pageOf([o(ObjectType.LINE, { points: [100, 450, 1500, 450], size: 12, color: 'black' }), o(ObjectType.HIGHLIGHT, { points: [100, 450, 1500, 450], color: 'yellow' }), o(ObjectType.HIGHLIGHT, { points: [800, 200, 800, 700], color: 'pink' })])) },
+    { name: 'highlight-chalk', paint: (dc) => drawPage(dc, pageOf([o(ObjectType.LINE, { points: [100, 450, 1500, 450], size: 12, color: 'black' }), o(ObjectType.HIGHLIGHT, { points: [100, 450, 1500, 450], color: 'yellow' })], 'chalk_black')) },
+    {
+      name: 'shapes',
+      paint: (dc) =>
+        drawPage(
+          dc,
+          pageOf([
+            o(ObjectType.LINE, { points: [80, 80, 500, 200], size: 8, color: 'green' }),
+            o(ObjectType.ARROW, { points: [80, 300, 500, 300], size: 8, color: 'red', dashed: true }),
+            o(ObjectType.RECT, { points: [], box: { x: 600, y: 80, w: 360, h: 240 }, size: 10, color: 'blue', dashed: true }),
+            o(ObjectType.RECT, { points: [], box: { x: 1050, y: 80, w: 400, h: 240 }, size: 6, color: 'purple', rotation: 1500 }),
+            o(ObjectType.ELLIPSE, { points: [], box: { x: 100, y: 450, w: 400, h: 300 }, size: 8, color: 'orange' }),
+            o(ObjectType.POLYGON, { points: [800, 450, 1000, 800, 600, 800], size: 8, color: 'black' }),
+            o(ObjectType.POLYGON, { points: [1100, 500, 1500, 500], size: 8, color: 'gray' }),
+            o(ObjectType.LINE, { points: [1100, 700, 1500, 800], size: 8, color: 'pink', trace: true }),
+          ]),
+        ),
+    },
+    {
+      name: 'text',
+      paint: (dc) =>
+        drawPage(
+          dc,
+          pageOf([
+            o(ObjectType.TEXT, { points: [80, 80], text: 'Xin chào các em', fontSize: 60, color: 'black' }),
+            o(ObjectType.TEXT, { points: [80, 260], text: 'đậm nghiêng thường', fontSize: 60, color: 'blue', runs: [
+              { text: 'đậm ', color: 'red', fontSize: 60, bold: true, italic: false },
+              { text: 'nghiêng ', color: 'green', fontSize: 60, bold: false, italic: true },
+              { text: 'thường', color: 'blue', fontSize: 80, bold: false, italic: false },
+            ] }),
+            o(ObjectType.TEXT, { points: [80, 500], text: 'Hai dòng\nxoay', fontSize: 50, color: 'purple', rotation: -1000 }),
+          ]),
+        ),
+    },
+    {
+      name: 'images',
+      paint: (dc) =>
+        drawPage(
+          { ...dc, loadingLabel: 'Đang tải ảnh…' },
+          pageOf([
+            o(ObjectType.IMAGE, { points: [], box: { x: 60, y: 100, w: 440, h: 220 }, assetId: 'img-ok' }),
+            o(ObjectType.IMAGE, { points: [], box: { x: 580, y: 100, w: 440, h: 250 }, assetId: 'img-loading' }),
+            o(ObjectType.IMAGE, { points: [], box: { x: 1100, y: 100, w: 440, h: 248 }, assetId: 'img-gone' }),
+            o(ObjectType.IMAGE, { points: [], box: { x: 500, y: 450, w: 600, h: 300 }, assetId: 'img-ok', rotation: 2000 }),
+          ]),
+        ),
+    },
+    ...(['dots', 'oli', 'lines', 'grid', 'chalk_black_grid', 'chalk_green_dots', 'chalk_green_oli', 'chalk_black_lines'] as Background[]).map((bg) => ({
+      name: `bg-${bg}`,
+      paint: (dc: DrawContext) => drawPage(dc, pageOf([], bg)),
+    })),
+    { name: 'bg-dots-share', paint: (dc) => drawPage(dc, pageOf([], 'dots'), { grid: '' }) },
+    {
+      name: 'live-markers',
+      paint: (dc) => {
+        drawPage(dc, pageOf([]));
+        const now = 10_000;
+        drawLaser(dc, { points: [{ x: 100, y: 700, time: 8200 }, { x: 300, y: 600, time: 8800 }, { x: 500, y: 650, time: 9500 }, { x: 700, y: 500, time: 9990 }], name: 'Cô Lan', color: '#3D35C4' }, now);
+        drawSpotlight(dc, { x: 1100, y: 300, at: now - 600 }, now, '#F59E0B', 1, true);
+        drawPointerDot(dc, 1300, 650, '#3D35C4', 'Thầy Minh');
+        drawNameTag(dc, 1580, 10, 'Bình đang gõ…', dc.palette.gray);
+        const c = dc.ctx;
+        drawSelection(c, { corners: [{ x: 40, y: 40 }, { x: 200, y: 40 }, { x: 200, y: 120 }, { x: 40, y: 120 }], allLocked: false, handles: 'edges', rotate: true, dragging: false }, 1, '#3D35C4');
+        drawVertexDots(c, [{ x: 260, y: 60 }, { x: 300, y: 100 }], 1, '#3D35C4');
+        drawMarquee(c, { x: 320, y: 30, w: 100, h: 60 }, '#3D35C4');
+      },
+    },
+  ];
+  if (core) {
+    // The kit outline left, the core's outline of the same stroke right, at
+    // 1.5 px per unit so that the radius floor stays below every radius.
+    const pts = wave(10, 90, 140, 4, 50);
+    const right = pts.map((v, i) => (i % 2 === 0 ? v + 160 : v));
+    list.push({
+      name: 'pen-kit-vs-core',
+      paint: (dc0) => {
+        const dc = { ...dc0, scale: 1.5 };
+        setCoreOutline(null);
+        drawObject(dc, o(ObjectType.STROKE, { points: pts, size: 24, color: 'black' }));
+        const poly = core.outline(1, 24, right)?.polygon;
+        if (!poly) return;
+        dc.ctx.fillStyle = INK_FALLBACK.black;
+        dc.ctx.beginPath();
+        dc.ctx.moveTo(poly[0]! * dc.scale, poly[1]! * dc.scale);
+        for (let i = 2; i + 1 < poly.length; i += 2) dc.ctx.lineTo(poly[i]! * dc.scale, poly[i + 1]! * dc.scale);
+        dc.ctx.closePath();
+        dc.ctx.fill();
+      },
+    });
+    list.push({
+      name: 'brush2',
+      paint: (dc) => {
+        const a = wave(100, 300, 1300, 6, 120);
+        const b = wave(100, 650, 1300, 6, -80);
+        const inkA = core.penInk(a, null, true) ?? undefined;
+        const times = Array.from({ length: b.length / 2 }, (_, i) => i * (i > b.length / 2 - 30 ? 2 : 16));
+        const inkB = core.penInk(b, times, true) ?? undefined;
+        drawPage(dc, pageOf([o(ObjectType.STROKE, { points: a, size: 10, brush: 2, ink: inkA, color: 'blue' }), o(ObjectType.STROKE, { points: b, size: 14, brush: 2, ink: inkB, color: 'red' })]));
+      },
+    });
+  }
+  return list;
+}
+
+function ctxOf(canvas: HTMLCanvasElement, scale = SCALE): DrawContext {
+  return { ctx: canvas.getContext('2d')!, scale, palette: INK_FALLBACK, chalkPalette: CHALK_INK_FALLBACK, images, math: null, font: '"Nunito", system-ui, sans-serif' };
+}
+
+function whiteUnder(c: CanvasRenderingContext2D, w: number, h: number): void {
+  c.save();
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalCompositeOperation = 'destination-over';
+  c.fillStyle = '#FFFFFF';
+  c.fillRect(0, 0, w, h);
+  c.restore();
+}
+
+// Pixels that look different on a white page. Rasterising inside a clip
+// moves anti-aliasing a little; a highlight painted twice differs by far
+// more, over its whole area.
+function diffCount(a: HTMLCanvasElement, b: HTMLCanvasElement): number {
+  const x = a.getContext('2d')!.getImageData(0, 0, a.width, a.height).data;
+  const y = b.getContext('2d')!.getImageData(0, 0, b.width, b.height).data;
+  const onWhite = (d: Uint8ClampedArray, i: number, k: number): number => d[i + k]! * (d[i + 3]! / 255) + 255 * (1 - d[i + 3]! / 255);
+  let n = 0;
+  for (let i = 0; i < x.length; i += 4) {
+    let m = 0;
+    for (let k = 0; k < 3; k++) m = Math.max(m, Math.abs(onWhite(x, i, k) - onWhite(y, i, k)));
+    if (m > 40) n++;
+  }
+  return n;
+}
+
+function appendRegionSame(withRegion = true, withAppend = true): { same: boolean; differing: number; twice: number } {
+  const base = [o(ObjectType.STROKE, { points: wave(100, 450, 1400, 20, 100), size: 10, color: 'blue' })];
+  const hl = o(ObjectType.HIGHLIGHT, { points: [100, 450, 1500, 450], color: 'yellow' });
+  const top = o(ObjectType.LINE, { points: [800, 200, 800, 700], size: 10, color: 'red' });
+  const under = { ...o(ObjectType.HIGHLIGHT, { points: [400, 300, 1200, 600], color: 'green' }), zKey: 'a' };
+  const once = document.createElement('canvas');
+  once.width = W;
+  once.height = H;
+  // Software canvases: the same rasteriser for the whole page and the clipped region.
+  once.getContext('2d', { willReadFrequently: true });
+  drawPage(ctxOf(once), pageOf([...base, ...(withAppend ? [hl, top] : []), ...(withRegion ? [under] : [])]));
+  // Static paint, then the highlight appended, the line appended, and an object under them by region.
+  const step = document.createElement('canvas');
+  step.width = W;
+  step.height = H;
+  step.getContext('2d', { willReadFrequently: true });
+  const dc = ctxOf(step);
+  const page = pageOf(base);
+  drawPage(dc, page);
+  const schedule = new PaintSchedule();
+  if (withAppend) {
+    for (const x of [hl, top]) {
+      page.objects.set(x.id, x);
+      schedule.note('append', x);
+    }
+  }
+  if (withRegion) {
+    page.objects.set(under.id, under);
+    schedule.note('region', under);
+  }
+  for (const q of schedule.take(0, false, true).queued) {
+    if (q.kind === 'append') drawObject(dc, q.object);
+    else drawRegion(dc, page, bounds(q.object));
+  }
+  const differing = diffCount(once, step);
+  // The check itself: the highlight painted a second time must show.
+  drawObject(dc, hl);
+  return { same: differing === 0, differing, twice: diffCount(once, step) };
+}
+
+async function bench(): Promise<Record<string, number>> {
+  // Median of five batches, each an average per call.
+  // Each call ends by reading one pixel back, which waits until the
+  // canvas has really drawn what was asked (GPU canvases defer it).
+  const time = (draw: () => void, reps: number, on: HTMLCanvasElement = stat): number => {
+    const g = on.getContext('2d')!;
+    const fn = (): void => {
+      draw();
+      g.getImageData(0, 0, 1, 1);
+    };
+    fn();
+    const batches: number[] = [];
+    for (let b = 0; b < 5; b++) {
+      const t0 = performance.now();
+      for (let i = 0; i < reps; i++) fn();
+      batches.push((performance.now() - t0) / reps);
+    }
+    return batches.sort((x, y) => x - y)[2]!;
+  };
+  const w = 1920;
+  const h = 1080;
+  const scale = w / 1600;
+  // Without a GPU the browser rasterises GPU canvases in software GL, slower
+  // than its CPU rasteriser: the benchmark asks for the CPU canvas there.
+  const cpu = new URLSearchParams(location.search).get('cpu') === '1';
+  const mk = (): HTMLCanvasElement => {
+    const c = Object.assign(document.createElement('canvas'), { width: w, height: h });
+    if (cpu) c.getContext('2d', { willReadFrequently: true });
+    return c;
+  };
+  const stat = mk();
+  const dc = ctxOf(stat, scale);
+  const objects: BObject[] = [];
+  let seed = 7;
+  const rnd = (): number => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+  for (let i = 0; i < 5000; i++) {
+    const x = rnd() * 1500;
+    const y = rnd() * 850;
+    const pts: number[] = [];
+    for (let j = 0; j < 20; j++) pts.push(x + j * 3, y + Math.sin(j / 3) * 8);
+    objects.push(o(ObjectType.STROKE, { points: pts, size: 4, color: 'blue' }));
+  }
+  const page = pageOf(objects);
+  const settle = time(() => drawPage(dc, page), 2);
+  const one = o(ObjectType.STROKE, { points: wave(200, 300, 300, 4, 30), size: 4, color: 'red' });
+  const append = time(() => drawObject(dc, one), 200);
+  const cache = new StaticCache(mk(), mk());
+  cache.capture(stat, { x: 0, y: 0, zoom: 1 });
+  const dest = mk();
+  let k = 0;
+  const compose = time(() => {
+    k++;
+    cache.compose(dest, { x: 100 + (k % 50), y: 50, zoom: 1.5 }, scale, (c) => drawPage({ ...dc, ctx: c }, page));
+  }, 100, dest);
+  const live = mk();
+  const ldc = { ...ctxOf(live, scale), live: true };
+  const path = wave(50, 450, 1575, 1.5, 200);
+  const core = inkCoreRuntime() ?? boardCoreRuntime();
+  const fullInk = core?.penInk(path, null, false) ?? undefined;
+  const lc = live.getContext('2d')!;
+  let grow = 0;
+  // A live stroke of 1,000 points that gains a point each frame, as a pen does.
+  const liveMs = time(() => {
+    const count = 1000 + (grow++ % 50);
+    const stroke = { id: 'live-bench', type: ObjectType.STROKE, groupId: '', zKey: 'z', props: { points: path.slice(0, 2 * count), ink: fullInk?.slice(0, count), size: 6, color: 'black', brush: fullInk ? 2 : undefined } };
+    lc.setTransform(1, 0, 0, 1, 0, 0);
+    lc.clearRect(0, 0, w, h);
+    drawObject(ldc, stroke);
+  }, 49, live);
+  // Reading one pixel waits for the GPU to finish what was queued.
+  stat.getContext('2d')!.getImageData(0, 0, 1, 1);
+  return { appendMs: append, composeMs: compose, liveStroke1000Ms: liveMs, settle5000Ms: settle };
+}
+
+export function BoardRenderSection() {
+  const host = useRef<HTMLDivElement>(null);
+  const [names, setNames] = useState<string[]>([]);
+  useEffect(() => {
+    let gone = false;
+    void (async () => {
+      await ensureCoreRuntime().catch(() => null);
+      const core = inkCoreRuntime() ?? boardCoreRuntime();
+      if (core) setPenRuntime(() => core);
+      await Promise.all(['400', '800'].flatMap((wt) => ['normal', 'italic'].map((st) => document.fonts.load(`${st} ${wt} 20px Nunito`, 'Xin chào đậm')))).catch(() => null);
+      missingImageTile('Ảnh không còn', INK_FALLBACK.gray);
+      if (gone || !host.current) return;
+      const list = cases(core);
+      const canvases = new Map<string, HTMLCanvasElement>();
+      for (const c of list) {
+        const canvas = host.current.querySelector<HTMLCanvasElement>(`canvas[data-case="${c.name}"]`) ?? document.createElement('canvas');
+        canvas.width = W;
+        canvas.height = H;
+        canvas.dataset.case = c.name;
+        host.current.appendChild(canvas);
+        const dc = ctxOf(canvas);
+        c.paint(dc);
+        whiteUnder(dc.ctx, W, H);
+        canvases.set(c.name, canvas);
+      }
+      setNames(list.map((c) => c.name));
+      window.boardRenderLab = {
+        ready: true,
+        core: !!core,
+        cases: list.map((c) => c.name),
+        png: (name) => canvases.get(name)?.toDataURL('image/png') ?? '',
+        appendRegionSame,
+        bench,
+      };
+      host.current.dataset.ready = 'true';
+    })();
+    return () => {
+      gone = true;
+    };
+  }, []);
+  return (
+    <div>
+      <p>Reference cases of the 2D board renderer ({names.length}).</p>
+      <div id="board-render-cases" ref={host} style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }} />
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+// The 2D board renderer in Debian's Chromium against stored reference
+// images: every object kind, the backgrounds, live markers, brush 2 and the
+// kit's pen outline beside the core's. A missing reference is written from
+// the run (look at it before committing); BOARD_RENDER_UPDATE=1 rewrites all.
+//   node --test tests/browser/board-render.test.mjs
+import { after, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import pixelmatch from 'pixelmatch';
+import { PNG } from 'pngjs';
+import { closeLab, openLab } from './lib/lab.mjs';
+
+const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures/render');
+// Anti-aliasing differs a little between GPU and software rasterisers.
+const THRESHOLD = 0.1;
+const MAX_DIFF_FRACTION = 0.002;
+
+const decode = (dataUrl) => PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+
+async function openRender(t) {
+  const page = await openLab(t, 'board-render');
+  await page.waitForSelector('#board-render-cases[data-ready="true"]', { timeout: 20_000 });
+  return page;
+}
+
+function compare(name, png) {
+  const file = join(FIXTURES, `${name}.png`);
+  if (process.env.BOARD_RENDER_UPDATE === '1' || !existsSync(file)) {
+    mkdirSync(FIXTURES, { recursive: true });
+    writeFileSync(file, PNG.sync.write(png));
+    return 0;
+  }
+  const want = PNG.sync.read(readFileSync(file));
+  assert.equal(`${png.width}x${png.height}`, `${want.width}x${want.height}`, `${name}: size`);
+  return pixelmatch(png.data, want.data, null, png.width, png.height, { threshold: THRESHOLD });
+}
+
+describe('board renderer in Chromium', () => {
+  after(closeLab);
+
+  it('paints every case like its reference image', async (t) => {
+    const page = await openRender(t);
+    const names = await page.evaluate(() => window.boardRenderLab.cases);
+    assert.ok(names.length >= 16, `cases: ${names}`);
+    const bad = [];
+    for (const name of names) {
+      const png = decode(await page.evaluate((n) => window.boardRenderLab.png(n), name));
+      const diff = compare(name, png);
+      if (diff > MAX_DIFF_FRACTION * png.width * png.height) bad.push(`${name}: ${diff} px`);
+    }
+    assert.deepEqual(bad, []);
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('has the board core, so brush 2 and the core outline are compared too', async (t) => {
+    const page = await openRender(t);
+    const { core, cases } = await page.evaluate(() => ({ core: window.boardRenderLab.core, cases: window.boardRenderLab.cases }));
+    assert.equal(core, true);
+    assert.ok(cases.includes('pen-kit-vs-core') && cases.includes('brush2'));
+  });
+
+  it('draws the kit pen outline like the core outline of the same stroke', async (t) => {
+    const page = await openRender(t);
+    const png = decode(await page.evaluate(() => window.boardRenderLab.png('pen-kit-vs-core')));
+    // Left half: the kit's outline; right half: the core's, 800 units (240 px) further right.
+    const half = png.width / 2;
+    const left = new PNG({ width: half, height: png.height });
+    const right = new PNG({ width: half, height: png.height });
+    PNG.bitblt(png, left, 0, 0, half, png.height, 0, 0);
+    PNG.bitblt(png, right, half, 0, half, png.height, 0, 0);
+    let ink = 0;
+    for (let i = 0; i < left.data.length; i += 4) if (left.data[i] < 128) ink++;
+    assert.ok(ink > 1000, `ink pixels: ${ink}`);
+    const diff = pixelmatch(left.data, right.data, null, half, png.height, { threshold: 0.3 });
+    assert.ok(diff < ink * 0.03, `${diff} of ${ink} ink pixels differ`);
+  });
+
+  it('never paints a highlight twice: append and region give the pixels of one full paint', async (t) => {
+    const page = await openRender(t);
+    const r = await page.evaluate(() => window.boardRenderLab.appendRegionSame());
+    assert.equal(r.differing, 0);
+    // And the comparison would see a highlight painted twice.
+    assert.ok(r.twice > 300, `a second highlight changed ${r.twice} px`);
+  });
+});
