@@ -56,10 +56,13 @@ function sentTo(token: string): string[] {
 const join = (token: string, device: string, more: Record<string, unknown> = {}) =>
   ok(server, JOIN_SESSION, { subjectId: SUBJECT, ...more }, { token, device }).then((d) => d.joinClassSession);
 
+// School noon: lessons laid out "later today" stay later today whatever the hour of the run.
+const SCHOOL_NOON = Date.parse('2026-03-10T05:00:00Z');
+
 async function reseed(change: (seed: Seed) => void) {
   const seed = loadSeed();
   change(seed);
-  await control(server, 'reset', { seed });
+  await control(server, 'reset', { seed, now: SCHOOL_NOON });
 }
 
 describe('the lobby', () => {
