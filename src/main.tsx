@@ -12,7 +12,9 @@ import { createApolloClient } from './app/apollo';
 import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpenerStandIn } from './app/boot-stand-ins';
 import { installFocus } from './app/focus';
-import { FocusRoomStandIn } from './app/focus-room-stand-in';
+import { setLobbyExitClient } from './app/lobby-exits';
+import { StudentCheckScreen } from './screens/StudentCheckScreen';
+import { StudentRoomScreen } from './screens/StudentRoomScreen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
 import { createRunningRouter } from './app/router/app';
 import { sessionLostStores, sessionStores } from './app/session-stores';
@@ -52,6 +54,7 @@ if (unreadableJoin) {
 // 7. The GraphQL client, the focus locks released, the road out of a lost session.
 const client = createApolloClient();
 const focus = installFocus(client);
+setLobbyExitClient(client);
 const router = createRunningRouter(sessionStores(), {
   LoginScreen: () => <LoginScreen />,
   FirstPasswordScreen: () => <FirstPasswordScreen />,
@@ -60,7 +63,8 @@ const router = createRunningRouter(sessionStores(), {
   LinkHomeScreen,
   SavedWorksScreen,
   SubjectLinkScreen: () => <SubjectLinkScreen />,
-  StudentRoomScreen: FocusRoomStandIn,
+  StudentCheckScreen,
+  StudentRoomScreen,
   JoinTokenScreen,
   JoinScreen: lazy(() => import('./screens/JoinScreen').then((m) => ({ default: () => <m.JoinScreen /> }))),
 });

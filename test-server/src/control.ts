@@ -15,6 +15,7 @@ import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, st
 import { handleRtControl } from './rt/control';
 import { handleUpdateControl } from './update/control';
 import { handleFocusControl } from './graphql/focus-faults';
+import { handleRoomControl } from './graphql/room-control';
 import { handleStorageControl, putSchoolFile } from './storage/control';
 import { signedGetUrl } from './storage/signing';
 import type { ServerContext } from './server';
@@ -94,6 +95,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   const body = method === 'POST' ? await readJson(req) : {};
   if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
   if (what === 'update' && id === undefined) return handleUpdateControl(ctx.update, method, body, res);
+  if (what === 'room') return handleRoomControl({ world: ctx.world, rt: ctx.rt, collab: hub, now: ctx.clock.now() }, method, parts.slice(2), body, res);
   if (what === 'focus') return handleFocusControl({ world: ctx.world, rt: ctx.rt, faults: ctx.faults, log: ctx.gql.log }, method, parts.slice(2), body, res);
 
   if (what === 'graphql' && id === 'log') {

@@ -57,6 +57,7 @@ const server = await startSchoolServer({
   port,
   host: values.host,
   testMode: values['test-mode'],
+  demoTeacher: !values['test-mode'],
   seed: values.seed ? loadSeed(values.seed) : undefined,
   origins: values.origin,
   app: app ? resolve(app) : undefined,

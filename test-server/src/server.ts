@@ -11,6 +11,7 @@ import { createClock, type Clock } from './clock';
 import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
+import { startDemoTeacher } from './graphql/room-control';
 import { MEDIA_PATH, MediaControl } from './media/control';
 import { Faults } from './faults';
 import { MATH_VARIANT_PREFIX, serveMathVariant } from './math-variants';
@@ -45,6 +46,8 @@ export interface ServerOptions {
   /** The key the update server signs releases with; a fresh one when not given. */
   updateKey?: SigningKey;
   log?: (line: string) => void;
+  /** A teacher who admits waiting students after a few seconds (the demo school of make run). */
+  demoTeacher?: boolean;
 }
 
 export interface ServerContext {
@@ -87,6 +90,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
   const update = new UpdateServer(opts.updateKey);
   const media = new MediaControl();
+  const demoTeacher = opts.demoTeacher ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() })) : null;
 
   const ctx: ServerContext = {
     clock,
@@ -234,6 +238,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     port,
     url: `http://127.0.0.1:${port}`,
     async close() {
+      demoTeacher?.stop();
       hub.dispose();
       rt.dispose();
       media.close();

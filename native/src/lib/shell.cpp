@@ -205,6 +205,8 @@ int run_shell(int argc, char** argv) {
   weft::GtkOptions gtk;
   gtk.test_build = build_kind() != BuildKind::Release;
   gtk.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
+  // Test builds under Xvfb have no devices: WebKit's stand-ins, when asked for.
+  gtk.mock_capture_devices = gtk.test_build && std::getenv("MORAVINE_MOCK_CAPTURE") != nullptr;
   gtk.open_external = [&link_opener](const std::string& url) {
     if (valid_outside_link(url)) (void)link_opener.open(url);
   };

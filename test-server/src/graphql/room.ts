@@ -31,6 +31,18 @@ import { familyName, lessonOfSession, lobbyEntryView, OPEN_BEFORE_MS, personView
 /** A rejoin this soon after a drop is no new entry (not refused by a lock, no lobby). */
 export const REJOIN_WINDOW_MS = 60_000;
 
+// Tests may shorten or lengthen the rejoin pass of one world.
+const rejoinWindows = new WeakMap<World, number>();
+
+export function setRejoinWindow(world: World, ms: number | null): void {
+  if (ms === null) rejoinWindows.delete(world);
+  else rejoinWindows.set(world, ms);
+}
+
+export function rejoinWindowOf(world: World): number {
+  return rejoinWindows.get(world) ?? REJOIN_WINDOW_MS;
+}
+
 const DEFAULT_MEDIA_URL = 'ws://127.0.0.1:7880';
 const DEFAULT_DEVICE_LABEL = 'Máy không tên';
 
@@ -224,7 +236,7 @@ export function roomRoot(ports: Ports): Root {
         return seat(ctx, c, args, false);
       }
       const last = world.lastStay(session.id, viewer.id);
-      const rejoin = !!last && rejoinToken !== null && last.rejoinToken === rejoinToken && now - (last.leftAt ?? 0) <= REJOIN_WINDOW_MS;
+      const rejoin = !!last && rejoinToken !== null && last.rejoinToken === rejoinToken && now - (last.leftAt ?? 0) <= rejoinWindowOf(world);
       if (rejoin) return seat(ctx, c, args, last.viaLobby);
       if (state === 'ROOM_LOCKED') return result('ROOM_LOCKED');
       const admitted = world.lobbyOf(session.id).find((e) => e.accountId === viewer.id && e.status === 'ADMITTED' && sameDevice(ctx, e));
@@ -378,48 +390,56 @@ export function roomRoot(ports: Ports): Root {
     admitFromLobby({ sessionId, entryIds }, ctx) {
       const c = staffOnly(ctx, sessionId);
       const { world, now } = ctx;
-      const admitted: string[] = [];
-      for (const id of entryIds as string[]) {
-        const e = world.lobby.get(id);
-        if (!e || e.sessionId !== c.session.id || e.status !== 'WAITING') continue;
-        e.status = 'ADMITTED';
-        e.admittedAt = now;
-        admitted.push(e.id);
-        // Only the device that asked hears of it.
-        if (e.token) rt.admitted(c.session.id, { token: e.token }, e.id);
-        else if (e.deviceKey) rt.admitted(c.session.id, { device: e.deviceKey }, e.id);
-      }
-      if (admitted.length > 0) rt.notifySession(c.session.id, 'lobby.changed');
+      const admitted = admitEntries(ports, world, c.session, entryIds as string[], now);
       return { admittedEntryIds: admitted, waiting: world.lobbyOf(c.session.id).filter((e) => e.status === 'WAITING').length };
     },
 
     endClassSession({ sessionId }, ctx) {
       const c = staffOnly(ctx, sessionId);
-      const { world, now } = ctx;
-      const s = c.session;
-      if (s.status !== 'ENDED') {
-        s.status = 'ENDED';
-        s.endedAt = now;
-        s.endedReason = 'TEACHER';
-        for (const p of world.participants) if (p.sessionId === s.id && p.leftAt === null) endStay(p, now, 'ENDED');
-        for (const e of world.lobbyOf(s.id)) {
-          if (e.status === 'WAITING' || e.status === 'ADMITTED') e.status = 'EXPIRED';
-        }
-        s.hands.clear();
-        s.activeTurn = null;
-        for (const b of world.boards.values()) {
-          if (b.sessionId !== s.id || b.closed) continue;
-          world.boardClosedAt.set(b.id, now);
-          if (ports.collab) ports.collab.closeBoard(b);
-          else b.closed = true;
-        }
-        rt.sessionEnded(s.id, 'TEACHER');
-        // A join link's sign-in lives only as long as its lesson.
-        for (const r of [...world.tokens.values()]) {
-          if (r.scopeSessionId === s.id && !r.revoked) revokeSession(ports, world, r.token, 'SESSION_ENDED');
-        }
-      }
+      endSession(ports, ctx.world, c.session, ctx.now, 'TEACHER');
       return sessionView(ctx, c);
     },
   };
+}
+
+/** Ends a class: every stay and waiting entry closes, boards close, the watchers hear of it. */
+export function endSession(ports: Ports, world: World, s: ClassSession, now: number, reason: 'TEACHER' | 'AUTO' = 'TEACHER'): void {
+  if (s.status === 'ENDED') return;
+  s.status = 'ENDED';
+  s.endedAt = now;
+  s.endedReason = reason;
+  for (const p of world.participants) if (p.sessionId === s.id && p.leftAt === null) endStay(p, now, 'ENDED');
+  for (const e of world.lobbyOf(s.id)) {
+    if (e.status === 'WAITING' || e.status === 'ADMITTED') e.status = 'EXPIRED';
+  }
+  s.hands.clear();
+  s.activeTurn = null;
+  for (const b of world.boards.values()) {
+    if (b.sessionId !== s.id || b.closed) continue;
+    world.boardClosedAt.set(b.id, now);
+    if (ports.collab) ports.collab.closeBoard(b);
+    else b.closed = true;
+  }
+  ports.rt.sessionEnded(s.id, reason);
+  // A join link's sign-in lives only as long as its lesson.
+  for (const r of [...world.tokens.values()]) {
+    if (r.scopeSessionId === s.id && !r.revoked) revokeSession(ports, world, r.token, 'SESSION_ENDED');
+  }
+}
+
+/** Admits waiting entries; only the device that asked hears of it. */
+export function admitEntries(ports: Ports, world: World, s: ClassSession, entryIds: readonly string[], now: number): string[] {
+  const admitted: string[] = [];
+  for (const id of entryIds) {
+    const e = world.lobby.get(id);
+    if (!e || e.sessionId !== s.id || e.status !== 'WAITING') continue;
+    e.status = 'ADMITTED';
+    e.admittedAt = now;
+    admitted.push(e.id);
+    // The sign-in that asked; failing that (signed in again since), the same device.
+    const heard = e.token ? ports.rt.admitted(s.id, { token: e.token }, e.id).delivered : 0;
+    if (heard === 0 && e.deviceKey) ports.rt.admitted(s.id, { device: e.deviceKey }, e.id);
+  }
+  if (admitted.length > 0) ports.rt.notifySession(s.id, 'lobby.changed');
+  return admitted;
 }

@@ -110,7 +110,8 @@ describe('links of the application scheme in the running window', () => {
 
   /** A client whose token is deleted again before it stops. */
   async function client(t, home) {
-    const c = await startClient(null, { home });
+    // Stand-in capture devices: the device check can be passed into the lobby.
+    const c = await startClient(null, { home, env: { MORAVINE_MOCK_CAPTURE: '1' } });
     t.after(async () => {
       await storeToken(c, null).catch(() => {});
       await c.stop();
@@ -152,7 +153,21 @@ describe('links of the application scheme in the running window', () => {
 
   it('a link that arrives while the student is in the room is ignored', async (t) => {
     const { client, home } = await signedInClient(t);
-    assert.equal(await reloadAt(client, '/lop/sub-toan-3a'), '/lop/sub-toan-3a');
+    // Into the class's place the way a student goes: the device check, then the lobby.
+    assert.match(await reloadAt(client, '/lop/sub-toan-3a/kiem-tra'), CHECK_PATH);
+    await waitFor(
+      () =>
+        client.evaluate(`if (!document.querySelector('[data-armed]')) return false;
+          const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Vào phòng chờ' && !x.disabled);
+          if (!b) return false;
+          b.click();
+          return true;`),
+      { what: 'the join button, armed', timeout: 25_000 },
+    );
+    await waitFor(() => client.evaluate(`return location.pathname === '/lop/sub-toan-3a' && !!document.querySelector('main[data-screen="lobby"]')`), {
+      what: 'the lobby',
+      timeout: 15_000,
+    });
     const second = await run(CLIENT_PATH, ['moravine://hoasen/edu/l/tieng-viet-3a'], home);
     assert.equal(second.code, 0, second.err);
     await quietWhile();

@@ -7,50 +7,10 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 import { startSchool } from '../lib/school.mjs';
+import { control, enterClass, signIn, step } from '../lib/class-entry.mjs';
 
 const SUBJECT = 'sub-toan-3a';
 const SESSION = 'ses-toan-12';
-
-const fill = (label, value) => `
-  const l = [...document.querySelectorAll('label')].find((x) => x.textContent.trim().startsWith(${JSON.stringify(label)}));
-  const input = l && (l.control || document.getElementById(l.htmlFor));
-  if (!input) return false;
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-  return true;`;
-const click = (name) => `
-  const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === ${JSON.stringify(name)} && !x.disabled);
-  if (!b) return false;
-  b.click();
-  return true;`;
-const hasField = (label) =>
-  `[...document.querySelectorAll('label')].some((x) => x.textContent.trim().startsWith(${JSON.stringify(label)}))`;
-
-const step = (client, script, what) => waitFor(() => client.evaluate(script), { what, timeout: 15_000 });
-
-async function signIn(client) {
-  await step(client, `return location.pathname === '/dang-nhap' && (${hasField('Mã trường')} || ${hasField('Tên đăng nhập')})`, 'the sign-in screen');
-  if (await client.evaluate(`return ${hasField('Mã trường')}`)) {
-    await step(client, fill('Mã trường', 'hoasen'), 'the school code field');
-    await step(client, `return document.getElementById('app').innerText.includes('Đúng trường của bạn? Bấm Tiếp.')`, 'the school found');
-    await step(client, click('Tiếp'), 'the Tiếp button');
-  }
-  await step(client, fill('Tên đăng nhập', 'an.nguyen'), 'the user name field');
-  await step(client, fill('Mật khẩu', 'an123456'), 'the password field');
-  await step(client, click('Đăng nhập'), 'the Đăng nhập button');
-  await step(client, `return location.pathname === '/' && !document.getElementById('boot-cover')`, 'the home screen');
-}
-
-async function control(school, path, body) {
-  const res = await fetch(`${school.url}/__test/${path}`, {
-    method: body === undefined ? 'GET' : 'POST',
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`control ${path}: ${res.status} ${text}`);
-  return JSON.parse(text);
-}
 
 function windowState(xid) {
   return new Promise((ok, fail) => {
@@ -84,16 +44,15 @@ describe('focus mode in the Linux window', () => {
   it('locks when the teacher turns focus on, reports leaving, unlocks when focus goes off', async (t) => {
     const school = await startSchool(t, { testMode: true });
     await control(school, 'reset', {});
-    const client = await startClient(t);
+    const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
     t.after(() =>
       client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}),
     );
     const xid = await windowId(client, 'Moravine Student');
     await signIn(client);
 
-    // The room route follows the class session for focus.
-    await client.evaluate(`history.pushState({}, '', '/lop/${SUBJECT}'); dispatchEvent(new PopStateEvent('popstate')); return true;`);
-    await step(client, `return document.querySelector('main[data-placeholder]')?.dataset.session === ${JSON.stringify(SESSION)}`, 'the room route on the class session');
+    // The class follows the class session for focus.
+    await enterClass(client, school, { subject: SUBJECT, session: SESSION });
     await step(client, `return document.querySelector('main[data-placeholder]').dataset.focus === 'off'`, 'focus off at first');
 
     await control(school, 'focus/session', { sessionId: SESSION, focusOn: true });

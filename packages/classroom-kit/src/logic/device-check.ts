@@ -109,3 +109,167 @@ export function probeLevel({ lost, sent, rttMs }: ProbeStats): NetLevel | null {
   if (loss === null && rtt === null) return null;
   return Math.min(loss ?? 3, rtt ?? 3) as NetLevel;
 }
+
+// ---- the device check screen's decisions ----
+
+export type SpeakerStatus = 'preparing' | 'ask' | 'ok' | 'err';
+export type Shell = 'browser' | 'safari' | 'macos' | 'windows' | 'tablet';
+export type DeviceResult = 'PASSED' | 'FAILED';
+export interface DeviceReport {
+  mic: DeviceResult;
+  camera: DeviceResult;
+}
+export type FailedDevices = 'both' | 'mic' | 'cam';
+
+/** What the screen hands to the room-entry flow. */
+export interface JoinChoice {
+  micOn: boolean;
+  camOn: boolean;
+  micDeviceId?: string;
+  camDeviceId?: string;
+  deviceCheck?: DeviceReport;
+}
+
+/** The join button takes presses only this long after the screen became ready (a double click that opened it must not join). */
+export const JOIN_ARM_MS = 500;
+/** A join attempt that takes longer is reported as failed. */
+export const JOIN_WAIT_MS = 30_000;
+
+/** Five-bar meter. */
+export function meterBars(level: number): number {
+  const bars = Math.round(((Number.isFinite(level) ? level : 0) * 5) / 0.35);
+  return Math.max(0, Math.min(5, bars));
+}
+
+export function micNeedsFix(mic: MicStatus): boolean {
+  return mic !== 'ok' && mic !== 'checking';
+}
+
+/** Turned off, still opening and silent are no failures. */
+export function deviceFailed(status: MicStatus | CamStatus): boolean {
+  return status === 'blocked' || status === 'none' || status === 'busy' || status === 'pending';
+}
+
+export function deviceReport(mic: MicStatus, cam: CamStatus): DeviceReport {
+  return { mic: deviceFailed(mic) ? 'FAILED' : 'PASSED', camera: deviceFailed(cam) ? 'FAILED' : 'PASSED' };
+}
+
+function which(mic: boolean, cam: boolean): FailedDevices | null {
+  if (mic && cam) return 'both';
+  if (mic) return 'mic';
+  if (cam) return 'cam';
+  return null;
+}
+
+export function failedDevices(report: DeviceReport): FailedDevices | null {
+  return which(report.mic === 'FAILED', report.camera === 'FAILED');
+}
+
+export function deviceSettled(mic: MicStatus, micOpened: boolean, cam: CamStatus): boolean {
+  return (mic !== 'checking' || micOpened) && cam !== 'opening';
+}
+
+export function blockedDevices(mic: MicStatus, cam: CamStatus): FailedDevices | null {
+  return which(mic === 'blocked', cam === 'blocked');
+}
+
+export interface PermissionKeys {
+  title: string;
+  text: string;
+  /** The alert has the button that opens the privacy pane. */
+  openSettings: boolean;
+}
+
+/**
+ * Text keys of the permission alert: the desktop shell says "Máy chưa cho…",
+ * a browser "Trình duyệt đang chặn…"; the steps depend on where the switch is.
+ */
+export function permissionKeys(blocked: FailedDevices, shell: Shell, canOpenSettings = false): PermissionKeys {
+  const desktop = shell === 'macos' || shell === 'windows' || shell === 'tablet';
+  const title = `${desktop ? 'permApp' : 'permBrowser'}.${blocked}`;
+  if (!desktop) return { title, text: shell === 'safari' ? 'permSteps.safari' : 'permSteps.browser', openSettings: false };
+  if (canOpenSettings) return { title, text: 'permSteps.openSettings', openSettings: true };
+  return { title, text: shell === 'macos' ? 'permSteps.macos' : shell === 'windows' ? 'permSteps.windows' : 'permSteps.other', openSettings: false };
+}
+
+export interface JoinGuardTimers {
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+const realTimers: JoinGuardTimers = {
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+};
+
+/**
+ * Runs the join attempt; a throw, or no end within waitMs, calls onFail once.
+ * Resolves true when the attempt ended in time; false when onFail was
+ * called, so that a late answer is not applied after the error was shown.
+ */
+export async function guardJoin(
+  run: () => Promise<unknown>,
+  onFail: (e?: unknown) => void,
+  waitMs: number = JOIN_WAIT_MS,
+  timers: JoinGuardTimers = realTimers,
+): Promise<boolean> {
+  let failed = false;
+  const fail = (e?: unknown) => {
+    if (failed) return;
+    failed = true;
+    onFail(e);
+  };
+  const timer = timers.setTimeout(() => fail(), waitMs);
+  try {
+    await run();
+    return !failed;
+  } catch (e) {
+    fail(e);
+    return false;
+  } finally {
+    timers.clearTimeout(timer);
+  }
+}
+
+// ---- speakers remembered per output ----
+
+export const SPEAKER_OK_PREFIX = 'moravine.edu.spkOk:';
+
+type SpeakerStore = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+function pageStore(): SpeakerStore | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function speakerKey(outputId: string | null | undefined): string {
+  return SPEAKER_OK_PREFIX + (outputId || 'default');
+}
+
+/** Storage that cannot be read only means asking again. */
+export function speakerRemembered(outputId: string | null | undefined, store: SpeakerStore | null = pageStore()): boolean {
+  try {
+    return store?.getItem(speakerKey(outputId)) === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function rememberSpeaker(outputId: string | null | undefined, heard: boolean, store: SpeakerStore | null = pageStore()): void {
+  try {
+    if (heard) store?.setItem(speakerKey(outputId), '1');
+    else store?.removeItem(speakerKey(outputId));
+  } catch {
+    // Not remembered: the question comes again next time.
+  }
+}
+
+/** The next output in the list, cyclic. */
+export function nextSpeaker(outputs: readonly string[], current: string | null | undefined): string | null {
+  if (outputs.length === 0) return null;
+  const at = outputs.indexOf(current || 'default');
+  return outputs[(at + 1) % outputs.length] ?? null;
+}

@@ -1,0 +1,301 @@
+// Screen S19's body: microphone, camera, speakers and network on one screen,
+// explained with steps and a fix button; joining is the app's business.
+
+import { useEffect, useRef, useState } from 'react';
+import { Alert } from '../components/alert';
+import { Button } from '../components/button';
+import { useAudioUnlocked } from '../livekit/audio-unlock';
+import { useLocalMedia } from '../livekit/local-media';
+import { useNetworkProbe, type AskProbe } from '../livekit/network-probe';
+import { TrackVideo } from '../livekit/tracks';
+import type { MediaPrefs } from '../livekit/room';
+import {
+  blockedDevices,
+  deviceReport,
+  deviceSettled,
+  failedDevices,
+  JOIN_ARM_MS,
+  micNeedsFix,
+  permissionKeys,
+  type FailedDevices,
+  type JoinChoice,
+  type Shell,
+} from '../logic/device-check';
+import { camItem, micItem, netItem, speakerItem, summaryText, Meter } from './device-check-items';
+import { deviceCheckTexts, fill, type DeviceCheckTexts, type Lang } from './device-check-texts';
+import { useSpeakerCheck } from './use-speaker-check';
+
+export interface DeviceCheckHeader {
+  subjectName: string;
+  className: string;
+  /** The teacher as the student calls them, already formed. */
+  teacher?: string | null;
+  startsAt?: string | null;
+  endsAt?: string | null;
+}
+
+export interface DeviceCheckProps {
+  language: Lang | null;
+  audience?: 'student';
+  shell: Shell;
+  viewerName: string;
+  header: DeviceCheckHeader;
+  status: 'ready' | 'loading' | 'error';
+  errorKind?: 'network' | 'server';
+  onRetryLoad(): void;
+  media: MediaPrefs;
+  onMediaChange(m: Partial<MediaPrefs>): void;
+  probe: AskProbe | null;
+  joining: boolean;
+  joinError: false | true | 'network' | 'server';
+  onJoin(choice: JoinChoice): void;
+  onBack(): void;
+  requireWorkingDevices: boolean;
+  onRecheckRules?(): void;
+  onOpenSettings?(which: FailedDevices): Promise<unknown> | void;
+  switchPrompt: { deviceLabel: string } | null;
+  switching?: boolean;
+  switchError?: boolean;
+  onSwitch(): void;
+  onStay(): void;
+  /** Clock text of an ISO time (school time). */
+  clockOf?(iso: string): string;
+}
+
+function headerLine(h: DeviceCheckHeader, clockOf: (iso: string) => string): string {
+  const times = h.startsAt && h.endsAt ? `${clockOf(h.startsAt)}–${clockOf(h.endsAt)}` : '';
+  return [h.teacher, times].filter(Boolean).join(' · ');
+}
+
+const isoClock = (iso: string) => {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? '' : d.toLocaleTimeString('vi-VN', { hour: '2-digit', minute: '2-digit', hour12: false, timeZone: 'Asia/Ho_Chi_Minh' });
+};
+
+export function DeviceCheck(p: DeviceCheckProps) {
+  if (p.language === null) return <main className="dc dc-skeleton" data-screen="device-check" aria-busy="true" />;
+  const t = deviceCheckTexts(p.language);
+  if (p.status === 'error') {
+    return (
+      <main className="dc" data-screen="device-check" data-state="error">
+        <Alert
+          kind="danger"
+          title={t.loadErr}
+          text={p.errorKind === 'server' ? t.loadErrServer : t.loadErrNetwork}
+          actions={
+            <Button variant="primary" student onClick={p.onRetryLoad}>
+              {t.retry}
+            </Button>
+          }
+        />
+      </main>
+    );
+  }
+  return <DeviceCheckReady {...p} t={t} />;
+}
+
+function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
+  const { t } = p;
+  const ready = p.status === 'ready';
+  const audioOk = useAudioUnlocked();
+  const media = useLocalMedia({
+    enabled: ready,
+    micOn: p.media.micOn,
+    camOn: p.media.camOn,
+    measure: audioOk,
+    micDeviceId: p.media.micDeviceId,
+    camDeviceId: p.media.camDeviceId,
+  });
+  const net = useNetworkProbe(ready ? p.probe : null);
+  const spk = useSpeakerCheck(ready && audioOk);
+  const [armed, setArmed] = useState(false);
+  const [listOpen, setListOpen] = useState(false);
+  const [opening, setOpening] = useState(false);
+  const [recheck, setRecheck] = useState<FailedDevices | null>(null);
+  const title = useRef<HTMLHeadingElement>(null);
+
+  useEffect(() => {
+    if (!ready) return;
+    const timer = setTimeout(() => setArmed(true), JOIN_ARM_MS);
+    return () => clearTimeout(timer);
+  }, [ready]);
+  useEffect(() => {
+    if (!p.switchPrompt) title.current?.focus();
+  }, [p.switchPrompt]);
+
+  const mic = media.mic;
+  const cam = media.cam;
+  const report = deviceReport(mic, cam);
+  const settled = deviceSettled(mic, media.micOpened, cam);
+  // After "Kiểm tra lại" the gate keeps naming the device until the check settles.
+  useEffect(() => {
+    if (recheck && settled) setRecheck(null);
+  }, [recheck, settled]);
+  const failed = failedDevices(report);
+  const gate = p.requireWorkingDevices && ready ? (recheck ?? (settled ? failed : null)) : null;
+  const fixVariant = gate ? 'secondary' : 'primary';
+
+  const items = [
+    micItem({ t, status: mic, micOn: p.media.micOn, audioOk, media, fixVariant, listOpen, onToggleList: () => setListOpen((o) => !o) }),
+    camItem(t, cam, p.requireWorkingDevices, () => media.retry(), fixVariant),
+    speakerItem(t, spk, audioOk, fixVariant),
+    netItem(t, net.status, net.level, net.again, fixVariant),
+  ];
+  const passed = items.filter((i) => i.pass);
+  const summary = summaryText(t, passed.map((i) => i.key));
+
+  const blocked = blockedDevices(mic, cam);
+  const perm = blocked ? permissionKeys(blocked, p.shell, !!p.onOpenSettings) : null;
+  const openSettings = (which: FailedDevices) => {
+    if (!p.onOpenSettings) return;
+    setOpening(true);
+    void Promise.resolve(p.onOpenSettings(which)).finally(() => setOpening(false));
+  };
+  const textOf = (key: string) => {
+    const [group, name] = key.split('.') as [keyof DeviceCheckTexts, string];
+    return (t[group] as Record<string, string>)[name] ?? '';
+  };
+
+  const join = () => {
+    if (!armed || p.joining) return;
+    p.onJoin({
+      micOn: p.media.micOn && !micNeedsFix(mic),
+      camOn: p.media.camOn && cam === 'ok',
+      ...(media.micDeviceId ? { micDeviceId: media.micDeviceId } : {}),
+      ...(media.camDeviceId ? { camDeviceId: media.camDeviceId } : {}),
+      deviceCheck: report,
+    });
+  };
+
+  const toggleMic = () => {
+    if (micNeedsFix(mic)) {
+      p.onMediaChange({ micOn: true });
+      media.retry();
+    } else p.onMediaChange({ micOn: !p.media.micOn });
+  };
+  const toggleCam = () => {
+    if (cam === 'blocked') media.retry();
+    else p.onMediaChange({ camOn: !p.media.camOn });
+  };
+
+  return (
+    <main className="dc" data-screen="device-check" data-state={p.status}>
+      <header className="dc-top">
+        <Button variant="ghost" icon="arrow-left" onClick={p.onBack}>
+          {t.back}
+        </Button>
+        <div>
+          <p className="dc-subject">{[p.header.subjectName, p.header.className].filter(Boolean).join(' · ')}</p>
+          <p className="dc-sub">{headerLine(p.header, p.clockOf ?? isoClock)}</p>
+        </div>
+      </header>
+      <h1 ref={title} tabIndex={-1}>
+        {t.title}
+      </h1>
+      {perm && blocked ? (
+        <Alert
+          kind="warning"
+          title={textOf(perm.title)}
+          text={textOf(perm.text)}
+          actions={
+            perm.openSettings ? (
+              <Button variant="primary" student busy={opening} busyLabel={t.openingSettings} onClick={() => openSettings(blocked)}>
+                {t.openSettings}
+              </Button>
+            ) : undefined
+          }
+        />
+      ) : null}
+      <div className="dc-items">
+        {items.filter((i) => !i.pass).map((i) => <div key={i.key}>{i.node}</div>)}
+        {summary ? (
+          <section className="dc-item" data-item="summary" data-state="ok" data-passed={passed.map((i) => i.key).join(' ')}>
+            <p className="dc-item-title">{t.ready}</p>
+            <p>{summary}</p>
+            {passed.some((i) => i.key === 'mic') ? (
+              <>
+                <Meter level={media.level} />
+                <span className="dc-pill">{t.okPill}</span>
+                {media.mics.length > 1 && media.micLabel ? <p className="dc-using">{fill(t.using, { name: media.micLabel })}</p> : null}
+              </>
+            ) : null}
+          </section>
+        ) : null}
+      </div>
+      <section className="dc-preview">
+        <figure className="dc-tile" data-cam={cam}>
+          {p.media.camOn && cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="dc-tile-off">{cam === 'opening' ? t.cam.opening : null}</div>}
+          <figcaption>
+            {t.you} {p.viewerName}
+          </figcaption>
+        </figure>
+        <div className="dc-toggles">
+          <Button variant="secondary" student aria-pressed={p.media.micOn && !micNeedsFix(mic)} onClick={toggleMic}>
+            {t.micToggle}
+          </Button>
+          {cam === 'none' ? null : (
+            <Button variant="secondary" student aria-pressed={p.media.camOn} onClick={toggleCam}>
+              {t.camToggle}
+            </Button>
+          )}
+        </div>
+        {gate ? (
+          <Alert
+            kind="danger"
+            title={t.gate[gate][0]}
+            text={t.gate[gate][1]}
+            actions={
+              <>
+                {p.shell === 'macos' && p.onOpenSettings ? (
+                  <Button variant="secondary" student onClick={() => openSettings(gate)}>
+                    {t.openSettings}
+                  </Button>
+                ) : null}
+                <Button
+                  variant="primary"
+                  student
+                  busy={recheck !== null}
+                  busyLabel={t.rechecking}
+                  onClick={() => {
+                    setRecheck(gate);
+                    media.retry();
+                    p.onRecheckRules?.();
+                  }}
+                >
+                  {t.recheck}
+                </Button>
+              </>
+            }
+          />
+        ) : (
+          <div className="dc-join">
+            {p.joinError ? (
+              p.joinError === 'server' ? (
+                <Alert kind="danger" title={t.joinErr} text={t.joinErrServer} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
+              ) : (
+                <Alert kind="danger" title={t.joinErr} text={t.joinErrTry} steps={t.joinErrSteps} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
+              )
+            ) : null}
+            <Button variant="primary" student block busy={p.joining} busyLabel={t.joining} disabled={!armed} data-armed={armed ? '' : undefined} onClick={join}>
+              {t.join}
+            </Button>
+            <p className="dc-note">{micNeedsFix(mic) ? t.noteFix : t.noteOk}</p>
+          </div>
+        )}
+      </section>
+      {p.switchPrompt ? (
+        <div role="dialog" aria-modal="true" aria-labelledby="dc-switch-q" className="dc-dialog">
+          <h2 id="dc-switch-q">{fill(t.switchQ, { device: p.switchPrompt.deviceLabel })}</h2>
+          <p>{t.switchText}</p>
+          {p.switchError ? <p role="alert">{t.switchErr}</p> : null}
+          <Button variant="primary" student busy={p.switching} busyLabel={t.switching} onClick={p.onSwitch}>
+            {t.switchGo}
+          </Button>
+          <Button variant="secondary" student onClick={p.onStay}>
+            {t.stay}
+          </Button>
+        </div>
+      ) : null}
+    </main>
+  );
+}

@@ -1,0 +1,251 @@
+// The room route: the lobby (S20) while a ticket is stored, the class once a
+// join is, a block or a notice otherwise. The class itself comes later; its
+// place holds the focus follow-up of the class session.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useApolloClient, useQuery } from '@apollo/client/react';
+import { useNavigate, useParams } from '@tanstack/react-router';
+import { useTranslation } from 'react-i18next';
+import { WaitingRoom } from '@moravine/classroom-kit/screens/index';
+import { clock } from '@moravine/classroom-kit/logic/time';
+import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
+import { browserAuthHeadersNow, GRAPHQL_URL, inShell, setLinkScope } from '../lib/shell';
+import { teacherKey } from '../components/ClassCard';
+import { FocusRoomStandIn } from '../app/focus-room-stand-in';
+import { useFocusView } from '../app/focus';
+import { useSessionChannel } from '../app/rt';
+import { useLeaveOnWindowClose } from '../app/window-close';
+import { useEnter } from '../app/enter';
+import { applySeatStep, leaveLobbyThenHome, lobbyGone, type SeatPorts } from '../app/entry-effects';
+import type { Banner, Step } from '../app/entry-steps';
+import { useLobbyGone } from '../app/lobby-gone';
+import { sendLeaveKeepAlive } from '../app/lobby-exit';
+import { lobbyExits } from '../app/lobby-exits';
+import { useLobbyStore, type LobbyTicket } from '../app/lobby-store';
+import { useRoomStore } from '../app/room';
+import { useClassroom } from '../app/store';
+import { isLinkViewer, useJoinLink } from '../app/join';
+import { lobbyGoneBanner } from './lobby-banners';
+
+const subjectOf = (p: Record<string, unknown>) => (typeof p.subjectId === 'string' ? p.subjectId : '');
+
+// One room screen per subject at a time; a remount within a tick is the same screen.
+const mounted = new Map<string, number>();
+
+export function StudentRoomScreen() {
+  const subjectId = useParams({ strict: false, select: subjectOf });
+  const join = useRoomStore((s) => s.joins[subjectId]);
+  const ticket = useLobbyStore((s) => s.lobbies[subjectId]);
+  const block = useLobbyStore((s) => s.blocks[subjectId]);
+  const notice = useLobbyStore((s) => s.notices[subjectId]);
+  const navigate = useNavigate();
+
+  useEffect(() => {
+    if (!join && !ticket && !block && !notice) void navigate({ to: '/lop/$subjectId/kiem-tra', params: { subjectId }, replace: true });
+  }, [join, ticket, block, notice, navigate, subjectId]);
+
+  if (notice) return <RoomNoticePlaceholder kind={notice.kind} home={notice.home} />;
+  if (block && !join && !ticket) return <RoomBlockPlaceholder block={block} />;
+  return <StudentRoomInner subjectId={subjectId} />;
+}
+
+function RoomNoticePlaceholder({ kind, home }: { kind: string; home: boolean }) {
+  const navigate = useNavigate();
+  return (
+    <main data-screen="notice" data-notice={kind}>
+      <h1>{kind}</h1>
+      {home ? (
+        <button type="button" onClick={() => void navigate({ to: '/' })}>
+          Lớp của tôi
+        </button>
+      ) : null}
+    </main>
+  );
+}
+
+function RoomBlockPlaceholder({ block }: { block: string }) {
+  return (
+    <main data-screen="blocked" data-block={block}>
+      <h1>{block === 'ROOM_LOCKED' ? 'Lớp đang khoá' : 'Bạn đã được mời ra khỏi lớp'}</h1>
+    </main>
+  );
+}
+
+export function StudentRoomInner({ subjectId }: { subjectId: string }) {
+  const join = useRoomStore((s) => s.joins[subjectId]);
+  const ticket = useLobbyStore((s) => s.lobbies[subjectId]);
+  useGiveBackOnUnmount(subjectId);
+  if (join) return <FocusRoomStandIn />;
+  if (ticket) return <Lobby subjectId={subjectId} ticket={ticket} />;
+  return null;
+}
+
+/** The room screen removed with a ticket still stored: the place is given back, one tick later unless it came back. */
+function useGiveBackOnUnmount(subjectId: string): void {
+  useEffect(() => {
+    mounted.set(subjectId, (mounted.get(subjectId) ?? 0) + 1);
+    return () => {
+      mounted.set(subjectId, (mounted.get(subjectId) ?? 1) - 1);
+      setTimeout(() => {
+        if ((mounted.get(subjectId) ?? 0) > 0) return;
+        const t = useLobbyStore.getState().lobbies[subjectId];
+        if (!t || lobbyExits.isLeft(t.entry.id)) return;
+        useLobbyStore.getState().clearTicket(subjectId);
+        void lobbyExits.leave(t.entry.id);
+      }, 0);
+    };
+  }, [subjectId]);
+}
+
+function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }) {
+  const client = useApolloClient();
+  const navigate = useNavigate();
+  const { t } = useTranslation();
+  const enter = useEnter(subjectId);
+  const media = useRoomStore((s) => s.media);
+  const setMedia = useRoomStore((s) => s.setMedia);
+  const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
+  const link = isLinkViewer(me);
+  const sessionQ = useQuery(CLASS_SESSION, { variables: { id: ticket.session.id }, fetchPolicy: 'cache-and-network' });
+  const ageBand = useQuery(BOARD_UI_LEVEL, { variables: { subjectId }, fetchPolicy: 'cache-first' }).data?.roomEntry?.ageBand ?? null;
+  const session = sessionQ.data?.classSession ?? ticket.session;
+  const [phase, setPhase] = useState<'waiting' | 'admitted'>('waiting');
+  const [error, setError] = useState(false);
+  const seatChain = useRef(0);
+  const entryId = ticket.entry.id;
+  const names = { subjectName: session.subjectName, className: session.className };
+
+  const goHome = useCallback(
+    (banner?: Banner): Promise<void> => {
+      if (banner) useClassroom.getState().setFlash(banner);
+      return navigate({ to: '/' });
+    },
+    [navigate],
+  );
+
+  const seatPorts = (): SeatPorts => {
+    const lobby = useLobbyStore.getState();
+    const room = useRoomStore.getState();
+    return {
+      setJoin: (j) => room.setJoin(subjectId, j),
+      clearJoin: () => room.clearJoin(subjectId),
+      // The ticket taken for the seat is used, not left.
+      setTicket: (tk) => lobby.setTicket(subjectId, tk),
+      clearTicket: () => {
+        lobbyExits.markLeft(entryId);
+        lobby.clearTicket(subjectId);
+      },
+      setBlock: (b) => lobby.setBlock(subjectId, b),
+      clearBlock: () => lobby.clearBlock(subjectId),
+      setNotice: (n) => {
+        lobbyExits.markLeft(entryId);
+        lobby.setNotice(subjectId, n);
+      },
+      openRoom: () => undefined,
+      goHome,
+      setPhase,
+      rereadSession: () => void client.query({ query: CLASS_SESSION, variables: { id: ticket.session.id }, fetchPolicy: 'network-only' }).catch(() => undefined),
+      retryAfter: (ms, attempt) => {
+        const chain = seatChain.current;
+        setTimeout(() => chain === seatChain.current && void takeSeat(attempt), ms);
+      },
+    };
+  };
+
+  const takeSeat = async (attempt = 0) => {
+    if (attempt === 0) seatChain.current += 1;
+    const step = await enter({ switchDevice: false, lobbyIfNeeded: true }, names);
+    applySeatStep(step, attempt, ticket, seatPorts());
+  };
+
+  const offline = useSessionChannel(session.id, {
+    onMessage: (m) => {
+      if (m.type === 'admitted' && m.entry_id === entryId) {
+        setPhase('admitted');
+        void takeSeat(0);
+      } else if (m.type === 'session.ended') seatPorts().setNotice({ kind: 'ended', home: true });
+      else if (m.type === 'device.superseded') seatPorts().setNotice({ kind: 'switched', home: true });
+      else if (m.type === 'participant.removed') {
+        seatPorts().clearTicket();
+        useLobbyStore.getState().setBlock(subjectId, 'REMOVED');
+      } else if (m.type === 'session.changed' || m.type === 'lobby.changed') void sessionQ.refetch().catch(() => undefined);
+    },
+    // An admission may have been missed while the channel was away.
+    onResync: () => void takeSeat(0),
+    onOfflinePoll: () => void takeSeat(0),
+  });
+
+  const askAgain = useCallback(async (): Promise<Step> => {
+    const s = await enter({ switchDevice: false, lobbyIfNeeded: false }, names);
+    return s.step === 'lobbyNeeded' ? { step: 'blocked', block: 'ROOM_LOCKED' } : s;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [enter, names.subjectName, names.className]);
+
+  useLobbyGone(
+    client,
+    phase === 'waiting',
+    { subjectId, sessionId: ticket.session.id, entryId },
+    () =>
+      void lobbyGone(
+        () => {
+          lobbyExits.markLeft(entryId);
+          if (link) {
+            useJoinLink.getState().clear();
+            void setLinkScope(null).catch(() => undefined);
+          }
+        },
+        () => goHome(lobbyGoneBanner(link)),
+        () => useLobbyStore.getState().clearTicket(subjectId),
+      ),
+    (step) => applySeatStep(step, 3, ticket, seatPorts()),
+    askAgain,
+  );
+
+  // Closing the window while waiting gives the place back, briefly awaited; the focus lock keeps the window.
+  const view = useFocusView();
+  useLeaveOnWindowClose(entryId, { locked: view.locked, state: view.focus }, (id) => lobbyExits.leaveWithin(id));
+  useEffect(() => {
+    if (inShell) return;
+    const onHide = (e: PageTransitionEvent) => {
+      if (e.persisted || lobbyExits.isLeft(entryId)) return;
+      if (sendLeaveKeepAlive(entryId, { url: GRAPHQL_URL, headers: browserAuthHeadersNow, fetch: (...a) => globalThis.fetch(...a) })) lobbyExits.markLeft(entryId);
+    };
+    window.addEventListener('pagehide', onHide);
+    return () => window.removeEventListener('pagehide', onHide);
+  }, [entryId]);
+
+  const retryLobby = async () => {
+    setError(false);
+    const s = await enter({ switchDevice: false, lobbyIfNeeded: true }, names);
+    if (s.step === 'lobby' || s.step === 'room') applySeatStep(s, 0, ticket, seatPorts());
+    else setError(true);
+  };
+
+  const teacher = session.teacher ? t(teacherKey(session.teacher.gender), { name: session.teacher.givenName }) : null;
+  const times = `${clock(Date.parse(session.startsAt))}–${clock(Date.parse(session.endsAt))}`;
+  return (
+    <WaitingRoom
+      language={session.language}
+      header={{ subjectName: session.subjectName, className: session.className, teacher, times, startsAt: session.startsAt }}
+      viewerName={me?.fullName ?? ''}
+      phase={phase}
+      teacherPresent={session.teacherPresent}
+      teacherAway={!session.teacherPresent && session.hostLostAt !== null}
+      ageBand={ageBand}
+      otherDevice={ticket.entry.reason === 'OTHER_DEVICE'}
+      offline={offline}
+      error={error}
+      onRetry={() => void retryLobby()}
+      media={media}
+      onMediaChange={setMedia}
+      onLeave={() =>
+        leaveLobbyThenHome(
+          () => lobbyExits.leaveWithin(entryId),
+          () => goHome(),
+          () => useLobbyStore.getState().clearTicket(subjectId),
+        )
+      }
+      clockOf={(iso: string) => clock(Date.parse(iso))}
+    />
+  );
+}

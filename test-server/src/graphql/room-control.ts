@@ -1,0 +1,126 @@
+// Teacher actions on a class for tests, without a teacher's client, under
+// /__test/room/<session>/<action>: admit, lock, remove, readmit, end,
+// presence, and the rejoin pass.
+
+import type { ServerResponse } from 'node:http';
+import { HttpError, optNum, optStr, sendJson, str } from '../http-util';
+import type { RtHub } from '../rt/hub';
+import type { ClassSession, World } from '../world';
+import { randomId } from '../world';
+import type { Ports } from './common';
+import { admitEntries, endSession, rejoinWindowOf, setRejoinWindow } from './room';
+
+export interface RoomControlContext {
+  world: World;
+  rt: RtHub;
+  collab: Ports['collab'];
+  now: number;
+}
+
+function sessionOf(world: World, id: string | undefined): ClassSession {
+  const s = id ? world.sessions.get(id) : undefined;
+  if (!s) throw new HttpError(404, `no session ${id}`);
+  return s;
+}
+
+function lobbyView(world: World, s: ClassSession) {
+  return world.lobbyOf(s.id).map((e) => ({ id: e.id, accountId: e.accountId, status: e.status, reason: e.reason, deviceLabel: e.deviceLabel, deviceKey: e.deviceKey, signedIn: e.token !== null }));
+}
+
+function teacherPresence(c: RoomControlContext, s: ClassSession, present: boolean, who: string | undefined): void {
+  const { world, now } = c;
+  const accountId = who ?? world.subjectOfSession(s.id)?.teacherIds[0];
+  if (!accountId || !world.staffOf(s.id).has(accountId)) throw new HttpError(400, 'accountId must be staff of the session');
+  const here = world.inRoom(s.id, accountId);
+  if (present && !here) {
+    world.participants.push({
+      sessionId: s.id, accountId, deviceKey: null, token: null, deviceLabel: 'Máy giáo viên', joinedAt: now, leftAt: null, leftReason: null,
+      rejoinToken: `rj-${randomId(12)}`, view: null, capabilities: [], viaLobby: false, mic: null,
+    });
+  } else if (!present && here) {
+    here.leftAt = now;
+    here.leftReason = 'LEFT';
+  } else return;
+  c.rt.notifySession(s.id, 'roster.changed');
+  c.rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
+}
+
+export function handleRoomControl(c: RoomControlContext, method: string, parts: string[], body: Record<string, unknown>, res: ServerResponse): void {
+  const { world, now } = c;
+  const ports: Ports = { rt: c.rt, collab: c.collab };
+  if (parts[0] === 'rejoin-pass') {
+    if (method === 'POST') {
+      const ms = body.ms === null ? null : optNum(body.ms, 'ms');
+      if (ms !== undefined && ms !== null && ms < 0) throw new HttpError(400, 'ms must not be negative');
+      setRejoinWindow(world, ms ?? null);
+    }
+    return sendJson(res, 200, { ms: rejoinWindowOf(world) });
+  }
+  const s = sessionOf(world, parts[0]);
+  const action = parts[1];
+  if (method === 'GET' && action === 'lobby') return sendJson(res, 200, lobbyView(world, s));
+  if (method !== 'POST') throw new HttpError(405, 'POST only');
+  switch (action) {
+    case 'admit': {
+      // entry_id as the realtime notice names it; without one, everyone waiting.
+      const one = optStr(body.entry_id ?? body.entryId, 'entry_id');
+      const ids = one ? [one] : world.lobbyOf(s.id).filter((e) => e.status === 'WAITING').map((e) => e.id);
+      return sendJson(res, 200, { admitted: admitEntries(ports, world, s, ids, now) });
+    }
+    case 'lock': {
+      // Lock notices go to staff only: waiting students are not told.
+      s.roomLocked = body.locked !== false;
+      return sendJson(res, 200, { roomLocked: s.roomLocked });
+    }
+    case 'remove': {
+      const accountId = str(body.accountId, 'accountId');
+      const removal = { removalId: `rm-${randomId(8)}`, removedAt: now, readmitted: false };
+      s.removed.set(accountId, removal);
+      const here = world.inRoom(s.id, accountId);
+      if (here) {
+        here.leftAt = now;
+        here.leftReason = 'KICKED';
+      }
+      for (const e of world.lobbyOf(s.id)) {
+        if (e.accountId === accountId && (e.status === 'WAITING' || e.status === 'ADMITTED')) e.status = 'EXPIRED';
+      }
+      c.rt.participantRemoved(s.id, accountId, removal.removalId);
+      c.rt.notifySession(s.id, 'lobby.changed');
+      return sendJson(res, 200, removal);
+    }
+    case 'readmit': {
+      const accountId = str(body.accountId, 'accountId');
+      const removal = s.removed.get(accountId);
+      if (!removal) throw new HttpError(404, `${accountId} was not removed`);
+      removal.readmitted = true;
+      c.rt.participantReadmitted(s.id, accountId, removal.removalId);
+      c.rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
+      return sendJson(res, 200, removal);
+    }
+    case 'end':
+      endSession(ports, world, s, now, body.reason === 'AUTO' ? 'AUTO' : 'TEACHER');
+      return sendJson(res, 200, { status: s.status });
+    case 'presence':
+      teacherPresence(c, s, body.present !== false, optStr(body.accountId, 'accountId'));
+      return sendJson(res, 200, { ok: true });
+  }
+  throw new HttpError(404, `no room action ${action}`);
+}
+
+export interface DemoTeacher {
+  stop(): void;
+}
+
+/** In the demo school (make run), a teacher who lets waiting students in after a few seconds. */
+export function startDemoTeacher(ctx: () => RoomControlContext, admitAfterMs = 3_000, everyMs = 1_000): DemoTeacher {
+  const timer = setInterval(() => {
+    const c = ctx();
+    for (const s of c.world.sessions.values()) {
+      if (s.status === 'ENDED' || s.roomLocked) continue;
+      const due = c.world.lobbyOf(s.id).filter((e) => e.status === 'WAITING' && c.now - e.requestedAt >= admitAfterMs);
+      if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
+    }
+  }, everyMs);
+  timer.unref?.();
+  return { stop: () => clearInterval(timer) };
+}

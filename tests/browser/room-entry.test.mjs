@@ -1,0 +1,175 @@
+// Entering a class in Debian's Chromium with fake devices, against the test
+// school server: home → device check → lobby → admitted → the seat (after a
+// failed first take), a lock and a removal while waiting, another device with
+// and without switching, and leaving the lobby.
+//   node --test tests/browser/room-entry.test.mjs
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+import { CHROMIUM_PATH } from './lib/lab.mjs';
+import { startAppServer } from './lib/app-server.mjs';
+
+const SUBJECT = 'sub-toan-3a';
+const SESSION = 'ses-toan-12';
+const CHECK = `/lop/${SUBJECT}/kiem-tra`;
+
+let app;
+let browser;
+
+before(async () => {
+  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
+  app = await startAppServer();
+  browser = await chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await app?.close();
+});
+beforeEach(async () => {
+  await app.control('reset', {});
+});
+
+async function signedIn(t) {
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+  t.after(() => ctx.close());
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${app.url}/`);
+  await page.waitForURL('**/dang-nhap');
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill('an.nguyen');
+  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+  await page.waitForURL((u) => u.pathname === '/');
+  return { page, errors };
+}
+
+async function toCheck(page) {
+  await page.evaluate((to) => {
+    history.pushState({}, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, CHECK);
+  await page.getByRole('heading', { name: 'Kiểm tra thiết bị' }).waitFor();
+}
+
+async function toLobby(page) {
+  await toCheck(page);
+  const join = page.getByRole('button', { name: 'Vào phòng chờ' });
+  await page.locator('[data-armed]').waitFor();
+  await join.click();
+  await page.locator('main[data-screen="lobby"]').waitFor();
+  assert.equal(await page.evaluate(() => location.pathname), `/lop/${SUBJECT}`);
+}
+
+const lobbyOf = () => app.control(`room/${SESSION}/lobby`);
+// An admission before the lobby watches the class reaches no one.
+async function watching() {
+  for (let i = 0; i < 150; i++) {
+    if ((await app.control(`rt/connections?session=${SESSION}&open=1&account=u-an`)).length > 0) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the lobby never watched the class');
+}
+const mine = async () => (await lobbyOf()).filter((e) => e.accountId === 'u-an');
+
+describe('entering a class in Chromium', () => {
+  it('walks from the device check through the lobby into the class, retrying a failed first seat', async (t) => {
+    const { page, errors } = await signedIn(t);
+    await toCheck(page);
+    // The fake camera opens and the preview shows it.
+    await page.locator('[data-cam="ok"] video').waitFor({ timeout: 20_000 });
+    await page.locator('[data-armed]').waitFor();
+    await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+    await page.locator('main[data-screen="lobby"]').waitFor();
+    await page.getByRole('heading', { name: 'Giáo viên chưa vào lớp — chờ một chút.' }).or(page.getByRole('heading', { name: 'Lớp sắp bắt đầu' })).first().waitFor();
+    const [entry] = await mine();
+    assert.equal(entry.status, 'WAITING');
+
+    await watching();
+    await app.control('fault', { kind: 'gql-status', operation: 'ClassroomJoinSession', status: 503, count: 1 });
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+    assert.equal((await mine())[0].status, 'USED');
+    const joins = (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinSession');
+    assert.ok(joins.length >= 3, `a join before the lobby, the failed seat and the retry (${joins.length})`);
+    assert.deepEqual(errors, []);
+  });
+
+  it('a lock while waiting turns the lobby into the locked form within the re-check', async (t) => {
+    const { page } = await signedIn(t);
+    await toLobby(page);
+    await app.control(`room/${SESSION}/lock`, { locked: true });
+    await page.locator('main[data-screen="blocked"][data-block="ROOM_LOCKED"]').waitFor({ timeout: 12_000 });
+  });
+
+  it('a removal while waiting shows the removed screen', async (t) => {
+    const { page } = await signedIn(t);
+    await toLobby(page);
+    await app.control(`room/${SESSION}/remove`, { accountId: 'u-an' });
+    await page.locator('main[data-screen="blocked"][data-block="REMOVED"]').waitFor({ timeout: 12_000 });
+  });
+
+  it('leaving the lobby asks, gives the place back once and goes home', async (t) => {
+    const { page } = await signedIn(t);
+    await toLobby(page);
+    await page.getByRole('button', { name: 'Rời phòng chờ' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Rời phòng chờ' }).click();
+    await page.waitForFunction(() => location.pathname === '/', null, { timeout: 10_000 }).catch(async (e) => {
+      console.error(await page.evaluate(() => `${location.pathname} ${document.querySelector('main')?.outerHTML.slice(0, 400)}`));
+      throw e;
+    });
+    assert.equal((await mine())[0].status, 'LEFT');
+    const leaves = (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomLeaveLobby');
+    assert.equal(leaves.length, 1);
+  });
+
+  it('another device in the class: staying goes home, switching takes the seat', async (t) => {
+    const other = await app.control('tokens', { accountId: 'u-an', deviceKey: 'dev-an-ipad' });
+    const seat = await fetch(`${app.url}/edu/graphql`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${other.token}`, 'X-Moravine-Device': 'dev-an-ipad' },
+      body: JSON.stringify({ query: 'mutation { joinClassSession(subjectId: "sub-toan-3a") { outcome } }' }),
+    }).then((r) => r.json());
+    assert.equal(seat.data.joinClassSession.outcome, 'NEEDS_LOBBY');
+    const waiting = await fetch(`${app.url}/edu/graphql`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${other.token}`, 'X-Moravine-Device': 'dev-an-ipad' },
+      body: JSON.stringify({ query: 'mutation { joinLobby(subjectId: "sub-toan-3a") { entry { id } } }' }),
+    }).then((r) => r.json());
+    await app.control(`room/${SESSION}/admit`, { entry_id: waiting.data.joinLobby.entry.id });
+    const inRoom = await fetch(`${app.url}/edu/graphql`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${other.token}`, 'X-Moravine-Device': 'dev-an-ipad' },
+      body: JSON.stringify({ query: 'mutation { joinClassSession(subjectId: "sub-toan-3a") { outcome } }' }),
+    }).then((r) => r.json());
+    assert.equal(inRoom.data.joinClassSession.outcome, 'TOKEN');
+
+    const { page } = await signedIn(t);
+    await toCheck(page);
+    await page.locator('[data-armed]').waitFor();
+    await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+    await page.getByRole('dialog').getByText(/Chuyển sang máy này\?/).waitFor();
+    await page.getByRole('button', { name: 'Ở lại máy kia' }).click();
+    await page.waitForURL((u) => u.pathname === '/');
+
+    await toCheck(page);
+    await page.locator('[data-armed]').waitFor();
+    await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+    await page.getByRole('button', { name: 'Chuyển sang máy này' }).click();
+    await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+  });
+});
