@@ -44,7 +44,10 @@ export function levelMeter(track: MediaStreamTrack): LevelMeter | null {
   try {
     ctx = new Ctx();
     const analyser = ctx.createAnalyser();
-    analyser.fftSize = 1024;
+    // About 85 ms of sound per read, so the reads every 100 ms hear nearly
+    // all of it: a short window can keep landing between the syllables (or
+    // beeps) and call a working microphone silent.
+    analyser.fftSize = 4096;
     ctx.createMediaStreamSource(new MediaStream([copy])).connect(analyser);
     const buf = new Float32Array(analyser.fftSize);
     const c = ctx;
