@@ -100,9 +100,13 @@ describe('board input in Chromium', { concurrency: 3 }, () => {
 
   it('a second finger at once turns the finger stroke into a pinch that nobody saw', async (t) => {
     const b = await openBoard(t);
-    await touch(b, 'touchStart', [touchPoint(b, 1, 200, 200, 10)]);
-    await touch(b, 'touchMove', [touchPoint(b, 1, 210, 200, 10)]);
-    await touch(b, 'touchStart', [touchPoint(b, 1, 210, 200, 10), touchPoint(b, 2, 400, 200, 10)]);
+    // Sent together: the second finger must land within the pinch window,
+    // which a round trip per event can outlast on a busy machine.
+    await Promise.all([
+      touch(b, 'touchStart', [touchPoint(b, 1, 200, 200, 10)]),
+      touch(b, 'touchMove', [touchPoint(b, 1, 210, 200, 10)]),
+      touch(b, 'touchStart', [touchPoint(b, 1, 210, 200, 10), touchPoint(b, 2, 400, 200, 10)]),
+    ]);
     await touch(b, 'touchMove', [touchPoint(b, 1, 180, 200, 10), touchPoint(b, 2, 450, 200, 10)]);
     await touch(b, 'touchEnd', []);
     const names = (await b.calls()).map((c) => c[0]).filter((n) => n !== 'moveStrokeBatch');

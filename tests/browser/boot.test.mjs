@@ -133,7 +133,10 @@ describe('the entry page in Chromium', () => {
   for (const mode of ['load', 'run']) {
     it(`with a bundle that fails to ${mode}: the fallback after 15 s, and its button reloads`, async (t) => {
       const page = await open(t);
-      await page.clock.install();
+      // Paused: a slow page load must not count toward the 15 s.
+      const start = Date.parse('2026-03-10T05:00:00Z');
+      await page.clock.install({ time: start });
+      await page.clock.pauseAt(start + 1_000);
       await app.control('bundle', { broken: mode });
       t.after(() => app.control('bundle', { broken: null }));
       await page.goto(`${app.url}/lop/42`);
