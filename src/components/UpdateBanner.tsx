@@ -21,22 +21,6 @@ export interface UpdateBannerViewProps {
   onLater: () => void;
 }
 
-function UpdateGlyph() {
-  // A download arrow into a tray; the kit's sprite has none.
-  return (
-    <svg className="kit-icon update-glyph" viewBox="0 0 256 256" aria-hidden="true" focusable="false">
-      <path
-        d="M128 40v120m-48-48 48 48 48-48M40 176v32a16 16 0 0 0 16 16h144a16 16 0 0 0 16-16v-32"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth="16"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-      />
-    </svg>
-  );
-}
-
 export function UpdateBannerView({ fields, onInstall, onLater }: UpdateBannerViewProps) {
   const t = useT();
   const copy = updateBannerCopy(fields);
@@ -98,7 +82,7 @@ export function UpdateBannerView({ fields, onInstall, onLater }: UpdateBannerVie
           if (boxRef.current) trapTab(e, boxRef.current);
         }}
       >
-        {copy.tone === 'warning' ? <Icon name="ph-warning" className="update-glyph" /> : <UpdateGlyph />}
+        {copy.tone === 'warning' ? <Icon name="ph-warning" className="update-glyph" /> : <Icon name="ph-download-simple" className="update-glyph" />}
         <h2 id={titleId} className="update-dialog-title">
           {say(copy.title)}
         </h2>

@@ -343,7 +343,6 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
     }
     const byId = new Map<string, number>();
     for (const e of log0) byId.set(e.opId, (byId.get(e.opId) ?? 0) + 1);
-    let lost = 0;
     let committed = 0;
     for (const s of students) {
       for (const id of s.sent) {
@@ -351,7 +350,7 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
       }
     }
     // Neither committed nor refused: lost.
-    lost = sent - committed - rejected;
+    const lost = sent - committed - rejected;
     const twice = [...byId.values()].filter((n) => n > 1).length;
     const last = log0.length ? log0[log0.length - 1]!.seq : 0;
     let streamsBroken = 0;

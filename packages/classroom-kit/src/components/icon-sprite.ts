@@ -48,6 +48,7 @@ const DRAWINGS: Record<string, string> = {
   'ph-eye-slash': `<path d="m48 40 160 176" ${S}/><path d="M74 70C36 92 16 128 16 128s40 80 112 80a118 118 0 0 0 54-13m28-22c20-21 30-45 30-45s-40-80-112-80a120 120 0 0 0-20 2m-8 49a40 40 0 0 0 52 58" ${S}/>`,
   'ph-device-tablet': `<rect x="48" y="24" width="160" height="208" rx="16" ${S}/><path d="M112 196h32" ${S}/>`,
   'ph-graduation-cap': `<path d="m16 96 112-56 112 56-112 56Z" ${S}/><path d="M64 120v56c0 16 28 32 64 32s64-16 64-32v-56m48-24v72" ${S}/>`,
+  'ph-download-simple': `<path d="M128 40v120m-48-48 48 48 48-48M40 176v32a16 16 0 0 0 16 16h144a16 16 0 0 0 16-16v-32" ${S}/>`,
   'ph-book-open': `<path d="M128 88a32 32 0 0 1 32-32h72v144h-72a32 32 0 0 0-32 32 32 32 0 0 0-32-32H24V56h72a32 32 0 0 1 32 32Zm0 0v144" ${S}/>`,
 };
 
