@@ -6,7 +6,7 @@
 // class view is a stand-in that records its gestures.
 import { useEffect, useRef } from 'react';
 import { fromBinary } from '@bufbuild/protobuf';
-import { attachBoardInput, BoardRect, type BoardView, type InputEngine, type ViewPoint } from '@moravine/classroom-kit/board/input';
+import { attachBoardInput, BoardRect, type ViewCommands as BoardView, type InputEngine, type ViewPoint } from '@moravine/classroom-kit/board/input';
 import { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { FakeBoard, initPage } from '@moravine/classroom-kit/board/engine/fake-board';
 import { MemoryQueue } from '@moravine/classroom-kit/board/queue';

@@ -40,6 +40,7 @@ import {
 } from './access';
 import { headSeq, type BoardState, type CommittedOp, type OpOutcome } from './board-state';
 import { TokenBucket } from './bucket';
+import { mayRelay } from './live-senders';
 import { foldOp, showcasePerm, type BoardEffect } from './fold';
 
 export const COLLAB_PROTOCOL = 'moravine.collab.v1';
@@ -326,21 +327,13 @@ export class CollabHub {
         return;
       }
       case 'viewProgress':
-        if (!this.liveAllowed(c, bytes, true) || !c.staff) return;
-        this.relay(c, { case: 'viewProgress', value: { ...k.value, uid: c.account!.id } }, () => true);
-        return;
       case 'laser':
-        if (!this.liveAllowed(c, bytes, false) || !c.staff) return;
-        this.relay(c, { case: 'laser', value: { ...k.value, uid: c.account!.id } }, () => true);
-        return;
       case 'spotlight':
-        if (!this.liveAllowed(c, bytes, false) || !c.staff) return;
-        this.relay(c, { case: 'spotlight', value: { ...k.value, uid: c.account!.id } }, () => true);
-        return;
       case 'pointer': {
-        const atBoard = c.board!.perm.stageUid !== '' && c.board!.perm.stageUid === c.account!.id;
-        if (!this.liveAllowed(c, bytes, false) || !(c.staff || atBoard)) return;
-        this.relay(c, { case: 'pointer', value: { ...k.value, uid: c.account!.id } }, () => true);
+        // The view and the laser share the 60-frame budget with live strokes; the pointer has its own cap.
+        if (!this.liveAllowed(c, bytes, k.case !== 'pointer' && k.case !== 'spotlight')) return;
+        if (!mayRelay(k.case, { uid: c.account!.id, staff: c.staff, canWrite: c.canWrite }, c.board!, (b) => this.groupPresented(b))) return;
+        this.relay(c, { case: k.case, value: { ...k.value, uid: c.account!.id } } as FrameInit, () => true);
         return;
       }
       case 'textDraft':
@@ -361,6 +354,11 @@ export class CollabHub {
   }
 
   /** Live frames: only from normal connections, at most 2 KB, strokes and views within the per-second budget. */
+  private groupPresented(board: BoardState): boolean {
+    const cls = this.world().boards.get(board.parentBoardId);
+    return cls?.stage?.boardId === board.id;
+  }
+
   private liveAllowed(c: Conn, bytes: number, budgeted: boolean): boolean {
     if (c.flushOnly || !c.board) return false;
     if (bytes > this.settings.liveMaxBytes) return false;

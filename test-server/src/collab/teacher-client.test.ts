@@ -47,6 +47,31 @@ describe('the scripted teacher', () => {
     expect(read(await view())).toEqual(want);
   });
 
+  it("relays the teacher's view frames and laser with the teacher's uid, never a student's view", async () => {
+    const { client: an } = await CollabClient.greeted(server.url, 'seed.an', CLASS);
+    open.push(an);
+    const t = await teacher();
+    an.sendFrame({ case: 'viewProgress', value: { pageId: 'pg-1', view: { x: 10, y: 10, zoom: 2000 }, sentMs: 1n } });
+    expect((await t.frameView('pg-1', { x: 400, y: 225, zoom: 2 }, 2, 10)).ok).toBe(true);
+    const f = await an.next('viewProgress');
+    expect(f.uid).toBe('u-gv-lan');
+    expect(an.all('viewProgress').every((v) => v.uid === 'u-gv-lan')).toBe(true);
+    expect(t.client.all('viewProgress')).toEqual([]);
+    // The committed view is part of the page now.
+    expect((await an.next('opBroadcast')).op?.kind.case).toBe('setView');
+    await t.laser('pg-1', [10, 10, 20, 20], 5);
+    expect(await an.next('laser')).toMatchObject({ uid: 'u-gv-lan', pageId: 'pg-1', points: [100, 100] });
+  });
+
+  it('shows a work: a later connection hears it in HelloOk', async () => {
+    const t = await teacher();
+    expect((await t.setShowcase({ workspaceId: WORK })).ok).toBe(true);
+    const { client, ok } = await CollabClient.greeted(server.url, 'seed.an', CLASS);
+    open.push(client);
+    expect(ok.showcase).toMatchObject({ workspaceId: WORK });
+    expect((await t.setShowcase(null)).ok).toBe(true);
+  });
+
   it('hears the reject of a refused command', async () => {
     const t = await teacher();
     expect(await t.deletePage('pg-none')).toEqual({ ok: false, reason: RejectReason.UNKNOWN_PAGE });

@@ -38,6 +38,9 @@ export interface AssignmentFields {
 
 type OpInit = MessageInitShape<typeof OpSchema>;
 
+/** A view in units on the wire: tenths and per mille. */
+const wire = (v: { x: number; y: number; zoom: number }) => ({ x: Math.round(v.x * 10), y: Math.round(v.y * 10), zoom: Math.round(v.zoom * 1000) });
+
 export class ScriptedTeacher {
   private constructor(
     private readonly server: { url: string },
@@ -131,6 +134,59 @@ export class ScriptedTeacher {
 
   setViewLock(locked: boolean) {
     return this.send({ kind: { case: 'setViewLock', value: { locked } } });
+  }
+
+  /** Live view frames easing from the whole page to `view` (units), then the committed SetView. */
+  async frameView(pageId: string, view: { x: number; y: number; zoom: number }, frames = 3, everyMs = 50): Promise<CommandOutcome> {
+    for (let i = 1; i <= frames; i++) {
+      const f = i / frames;
+      const zoom = 1 + (view.zoom - 1) * f;
+      this.viewProgress(pageId, { x: view.x * f, y: view.y * f, zoom });
+      await new Promise((r) => setTimeout(r, everyMs));
+    }
+    return this.setView(pageId, view);
+  }
+
+  /** One live view frame (units); never stored. */
+  viewProgress(pageId: string, view: { x: number; y: number; zoom: number }): void {
+    this.client.sendFrame({ case: 'viewProgress', value: { pageId, view: wire(view), sentMs: BigInt(Date.now()) } });
+  }
+
+  /** The committed class view of a page (units). */
+  setView(pageId: string, view: { x: number; y: number; zoom: number }) {
+    return this.send({ pageId, kind: { case: 'setView', value: { view: wire(view), sentMs: BigInt(Date.now()) } } });
+  }
+
+  /** Shows a student's work to the class; null stops showing. */
+  setShowcase(show: { workspaceId: string; pageId?: string; showName?: boolean; ownerLocked?: boolean } | null) {
+    return this.send({
+      kind: { case: 'setShowcase', value: show ? { workspaceId: show.workspaceId, pageId: show.pageId ?? '', showName: show.showName ?? true, ownerLocked: show.ownerLocked ?? false } : {} },
+    });
+  }
+
+  /** A laser trail through `points` (units, x y pairs), one frame per point pair, ended. */
+  async laser(pageId: string, points: number[], everyMs = 33): Promise<string> {
+    const trailId = randomUUID();
+    let px = 0;
+    let py = 0;
+    for (let i = 0; i + 1 < points.length; i += 2) {
+      const x = Math.round(points[i]! * 10);
+      const y = Math.round(points[i + 1]! * 10);
+      const prevTail = i === 0 ? [] : [px, py];
+      this.client.sendFrame({
+        case: 'laser',
+        // Each frame's first point is absolute; the tail already sent lets a receiver join.
+        value: { trailId, pageId, points: [x, y], prevTail, end: i + 2 >= points.length, sentMs: BigInt(Date.now()) },
+      });
+      px = x;
+      py = y;
+      await new Promise((r) => setTimeout(r, everyMs));
+    }
+    return trailId;
+  }
+
+  spotlight(pageId: string, x: number, y: number): void {
+    this.client.sendFrame({ case: 'spotlight', value: { pageId, x: Math.round(x * 10), y: Math.round(y * 10) } });
   }
 
   setBoardVisible(visible: boolean) {

@@ -42,3 +42,4 @@ export {
 } from './engine/thumbs';
 export { canvasThumbPainter } from './engine/thumb-painter';
 export { imageKeysOf } from './engine/parts';
+export { viewRoleOf } from './engine/class-view';

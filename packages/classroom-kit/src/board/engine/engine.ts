@@ -3,17 +3,17 @@
 // immutable state and subscribe; canvases subscribe to draw events and
 // repaint outside the screens' render cycle.
 
-import { ObjectType, RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
+import { RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import { applyToPage } from '../model/apply';
 import { setObject } from '../model/boxes';
 import { addOwnerOf, studentCanWrite, studentMode } from '../model/perm';
-import { DEFAULT_BOARD_OPTIONS, type BObject, type BoardOptions, type PageState, type Perm } from '../model/types';
+import { DEFAULT_BOARD_OPTIONS, type BObject, type BoardOptions, type PageState } from '../model/types';
 import { ops } from '../model/ops';
 import type { ShapeKind, Tool } from '../model/vocab';
 import type { OpDelivery } from '../sync/board-sync';
 import { xfInverse, type IntXf } from '../transform';
-import { BoardLevel } from './board-level';
-import { PageOps } from './receive';
+import type { BoardLevel } from './board-level';
+import type { PageOps } from './receive';
 import { addedLayer } from './draw';
 import { boundedWait, fetchPage } from './loader';
 import { NoticeCounter, type EngineNoticeKey } from './notices';
@@ -21,13 +21,17 @@ import { Outbox } from './outbox';
 import { isLive, positionOf, publishStrip, slotsOf, strip, type PageSlot, type Slots } from './pages';
 import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
 import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
-import { Eraser, type EraseResult } from './eraser';
-import { coreParts, type CoreParts } from './core-parts';
-import { LiveStrokes, type Cursor } from './live-strokes';
-import { OwnStroke, type InkInfo, type LiveStroke } from './own-stroke';
-import { corePen } from '../pen/front';
-import { optionsFor, SyncPass } from './sync-pass';
-import { buildParts, type EngineParts } from './parts';
+import type { Eraser, EraseResult } from './eraser';
+import type { CoreParts } from './core-parts';
+import type { LiveStrokes, Cursor } from './live-strokes';
+import type { OwnStroke, InkInfo, LiveStroke } from './own-stroke';
+import { optionsFor, type SyncPass } from './sync-pass';
+import type { EngineParts } from './parts';
+import { wireEngine, type EngineWiring } from './wiring';
+import type { ClassView, FracPair } from './class-view';
+import type { LaserPart } from './laser';
+import { INITIAL_VIEW_UI, type CoreView, type ViewEffects, type LaserTrail } from '../view/types';
+import type { ShowcaseCmd } from '../model/types';
 import { assignedAhead, hasContentIn, hasInkIn, inkCountOf, mathOf } from './page-queries';
 import type { ClearTarget } from './teacher';
 import type { AuthorInk, AuthorTag } from '../writers/writers';
@@ -98,9 +102,12 @@ export class BoardEngine {
   private readonly strokesLive: LiveStrokes;
   private readonly core: CoreParts;
   private readonly eraser: Eraser;
-  private unitsPerCssPx = 1;
+  private unitsPerCssPx: number | null = null;
   /** Undo, page commands, clears, refusals, images and thumbnails. */
   private readonly parts: EngineParts;
+  /** The class view, and the laser, spotlight and pointer. */
+  private readonly view: ClassView;
+  private readonly fx: LaserPart;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -143,7 +150,7 @@ export class BoardEngine {
       selectedId: null,
       selection: [],
       viewLocked: sync.viewLocked,
-      viewUi: { ready: false, role: 'solo', mode: 'follow', locked: false, away: false, zoomed: false },
+      viewUi: { ...INITIAL_VIEW_UI },
       browsing: false,
       textEdit: null,
       mathEdit: null,
@@ -166,118 +173,23 @@ export class BoardEngine {
       rev: 0,
     };
     this.outbox = new Outbox({ sync: this.sync, timers: this.timers, onFull: () => this.notice('bFull') });
-    this.board = new BoardLevel(this.boardCtx());
-    this.pass = new SyncPass(
-      {
-        kind: this.kind,
-        viewer: this.viewer,
-        owner: this.owner,
-        seams: this.seams,
-        timers: this.timers,
-        now: this.now,
-        sync: () => this.sync.getState(),
-        state: () => this.state,
-        set: (p) => this.set(p),
-        ownPageChange: () => this.outbox.pageChanges.size > 0,
-        isLive: (id) => isLive(this.slots, id),
-        endDrawing: (commit) => this.endDrawing(commit),
-        changeCurrent: (t, f) => this.changeCurrent(t, f),
-        backToCurrent: () => this.goToPage(this.state.currentPageId),
-        notice: (key, vars) => this.notice(key, vars),
-        pagePosition: (id) => this.pagePosition(id),
-      },
-      sync,
-    );
-    const outbox = this.outbox;
-    this.pageOps = new PageOps({
-      kind: this.kind,
-      viewer: this.viewer,
-      seams: this.seams,
-      outbox,
-      now: this.now,
-      state: () => this.state,
-      set: (p) => this.set(p),
-      publishStrip: () => this.publishStrip(),
-      ownersOf: (id) => this.ownersOf(id),
-      drawAdded: (id, page, obj) => this.drawAdded(id, page, obj),
-      emitDraw: (layer) => this.emitDraw(layer),
-      liveCommitted: (id) => {
-        this.strokesLive.remove(id);
-        this.parts.noteAdded(id);
-      },
-      dropLive: (pageId) => this.dropLive(pageId),
-    });
-    const pen = options.pen ?? corePen;
-    const newId = options.newId ?? (() => crypto.randomUUID());
-    const writablePage = () => (this.writable() ? this.state.viewPageId : null);
-    const emitLive = () => this.emitDraw('live');
-    const undoPush = (e: Parameters<EngineSeams['undoPush']>[0]) => this.seams.undoPush(e);
-    this.strokeOwn = new OwnStroke({
-      viewer: this.viewer,
-      timers: this.timers,
-      pen,
-      now: this.now,
-      state: () => this.state,
-      writablePage,
-      page: (id) => this.page(id),
-      lastSeq: () => this.sync.getState().lastSeq,
-      queueFull: () => this.sync.getState().queueFull,
-      notice: (key) => this.notice(key),
-      sendProgress: (f) => this.sync.sendProgress(f),
-      addObject: (pageId, obj, o) => this.addObject(pageId, obj, o),
-      undoPush,
-      setDrawing: (h) => this.setDrawing(h),
-      emitLive,
-      newId,
-      lane: () => this.core.lane(),
-      cond: () => this.core.cond(),
-      unitsPerPx: () => this.unitsPerCssPx,
-    });
-    this.strokesLive = new LiveStrokes({
-      viewerId: this.viewer.id,
-      timers: this.timers,
-      now: this.now,
-      viewPageId: () => this.state.viewPageId,
-      isCommitted: (id) => this.pageOps.isCommitted(id),
-      setWriting: (writingUids) => this.set({ writingUids }),
-      noteWriter: (uid) => {
-        if (this.kind === 'group') this.seams.inkWriter(uid);
-      },
-      nameShown: (uid) => this.nameOf(uid),
-      emitLive,
-      lane: () => this.core.lane(),
-    });
-    const lives = this.strokesLive;
-    this.core = coreParts(options.core, options.ink, { timers: this.timers, now: this.now, mono: options.now, viewPageId: () => this.state.viewPageId,
-      sendProgress: (f) => this.sync.sendProgress(f), probeRtt: () => this.sync.probeRtt(), live: lives.live, liveChanged: () => lives.coreChanged(),
-      // A teacher on the shared board hears whose stroke in progress the server dropped.
-      cancelled: (uid) => void (this.kind === 'board' && this.viewer.isTeacher && this.notice('bLiveCut', { name: this.nameOf(uid) })) });
-    this.eraser = new Eraser({
-      timers: this.timers,
-      pen,
-      isTeacher: this.viewer.isTeacher,
-      now: this.now,
-      writablePage,
-      page: (id) => this.page(id),
-      unitsPerPx: () => this.unitsPerCssPx,
-      mayTouch: (id, pageId) => this.mayTouch(id, pageId),
-      ownerOf: (pageId, id) => this.ownerOf(pageId, id),
-      setOwner: (pageId, id, uid) => this.ownersOf(pageId).set(id, uid),
-      cut: this.pageOps.cut,
-      send: (op, revert) => this.outbox.send(op, revert),
-      deselect: (ids) => {
-        if (this.state.selection.some((id) => ids.includes(id))) this.set({ selection: this.state.selection.filter((id) => !ids.includes(id)) });
-      },
-      undoPush,
-      newId,
-      repaint: (pageId, state) => {
-        if (pageId === this.state.viewPageId) this.emitDraw('static');
-        this.seams.thumbnail(pageId);
-        if (state) this.set({});
-      },
-    });
-    this.parts = buildParts({
-      o: options,
+    const w = wireEngine(this.wiring(), sync);
+    this.board = w.board;
+    this.pass = w.pass;
+    this.pageOps = w.pageOps;
+    this.strokeOwn = w.strokeOwn;
+    this.strokesLive = w.strokesLive;
+    this.core = w.core;
+    this.eraser = w.eraser;
+    this.parts = w.parts;
+    this.view = w.view;
+    this.fx = w.laser;
+  }
+
+  /** The internals the parts are wired over. */
+  private wiring(): EngineWiring {
+    return {
+      o: this.o,
       kind: this.kind,
       viewer: this.viewer,
       owner: this.owner,
@@ -287,26 +199,50 @@ export class BoardEngine {
       slots: this.slots,
       outbox: this.outbox,
       seams: this.seams,
-      newId,
+      newId: this.o.newId ?? (() => crypto.randomUUID()),
       state: () => this.state,
       set: (p) => this.set(p),
       notice: (key, vars) => this.notice(key, vars),
       emitDraw: (layer) => this.emitDraw(layer),
       page: (id) => this.page(id),
       ownersOf: (id) => this.ownersOf(id),
+      ownerOf: (pageId, id) => this.ownerOf(pageId, id),
       pagePosition: (id) => this.pagePosition(id),
       loadPage: (id) => this.loadPage(id),
       reloadPage: (id) => void this.reloadPage(id),
       drawing: () => this.drawingNow,
       endDrawing: (commit) => this.endDrawing(commit),
-      ownStrokeId: () => this.strokeOwn.ownStroke()?.id ?? null,
-      endErase: () => this.eraser.end(),
       permActor: () => this.permActor,
-      lastDropAt: () => this.pass.lastDropAt,
       clearsOf: (id) => this.clears.get(id) ?? [],
       labelOf: (uid) => this.o.staffLabel?.(uid) ?? this.o.nameOf?.(uid) ?? '',
       nameOf: (uid) => this.nameOf(uid),
-    });
+      ownPageChange: () => this.outbox.pageChanges.size > 0,
+      isLive: (id) => isLive(this.slots, id),
+      changeCurrent: (t, f) => this.changeCurrent(t, f),
+      backToCurrent: () => this.goToPage(this.state.currentPageId),
+      publishStrip: () => this.publishStrip(),
+      drawAdded: (id, page, obj) => this.drawAdded(id, page, obj),
+      dropLive: (pageId) => this.dropLive(pageId),
+      setDrawing: (h) => this.setDrawing(h),
+      addObject: (pageId, obj, o) => this.addObject(pageId, obj, o),
+      mayTouch: (id, pageId) => this.mayTouch(id, pageId),
+      writable: () => this.writable(),
+      unitsPerPx: () => this.unitsPerPx,
+      disposed: () => this.disposed,
+      bgUrl: this.bgUrl,
+      serverNow: () => this.serverNowMs(),
+      pageDeleted: (id, neighbour) => this.pageDeleted(id, neighbour),
+      pageAdded: (id, byOther) => this.pageAdded(id, byOther),
+      // Another machine's page change that arrives while an own one waits is held back.
+      pageFlip: (seq, pageId) => void (this.outbox.pageChanges.size > 0 && (this.heldFlip = { seq, pageId })),
+      permFromOp: (perm, actor) => {
+        this.permActor = { uid: actor, at: this.now() };
+        this.set({ perm, studentMode: studentMode(perm, this.viewer.id) });
+        const flag = this.kind === 'board' && !perm.auto ? studentCanWrite(perm, this.viewer.id) : this.state.canWrite;
+        this.seams.permChanged(perm, flag, actor);
+      },
+      doneRearmed: (pageId) => void this.doneNoticed.delete(pageId),
+    };
   }
 
   // ---- undo, pages, images (their own modules) ----
@@ -354,9 +290,62 @@ export class BoardEngine {
 
   // ---- ink ----
 
-  /** Board units per CSS pixel of the canvas now (the eraser's reach is on screen). */
+  /** Board units per CSS pixel of the canvas now (the eraser's reach is on screen); a fixed scale that no zoom changes. */
   setUnitsPerCssPx(u: number): void {
     if (Number.isFinite(u) && u > 0) this.unitsPerCssPx = u;
+  }
+
+  // ---- class view (its own module) ----
+
+  get display(): CoreView {
+    return this.view.display;
+  }
+
+  /** Board units per CSS px under the current zoom. */
+  get unitsPerPx(): number {
+    return this.unitsPerCssPx ?? this.view.unitsPerPx;
+  }
+
+  /** Board units per CSS px at the whole-page view, from the canvas on resize. */
+  setPixelScale = (u: number): void => this.view.setPixelScale(u);
+  zoomAt = (u: number, v: number, factor: number): void => this.view.zoomAt(u, v, factor);
+  panBy = (du: number, dv: number): void => this.view.panBy(du, dv);
+  zoomStep = (dir: 1 | -1, u = 0.5, v = 0.5): void => this.view.zoomStep(dir, u, v);
+  zoomFit = (): void => this.view.zoomFit();
+  zoomFitWidth = (): void => this.view.zoomFitWidth();
+  fitWidthView = (): CoreView | null => this.view.fitWidthView();
+  arrivalFitView = (): CoreView | null => this.view.arrivalFitView();
+  isFitWidth = (): boolean => this.view.isFitWidth();
+  setMaterialView = (on: boolean): void => this.view.setMaterialView(on);
+  get fitWidthMode(): boolean {
+    return this.view.fitWidthMode;
+  }
+  pageKey = (key: string): boolean => this.view.pageKey(key);
+  pinch = (start: CoreView, a0: FracPair, b0: FracPair, a1: FracPair, b1: FracPair): void => this.view.pinch(start, a0, b0, a1, b1);
+  centerAt = (bx: number, by: number): void => this.view.centerAt(bx, by);
+  viewGestureEnd = (): void => this.view.viewGestureEnd();
+  followTeacher = (): void => this.view.followTeacher();
+  setMathLift = (units: number): void => this.view.setMathLift(units);
+  get mathLift(): number {
+    return this.view.mathLift;
+  }
+  showPage = (pageId: string): void => this.view.showPage(pageId);
+  setViewLocked = (locked: boolean): void => this.view.setViewLocked(locked);
+  setShowcase = (cmd: ShowcaseCmd | null): boolean => this.view.setShowcase(cmd);
+
+  // ---- laser, spotlight and pointer (their own module) ----
+
+  laserDown = (x: number, y: number): boolean => this.fx.laserDown(x, y);
+  laserMove = (x: number, y: number): void => this.fx.laserMove(x, y);
+  laserUp = (): void => this.fx.laserUp();
+  spotlightHere = (): void => this.fx.spotlightHere();
+  spotlight = (x: number, y: number): void => this.fx.spotlight(x, y);
+  setPointerOn = (on: boolean): void => this.fx.setPointerOn(on);
+  pointerHover = (x: number, y: number): void => this.fx.pointerHover(x, y);
+  pointerLeave = (): void => this.fx.pointerLeave();
+  effects = (): ViewEffects => this.fx.effects();
+  get lasers(): readonly LaserTrail[] {
+    return this.fx.lasers;
   }
 
   beginStroke(x: number, y: number, pressure = 1, touch = false, info?: InkInfo): boolean {
@@ -411,7 +400,10 @@ export class BoardEngine {
   bind(): void {
     if (this.disposed || this.bound) return;
     this.bound = true;
-    this.unsubSync = this.sync.subscribe(() => this.pass.run(false));
+    this.unsubSync = this.sync.subscribe(() => {
+      this.pass.run(false);
+      this.view.refresh();
+    });
     this.sync.attach({
       onOp: (d) => this.receive(d),
       onAck: (id, seq, canonical) => this.onAck(id, seq, canonical),
@@ -429,6 +421,7 @@ export class BoardEngine {
       onPermChanged: (perm, canWrite, actor) => {
         if (actor) this.permActor = { uid: actor, at: this.now() };
         this.seams.permChanged(perm, canWrite, actor ?? '');
+        this.view.refresh();
       },
       onLaser: (f) => this.seams.laser(f),
       onSpotlight: (f) => this.seams.spotlight(f),
@@ -439,12 +432,14 @@ export class BoardEngine {
         this.seams.rtt(ms);
       },
       onReady: () => {
+        this.view.reconnected();
         const v = this.slots.get(this.state.viewPageId);
         if (v && v.info.load === 'idle') void this.loadPage(v.info.id);
       },
     });
     void this.loadPage(this.state.viewPageId);
     this.pass.run(false);
+    this.view.refresh();
   }
 
   dispose(): void {
@@ -459,6 +454,8 @@ export class BoardEngine {
     this.strokesLive.dispose();
     this.core.dispose();
     this.eraser.dispose();
+    this.view.dispose();
+    this.fx.dispose();
     this.parts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
@@ -515,13 +512,17 @@ export class BoardEngine {
       this.strokesLive?.drop(null, '');
     }
     const left = this.state.viewPageId;
+    const prev0 = this.state;
     this.state = next;
+    if (this.view && (next.perm !== prev0.perm || next.closed !== prev0.closed || next.viewLocked !== prev0.viewLocked)) this.view.refresh();
+    if (next.viewPageId !== left) this.view?.pageChanged(left, next.viewPageId);
     const shown = next.viewPageId !== left ? this.slots.get(next.viewPageId)?.page : null;
     if (shown) this.seams.pageView(next.viewPageId, shown);
     for (const cb of [...this.subs]) cb();
   }
 
   private emitDraw(layer: DrawLayer, obj?: BObject): void {
+    if (layer === 'static' || layer === 'live') this.view?.repainted();
     for (const cb of [...this.drawSubs]) cb(layer, obj);
   }
 
@@ -593,6 +594,8 @@ export class BoardEngine {
   /** A stroke, drag or marquee starts (a handle) or ends (null). */
   setDrawing(h: DrawingHandle | null): void {
     this.drawingNow = h;
+    // A class view that arrived meanwhile waits for the gesture's end.
+    this.view?.repainted();
     if (h === null && this.assignedWaiting !== null) {
       const id = this.assignedWaiting;
       this.assignedWaiting = null;
@@ -847,39 +850,6 @@ export class BoardEngine {
 
   private receivePage(slot: PageSlot, d: OpDelivery): void {
     this.pageOps.receive(slot, d);
-  }
-
-  // ---- board-level ops ----
-
-  private boardCtx() {
-    return {
-      viewer: this.viewer,
-      kind: this.kind,
-      slots: () => this.slots,
-      state: () => this.state,
-      set: (p: Partial<EngineState>) => this.set(p),
-      publishStrip: () => this.publishStrip(),
-      localPageOf: (opId: string) => this.outbox.localPages.get(opId),
-      forgetLocalPage: (opId: string) => this.outbox.localPages.delete(opId),
-      pageFlip: (seq: number, pageId: string) => {
-        if (this.outbox.pageChanges.size > 0) this.heldFlip = { seq, pageId };
-      },
-      bgUrl: this.bgUrl,
-      serverNow: () => this.serverNowMs(),
-      pageDeleted: (id: string, neighbour: string | null) => this.pageDeleted(id, neighbour),
-      pageAdded: (id: string, byOther: boolean) => this.pageAdded(id, byOther),
-      continuePage: (slot: PageSlot, d: OpDelivery) => {
-        if (slot.info.load === 'loading') slot.buffer.push(d);
-        else if (slot.info.load === 'ready') this.receivePage(slot, d);
-      },
-      permFromOp: (perm: Perm, actor: string) => {
-        this.permActor = { uid: actor, at: this.now() };
-        this.set({ perm, studentMode: studentMode(perm, this.viewer.id) });
-        const flag = this.kind === 'board' && !perm.auto ? studentCanWrite(perm, this.viewer.id) : this.state.canWrite;
-        this.seams.permChanged(perm, flag, actor);
-      },
-      doneRearmed: (pageId: string) => this.doneNoticed.delete(pageId),
-    };
   }
 
   /** The current page moves; with `follow` the view goes along. */

@@ -36,6 +36,12 @@ export const ENGINE_NOTICES = {
     vi: 'Giáo viên chuyển sang trang {{n}}',
     en: 'Your teacher moved to page {{n}}',
   },
+  bViewLockedHint: {
+    tone: 'info',
+    long: false,
+    vi: 'Giáo viên đang dẫn bảng — bạn xem cùng cả lớp',
+    en: "Your teacher is leading the board — they'll zoom for the whole class",
+  },
   bFollowOff: {
     tone: 'info',
     long: false,

@@ -131,7 +131,7 @@ export class PageOps {
       case 'none':
         return;
       case 'view':
-        if (viewed) this.h.seams.pageView(pageId, page);
+        if (viewed) this.h.seams.viewCommitted(pageId, page, d);
         return;
       case 'restore':
         if (!d.own) this.h.seams.restore(pageId, change.clearSeq, d);

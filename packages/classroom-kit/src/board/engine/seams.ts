@@ -46,8 +46,10 @@ export interface EngineSeams {
   textDraft(f: TextDraft): void;
   settleDrafts(objectId: string): void;
   rtt(ms: number): void;
-  /** The committed class view of a page changed, or a page was opened with its stored view. */
+  /** A page was opened or loaded with its stored view. */
   pageView(pageId: string, page: PageState): void;
+  /** A SetView was applied to a loaded page (the own echo too). */
+  viewCommitted(pageId: string, page: PageState, d: OpDelivery): void;
   /** The text or formula edit is finished (the page is left or deleted). */
   closeEdits(): void;
   /** Drags and the marquee are cancelled. */
@@ -92,6 +94,7 @@ export function defaultSeams(): EngineSeams {
     settleDrafts: nothing,
     rtt: nothing,
     pageView: nothing,
+    viewCommitted: nothing,
     closeEdits: nothing,
     cancelDrags: nothing,
     dropLive: nothing,

@@ -52,6 +52,8 @@ export interface SyncPassHost {
   backToCurrent(): void;
   notice(key: EngineNoticeKey, vars?: Record<string, string | number>): void;
   pagePosition(pageId: string): number;
+  /** Pinned to the page of a work being shown: the owner's own turns are not followed. */
+  pinned?(): boolean;
 }
 
 export class SyncPass {
@@ -119,7 +121,7 @@ export class SyncPass {
       viewPageId: s.viewPageId,
       ownPending: h.ownPageChange(),
       closed,
-      pinned: false,
+      pinned: h.pinned?.() ?? false,
       browsing: s.browsing,
       watcher: h.kind === 'workspace' && !h.owner,
       presented: presented({ kind: h.kind, boardId: s.boardId, sync: next }),

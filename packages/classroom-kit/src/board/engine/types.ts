@@ -11,6 +11,7 @@ import type { BoardInit } from './init';
 import type { PenFront } from './pen-front';
 import type { ThumbPainter } from './thumbs';
 import type { ClearUndoInfo, PermEditor } from './teacher';
+import type { ViewUi } from '../view/types';
 
 /** Batching of sync changes that only move counters. */
 export const NOTIFY_COALESCE_MS = 100;
@@ -74,14 +75,7 @@ export interface PageInfo {
   thumbWait?: boolean;
 }
 
-export interface ViewUi {
-  ready: boolean;
-  role: 'solo' | 'lead' | 'follow';
-  mode: 'follow' | 'free';
-  locked: boolean;
-  away: boolean;
-  zoomed: boolean;
-}
+export type { ViewUi } from '../view/types';
 
 export interface EngineState {
   boardId: string;

@@ -74,8 +74,8 @@ export interface MathCommands {
   insertMathHere(): boolean;
 }
 
-/** The student's own view of the board: zoom and pan. */
-export interface BoardView {
+/** The view commands of the engine: zoom and pan (the view shell itself is board/view's BoardView). */
+export interface ViewCommands {
   /** The view being drawn; null while the view is not ready. */
   readonly display: ViewPoint | null;
   /** Board units per CSS px under the current zoom. */
@@ -106,14 +106,14 @@ export interface PageCommands {
 }
 
 export type InputEngine = InkCommands &
-  Partial<SelectCommands & TextCommands & MathCommands & BoardView & LaserCommands & PageCommands>;
+  Partial<SelectCommands & TextCommands & MathCommands & ViewCommands & LaserCommands & PageCommands>;
 
 /** Whether the view is zoomed in past fit. */
-export function isZoomed(engine: Partial<BoardView>): boolean {
+export function isZoomed(engine: Partial<ViewCommands>): boolean {
   return (engine.display?.zoom ?? 1) > ZOOMED_ABOVE;
 }
 
-export function unitsPerPx(engine: Partial<BoardView>): number {
+export function unitsPerPx(engine: Partial<ViewCommands>): number {
   const u = engine.unitsPerPx;
   return typeof u === 'number' && Number.isFinite(u) && u > 0 ? u : 1;
 }

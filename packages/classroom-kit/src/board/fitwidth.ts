@@ -1,0 +1,4 @@
+// Fit-width views of tall page backgrounds, page scrolling and page keys.
+// Imported as '@moravine/classroom-kit/board/fitwidth'.
+
+export * from './fitwidth/index';
