@@ -95,7 +95,15 @@ describe('entering a class in Chromium', () => {
     await page.locator('[data-armed]').waitFor();
     await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
     await page.locator('main[data-screen="lobby"]').waitFor();
-    await page.getByRole('heading', { name: 'Giáo viên chưa vào lớp — chờ một chút.' }).or(page.getByRole('heading', { name: 'Lớp sắp bắt đầu' })).first().waitFor();
+    // A third grader, and no teacher in the class yet: the little ones' words
+    // (the plain ones show only until the age band is read).
+    await page
+      .getByRole('heading', { name: 'Chờ giáo viên một chút nhé' })
+      .waitFor()
+      .catch(async (e) => {
+        console.error('the lobby at the time:', await page.evaluate(() => document.querySelector('main')?.outerHTML.slice(0, 1500)));
+        throw e;
+      });
     const [entry] = await mine();
     assert.equal(entry.status, 'WAITING');
 

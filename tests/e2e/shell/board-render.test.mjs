@@ -50,10 +50,15 @@ describe('board renderer in the Linux window', () => {
     // Bring the chalkboard and the pen case into view.
     await shell.evaluate('document.querySelector(\'canvas[data-case="pen-v1"]\').scrollIntoView(); return true');
     const xid = await windowId(shell);
-    // Let the web view composite the scrolled page.
-    await new Promise((r) => setTimeout(r, 500));
-    const png = await screenshot(xid);
-    const chalk = count(png, '#22272B', 6);
+    // The web view composites the scrolled page in its own time (slower on
+    // a busy machine): shoot until the chalkboard is on screen.
+    let png;
+    let chalk = 0;
+    for (const end = Date.now() + 15_000; Date.now() < end; await new Promise((r) => setTimeout(r, 300))) {
+      png = await screenshot(xid);
+      chalk = count(png, '#22272B', 6);
+      if (chalk > 5000) break;
+    }
     const blue = count(png, '#2447C9', 24);
     assert.ok(chalk > 5000, `chalkboard pixels: ${chalk}`);
     assert.ok(blue > 200, `blue ink pixels: ${blue}`);
