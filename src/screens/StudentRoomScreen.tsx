@@ -1,6 +1,6 @@
-// The room route: the lobby (S20) while a ticket is stored, the class once a
-// join is, a block or a notice otherwise. The class itself comes later; its
-// place holds the focus follow-up of the class session.
+// The room route: the lobby while a ticket is stored, the class once a join
+// is, a block or a notice otherwise. Until the room screen lands, the class
+// is a plain placeholder driven by the in-class controller.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
@@ -11,7 +11,8 @@ import { clock } from '@moravine/classroom-kit/logic/time';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
 import { browserAuthHeadersNow, GRAPHQL_URL, inShell, setLinkScope } from '../lib/shell';
 import { teacherKey } from '../components/ClassCard';
-import { FocusRoomStandIn } from '../app/focus-room-stand-in';
+import { RoomPlaceholder } from '../app/room-placeholder';
+import { useClassRoom } from '../app/use-class-room';
 import { useFocusView } from '../app/focus';
 import { useSessionChannel } from '../app/rt';
 import { useLeaveOnWindowClose } from '../app/window-close';
@@ -22,10 +23,12 @@ import { useLobbyGone } from '../app/lobby-gone';
 import { sendLeaveKeepAlive } from '../app/lobby-exit';
 import { lobbyExits } from '../app/lobby-exits';
 import { useLobbyStore, type LobbyTicket } from '../app/lobby-store';
-import { useRoomStore } from '../app/room';
+import { useRoomStore, type RoomJoin } from '../app/room';
 import { useClassroom } from '../app/store';
 import { isLinkViewer, useJoinLink } from '../app/join';
 import { lobbyGoneBanner } from './lobby-banners';
+import { BlockedScreen } from './BlockedScreen';
+import { StudentNotice } from './StudentNotice';
 
 const subjectOf = (p: Record<string, unknown>) => (typeof p.subjectId === 'string' ? p.subjectId : '');
 
@@ -44,40 +47,23 @@ export function StudentRoomScreen() {
     if (!join && !ticket && !block && !notice) void navigate({ to: '/lop/$subjectId/kiem-tra', params: { subjectId }, replace: true });
   }, [join, ticket, block, notice, navigate, subjectId]);
 
-  if (notice) return <RoomNoticePlaceholder kind={notice.kind} home={notice.home} />;
-  if (block && !join && !ticket) return <RoomBlockPlaceholder block={block} />;
+  if (notice) return <StudentNotice subjectId={subjectId} notice={notice} />;
+  if (block && !join && !ticket) return <BlockedScreen subjectId={subjectId} block={block} />;
   return <StudentRoomInner subjectId={subjectId} />;
-}
-
-function RoomNoticePlaceholder({ kind, home }: { kind: string; home: boolean }) {
-  const navigate = useNavigate();
-  return (
-    <main data-screen="notice" data-notice={kind}>
-      <h1>{kind}</h1>
-      {home ? (
-        <button type="button" onClick={() => void navigate({ to: '/' })}>
-          Lớp của tôi
-        </button>
-      ) : null}
-    </main>
-  );
-}
-
-function RoomBlockPlaceholder({ block }: { block: string }) {
-  return (
-    <main data-screen="blocked" data-block={block}>
-      <h1>{block === 'ROOM_LOCKED' ? 'Lớp đang khoá' : 'Bạn đã được mời ra khỏi lớp'}</h1>
-    </main>
-  );
 }
 
 export function StudentRoomInner({ subjectId }: { subjectId: string }) {
   const join = useRoomStore((s) => s.joins[subjectId]);
   const ticket = useLobbyStore((s) => s.lobbies[subjectId]);
   useGiveBackOnUnmount(subjectId);
-  if (join) return <FocusRoomStandIn />;
+  if (join) return <InClass subjectId={subjectId} join={join} />;
   if (ticket) return <Lobby subjectId={subjectId} ticket={ticket} />;
   return null;
+}
+
+function InClass({ subjectId, join }: { subjectId: string; join: RoomJoin }) {
+  const room = useClassRoom(subjectId, join);
+  return <RoomPlaceholder room={room} />;
 }
 
 /** The room screen removed with a ticket still stored: the place is given back, one tick later unless it came back. */

@@ -98,6 +98,12 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   if (what === 'room') return handleRoomControl({ world: ctx.world, rt: ctx.rt, collab: hub, now: ctx.clock.now() }, method, parts.slice(2), body, res);
   if (what === 'focus') return handleFocusControl({ world: ctx.world, rt: ctx.rt, faults: ctx.faults, log: ctx.gql.log }, method, parts.slice(2), body, res);
 
+  if (what === 'graphql' && id === 'counts') {
+    // Reads per operation since the log was last cleared.
+    const counts: Record<string, number> = {};
+    for (const e of ctx.gql.log) counts[e.operationName ?? ''] = (counts[e.operationName ?? ''] ?? 0) + 1;
+    return sendJson(res, 200, counts);
+  }
   if (what === 'graphql' && id === 'log') {
     if (method === 'DELETE') ctx.gql.log.length = 0;
     return sendJson(res, 200, ctx.gql.log);

@@ -93,6 +93,8 @@ export interface Removal {
   removalId: string;
   removedAt: number;
   readmitted: boolean;
+  /** When the teacher let the student back in: the rejoin pass counts from here. */
+  readmittedAt?: number;
 }
 
 export interface HandRaise {

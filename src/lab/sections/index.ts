@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { AppCopiesSection } from './app-copies';
 import { AlertSection, ButtonSection, IconSection, PatternSection, PillSection } from './basics';
+import { BoardCanvasSection } from './board-canvas';
 import { BoardInputSection } from './board-input';
 import { BoardRenderSection } from './board-render';
 import { FocusSection } from './focus';
@@ -34,4 +35,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'media', title: 'Local preview, tune and network probe', Body: MediaSection },
   { id: 'board-input', title: 'Board input on a board engine', Body: BoardInputSection },
   { id: 'board-render', title: 'Board renderer (Canvas 2D)', Body: BoardRenderSection },
+  { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
 ];

@@ -4,6 +4,7 @@
 import type { ClassSession, HandRaise } from '../world';
 import { inClass, iso, studentOnly, type InClass, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
+import { recordReport } from './session-script';
 import { personView } from './views';
 
 /** A student may send one reaction in this time. */
@@ -101,6 +102,7 @@ export function handsRoot(ports: Ports): Root {
 
     reportSpeakTurn({ sessionId, turnId, status, failReason }, ctx) {
       const { session: s, viewer } = inClass(ctx, sessionId);
+      recordReport(ctx.world, { at: ctx.now, sessionId: s.id, accountId: viewer.id, kind: 'speakTurn', fields: { turnId, status, failReason: failReason ?? null } });
       const turn = s.activeTurn;
       if (!turn || turn.id !== turnId || turn.accountId !== viewer.id) throw refusal('NOT_FOUND', 'Không có lượt nói này');
       turn.status = status as typeof turn.status;
@@ -111,6 +113,7 @@ export function handsRoot(ports: Ports): Root {
 
     reportMicState({ sessionId, kind, version, reason }, ctx) {
       const { session: s, viewer } = inClass(ctx, sessionId);
+      recordReport(ctx.world, { at: ctx.now, sessionId: s.id, accountId: viewer.id, kind: 'mic', fields: { kind, version, reason: reason ?? null } });
       const stay = ctx.world.inRoom(s.id, viewer.id);
       if (stay) stay.mic = { kind: String(kind), version: Number(version), reason: typeof reason === 'string' ? reason : null, at: ctx.now };
       return true;

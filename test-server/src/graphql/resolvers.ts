@@ -12,11 +12,13 @@ import { handsRoot } from './hands';
 import { homeRoot } from './home';
 import { mathRoot } from './math';
 import { roomRoot } from './room';
+import { activitiesRoot } from './activities';
+import { withJoinScript } from './join-script';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return { ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot() };
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot() });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

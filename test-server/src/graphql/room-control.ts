@@ -1,6 +1,8 @@
 // Teacher actions on a class for tests, without a teacher's client, under
 // /__test/room/<session>/<action>: admit, lock, remove, readmit, end,
-// presence, and the rejoin pass.
+// presence, the rejoin pass with its two-minute readmission pass, superseding
+// a device, stars and quiz runs, and joinClassSession scripted per attempt
+// (session scripting: session-script.ts).
 
 import type { ServerResponse } from 'node:http';
 import { HttpError, optNum, optStr, sendJson, str } from '../http-util';
@@ -9,6 +11,10 @@ import type { ClassSession, World } from '../world';
 import { randomId } from '../world';
 import type { Ports } from './common';
 import { admitEntries, endSession, rejoinWindowOf, setRejoinWindow } from './room';
+import { controlActivities } from './activities';
+import { setJoinScript } from './join-script';
+import { readmit } from './removal';
+import { handleSessionScript } from './session-script';
 
 export interface RoomControlContext {
   world: World;
@@ -56,9 +62,11 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
     }
     return sendJson(res, 200, { ms: rejoinWindowOf(world) });
   }
+  if (parts[0] === 'join-script' && method === 'POST') return sendJson(res, 200, setJoinScript(world, body.steps, optStr(body.uid, 'uid')));
   const s = sessionOf(world, parts[0]);
   const action = parts[1];
   if (method === 'GET' && action === 'lobby') return sendJson(res, 200, lobbyView(world, s));
+  if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   switch (action) {
     case 'admit': {
@@ -92,14 +100,32 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
       const accountId = str(body.accountId, 'accountId');
       const removal = s.removed.get(accountId);
       if (!removal) throw new HttpError(404, `${accountId} was not removed`);
-      removal.readmitted = true;
+      readmit(removal, now);
       c.rt.participantReadmitted(s.id, accountId, removal.removalId);
       c.rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
       return sendJson(res, 200, removal);
     }
-    case 'end':
-      endSession(ports, world, s, now, body.reason === 'AUTO' ? 'AUTO' : 'TEACHER');
-      return sendJson(res, 200, { status: s.status });
+    case 'end': {
+      const reason = body.reason ?? 'TEACHER';
+      if (reason !== 'TEACHER' && reason !== 'AUTO' && reason !== 'NEXT_SESSION') throw new HttpError(400, 'reason must be TEACHER, AUTO or NEXT_SESSION');
+      endSession(ports, world, s, now, reason);
+      return sendJson(res, 200, { status: s.status, reason });
+    }
+    case 'supersede': {
+      // Another device of the student took the seat: the one in class hears of it and loses it.
+      const accountId = str(body.accountId, 'accountId');
+      const here = world.inRoom(s.id, accountId);
+      if (!here) throw new HttpError(409, `${accountId} is not in the class`);
+      const label = optStr(body.deviceLabel, 'deviceLabel');
+      const heard = here.token ? c.rt.deviceSuperseded(s.id, { token: here.token }, label) : here.deviceKey ? c.rt.deviceSuperseded(s.id, { device: here.deviceKey }, label) : null;
+      here.leftAt = now;
+      here.leftReason = 'DROPPED';
+      c.rt.notifySession(s.id, 'roster.changed');
+      return sendJson(res, 200, { superseded: true, heard });
+    }
+    case 'stars':
+    case 'quiz':
+      return sendJson(res, 200, controlActivities(world, s, action, body, now));
     case 'presence':
       teacherPresence(c, s, body.present !== false, optStr(body.accountId, 'accountId'));
       return sendJson(res, 200, { ok: true });

@@ -25,7 +25,9 @@ import {
   type Root,
 } from './common';
 import { refusal, type GqlContext } from './endpoint';
+import { usePass } from './removal';
 import { currentLesson, entryState, levelsOf, nextLesson, sessionOfLesson } from './schedule';
+import { recordReport } from './session-script';
 import { familyName, lessonOfSession, lobbyEntryView, OPEN_BEFORE_MS, personView, roomLink, sessionView, staffOfSubject } from './views';
 
 /** A rejoin this soon after a drop is no new entry (not refused by a lock, no lobby). */
@@ -221,6 +223,7 @@ export function roomRoot(ports: Ports): Root {
       if (state === 'ENDED') return result('ENDED');
       if (state === 'REMOVED') return result('REMOVED');
       const c: InClass = { viewer, session, subject, staff };
+      if (usePass(session, viewer.id, now)) return seat(ctx, c, args, false);
       if (staff) return seat(ctx, c, args, false);
 
       const here = world.inRoom(session.id, viewer.id);
@@ -303,6 +306,7 @@ export function roomRoot(ports: Ports): Root {
     leaveClassSession({ sessionId }, ctx) {
       const c = inClass(ctx, sessionId);
       const { world } = ctx;
+      recordReport(world, { at: ctx.now, sessionId: c.session.id, accountId: c.viewer.id, kind: 'leave', fields: {} });
       const stay = world.inRoom(c.session.id, c.viewer.id);
       if (!stay) return true;
       const before = teacherIn(world, c.session);
@@ -314,6 +318,7 @@ export function roomRoot(ports: Ports): Root {
 
     reportClassView({ sessionId, view }, ctx) {
       const c = inClass(ctx, sessionId);
+      recordReport(ctx.world, { at: ctx.now, sessionId: c.session.id, accountId: c.viewer.id, kind: 'classView', fields: { view } });
       const stay = ctx.world.inRoom(c.session.id, c.viewer.id);
       if (stay) stay.view = view as Participant['view'];
       return true;
@@ -403,7 +408,7 @@ export function roomRoot(ports: Ports): Root {
 }
 
 /** Ends a class: every stay and waiting entry closes, boards close, the watchers hear of it. */
-export function endSession(ports: Ports, world: World, s: ClassSession, now: number, reason: 'TEACHER' | 'AUTO' = 'TEACHER'): void {
+export function endSession(ports: Ports, world: World, s: ClassSession, now: number, reason: 'TEACHER' | 'AUTO' | 'NEXT_SESSION' = 'TEACHER'): void {
   if (s.status === 'ENDED') return;
   s.status = 'ENDED';
   s.endedAt = now;

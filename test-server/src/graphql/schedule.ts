@@ -2,6 +2,7 @@
 // one account: the entry state the home cards, room entry and joining share.
 
 import type { Account, ClassSession, Lesson, Subject, World } from '../world';
+import { removalBlocks } from './removal';
 import { classRoleOf, iso, isStaffRole, schoolClock, schoolDate } from './common';
 import type { GqlContext } from './endpoint';
 import { OPEN_BEFORE_MS, staffOfSubject } from './views';
@@ -50,8 +51,7 @@ export function entryState(world: World, lesson: Lesson | undefined, viewer: Acc
   const s = sessionOfLesson(world, lesson);
   if (!s) return now >= lesson.endsAt ? 'ENDED' : 'NOT_YET';
   if (s.status === 'ENDED') return 'ENDED';
-  const removal = s.removed.get(viewer.id);
-  if (removal && !removal.readmitted) return 'REMOVED';
+  if (removalBlocks(s.removed.get(viewer.id), now)) return 'REMOVED';
   if (now < lesson.startsAt - OPEN_BEFORE_MS && !isStaffRole(viewer.role)) return 'NOT_YET';
   if (s.roomLocked && !isStaffRole(viewer.role) && !world.inRoom(s.id, viewer.id)) return 'ROOM_LOCKED';
   return 'OPEN';

@@ -9,6 +9,8 @@ import type { Account, ClassSession, Device, Lesson, LobbyEntry, School, Subject
 import { classRoleOf, iso, isoOrNull, isStaffRole, type InClass } from './common';
 import type { GqlContext } from './endpoint';
 import { linkThumbUrl, materialView, pageBackgroundUrl, signedAssetUrl } from './object-views';
+import { boardOpened, withOverrides } from './session-script';
+import { activitiesView } from './activities';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -110,7 +112,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
   const assistantIn = assistant ? !!world.inRoom(s.id, assistant.id) : false;
   const removal = s.removed.get(viewer.id);
   const turn = s.activeTurn;
-  return {
+  return withOverrides(s, {
     id: s.id,
     subjectId: subject.id,
     subjectName: subject.name,
@@ -163,21 +165,13 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     spotlight: null,
     reactionsOff: s.reactionsOff,
     reactionsVersion: 1,
-    // No timer, quiz or stars are ever running here.
-    activities: () => ({
-      serverNow: iso(ctx.now),
-      timer: null,
-      pick: null,
-      quickCheck: null,
-      studentPlan: [],
-      quizRun: null,
-      stars: { visibility: 'ALL', myCount: 0, counts: [], total: 0, recent: [], mine: [] },
-    }),
+    // Stars and quiz runs as tests set them; no timer, pick or quick check runs here.
+    activities: () => activitiesView(world, s, c.viewer.id, ctx.now),
     board: () => {
-      const b = world.boards.get(s.classBoardId);
+      const b = boardOpened(s) ? world.boards.get(s.classBoardId) : undefined;
       return b ? boardView(ctx, b, viewer) : null;
     },
-  };
+  }, viewer.id);
 }
 
 const KIND_OF: Record<BoardKind, string> = { CLASS: 'BOARD', WORKSPACE: 'WORKSPACE', GROUP: 'GROUP', TAB: 'MATERIAL', SCREEN: 'SCREEN' };

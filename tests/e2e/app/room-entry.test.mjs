@@ -39,5 +39,15 @@ describe('entering a class in the Linux window', () => {
     });
     const after = (await control(school, `room/${SESSION}/lobby`)).find((e) => e.id === entry.id);
     assert.equal(after.status, 'USED');
+    // The class place shows the class header, the connection and the class board's pages.
+    const place = await step(
+      client,
+      `const m = document.querySelector('main[data-placeholder]'); return m && m.dataset.pages !== '' ? { title: m.querySelector('header h1')?.textContent ?? '', pages: Number(m.dataset.pages), connection: m.dataset.connection } : null;`,
+      'the class header and the board',
+      15_000,
+    );
+    assert.match(place.title, /Toán/);
+    assert.ok(place.pages >= 1);
+    assert.equal(place.connection, 'online');
   });
 });

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "downloads_glue.hpp"
 #include "page_glue.hpp"
 #include "page_policy.hpp"
 #include "weft/acl.hpp"
@@ -881,6 +882,8 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme_name.c_str());
   webkit_web_context_register_uri_scheme(s_->context, scheme_name.c_str(), serve_scheme, s_.get(), nullptr);
+  State* state = s_.get();
+  gtk::watch_downloads(s_->context, [state](const std::string& url) { return state->own_page(url); });
 
   // The main frame stays on our pages: refused ones are stopped before
   // their request leaves.

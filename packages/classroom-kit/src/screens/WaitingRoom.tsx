@@ -8,6 +8,7 @@ import { useLocalMedia } from '../livekit/local-media';
 import { TrackVideo } from '../livekit/tracks';
 import type { MediaPrefs } from '../livekit/room';
 import { lobbyLook, statusPill, waitingTexts, type AgeBand } from './waiting-room-texts';
+import { LockedHead, type LockedForm } from './waiting-room-locked';
 
 export interface WaitingRoomProps {
   language: 'VI' | 'EN' | null;
@@ -26,7 +27,8 @@ export interface WaitingRoomProps {
   onLeave(): Promise<void>;
   now?: number;
   clockOf(iso: string): string;
-  locked?: { onAskAgain(): void; unlocked: boolean; level: number } | null;
+  /** The class is locked: S20's locked form. */
+  locked?: LockedForm | null;
 }
 
 export function WaitingRoom(p: WaitingRoomProps) {
@@ -46,7 +48,14 @@ export function WaitingRoom(p: WaitingRoomProps) {
   const toggleCam = () => (media.cam === 'blocked' ? media.retry() : p.onMediaChange({ camOn: !p.media.camOn }));
 
   return (
-    <main className="wr" data-screen="lobby" data-phase={p.phase}>
+    <main
+      className="wr"
+      // The locked form is a blocked screen of its own.
+      data-screen={p.locked ? 'blocked' : 'lobby'}
+      data-block={p.locked ? 'ROOM_LOCKED' : undefined}
+      data-phase={p.phase}
+      data-locked={p.locked ? p.locked.lock : undefined}
+    >
       <header className="wr-top">
         <div>
           <p className="wr-subject">{[p.header.subjectName, p.header.className].filter(Boolean).join(' · ')}</p>
@@ -54,14 +63,20 @@ export function WaitingRoom(p: WaitingRoomProps) {
         </div>
         <span className="wr-signal" data-signal={signal} aria-hidden="true" />
       </header>
-      <h1 ref={heading} tabIndex={-1}>
-        {look.title}
-      </h1>
-      <p>{look.text}</p>
-      <span className="wr-wait" data-door={look.door ? '' : undefined} aria-hidden="true" />
-      <StatusPill tone={p.phase === 'admitted' ? 'success' : 'primary'} busy={p.phase !== 'waiting'}>
-        {statusPill(t, p.phase, p.otherDevice)}
-      </StatusPill>
+      {p.locked ? (
+        <LockedHead form={p.locked} language={p.language} headingRef={heading} />
+      ) : (
+        <>
+          <h1 ref={heading} tabIndex={-1}>
+            {look.title}
+          </h1>
+          <p>{look.text}</p>
+          <span className="wr-wait" data-door={look.door ? '' : undefined} aria-hidden="true" />
+          <StatusPill tone={p.phase === 'admitted' ? 'success' : 'primary'} busy={p.phase !== 'waiting'}>
+            {statusPill(t, p.phase, p.otherDevice)}
+          </StatusPill>
+        </>
+      )}
       <section aria-label={t.previewAria} className="wr-preview">
         <figure data-cam={p.media.camOn ? media.cam : 'off'}>
           {p.media.camOn && media.cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="wr-tile-off" />}
@@ -76,7 +91,9 @@ export function WaitingRoom(p: WaitingRoomProps) {
           Camera
         </Button>
       </section>
-      <p className="wr-start">{started ? t.classOnNow : p.header.startsAt ? t.startsAt.replace('{{t}}', p.clockOf(p.header.startsAt)) : null}</p>
+      {p.locked ? null : (
+        <p className="wr-start">{started ? t.classOnNow : p.header.startsAt ? t.startsAt.replace('{{t}}', p.clockOf(p.header.startsAt)) : null}</p>
+      )}
       {p.offline ? <Alert kind="warning" title={t.lostLobby} text={t.lostLobbyText} /> : null}
       {p.error ? (
         <Alert kind="danger" title={t.lobbyErr} text={t.lobbyErrText} actions={<Button variant="primary" student onClick={p.onRetry}>{t.retry}</Button>} />

@@ -1,3 +1,5 @@
 // The kit's screens, for the application.
 export { DeviceCheck, type DeviceCheckProps, type DeviceCheckHeader } from './DeviceCheck';
 export { WaitingRoom, type WaitingRoomProps } from './WaitingRoom';
+export { NoticePage, type NoticePageProps, type NoticeKind, type RemovedCard } from './NoticePage';
+export type { LockedForm } from './waiting-room-locked';

@@ -1,0 +1,42 @@
+// Other writers' cursors: the last point of their newest live stroke while
+// it is in view, faded after 2 s without a point. Re-rendered every second
+// while anyone writes, on its own, so the canvas does not.
+
+import { useEffect, useState } from 'react';
+import type { BoardEngine } from '../engine/engine';
+import type { EngineState } from '../engine/types';
+import { CURSOR_TICK_MS } from './constants';
+import { inView, overlayAt } from './coords';
+import { useDisplay } from '../controls/view-port';
+
+/** Yellow dots would vanish on the white page. */
+export const cursorColor = (color: string): string => (color === 'yellow' || color.toUpperCase() === '#FFD400' ? 'blue' : color);
+
+export function RemoteCursors({ engine, state }: { engine: BoardEngine; state: EngineState }) {
+  const [, tick] = useState(0);
+  const writing = state.writingUids.length > 0;
+  const view = useDisplay(engine);
+  useEffect(() => {
+    if (!writing) return;
+    const h = setInterval(() => tick((n) => n + 1), CURSOR_TICK_MS);
+    return () => clearInterval(h);
+  }, [writing]);
+  const named = state.options.showAuthors;
+  const palette = engine.paletteColors;
+  const list = engine.cursors().filter((c) => inView(view, c.x, c.y));
+  if (list.length === 0) return null;
+  return (
+    <div className="bcursors" aria-hidden="true">
+      {list.map((c) => {
+        const at = overlayAt(view, c.x, c.y);
+        const color = cursorColor(c.color);
+        return (
+          <div key={c.uid} className="bcursor" data-state={c.stale ? 'hidden' : 'shown'} style={{ left: `${at.left}%`, top: `${at.top}%` }}>
+            <span className="bcursor__dot" style={{ background: palette[color] ?? `var(--board-ink-${color}, ${color})` }} />
+            {(named || c.uid === state.perm.stage) && c.name && <span className="bcursor__name">{c.name}</span>}
+          </div>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,230 @@
+// Drives the two 2D layers of a board canvas from the engine's draw
+// notifications: notes gathered between animation frames become one paint
+// per frame, outside React. With a GPU renderer drawing, the 2D live layer
+// keeps only the chrome.
+
+import type { AuthorTag } from '../writers/writers';
+import type { LiveStroke } from '../engine/own-stroke';
+import type { DrawListener } from '../engine/types';
+import { bounds } from '../model/geometry';
+import type { BObject, PageState } from '../model/types';
+import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
+import type { BoardImage, DrawContext, ImageLookup } from '../render/context';
+import { paintLiveLayer, type LiveItems } from '../render/live-layer';
+import type { LaserTrail, Spot } from '../render/markers';
+import { drawObject } from '../render/objects';
+import { drawPage, drawRegion } from '../render/page';
+import { PaintSchedule } from '../render/schedule';
+import { fitCanvasPx, type PixelBox } from '../render/sizing';
+import { setView, type View } from '../viewcache/cache';
+import { FIT } from './coords';
+
+/** What the painter reads from the engine; the view and effects come with the class view. */
+export interface PaintEngine {
+  getState(): { viewPageId: string };
+  page(id?: string): PageState | null;
+  subscribeDraw(cb: DrawListener): () => void;
+  ownStroke(): LiveStroke | null;
+  readonly live: ReadonlyMap<string, LiveStroke>;
+  imageLookup(key: string): unknown;
+  highlightedObjects?(): string[];
+  authorTags?(): AuthorTag[];
+  effects?(): PaintEffects;
+  readonly viewer?: { id: string };
+  readonly display?: View | null;
+}
+
+/** The class view's pointing marks of the viewed page. */
+export interface PaintEffects {
+  lasers?: readonly { uid?: string; name?: string; pts: readonly { x: number; y: number; t: number }[] }[];
+  spots?: readonly Spot[];
+  pointers?: readonly { x: number; y: number; name?: string }[];
+  now?: number;
+}
+
+/** Laser trails as the painter draws them; others' trails carry their name. */
+export function lasersOf(fx: PaintEffects, viewerId: string | undefined): LaserTrail[] {
+  return (fx.lasers ?? []).map((l) => ({
+    points: l.pts.map((p) => ({ x: p.x, y: p.y, time: p.t })),
+    name: l.uid && l.uid !== viewerId ? l.name : undefined,
+  }));
+}
+
+export interface FrameEnv {
+  requestFrame(fn: () => void): unknown;
+  cancelFrame(h: unknown): void;
+  now(): number;
+  dpr(): number;
+  reducedMotion(): boolean;
+}
+
+export function browserFrameEnv(): FrameEnv {
+  const g = globalThis as { requestAnimationFrame?: (fn: () => void) => number; cancelAnimationFrame?: (h: number) => void };
+  return {
+    requestFrame: (fn) => (g.requestAnimationFrame ? g.requestAnimationFrame(() => fn()) : setTimeout(fn, 16)),
+    cancelFrame: (h) => (g.cancelAnimationFrame ? g.cancelAnimationFrame(h as number) : clearTimeout(h as ReturnType<typeof setTimeout>)),
+    now: () => performance.now(),
+    dpr: () => globalThis.devicePixelRatio || 1,
+    reducedMotion: () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches,
+  };
+}
+
+export interface Layers {
+  stat: HTMLCanvasElement;
+  live: HTMLCanvasElement;
+}
+
+export interface PainterOptions {
+  /** Screen-share boards paint no page background. */
+  transparent?: boolean;
+  /** True while a GPU renderer has drawn: 2D paints only the chrome. */
+  gpuDrawing?: () => boolean;
+  /** Called after each painted frame (tests, the GPU renderer's paint). */
+  afterFrame?: () => void;
+}
+
+export class CanvasPainter {
+  private readonly schedule = new PaintSchedule();
+  private frame: unknown = null;
+  private scale = 0;
+  private box: PixelBox | null = null;
+  private unsubscribe: (() => void) | null = null;
+  private readonly palette: InkPalette;
+  private readonly chalk: InkPalette;
+  private readonly colors: { primary: string; accent: string };
+  /** Painted frames, for tests and diagnostics. */
+  frames = 0;
+
+  constructor(
+    private readonly engine: PaintEngine,
+    private readonly layers: Layers,
+    private readonly env: FrameEnv,
+    private readonly options: PainterOptions = {},
+  ) {
+    const hasDoc = typeof document !== 'undefined';
+    this.palette = hasDoc ? readPalette() : INK_FALLBACK;
+    this.chalk = hasDoc ? readChalkPalette() : CHALK_INK_FALLBACK;
+    this.colors = { primary: readPrimary(), accent: readAccent() };
+  }
+
+  start(): void {
+    if (this.unsubscribe) return;
+    this.unsubscribe = this.engine.subscribeDraw((layer, object) => {
+      this.schedule.note(layer, object);
+      this.request();
+    });
+    this.all();
+  }
+
+  get pxPerUnit(): number {
+    return this.scale;
+  }
+
+  get inkPalette(): InkPalette {
+    return this.palette;
+  }
+
+  resize(box: PixelBox): void {
+    this.box = box;
+    this.scale = fitCanvasPx(this.layers.stat, box, true);
+    fitCanvasPx(this.layers.live, box, true);
+    this.all();
+  }
+
+  all(): void {
+    this.schedule.all();
+    this.request();
+  }
+
+  live(): void {
+    this.schedule.note('live');
+    this.request();
+  }
+
+  private request(): void {
+    if (this.frame !== null || !this.unsubscribe) return;
+    this.frame = this.env.requestFrame(() => {
+      this.frame = null;
+      this.paint();
+    });
+  }
+
+  private context(ctx: CanvasRenderingContext2D): DrawContext {
+    return {
+      ctx,
+      scale: this.scale,
+      palette: this.palette,
+      chalkPalette: this.chalk,
+      images: this.engine.imageLookup as ImageLookup as (key: string) => BoardImage | null,
+    };
+  }
+
+  /** One frame of whatever was noted since the last one. */
+  paint(): void {
+    if (!this.unsubscribe || !this.box || this.scale <= 0) return;
+    const now = this.env.now();
+    const gpu = this.options.gpuDrawing?.() ?? false;
+    const plan = this.schedule.take(now, gpu, false);
+    const view = this.engine.display ?? FIT;
+    const page = this.engine.page(this.engine.getState().viewPageId);
+    const sc = this.layers.stat.getContext('2d');
+    if (sc && !gpu) {
+      if (plan.staticRepaint !== 'none') {
+        sc.setTransform(1, 0, 0, 1, 0, 0);
+        sc.clearRect(0, 0, this.layers.stat.width, this.layers.stat.height);
+        sc.save();
+        setView(sc, view, this.scale);
+        drawPage(this.context(sc), page, this.options.transparent ? { grid: '' } : {});
+        sc.restore();
+      }
+      if (page && plan.queued.length > 0) {
+        sc.save();
+        setView(sc, view, this.scale);
+        const dc = this.context(sc);
+        for (const q of plan.queued) {
+          if (q.kind === 'append') drawObject(dc, q.object);
+          else drawRegion(dc, page, bounds(q.object));
+        }
+        sc.restore();
+      }
+    }
+    if (plan.live || plan.gpu) {
+      const lc = this.layers.live.getContext('2d');
+      if (lc) paintLiveLayer(this.context(lc), this.liveItems(page, now), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
+    }
+    this.frames++;
+    this.options.afterFrame?.();
+    if (this.schedule.settleDue !== null) this.request();
+  }
+
+  private liveItems(page: PageState | null, now: number): LiveItems {
+    const e = this.engine;
+    const others = [...e.live.values()].map((s) => ({ stroke: s, opacity: s.alpha ?? 1, unsaved: !!s.unsaved }));
+    const own = e.ownStroke();
+    const ids = e.highlightedObjects?.() ?? [];
+    const highlighted = page ? ids.map((id) => page.objects.get(id)).filter((o): o is BObject => !!o) : [];
+    const tags = (e.authorTags?.() ?? []).map((t) => ({ x: t.x, y: t.y, name: t.name, opacity: t.alpha }));
+    const fx = e.effects?.() ?? {};
+    return {
+      others,
+      own,
+      vertexPreview: null,
+      highlighted,
+      authorTags: tags,
+      cursors: [],
+      lasers: lasersOf(fx, e.viewer?.id),
+      spots: fx.spots ?? [],
+      pointers: fx.pointers ?? [],
+      drafts: [],
+      drag: null,
+      now: fx.now ?? now,
+    };
+  }
+
+  dispose(): void {
+    this.unsubscribe?.();
+    this.unsubscribe = null;
+    if (this.frame !== null) this.env.cancelFrame(this.frame);
+    this.frame = null;
+  }
+}

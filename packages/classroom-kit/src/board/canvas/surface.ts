@@ -1,0 +1,176 @@
+// The imperative side of a board canvas, outside React: sizing to device
+// pixels, the renderer (GPU when chosen, else the 2D layers), the painter,
+// board input, the clipboard and file drops, and the tool cursor. Made once
+// per mounted canvas and disposed with it.
+
+import { attachBoardInput } from '../input/attach';
+import { BoardRect } from '../input/board-rect';
+import type { InputEngine } from '../input/engine-port';
+import type { BoardEngine } from '../engine/engine';
+import { pixelBox } from '../render/sizing';
+import { SpotAnnouncer } from '../render/announce';
+import { readGridColor, readSurface } from '../render/colors';
+import { LOADING_IMAGE_LABEL } from '../render/constants';
+import type { SizeName } from '../model/vocab';
+import { attachClipboard, attachDrop, type ClipboardPort } from './clipboard';
+import { boxSize, toBoard, toFrac, type ViewRect } from './coords';
+import { toolCursorCss } from './cursor';
+import { browserFrameEnv, CanvasPainter, type FrameEnv, type PaintEngine } from './painter';
+import { RendererSwitch, type RenderKind } from './renderer-choice';
+import { BOARD_W } from '../model/units';
+
+export interface SurfaceElements {
+  frame: HTMLElement;
+  figure: HTMLElement;
+  stat: HTMLCanvasElement;
+  live: HTMLCanvasElement;
+  touch: HTMLElement;
+  spot: HTMLElement;
+}
+
+export interface SurfaceOptions {
+  transparent: boolean;
+  underlayHeld: boolean;
+  /** The render switch: "2d", "gpu" or null. */
+  flag: string | null;
+  capable: boolean;
+  onNotYours?: () => void;
+  onRender?: (kind: RenderKind) => void;
+  env?: FrameEnv;
+}
+
+/** The engine as the surface sees it: what it paints, the input port and the view. */
+type SurfaceEngine = Omit<BoardEngine, 'display' | 'setPixelScale' | 'effects'> & Partial<{ display: ViewRect | null; setPixelScale(u: number): void; effects(): { spots?: readonly unknown[] } }>;
+
+export class CanvasSurface {
+  readonly painter: CanvasPainter;
+  private readonly rect: BoardRect;
+  private readonly sw: RendererSwitch;
+  private readonly off: (() => void)[] = [];
+  private readonly announcer: SpotAnnouncer;
+  private cursorOn = false;
+  private cssWidth = 0;
+
+  constructor(
+    private readonly engine: SurfaceEngine,
+    private readonly el: SurfaceElements,
+    private readonly o: SurfaceOptions,
+  ) {
+    const env = o.env ?? browserFrameEnv();
+    this.announcer = new SpotAnnouncer(el.spot);
+    this.sw = new RendererSwitch(engine, {
+      gpuShown: () => {
+        env.requestFrame(() => {
+          el.stat.style.visibility = 'hidden';
+          this.painter.all();
+        });
+      },
+      fellBack: () => {
+        el.stat.style.visibility = '';
+        this.publishKind();
+        this.painter.all();
+      },
+      log: (message, reason) => console.warn(message, reason),
+    });
+    this.painter = new CanvasPainter(engine as unknown as PaintEngine, { stat: el.stat, live: el.live }, env, {
+      transparent: o.transparent,
+      gpuDrawing: () => this.sw.gpuDrawing,
+      afterFrame: () => {
+        this.sw.run((g) => g.paint());
+        const spots = this.engine.effects?.()?.spots ?? [];
+        this.announcer.update(spots.length > 0, env.now());
+      },
+    });
+    this.rect = new BoardRect(el.figure);
+  }
+
+  get renderKind(): RenderKind {
+    return this.sw.kind;
+  }
+
+  start(): void {
+    const { engine, el } = this;
+    this.sw.start(el.stat, { underlayHeld: this.o.underlayHeld, flag: this.o.flag, share: this.o.transparent, capable: this.o.capable });
+    this.publishKind();
+    this.painter.start();
+    this.resize();
+    const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(() => this.resize()) : null;
+    ro?.observe(el.figure);
+    this.off.push(() => ro?.disconnect());
+    this.off.push(
+      attachBoardInput(el.touch, engine as unknown as InputEngine, {
+        toBoard: (x, y) => this.toBoard(x, y),
+        toFrac: (x, y) => toFrac(this.rect.get(), x, y),
+        boxSize: () => boxSize(this.rect.get()),
+        onNotYours: () => this.o.onNotYours?.(),
+        onReadonlyTap: () => engine.tapReadonly(),
+        onFocus: () => el.frame.focus({ preventScroll: true }),
+      }),
+    );
+    const port = engine as unknown as ClipboardPort;
+    this.off.push(attachClipboard(el.frame.ownerDocument, el.frame, port));
+    this.off.push(attachDrop(el.frame, port, (x, y) => this.toBoard(x, y)));
+    // Dot cursors follow the zoom without a React render.
+    this.off.push(engine.subscribeDraw((layer) => layer === 'view' && this.updateCursor()));
+    this.off.push(() => this.rect.dispose());
+  }
+
+  toBoard(x: number, y: number): { x: number; y: number } {
+    return toBoard(this.rect.get(), this.engine.display ?? null, x, y);
+  }
+
+  /** Aligns the canvases to device pixels and tells the engine and the renderer the new scale. */
+  resize(): void {
+    const r = this.el.figure.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    const dpr = globalThis.devicePixelRatio || 1;
+    // The figure box is the frame's inside; only its own origin matters.
+    const box = pixelBox({ left: r.left, top: r.top, width: r.width, height: r.height }, dpr);
+    this.cssWidth = r.width;
+    this.painter.resize(box);
+    const units = BOARD_W / r.width;
+    // The class view scales it by the zoom; without one the engine takes it as is.
+    if (this.engine.setPixelScale) this.engine.setPixelScale(units);
+    else this.engine.setUnitsPerCssPx(units);
+    this.sw.run((g) =>
+      g.resize(box, this.painter.pxPerUnit, {
+        surface: readSurface(),
+        grid: readGridColor(undefined, this.o.transparent),
+        palette: this.painter.inkPalette,
+        loadingLabel: LOADING_IMAGE_LABEL,
+      }),
+    );
+    this.updateCursor();
+  }
+
+  /** The CSS scale of the overlays: figure width / 1600. */
+  get cssScale(): number {
+    return this.cssWidth / BOARD_W;
+  }
+
+  setCursor(on: boolean): void {
+    this.cursorOn = on;
+    this.updateCursor();
+  }
+
+  updateCursor(): void {
+    const s = this.engine.getState();
+    if (!this.cursorOn) {
+      this.el.touch.style.cursor = '';
+      return;
+    }
+    const zoom = this.engine.display?.zoom ?? 1;
+    this.el.touch.style.cursor = toolCursorCss(s.tool, s.color, s.hlColor, s.size as SizeName, this.painter.inkPalette, this.cssScale * zoom);
+  }
+
+  private publishKind(): void {
+    this.el.figure.dataset.render = this.sw.kind;
+    this.o.onRender?.(this.sw.kind);
+  }
+
+  dispose(): void {
+    for (const f of this.off.splice(0)) f();
+    this.painter.dispose();
+    this.sw.dispose();
+  }
+}

@@ -1,0 +1,182 @@
+// The one record the in-class controller hands the room screen. The kit
+// never calls GraphQL, the realtime channel or the shell: everything the
+// screen shows arrives here as data, and everything it does leaves through
+// these callbacks. The controller keeps every callback's identity across
+// renders, so the screen may list them in effect dependencies.
+// Imported as '@moravine/classroom-kit/room/props'.
+
+import type { BoardSync } from '../board/sync';
+import type { UiLevel } from '../board/student/levels';
+import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/room';
+import type { StudentFocus } from '../logic/focus';
+
+export type RoomLanguage = 'VI' | 'EN';
+export type Gender = 'MALE' | 'FEMALE' | null;
+export type AgeBand = 'LITTLE' | 'KID' | 'TEEN' | 'SENIOR';
+export type StudentView = 'stage' | 'board' | 'workspace';
+
+export interface RoomPersonRef {
+  id: string;
+  fullName: string;
+  gender: Gender;
+}
+
+export interface RoomHeader {
+  subjectName: string;
+  className: string;
+  teacherName: string;
+  teacherGender: Gender;
+  /** ISO times of the lesson. */
+  startsAt: string;
+  endsAt: string;
+}
+
+export type Reaction = 'CLAP' | 'HEART' | 'SMILE' | 'THINKING' | 'THUMBS_UP' | 'WOW';
+
+export interface HandView {
+  accountId: string;
+  fullName: string;
+  raisedAt: string;
+  position: number;
+  pin: HandPin | null;
+}
+
+export interface HandPin {
+  boardId: string;
+  pageId: string;
+  /** Tenths of a board unit. */
+  x: number;
+  y: number;
+}
+
+export type SpeakEvent = { kind: 'invited'; turnId: string; from: string | null; seq: number } | { kind: 'ended'; turnId: string; seq: number };
+export type SpeakStatus = 'ACCEPTED' | 'SPEAKING' | 'DONE' | 'FAILED' | 'DECLINED';
+
+export interface FocusNotice {
+  kind: 'captureBlocked' | 'pinAsk';
+  seq: number;
+}
+
+export interface SpotlightView {
+  accountId: string;
+  fullName: string;
+  since: string;
+}
+
+/** The board's session and data it was opened with; `initial` is the board read. */
+export interface ActiveBoard {
+  sync: BoardSync;
+  initial: unknown;
+}
+
+export interface StudentRoomBoard {
+  /** The teacher's board shown to the class, else null. */
+  active: ActiveBoard | null;
+  /** The class board's sync even while hidden; null without one; absent when not known yet. */
+  classSync?: BoardSync | null;
+  level?: UiLevel;
+  /** Counts the teacher's "hide board" operations. */
+  hiddenSeq: number;
+  /** Pages of the class board, as last read. */
+  pageCount: number;
+  onLeaveStage(): void;
+  onPin(pin: HandPin): void;
+  /** Screens owned by the stage and board parts; opaque to the controller. */
+  sources?: unknown;
+  showcase?: unknown;
+  uploadImage?: unknown;
+  assetUrl?: (assetId: string) => Promise<string>;
+  tabBackgroundUrl?: unknown;
+  math?: unknown;
+  classTotal?: number;
+}
+
+export interface StudentRoomWorkspace {
+  /** Null while being created. */
+  controller: unknown | null;
+  reachable: boolean;
+  onViewChange(view: StudentView): void;
+  onSyncLost(): void;
+  markDone?: (broadcastId: string, done: boolean) => Promise<unknown>;
+}
+
+export interface StudentRoomMic {
+  myMic: string | null;
+  micPolicyVersion: number;
+  /** When the teacher last muted this student once (ms), else null. */
+  mutedAt: number | null;
+  onReport(kind: string, version: number, reason?: string): void;
+}
+
+export interface StudentRoomHost {
+  lost: boolean;
+  hasController: boolean;
+  leftOnPurpose: boolean;
+}
+
+/** Breakout groups (the groups screens fill it). */
+export type StudentRoomGroups = Record<string, unknown>;
+export type StudentRoomActivities = Record<string, unknown>;
+export type StudentRoomShare = Record<string, unknown>;
+/** The class chat store of the stay. */
+export type ChatStoreRef = object;
+
+export interface StudentRoomProps {
+  language: RoomLanguage;
+  header: RoomHeader;
+  viewer: { id: string; fullName: string };
+  teacher?: RoomPersonRef;
+  assistant?: RoomPersonRef;
+  ageBand?: AgeBand;
+
+  connection: RoomConnection | null;
+  media: MediaPrefs;
+  onMediaChange(media: MediaPrefs): void;
+  reconnecting: boolean;
+  onLeft: OnLeft;
+  lostHint: number | null;
+  /** Confirmed leave; resolves when the controller has left the lesson. */
+  onLeave(): Promise<void>;
+
+  hands: HandView[];
+  onRaise(): void;
+  onLower(): void;
+  onReact(reaction: Reaction): void;
+  reactions: Record<string, Reaction>;
+  reactionStamps: Record<string, number>;
+  speakEvent: SpeakEvent | null;
+  onSpeakResult(turnId: string, status: SpeakStatus, reason?: string): void;
+
+  focus: StudentFocus;
+  rejoinedLeftAt: string | null;
+  watermark: string | null;
+  watermarkSeen: boolean;
+  onWatermarkSeen(): void;
+  focusNotice?: FocusNotice;
+
+  peerCamsAllowed?: boolean;
+  spotlight: SpotlightView | null;
+
+  board: StudentRoomBoard;
+  workspace: StudentRoomWorkspace;
+  mic: StudentRoomMic;
+  host: StudentRoomHost;
+
+  chat: ChatStoreRef | null;
+  share: StudentRoomShare;
+  groups: StudentRoomGroups;
+  activities: StudentRoomActivities;
+}
+
+/** Every callback of the props, by path, for tests of identity across renders. */
+export function callbacksOf(p: StudentRoomProps): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  const walk = (o: Record<string, unknown>, at: string) => {
+    for (const [k, v] of Object.entries(o)) {
+      if (typeof v === 'function') out[at + k] = v;
+      else if (v && typeof v === 'object' && (k === 'board' || k === 'workspace' || k === 'mic')) walk(v as Record<string, unknown>, `${at}${k}.`);
+    }
+  };
+  walk(p as unknown as Record<string, unknown>, '');
+  return out;
+}

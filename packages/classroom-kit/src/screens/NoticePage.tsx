@@ -1,0 +1,250 @@
+// The page a student sees once their stay in the class has ended: the lesson
+// is over, they moved to another device, the connection was lost for too
+// long (with the board held open when it was), or the teacher removed them.
+
+import type { ReactNode } from 'react';
+import { Alert } from '../components/alert';
+import { Button } from '../components/button';
+import { Icon } from '../components/icon';
+import { Spinner } from '../components/spinner';
+import { RoomLanguageProvider, useRoomT, type Lookup, type RoomLanguage } from '../i18n/language';
+import {
+  endedLine,
+  endedTitleKey,
+  levelKey,
+  shownStars,
+  STAR_REASON_KEYS,
+  type AgeBandLike,
+  type CopyLevel,
+  type QuizLine,
+  type RemovedState,
+  type StarsLike,
+} from '../logic/notice-page';
+
+export type NoticeKind = 'ended' | 'switched' | 'lost' | 'removed';
+
+export interface RemovedCard {
+  state: RemovedState;
+  offline: boolean;
+  rejoining: boolean;
+  onRejoin(): void;
+  /** The rejoin ask failed on the network or the server: shown with a retry, not as an expired pass. */
+  failed: boolean;
+}
+
+export interface NoticePageProps {
+  language: RoomLanguage | null;
+  audience: 'student';
+  kind: NoticeKind;
+  subjectName: string;
+  className: string;
+  /** When the lesson ended, else when the page opened. */
+  endedAt: number;
+  deviceLabel?: string | null;
+  otherTab?: boolean;
+  /** Links to My classes and Saved work; none for kind `ended` or a link session. */
+  appBar?: { onHome(): void; onSaved(): void } | null;
+  onHome(): void;
+  /** A link session has no home. */
+  noHome?: boolean;
+  /** Switched texts for a link session. */
+  link?: boolean;
+  onRejoin?(): void;
+  rejoining?: boolean;
+  /** The come-back ask is under way on the lost page. */
+  asking?: boolean;
+  boardOnline?: boolean;
+  /** Strokes drawn offline could not be sent before the end. */
+  lostOffline?: boolean;
+  level: CopyLevel | null;
+  ageBand: AgeBandLike;
+  nextWhen: string | null;
+  myStars: StarsLike | null;
+  myQuiz: QuizLine | null;
+  removed?: RemovedCard | null;
+  /** The session board kept alive on the lost page. */
+  heldBoard?: ReactNode;
+  clockOf(ms: number): string;
+}
+
+export function NoticePage(p: NoticePageProps) {
+  return (
+    <RoomLanguageProvider language={p.language ?? 'VI'}>
+      <NoticeBody {...p} />
+    </RoomLanguageProvider>
+  );
+}
+
+function NoticeBody(p: NoticePageProps) {
+  const t = useRoomT();
+  const tl: Lookup = (key, o) => t(levelKey(key, p.level), o);
+  const bar = p.kind !== 'ended' && !p.noHome && p.appBar ? <AppBar t={t} {...p.appBar} /> : null;
+  const home = p.noHome ? null : (variant: 'primary' | 'secondary' | 'ghost') => (
+    <Button variant={variant} student onClick={p.onHome}>
+      {t('backHome')}
+    </Button>
+  );
+
+  if (p.kind === 'lost' && p.heldBoard) return <HeldBoard {...p} t={t} tl={tl} bar={bar} home={home} />;
+
+  return (
+    <main
+      className="np"
+      // S87 is a blocked screen; the others end the stay.
+      data-screen={p.kind === 'removed' ? 'blocked' : 'notice'}
+      data-block={p.kind === 'removed' ? 'REMOVED' : undefined}
+      data-notice={p.kind}
+    >
+      {bar}
+      <section className="np-card" data-tone={p.kind === 'removed' && p.removed?.state === 'readmitted' ? 'success' : undefined}>
+        {p.kind === 'ended' ? <Ended {...p} t={t} /> : null}
+        {p.kind === 'switched' ? <Switched {...p} t={t} /> : null}
+        {p.kind === 'lost' ? (
+          <>
+            <span className="np-icon" data-icon="wifi-off" aria-hidden="true" />
+            <h1>{tl('lostT')}</h1>
+            <p>{p.asking ? t('rejoinWaiting') : t('lostText')}</p>
+            <div className="np-actions">
+              <Button variant="primary" student busy={p.rejoining} busyLabel={t('joiningClass')} onClick={p.onRejoin}>
+                {t('rejoin')}
+              </Button>
+              {home?.('secondary')}
+            </div>
+          </>
+        ) : null}
+        {p.kind === 'removed' && p.removed ? <Removed card={p.removed} t={t} tl={tl} home={home} /> : null}
+        {p.kind === 'ended' || p.kind === 'switched' ? <div className="np-actions">{home?.('primary')}</div> : null}
+      </section>
+    </main>
+  );
+}
+
+function AppBar({ t, onHome, onSaved }: { t: Lookup; onHome(): void; onSaved(): void }) {
+  return (
+    <nav className="np-bar">
+      <Button variant="ghost" onClick={onHome}>
+        {t('back')}
+      </Button>
+      <Button variant="ghost" onClick={onSaved}>
+        {t('svTitle')}
+      </Button>
+    </nav>
+  );
+}
+
+function Ended(p: NoticePageProps & { t: Lookup }) {
+  const { t } = p;
+  const stars = shownStars(p.myStars);
+  const line = endedLine(p.ageBand, p.nextWhen);
+  const little = p.ageBand === 'LITTLE';
+  return (
+    <>
+      <span className="np-icon" data-icon={p.lostOffline ? 'door' : 'wave'} aria-hidden="true" />
+      <h1>{t(endedTitleKey(p.ageBand))}</h1>
+      {line === 'next' ? <p data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
+      {line === 'endedAt' ? (
+        <p data-line="ended-at">{t('endedTextHs', { subject: p.subjectName, cls: p.className, t: p.clockOf(p.endedAt) })}</p>
+      ) : null}
+      {stars ? (
+        <div className="np-stars" data-stars={stars.myCount}>
+          <p aria-hidden="true">
+            {Array.from({ length: stars.myCount }, (_, i) => (
+              <Icon key={i} name="ph-star" />
+            ))}
+          </p>
+          <p>{t(little ? 'starEndedHsLittle' : 'starEndedHs', { count: stars.myCount })}</p>
+          {stars.mine.length > 0 ? (
+            <ul>
+              {stars.mine.map((s) => (
+                <li key={s.id}>{STAR_REASON_KEYS[s.reason] ? t(STAR_REASON_KEYS[s.reason]!) : null}</li>
+              ))}
+            </ul>
+          ) : null}
+        </div>
+      ) : null}
+      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz })}</p> : null}
+      {p.lostOffline ? <Alert kind="warning" title={t('bEndedLost')} /> : null}
+    </>
+  );
+}
+
+function Switched(p: NoticePageProps & { t: Lookup }) {
+  const { t } = p;
+  if (p.otherTab) {
+    return (
+      <>
+        <h1>{t('switchedTabT')}</h1>
+        <p>{t(p.link ? 'switchedTabTextLink' : 'switchedTabText')}</p>
+      </>
+    );
+  }
+  const key = `switchedText${p.deviceLabel ? '' : 'NoDevice'}${p.link ? 'Link' : ''}`;
+  return (
+    <>
+      <h1>{t('switchedT')}</h1>
+      <p>{t(key, { device: p.deviceLabel ?? '' })}</p>
+    </>
+  );
+}
+
+function Removed({ card, t, tl, home }: { card: RemovedCard; t: Lookup; tl: Lookup; home: ((v: 'primary' | 'secondary' | 'ghost') => ReactNode) | null }) {
+  if (card.state === 'readmitted') {
+    return (
+      <div data-removed="readmitted">
+        <span className="np-icon" data-icon="door-open" aria-hidden="true" />
+        <h1>{tl('removedAllowed')}</h1>
+        {card.failed ? <Alert kind="danger" title={t('actionErr')} /> : null}
+        <Button variant="primary" student block busy={card.rejoining} busyLabel={t('joiningClass')} onClick={card.onRejoin}>
+          {card.failed ? t('retry') : t('removedRejoin')}
+        </Button>
+        {home?.('ghost')}
+        {card.offline ? <p data-line="offline">{tl('removedOffline')}</p> : null}
+      </div>
+    );
+  }
+  return (
+    <div data-removed={card.state}>
+      <span className="np-icon" data-icon="hourglass" aria-hidden="true" />
+      <h1>{tl('removedTitle')}</h1>
+      <p className="np-wait">
+        {card.state === 'waiting' ? <Spinner small /> : null}
+        {card.state === 'expired' ? tl('removedExpired') : tl('removedText')}
+      </p>
+      {card.offline ? <p data-line="offline">{tl('removedOffline')}</p> : null}
+      {home?.('secondary')}
+    </div>
+  );
+}
+
+function HeldBoard(
+  p: NoticePageProps & { t: Lookup; tl: Lookup; bar: ReactNode; home: ((v: 'primary' | 'secondary' | 'ghost') => ReactNode) | null },
+) {
+  const { t, tl } = p;
+  const back = p.boardOnline;
+  const action = p.onRejoin ? (
+    <Button variant="primary" student busy={p.rejoining} busyLabel={t('joiningClass')} onClick={p.onRejoin}>
+      {t('rejoin')}
+    </Button>
+  ) : (
+    p.home?.('primary')
+  );
+  return (
+    <main className="np np-held" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
+      {p.bar}
+      <header className="np-held-top">
+        <span>{p.subjectName}</span>
+        {p.level === 'G1_2' ? null : <span>{p.className}</span>}
+        <span>{t('bTop')}</span>
+      </header>
+      <div className="np-band">
+        <Alert
+          kind={back ? 'info' : 'warning'}
+          title={back ? tl('lostBackT') : tl('lostT')}
+          text={back ? tl('lostBackText') : tl('lostBoardText')}
+          actions={action}
+        />
+      </div>
+      <div className="np-board">{p.heldBoard}</div>
+    </main>
+  );
+}

@@ -1,0 +1,57 @@
+// Ways out of a class: leaving by choice, and being removed by the teacher.
+// Both release the focus lock themselves rather than trusting the room
+// screen's unmount to do it: a removed student must get the machine back
+// even when the screen that replaces the class keeps the component tree.
+
+import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
+import { CLOSE_LEAVE_MS } from './window-close';
+
+export interface LeavePorts {
+  focus(): StudentFocus;
+  unlockAll(opts?: { offline?: boolean }): Promise<void>;
+  leaveSession(sessionId: string): Promise<unknown>;
+  goHome(): unknown;
+  clearJoin(): void;
+}
+
+/** The focus lock keeps the student in class. */
+export function leaveRefused(focus: StudentFocus): boolean {
+  return focus === 'locking' || focus === 'on';
+}
+
+/** Resolves with `p`'s end or after `ms`, whichever is first; never rejects. */
+export async function atMost(p: Promise<unknown>, ms: number): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  await Promise.race([p.catch(() => undefined), new Promise<void>((r) => (timer = setTimeout(r, ms)))]);
+  clearTimeout(timer);
+}
+
+/**
+ * The confirmed leave: refused (false) while focus is locking or on;
+ * otherwise unlock, tell the school (waiting at most `ms`; without network
+ * the media server reports the leave when the connection closes), go home,
+ * then clear the join.
+ */
+export async function leaveByChoice(sessionId: string, p: LeavePorts, ms: number = CLOSE_LEAVE_MS): Promise<boolean> {
+  if (leaveRefused(p.focus())) return false;
+  await p.unlockAll().catch(() => undefined);
+  await atMost(Promise.resolve().then(() => p.leaveSession(sessionId)), ms);
+  await Promise.resolve(p.goHome()).catch(() => undefined);
+  p.clearJoin();
+  return true;
+}
+
+export interface RemovalPorts {
+  unlockAll(opts?: { offline?: boolean }): Promise<void>;
+  clearTicket(): void;
+  clearJoin(): void;
+  setBlock(block: 'REMOVED'): void;
+}
+
+/** `participant.removed`: the lock goes first, then the stay; the removed page replaces the class. */
+export function removedFromClass(p: RemovalPorts): void {
+  void p.unlockAll().catch(() => undefined);
+  p.clearTicket();
+  p.clearJoin();
+  p.setBlock('REMOVED');
+}

@@ -1,0 +1,38 @@
+// Until the room screen lands, the class is this plain page: the class
+// header, the connection state, the class board's page count, the focus
+// pill and a way out, so the road from the lobby into a class can be walked.
+
+import { FOCUS_TEXTS } from '@moravine/classroom-kit/logic/focus';
+import { clock } from '@moravine/classroom-kit/logic/time';
+import type { ClassRoom } from './use-class-room';
+import { leaveRefused } from './room-leave';
+
+const ROUTE = '/lop/$subjectId';
+
+export function RoomPlaceholder({ room }: { room: ClassRoom }) {
+  const { props, sessionId, offline, focus } = room;
+  const { header, board } = props;
+  const pill = focus.focus === 'off' ? null : FOCUS_TEXTS.vi[focus.focus];
+  const connection = offline ? 'offline' : 'online';
+  const times = `${clock(Date.parse(header.startsAt))}–${clock(Date.parse(header.endsAt))}`;
+  return (
+    <main data-placeholder={ROUTE} data-focus={focus.focus} data-session={sessionId} data-connection={connection} data-pages={board.classSync ? board.pageCount : ''}>
+      <header data-part="class-header">
+        <h1>
+          {header.subjectName} · {header.className}
+        </h1>
+        <p>
+          {header.teacherName} · {times}
+        </p>
+      </header>
+      <p data-part="connection" role="status">
+        {offline ? 'Mất kết nối — đang nối lại…' : 'Đã kết nối'}
+      </p>
+      <p data-part="board">{board.classSync ? `Bảng của lớp: ${board.pageCount} trang` : 'Giáo viên chưa mở bảng'}</p>
+      {pill ? <p role="status">{pill}</p> : null}
+      <button type="button" disabled={leaveRefused(focus.focus)} onClick={() => void props.onLeave()}>
+        Rời lớp
+      </button>
+    </main>
+  );
+}

@@ -1,0 +1,306 @@
+// The in-class controller as a hook: it connects the plain controller, the
+// session board and the work board to GraphQL, the realtime channel, the
+// focus controller and the stores, and builds the room screen's props.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useApolloClient, useQuery } from '@apollo/client/react';
+import { useNavigate } from '@tanstack/react-router';
+import { BOOT_HOLD_MAX_MS, holdBootCover } from '@moravine/classroom-kit/logic/boot-cover';
+import type { UiLevel } from '@moravine/classroom-kit/board/student/levels';
+import type { LeaveReason } from '@moravine/classroom-kit/livekit/room';
+import type { FocusView } from '@moravine/classroom-kit/logic/focus';
+import type { Reaction, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
+import {
+  BOARD_UI_LEVEL,
+  CLASS_SESSION,
+  ENSURE_WORKSPACE,
+  LEAVE_SESSION,
+  LEAVE_STAGE,
+  LOWER_HAND,
+  ME,
+  PIN_HAND,
+  RAISE_HAND,
+  RAISED_HANDS,
+  REPORT_CLASS_VIEW,
+  REPORT_MIC_STATE,
+  REPORT_SPEAK_TURN,
+  SEND_REACTION,
+  SESSION_ACTIVITIES,
+  SESSION_BOARD,
+  type BoardFieldsFragment,
+  type MicReportKind,
+  type SpeakFailReason,
+  type SpeakTurnStatus,
+} from '../api';
+import { createBoardSync, rememberBoardSession, stopDraining } from '../lib/collab';
+import { useFrozenGenders } from '../lib/frozen-gender';
+import { APP_TITLE, setWindowTitle, windowTitleOf } from '../lib/shell';
+import { reportSessionLost } from './apollo';
+import { focus, useFocusView } from './focus';
+import { useRoomFocus } from './focus-room';
+import { endsLinkSession } from './join';
+import { useLobbyStore } from './lobby-store';
+import { useRoomStore, type RoomJoin } from './room';
+import { RoomController, type RoomEvents, type StudentView } from './room-controller';
+import type { RoomRead } from './room-dispatch';
+import { laterRoomHandlers } from './room-later';
+import { leaveByChoice, removedFromClass } from './room-leave';
+import { onMediaLost, onSessionEnded, onSwitched, storeNoticePorts } from './room-notices';
+import { roomPropsOf, useStableCallbacks } from './room-props';
+import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
+import { useSessionBoard } from './session-board';
+import { useWorkspace } from './workspace';
+import { useLeaveOnWindowClose } from './window-close';
+
+export interface ClassRoom {
+  props: StudentRoomProps;
+  sessionId: string;
+  /** The channel is down past its grace. */
+  offline: boolean;
+  focus: FocusView;
+  /** Where the device was switched to, for the notice page. */
+  switchedTo: string | null;
+}
+
+function usePageHidden(): boolean {
+  const [hidden, setHidden] = useState(() => typeof document !== 'undefined' && document.visibilityState === 'hidden');
+  useEffect(() => {
+    const on = () => setHidden(document.visibilityState === 'hidden');
+    document.addEventListener('visibilitychange', on);
+    return () => document.removeEventListener('visibilitychange', on);
+  }, []);
+  return hidden;
+}
+
+const ignore = () => undefined;
+
+export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
+  const client = useApolloClient();
+  const navigate = useNavigate();
+  const sessionId = join.session.id;
+  const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
+  const read = useQuery(CLASS_SESSION, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession ?? null;
+  const session = read ?? join.session;
+  const hands = useQuery(RAISED_HANDS, { variables: { sessionId }, fetchPolicy: 'cache-only' }).data?.raisedHands;
+  const levels = useQuery(BOARD_UI_LEVEL, { variables: { subjectId }, fetchPolicy: 'cache-only' }).data?.roomEntry ?? null;
+  const media = useRoomStore((s) => s.media);
+  const view = useFocusView();
+  const online = useRtOnline();
+  const hidden = usePageHidden();
+  const [boardRead, setBoardRead] = useState<BoardFieldsFragment | null | undefined>(undefined);
+  const [switchedTo, setSwitchedTo] = useState<string | null>(null);
+  const [mutedAt, setMutedAt] = useState<number | null>(null);
+  const [speakEvent, setSpeakEvent] = useState<SpeakEvent | null>(null);
+  const [reactions, setReactions] = useState<{ of: Record<string, Reaction>; at: Record<string, number> }>({ of: {}, at: {} });
+  const [watermarkSeen, setWatermarkSeen] = useState(false);
+  const notices = useMemo(() => storeNoticePorts(subjectId), [subjectId]);
+  const leaving = useRef({ offline: false });
+  const speakSeq = useRef(0);
+  const latestSession = useRef(session);
+  latestSession.current = session;
+  const meRef = useRef(me);
+  meRef.current = me;
+
+  const sessionRead = useRoomFocus(focus, online, leaving);
+  const reads = useMemo<Record<RoomRead, () => Promise<unknown>>>(
+    () => ({
+      session: async () => {
+        const r = await client.query({ query: CLASS_SESSION, variables: { id: sessionId }, fetchPolicy: 'network-only' });
+        const s = r.data?.classSession;
+        if (s) sessionRead({ id: s.id, focusOn: s.focusOn, captureBlock: s.captureBlock });
+      },
+      board: async () => {
+        const r = await client.query({ query: SESSION_BOARD, variables: { id: sessionId }, fetchPolicy: 'network-only' });
+        setBoardRead(r.data?.classSession?.board ?? null);
+      },
+      hands: () => client.query({ query: RAISED_HANDS, variables: { sessionId }, fetchPolicy: 'network-only' }),
+      level: () => client.query({ query: BOARD_UI_LEVEL, variables: { subjectId }, fetchPolicy: 'network-only' }),
+      activities: () => client.query({ query: SESSION_ACTIVITIES, variables: { id: sessionId }, fetchPolicy: 'network-only' }),
+    }),
+    [client, sessionId, subjectId, sessionRead],
+  );
+
+  const removed = useCallback(() => {
+    removedFromClass({
+      unlockAll: (o) => focus.unlockAll(o),
+      clearTicket: () => useLobbyStore.getState().clearTicket(subjectId),
+      clearJoin: () => useRoomStore.getState().clearJoin(subjectId),
+      setBlock: (b) => useLobbyStore.getState().setBlock(subjectId, b),
+    });
+  }, [subjectId]);
+
+  const events: RoomEvents = {
+    ...laterRoomHandlers,
+    ended: () => onSessionEnded(notices),
+    switched: (label) => {
+      if (label) setSwitchedTo(label);
+      onSwitched(notices);
+    },
+    removed,
+    sessionLost: (r) => reportSessionLost(r),
+    micMuted: (at) => setMutedAt(at),
+    speak: (e) => setSpeakEvent({ ...e, seq: ++speakSeq.current }),
+    reaction: (from, emoji) =>
+      setReactions((r) => ({ of: { ...r.of, [from]: emoji as Reaction }, at: { ...r.at, [from]: Date.now() } })),
+    admitted: ignore,
+  };
+  const latestEvents = useRef(events);
+  latestEvents.current = events;
+  const latestReads = useRef(reads);
+  latestReads.current = reads;
+
+  const [controller] = useState(
+    () =>
+      new RoomController({
+        viewerId: () => meRef.current?.id ?? '',
+        reads: {
+          session: () => latestReads.current.session(),
+          board: () => latestReads.current.board(),
+          hands: () => latestReads.current.hands(),
+          level: () => latestReads.current.level(),
+          activities: () => latestReads.current.activities(),
+        },
+        events: new Proxy({} as RoomEvents, { get: (_t, k: keyof RoomEvents) => (...a: never[]) => (latestEvents.current[k] as (...x: never[]) => void)(...a) }),
+        reportView: (id, v) => client.mutate({ mutation: REPORT_CLASS_VIEW, variables: { sessionId: id, view: v } }),
+        endsLinkSession: (reason) => endsLinkSession(meRef.current, latestSession.current.id, reason),
+        activeTurnId: () => latestSession.current.activeTurn?.id ?? null,
+      }),
+  );
+  useEffect(() => () => controller.dispose(), [controller]);
+
+  const ended = session.status === 'ENDED';
+  const inRoom = !ended;
+  useEffect(() => {
+    controller.setState({ sessionId, joined: true, inRoom, rejoining: false });
+  }, [controller, sessionId, inRoom]);
+  // The session read says it ended: the end may come later on the channel.
+  useEffect(() => {
+    if (ended) latestEvents.current.ended();
+  }, [ended]);
+
+  const offline = useSessionChannel(sessionId, {
+    onMessage: (m) => controller.dispatch(m),
+    onResync: () => controller.resync(),
+    onOfflinePoll: () => controller.offlinePoll(),
+  });
+  const pollMs = useSafetyPollMs(true);
+  useEffect(() => controller.setSafetyPoll(hidden ? 0 : pollMs), [controller, hidden, pollMs]);
+
+  // Entering: the microphone off once per screen, the title, focus told of the room.
+  useEffect(() => {
+    useRoomStore.getState().setMedia({ micOn: false });
+  }, []);
+  useEffect(() => {
+    if (!inRoom) return;
+    setWindowTitle(windowTitleOf(session.className));
+    return () => setWindowTitle(APP_TITLE);
+  }, [inRoom, session.className]);
+  useEffect(() => {
+    if (inRoom) focus.enter({ sessionId: session.id, focusOn: session.focusOn, captureBlock: session.captureBlock });
+  }, [inRoom, session.id, session.focusOn, session.captureBlock]);
+  useEffect(() => controller.setView('stage'), [controller]);
+  // The home screen reads the day again once the class is over.
+  useEffect(
+    () => () => {
+      client.cache.evict({ fieldName: 'myDay' });
+      client.cache.gc();
+    },
+    [client],
+  );
+
+  const board = useSessionBoard(
+    { read: boardRead, inRoom, holdForLost: false },
+    {
+      createSync: (b) => createBoardSync(b),
+      rememberBoardSession,
+      sessionLost: (r) => reportSessionLost(r),
+      closed: () => controller.boardClosed(),
+    },
+  );
+  useEffect(() => {
+    if (!inRoom || board.ready) return;
+    return holdBootCover(BOOT_HOLD_MAX_MS);
+  }, [inRoom, board.ready]);
+
+  const work = useWorkspace(inRoom, sessionId, {
+    ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
+    stopDraining,
+    createSync: (b: BoardFieldsFragment) => createBoardSync(b),
+    sessionLost: (r) => reportSessionLost(r),
+  });
+
+  const leave = (id: string) => client.mutate({ mutation: LEAVE_SESSION, variables: { sessionId: id } });
+  useLeaveOnWindowClose(inRoom ? sessionId : null, { locked: view.locked, state: view.focus }, async (id) => {
+    await focus.unlockAll().catch(ignore);
+    return leave(id);
+  });
+
+  const mutate = (p: Promise<unknown>, then?: () => void) => void p.then(then, ignore);
+  const cb = useStableCallbacks({
+    onMediaChange: (m: StudentRoomProps['media']) => useRoomStore.getState().setMedia(m),
+    onLeft: (reason: LeaveReason) => {
+      if (reason === 'duplicate') latestEvents.current.switched(undefined);
+      else if (reason === 'removed') removed();
+      else if (reason === 'roomDeleted') onSessionEnded(notices);
+      else {
+        leaving.current.offline = true;
+        onMediaLost(notices);
+      }
+    },
+    onLeave: async () => {
+      await leaveByChoice(sessionId, {
+        focus: () => focus.view().focus,
+        unlockAll: (o) => focus.unlockAll(o),
+        leaveSession: leave,
+        goHome: () => navigate({ to: '/' }),
+        clearJoin: () => useRoomStore.getState().clearJoin(subjectId),
+      });
+    },
+    onRaise: () => mutate(client.mutate({ mutation: RAISE_HAND, variables: { sessionId } }), () => controller.readHands()),
+    onLower: () => mutate(client.mutate({ mutation: LOWER_HAND, variables: { sessionId } }), () => controller.readHands()),
+    onReact: (reaction: Reaction) => mutate(client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } })),
+    onSpeakResult: (turnId: string, status: string, reason?: string) =>
+      mutate(client.mutate({ mutation: REPORT_SPEAK_TURN, variables: { sessionId, turnId, status: status as SpeakTurnStatus, failReason: (reason ?? null) as SpeakFailReason | null } })),
+    onWatermarkSeen: () => setWatermarkSeen(true),
+    onLeaveStage: () => mutate(client.mutate({ mutation: LEAVE_STAGE, variables: { sessionId } })),
+    onPin: (p: { boardId: string; pageId: string; x: number; y: number }) =>
+      mutate(client.mutate({ mutation: PIN_HAND, variables: { sessionId, ...p } }), () => controller.readHands()),
+    onViewChange: (v: StudentView) => controller.setView(v),
+    // The work board's own connection dropped: is the channel still alive?
+    onSyncLost: () => probeRt(),
+    onMicReport: (kind: string, version: number, reason?: string) =>
+      mutate(client.mutate({ mutation: REPORT_MIC_STATE, variables: { sessionId, kind: kind as MicReportKind, version, reason: reason ?? null } })),
+  });
+
+  const gender = useFrozenGenders(inRoom ? sessionId : null);
+  const props = roomPropsOf(
+    {
+      session,
+      viewer: { id: me?.id ?? '', fullName: me?.fullName ?? '' },
+      gender,
+      connection: join.connection,
+      media,
+      reconnecting: offline,
+      lostHint: null,
+      hands: hands?.hands,
+      reactions: reactions.of,
+      reactionStamps: reactions.at,
+      speakEvent,
+      focus: view.focus,
+      rejoinedLeftAt: null,
+      watermarkSeen,
+      level: (levels?.boardUiLevel as UiLevel | undefined) ?? undefined,
+      ageBand: levels?.ageBand ?? undefined,
+      board: {
+        active: board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null,
+        classSync: board.sync,
+        hiddenSeq: board.hiddenSeq,
+        pageCount: board.board?.pages.length ?? 0,
+      },
+      workspace: { controller: work.controller, reachable: work.sync !== null },
+      mutedAt,
+    },
+    cb,
+  );
+  return { props, sessionId, offline, focus: view, switchedTo };
+}

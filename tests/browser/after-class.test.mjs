@@ -1,0 +1,119 @@
+// The blocked screens and the page after a class in Debian's Chromium against
+// the test school server: the locked class opening up, a removed student let
+// back in, and a lesson that ends with the student's stars and quiz score.
+//   node --test tests/browser/after-class.test.mjs
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+import { CHROMIUM_PATH } from './lib/lab.mjs';
+import { startAppServer } from './lib/app-server.mjs';
+
+const SUBJECT = 'sub-toan-3a';
+const SESSION = 'ses-toan-12';
+
+let app;
+let browser;
+
+before(async () => {
+  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
+  app = await startAppServer();
+  browser = await chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await app?.close();
+});
+beforeEach(async () => {
+  await app.control('reset', {});
+});
+
+/** Signed in as An, waiting in the lobby of Toán 3A, with the lobby watching the class. */
+async function inLobby(t) {
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+  t.after(() => ctx.close());
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${app.url}/`);
+  await page.waitForURL('**/dang-nhap');
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill('an.nguyen');
+  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+  await page.waitForURL((u) => u.pathname === '/');
+  await page.evaluate((to) => {
+    history.pushState({}, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/lop/${SUBJECT}/kiem-tra`);
+  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+  await page.locator('main[data-screen="lobby"]').waitFor();
+  for (let i = 0; ; i++) {
+    if ((await app.control(`rt/connections?session=${SESSION}&open=1&account=u-an`)).length > 0) break;
+    if (i > 150) throw new Error('the lobby never watched the class');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return { page, errors };
+}
+
+describe('after and outside the class in Chromium', () => {
+  it('an ended lesson shows the ended page with the day’s stars and the quiz score', async (t) => {
+    const { page, errors } = await inLobby(t);
+    await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'SPOKE_WELL' });
+    await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'HELPED_PEER' });
+    await app.control(`room/${SESSION}/quiz`, { title: 'Phép nhân', items: 4, submitted: { 'u-an': 3 } });
+    await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
+    const ended = page.locator('main[data-screen="notice"][data-notice="ended"]');
+    await ended.waitFor({ timeout: 12_000 });
+    await ended.getByText('Hôm nay bạn nhận 2 sao').waitFor({ timeout: 8_000 });
+    await ended.getByText('Phát biểu hay').waitFor();
+    await ended.getByText('Quiz “Phép nhân”: bạn đúng 3/4 câu').waitFor();
+    assert.equal(await ended.locator('[data-stars] svg').count(), 2);
+    await ended.getByRole('button', { name: 'Về Lớp của tôi' }).click();
+    await page.waitForURL((u) => u.pathname === '/');
+    assert.deepEqual(errors, []);
+  });
+
+  it('a locked class: the title changes within the poll once unlocked, and asking puts the student back in the lobby', async (t) => {
+    const { page, errors } = await inLobby(t);
+    await app.control(`room/${SESSION}/lock`, { locked: true });
+    const locked = page.locator('main[data-screen="blocked"][data-block="ROOM_LOCKED"]');
+    await locked.waitFor({ timeout: 12_000 });
+    await locked.getByRole('heading', { name: 'Lớp đang khoá' }).waitFor();
+    assert.equal(await locked.getByRole('button', { name: 'Xin vào lớp' }).count(), 0, 'no ask while known locked');
+    await app.control(`room/${SESSION}/lock`, { locked: false });
+    await locked.getByRole('heading', { name: 'Giáo viên đã mở khoá lớp' }).waitFor({ timeout: 8_000 });
+    await locked.getByRole('button', { name: 'Xin vào lớp' }).click();
+    await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 8_000 });
+    assert.equal(await page.evaluate(() => location.pathname), `/lop/${SUBJECT}`);
+    assert.deepEqual(errors, []);
+  });
+
+  it('a removed student waits, turns green once readmitted, and rejoins straight into the class', async (t) => {
+    const { page, errors } = await inLobby(t);
+    await app.control(`room/${SESSION}/remove`, { accountId: 'u-an' });
+    const removed = page.locator('main[data-screen="blocked"][data-block="REMOVED"]');
+    await removed.getByText('Bạn có thể vào lại khi giáo viên cho phép.').waitFor({ timeout: 12_000 });
+    await app.control(`room/${SESSION}/readmit`, { accountId: 'u-an' });
+    await removed.getByRole('heading', { name: 'Giáo viên đã cho bạn vào lại' }).waitFor({ timeout: 8_000 });
+    await removed.getByRole('button', { name: 'Vào lại' }).click();
+    await removed.waitFor({ state: 'detached', timeout: 8_000 });
+    assert.equal(await page.evaluate(() => location.pathname), `/lop/${SUBJECT}`);
+    const seats = await app.control('focus');
+    assert.ok(seats.seats.some((s) => s.sessionId === SESSION && s.accountId === 'u-an'), 'seated again');
+    assert.deepEqual(errors, []);
+  });
+});
