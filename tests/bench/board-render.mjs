@@ -1,13 +1,16 @@
 // The 2D board renderer's hot paths, measured in headless Chromium on the
-// kit lab page: append of one object, compose while the view moves, the
-// live layer with a 1,000-point live stroke, and the settle repaint of a
-// 5,000-stroke page, on a 1920 × 1080 canvas.
+// kit lab page on a 1920 × 1080 canvas: append of one object, compose while
+// the view pans and while it zooms, the live layer with a 1,000-point live
+// stroke, the settle repaint of a 5,000-stroke page (and its first paint),
+// and the PNG export of a page with photos. Beside each figure, where there
+// is one, the reference measured in the same run: the browser's own cost of
+// the same pixels (prebuilt paths filled, one image copy).
 //   node tests/bench/board-render.mjs
 import { chromium } from 'playwright-core';
 import { buildLab, serveLab } from '../browser/lib/lab-server.mjs';
 import { CHROMIUM_PATH } from '../browser/lib/lab.mjs';
 
-const TARGETS = { appendMs: 1, composeMs: 3, liveStroke1000Ms: 4, settle5000Ms: 50 };
+const TARGETS = { appendMs: 1, composePanMs: 3, composeZoomMs: 3, liveStroke1000Ms: 4, settle5000Ms: 50, settle5000FirstMs: null, exportMs: 3500, exportStuckMs: 3500 };
 
 const build = await buildLab();
 const server = await serveLab(build.dir);
@@ -26,11 +29,13 @@ try {
   await page.waitForSelector('#board-render-cases[data-ready="true"]', { timeout: 30_000 });
   const r = await page.evaluate(() => window.boardRenderLab.bench());
   let over = 0;
-  for (const [name, ms] of Object.entries(r)) {
+  const fmt = (ms) => (ms === undefined ? '' : ms.toFixed(3)).padStart(10);
+  console.log(`${'case'.padEnd(18)} ${'ours ms'.padStart(10)} ${'ref ms'.padStart(10)}   target`);
+  for (const [name, { ours, ref }] of Object.entries(r)) {
     const target = TARGETS[name];
-    const ok = ms < target;
+    const ok = target == null || ours < target;
     if (!ok) over++;
-    console.log(`${name.padEnd(18)} ${ms.toFixed(3).padStart(9)} ms   target < ${target} ms ${ok ? 'ok' : 'OVER'}`);
+    console.log(`${name.padEnd(18)} ${fmt(ours)} ${fmt(ref)}   ${target == null ? '' : `< ${target} ms ${ok ? 'ok' : 'OVER'}`}`);
   }
   process.exitCode = over ? 1 : 0;
 } finally {

@@ -54,6 +54,27 @@ describe('board renderer in Chromium', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  it('exports pages: white under a transparent page, the chalk surface kept, the crop of the background image, placeholders after the wait', async (t) => {
+    const page = await openRender(t);
+    const { waitedMs, ...pngs } = await page.evaluate(() => window.boardRenderLab.exports());
+    // The export waited its 200 ms for the image that never came.
+    assert.ok(Number(waitedMs) >= 190 && Number(waitedMs) < 1500, `waited ${waitedMs} ms`);
+    const bad = [];
+    for (const [name, url] of Object.entries(pngs)) {
+      const png = decode(url);
+      const diff = compare(name, png);
+      if (diff > MAX_DIFF_FRACTION * png.width * png.height) bad.push(`${name}: ${diff} px`);
+    }
+    assert.deepEqual(bad, []);
+    const px = (png, x, y) => [...png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 4)];
+    // Nothing transparent comes out: white on a plain page, the chalk green on a chalkboard.
+    assert.deepEqual(px(decode(pngs['export-loading']), 5, 5), [255, 255, 255, 255]);
+    assert.deepEqual(px(decode(pngs['export-chalk']), 5, 5), [0x1f, 0x4a, 0x36, 255]);
+    // The crop is the 90 × 120 background fitted on the page (675 × 900 units), its long side 240 px.
+    const crop = decode(pngs['export-crop']);
+    assert.equal(`${crop.width}x${crop.height}`, '180x240');
+  });
+
   it('has the board core, so brush 2 and the core outline are compared too', async (t) => {
     const page = await openRender(t);
     const { core, cases } = await page.evaluate(() => ({ core: window.boardRenderLab.core, cases: window.boardRenderLab.cases }));

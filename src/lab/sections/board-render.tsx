@@ -22,6 +22,9 @@ import {
   drawSelection,
   drawVertexDots,
   drawMarquee,
+  clearPathCache,
+  fillBrush2,
+  penV1Path,
   setCoreOutline,
   type DrawContext,
   type ImageLookup,
@@ -29,6 +32,8 @@ import {
 import { StaticCache } from '@moravine/classroom-kit/board/viewcache';
 import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
 import { bounds } from '@moravine/classroom-kit/board/model/geometry';
+import { inkShapeOf } from '@moravine/classroom-kit/board/pen';
+import { exportPageCrop, exportPng, type ExportSource } from '@moravine/classroom-kit/board/export';
 
 const W = 480;
 const H = 270;
@@ -41,7 +46,12 @@ export interface BoardRenderLab {
   png(name: string): string;
   /** The same pixels painted once, and by static paint + append + region (a highlight must not darken). */
   appendRegionSame(withRegion?: boolean, withAppend?: boolean): { same: boolean; differing: number; twice: number };
-  bench(): Promise<Record<string, number>>;
+  /** Ours and, where there is one, the browser's own cost of the same pixels (prebuilt paths, one image copy), in one run. */
+  bench(): Promise<Record<string, { ours: number; ref?: number }>>;
+  /** Only the live-stroke case, a few hundred frames, for profiling it; with what the stroke's shape looks like. */
+  benchLive(): { ms: number; points: number; settled: number; tail: number };
+  /** PNG data URLs of page exports: a chalkboard page, a cropped background, images still loading. */
+  exports(): Promise<Record<string, string>>;
   core: boolean;
 }
 
@@ -260,7 +270,111 @@ function appendRegionSame(withRegion = true, withAppend = true): { same: boolean
   return { same: differing === 0, differing, twice: diffCount(once, step) };
 }
 
-async function bench(): Promise<Record<string, number>> {
+// A source of one loaded page whose images load on first request, from
+// object URLs of PNGs made here; `stuck` keys never answer.
+function exportSourceOf(page: PageState, files: Map<string, string>, stuck: ReadonlySet<string>): ExportSource {
+  const images = new Map<string, HTMLImageElement | null>();
+  return {
+    getState: () => ({ viewPageId: 'p1' }),
+    page: () => page,
+    pageInfo: () => ({ load: 'ready' }),
+    loadPage: async () => {},
+    imageLookup: (key) => {
+      if (!images.has(key) && !stuck.has(key)) {
+        images.set(key, null);
+        const img = new Image();
+        img.onload = () => images.set(key, img);
+        img.src = files.get(key) ?? '';
+      }
+      return images.get(key) ?? null;
+    },
+    isDisposed: () => false,
+  };
+}
+
+const blobUrl = (b: Blob | null): Promise<string> =>
+  new Promise((resolve) => {
+    if (!b) return resolve('');
+    const r = new FileReader();
+    r.onload = () => resolve(String(r.result));
+    r.readAsDataURL(b);
+  });
+
+// Pages exported through a source like the engine's, at the cases' size.
+async function exports(): Promise<Record<string, string>> {
+  const sourceOf = (page: PageState, lookup: ImageLookup): ExportSource => ({
+    getState: () => ({ viewPageId: 'p1' }),
+    page: () => page,
+    pageInfo: () => ({ load: 'ready' }),
+    loadPage: async () => {},
+    imageLookup: lookup,
+    isDisposed: () => false,
+  });
+  const size = { width: W, height: H };
+  const ink = [o(ObjectType.STROKE, { points: wave(100, 450, 1400, 12, 120), size: 10, color: 'black' }), o(ObjectType.HIGHLIGHT, { points: [100, 300, 1500, 300], color: 'yellow' })];
+  const chalk = pageOf(ink, 'chalk_green');
+  const plain = pageOf([...ink, o(ObjectType.IMAGE, { points: [], box: { x: 900, y: 500, w: 400, h: 200 }, assetId: 'img-slow' })]);
+  const cropped = pageOf(ink);
+  cropped.bg = 'bg:p1';
+  const tall = document.createElement('canvas');
+  tall.width = 90;
+  tall.height = 120;
+  const tg = tall.getContext('2d')!;
+  tg.fillStyle = '#9CC3FF';
+  tg.fillRect(0, 0, 90, 120);
+  const opts = { palette: () => INK_FALLBACK, chalkPalette: () => CHALK_INK_FALLBACK, math: null };
+  const t0 = performance.now();
+  const loading = await exportPng(sourceOf(plain, images), 'p1', size, 200, [{ x: 300, y: 600, name: 'Lan' }], opts);
+  const waited = performance.now() - t0;
+  return {
+    'export-chalk': await blobUrl(await exportPng(sourceOf(chalk, images), 'p1', size, 0, [], opts)),
+    'export-loading': await blobUrl(loading),
+    'export-crop': await blobUrl(await exportPageCrop(sourceOf(cropped, (k) => (k === 'bg:p1' ? tall : null)), 'p1', 0, 240, opts)),
+    waitedMs: String(Math.round(waited)),
+  };
+}
+
+async function photoUrl(w: number, h: number, hue: number): Promise<string> {
+  const c = Object.assign(document.createElement('canvas'), { width: w, height: h });
+  const g = c.getContext('2d')!;
+  const grad = g.createLinearGradient(0, 0, w, h);
+  grad.addColorStop(0, `hsl(${hue} 70% 40%)`);
+  grad.addColorStop(1, `hsl(${hue + 120} 70% 70%)`);
+  g.fillStyle = grad;
+  g.fillRect(0, 0, w, h);
+  for (let i = 0; i < 400; i++) {
+    g.fillStyle = `hsl(${(hue + i * 7) % 360} 60% 50% / 0.5)`;
+    g.fillRect((i * 97) % w, (i * 53) % h, 40, 30);
+  }
+  const blob = await new Promise<Blob | null>((r) => c.toBlob(r, 'image/png'));
+  return URL.createObjectURL(blob!);
+}
+
+function benchLive(): { ms: number; points: number; settled: number; tail: number } {
+  const w = 1920;
+  const scale = w / 1600;
+  const live = Object.assign(document.createElement('canvas'), { width: w, height: 1080 });
+  live.getContext('2d', { willReadFrequently: true });
+  const ldc = { ...ctxOf(live, scale), live: true };
+  const path = wave(50, 450, 1575, 1.5, 200);
+  const core = inkCoreRuntime() ?? boardCoreRuntime();
+  const fullInk = core?.penInk(path, null, false) ?? undefined;
+  const lc = live.getContext('2d')!;
+  const t0 = performance.now();
+  let last: BProps | null = null;
+  for (let f = 0; f < 400; f++) {
+    const count = 1000 + (f % 50);
+    last = { points: path.slice(0, 2 * count), ink: fullInk?.slice(0, count), size: 6, color: 'black', brush: fullInk ? 2 : undefined };
+    lc.setTransform(1, 0, 0, 1, 0, 0);
+    lc.clearRect(0, 0, w, 1080);
+    drawObject(ldc, { id: 'live-prof', type: ObjectType.STROKE, props: last });
+    lc.getImageData(0, 0, 1, 1);
+  }
+  const shape = last ? inkShapeOf(last) : null;
+  return { ms: (performance.now() - t0) / 400, points: (shape?.points.length ?? 0) / 2, settled: shape?.settled ?? -1, tail: shape?.tail ?? -1 };
+}
+
+async function bench(): Promise<Record<string, { ours: number; ref?: number }>> {
   // Median of five batches, each an average per call.
   // Each call ends by reading one pixel back, which waits until the
   // canvas has really drawn what was asked (GPU canvases defer it).
@@ -291,6 +405,7 @@ async function bench(): Promise<Record<string, number>> {
     return c;
   };
   const stat = mk();
+  const sg = stat.getContext('2d')!;
   const dc = ctxOf(stat, scale);
   const objects: BObject[] = [];
   let seed = 7;
@@ -303,16 +418,65 @@ async function bench(): Promise<Record<string, number>> {
     objects.push(o(ObjectType.STROKE, { points: pts, size: 4, color: 'blue' }));
   }
   const page = pageOf(objects);
+  // The settle repaint draws strokes painted before; the first paint builds their outlines.
+  const settleCold = time(() => {
+    clearPathCache();
+    drawPage(dc, page);
+  }, 2);
   const settle = time(() => drawPage(dc, page), 2);
-  const one = o(ObjectType.STROKE, { points: wave(200, 300, 300, 4, 30), size: 4, color: 'red' });
-  const append = time(() => drawObject(dc, one), 200);
-  const cache = new StaticCache(mk(), mk());
-  cache.capture(stat, { x: 0, y: 0, zoom: 1 });
+  const prebuilt = objects.map((x) => {
+    const p = new Path2D();
+    penV1Path(p, x.props.points, 4, scale);
+    return p;
+  });
+  const settleRef = time(() => {
+    sg.clearRect(0, 0, w, h);
+    sg.fillStyle = INK_FALLBACK.blue;
+    for (const p of prebuilt) sg.fill(p);
+  }, 2);
+  // A new object each time: its outline is built, never found.
+  const onePts = wave(200, 300, 300, 4, 30);
+  const append = time(() => drawObject(dc, o(ObjectType.STROKE, { points: onePts.slice(), size: 4, color: 'red' })), 200);
+  const onePath = new Path2D();
+  penV1Path(onePath, onePts, 4, scale);
+  const appendRef = time(() => {
+    sg.fillStyle = INK_FALLBACK.red;
+    sg.fill(onePath);
+  }, 200);
+  drawPage(dc, page);
   const dest = mk();
+  const dg = dest.getContext('2d')!;
   let k = 0;
-  const compose = time(() => {
+  const painter = (c: CanvasRenderingContext2D): void => drawPage({ ...dc, ctx: c }, page);
+  // Zooming: the last sharp image was the fit page, the view is at 1.5.
+  const zoomCache = new StaticCache(mk(), mk());
+  zoomCache.capture(stat, { x: 0, y: 0, zoom: 1 });
+  const composeZoom = time(() => {
     k++;
-    cache.compose(dest, { x: 100 + (k % 50), y: 50, zoom: 1.5 }, scale, (c) => drawPage({ ...dc, ctx: c }, page));
+    zoomCache.compose(dest, { x: 100 + (k % 50), y: 50, zoom: 1.5 + (k % 7) * 0.01 }, scale, painter);
+  }, 100, dest);
+  const composeZoomRef = time(() => {
+    k++;
+    dg.setTransform(1.5, 0, 0, 1.5, -(100 + (k % 50)) * scale * 1.5, -50 * scale * 1.5);
+    dg.drawImage(stat, 0, 0);
+    dg.setTransform(1, 0, 0, 1, 0, 0);
+  }, 100, dest);
+  // Panning at zoom 1.5 after the view settled there: the snap is at the same zoom.
+  const panCache = new StaticCache(mk(), mk());
+  panCache.capture(stat, { x: 0, y: 0, zoom: 1 });
+  const sharp = mk();
+  const sharpDc = { ...ctxOf(sharp, scale) };
+  sharpDc.ctx.setTransform(1.5, 0, 0, 1.5, -300 * scale * 1.5, -150 * scale * 1.5);
+  drawPage(sharpDc, page, { area: { x: 300, y: 150, w: 1600 / 1.5, h: 900 / 1.5 } });
+  panCache.capture(sharp, { x: 300, y: 150, zoom: 1.5 });
+  const composePan = time(() => {
+    k++;
+    panCache.compose(dest, { x: 300 + (k % 40) * 0.7, y: 150 - (k % 30) * 0.4, zoom: 1.5 }, scale, painter);
+  }, 100, dest);
+  const composePanRef = time(() => {
+    k++;
+    dg.clearRect(0, 0, w, h);
+    dg.drawImage(sharp, -Math.round((k % 40) * 0.7 * scale * 1.5), 0);
   }, 100, dest);
   const live = mk();
   const ldc = { ...ctxOf(live, scale), live: true };
@@ -329,9 +493,46 @@ async function bench(): Promise<Record<string, number>> {
     lc.clearRect(0, 0, w, h);
     drawObject(ldc, stroke);
   }, 49, live);
-  // Reading one pixel waits for the GPU to finish what was queued.
+  // The same stroke's shape, its outline already built: what filling it costs.
+  const refProps = { points: path.slice(0, 2000), ink: fullInk?.slice(0, 1000), size: 6, color: 'black', brush: 2 as const };
+  const refShape = fullInk ? inkShapeOf(refProps) : null;
+  const liveRef = time(() => {
+    lc.setTransform(1, 0, 0, 1, 0, 0);
+    lc.clearRect(0, 0, w, h);
+    if (!fillBrush2(lc, refShape, 6, scale, INK_FALLBACK.black)) {
+      lc.beginPath();
+      penV1Path(lc, refProps.points, 6, scale);
+      lc.fill();
+    }
+  }, 49, live);
   stat.getContext('2d')!.getImageData(0, 0, 1, 1);
-  return { appendMs: append, composeMs: compose, liveStroke1000Ms: liveMs, settle5000Ms: settle };
+  // Export of a page with four photos and 1,000 strokes, a 3 s image wait
+  // as the export button asks; then the same with one photo that never comes.
+  const files = new Map<string, string>();
+  for (let i = 0; i < 4; i++) files.set(`photo-${i}`, await photoUrl(1600, 1200, i * 80));
+  const exportPage = pageOf([
+    ...[0, 1, 2, 3].map((i) => o(ObjectType.IMAGE, { points: [], box: { x: 50 + i * 390, y: 80, w: 360, h: 270 }, assetId: `photo-${i}` })),
+    ...objects.slice(0, 1000),
+  ]);
+  const exportOnce = async (stuck: ReadonlySet<string>): Promise<number> => {
+    const t0 = performance.now();
+    const blob = await exportPng(exportSourceOf(exportPage, files, stuck), 'p1', undefined, 3000);
+    if (!blob) throw new Error('export answered none');
+    return performance.now() - t0;
+  };
+  const exportMs = [await exportOnce(new Set()), await exportOnce(new Set()), await exportOnce(new Set())].sort((a, b) => a - b)[1]!;
+  const exportStuckMs = await exportOnce(new Set(['photo-2']));
+  for (const u of files.values()) URL.revokeObjectURL(u);
+  return {
+    appendMs: { ours: append, ref: appendRef },
+    composePanMs: { ours: composePan, ref: composePanRef },
+    composeZoomMs: { ours: composeZoom, ref: composeZoomRef },
+    liveStroke1000Ms: { ours: liveMs, ref: liveRef },
+    settle5000Ms: { ours: settle, ref: settleRef },
+    settle5000FirstMs: { ours: settleCold, ref: settleRef },
+    exportMs: { ours: exportMs },
+    exportStuckMs: { ours: exportStuckMs },
+  };
 }
 
 export function BoardRenderSection() {
@@ -367,6 +568,8 @@ export function BoardRenderSection() {
         png: (name) => canvases.get(name)?.toDataURL('image/png') ?? '',
         appendRegionSame,
         bench,
+        benchLive,
+        exports,
       };
       host.current.dataset.ready = 'true';
     })();

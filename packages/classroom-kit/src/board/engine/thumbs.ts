@@ -29,7 +29,8 @@ export interface ThumbJob {
 
 /** Draws a thumbnail; a data URL, or null where nothing can draw (tests, no canvas). */
 export interface ThumbPainter {
-  draw(job: ThumbJob): string | null;
+  /** A painter that encodes asynchronously answers a promise; its answer is dropped when the page changed meanwhile. */
+  draw(job: ThumbJob): string | null | Promise<string | null>;
   /** Whether it can draw here at all; pages are not loaded just for thumbnails otherwise. */
   ready(): boolean;
 }
@@ -75,6 +76,8 @@ interface Pending {
 
 export class Thumbs {
   private readonly pending = new Map<string, Pending>();
+  /** Bumped by every change of a page, so an answer drawn before it is dropped. */
+  private readonly changes = new Map<string, number>();
   private disposed = false;
 
   constructor(private readonly h: ThumbHost) {}
@@ -87,6 +90,7 @@ export class Thumbs {
 
   schedule(pageId: string, now = false): void {
     if (this.disposed || !pageId) return;
+    this.changes.set(pageId, (this.changes.get(pageId) ?? 0) + 1);
     const h = this.h;
     const t = h.now();
     const p = this.pending.get(pageId);
@@ -119,8 +123,18 @@ export class Thumbs {
       return;
     }
     if (!job) return;
-    const url = this.h.painter.draw(job);
-    if (url) this.h.setThumb(pageId, url);
+    const out = this.h.painter.draw(job);
+    if (typeof out === 'string' || out === null) {
+      if (out) this.h.setThumb(pageId, out);
+      return;
+    }
+    const seen = this.changes.get(pageId) ?? 0;
+    void out.then(
+      (url) => {
+        if (url && !this.disposed && (this.changes.get(pageId) ?? 0) === seen) this.h.setThumb(pageId, url);
+      },
+      () => undefined,
+    );
   }
 }
 

@@ -5,7 +5,8 @@
 import { inkShapeOf, type InkShape } from '../pen/front';
 import type { BProps } from '../model/types';
 import { parseRgb, rgbaString } from './colors';
-import { penMinRadiusPx, penOutline, type FillSink } from './pen';
+import { cachedPaths } from './path-cache';
+import { FLAT_PX, isCanvas2D, penMinRadiusPx, penOutline, type FillSink } from './pen';
 
 export interface GradientSink extends FillSink {
   fillStyle: unknown;
@@ -20,9 +21,23 @@ interface LiveMemo {
   first: number;
   count: number;
   shape: InkShape;
+  /** Closed outlines of settled stretches of the body, LIVE_CHUNK points each, with their size and scale. */
+  chunks?: { size: number; scale: number; paths: Path2D[]; ends: number[] };
 }
 
+// Only strokes being drawn now need a memo; a stroke that ended without
+// being dropped is pushed out by newer ones.
+const LIVE_MEMOS_MAX = 32;
 const liveMemos = new Map<string, LiveMemo>();
+
+function keepMemo(id: string, memo: LiveMemo): void {
+  liveMemos.delete(id);
+  liveMemos.set(id, memo);
+  while (liveMemos.size > LIVE_MEMOS_MAX) liveMemos.delete(liveMemos.keys().next().value!);
+}
+
+/** Shape points per cached stretch of a live stroke's outline: long, since each stretch adds two caps to fill. */
+export const LIVE_CHUNK = 512;
 
 function samePrefix(memo: LiveMemo, points: ArrayLike<number>): boolean {
   return memo.count <= points.length && points[0] === memo.first;
@@ -65,11 +80,14 @@ export function liveInkShape(id: string, props: BProps): InkShape | null {
     const tail = inkShapeOf({ ...props, points: Array.prototype.slice.call(points, 2 * i0) as number[], ink: ink.subarray(i0) });
     if (tail) shape = splice(memo.shape, tail, i0, cut);
   }
+  const kept = shape ? memo?.chunks : undefined;
   shape ??= inkShapeOf(props);
-  if (shape) liveMemos.set(id, { first: points[0]!, count: points.length, shape });
+  if (shape) keepMemo(id, { first: points[0]!, count: points.length, shape, chunks: kept });
   else liveMemos.delete(id);
   return shape;
 }
+
+export const liveMemoCount = (): number => liveMemos.size;
 
 /** Forget a live stroke's kept shape (it ended or was cancelled). */
 export function dropLiveShape(id: string): void {
@@ -78,33 +96,99 @@ export function dropLiveShape(id: string): void {
 
 export const liveShapeCount = (): number => liveMemos.size;
 
+/**
+ * The body of a live stroke as one path: the settled stretches come from
+ * closed outlines built on earlier frames (they overlap at their shared
+ * point and fill as one), only the rest is outlined again.
+ */
+function liveBodyPath(id: string, shape: InkShape, radii: readonly number[], size: number, scale: number, end: number): Path2D | null {
+  const memo = liveMemos.get(id);
+  if (!memo || memo.shape !== shape) return null;
+  const p = shape.points;
+  let c = memo.chunks;
+  if (!c || c.size !== size || c.scale !== scale) c = memo.chunks = { size, scale, paths: [], ends: [] };
+  // A stretch whose end point moved (the stroke was reshaped) is dropped with every later one.
+  let ok = 0;
+  while (ok < c.paths.length && (ok + 1) * LIVE_CHUNK <= end && c.ends[2 * ok] === p[2 * (ok + 1) * LIVE_CHUNK] && c.ends[2 * ok + 1] === p[2 * (ok + 1) * LIVE_CHUNK + 1]) ok++;
+  c.paths.length = ok;
+  c.ends.length = 2 * ok;
+  // Only points the next frame keeps: those before the settled position, inside the body.
+  let stable = 0;
+  while (stable < shape.src.length && shape.src[stable]! < shape.settled) stable++;
+  const limit = Math.min(stable - 1, end);
+  while ((c.paths.length + 1) * LIVE_CHUNK <= limit) {
+    const k = c.paths.length;
+    const part = new Path2D();
+    penOutline(part, p, radii, scale, k * LIVE_CHUNK, (k + 1) * LIVE_CHUNK + 1, FLAT_PX);
+    c.paths.push(part);
+    c.ends.push(p[2 * (k + 1) * LIVE_CHUNK]!, p[2 * (k + 1) * LIVE_CHUNK + 1]!);
+  }
+  const path = new Path2D();
+  for (const part of c.paths) path.addPath(part);
+  const from = c.paths.length * LIVE_CHUNK;
+  if (end + 1 - from >= 1) penOutline(path, p, radii, scale, from, end + 1, FLAT_PX);
+  return path;
+}
+
+function liveCached(id: string, shape: InkShape, radii: number[], size: number, scale: number, end: number, n: number): Path2D[] | null {
+  const body = liveBodyPath(id, shape, radii, size, scale, end);
+  if (!body) return null;
+  if (end >= n - 1) return [body];
+  const tail = new Path2D();
+  penOutline(tail, shape.points, radii, scale, end, n, FLAT_PX);
+  return [body, tail];
+}
+
 /** Paints a brush-2 shape; false when there is none (the caller draws pen version 1). */
-export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: number, scale: number, color: string): boolean {
+export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: number, scale: number, color: string, liveId?: string): boolean {
   if (!shape || shape.points.length < 2) return false;
   const n = shape.points.length / 2;
-  const floor = penMinRadiusPx(size) / scale;
-  const radii = new Array<number>(n);
-  for (let i = 0; i < n; i++) radii[i] = Math.max((size / 2) * (shape.body[i] ?? 1), floor) * (shape.taper[i] ?? 1);
   const rgb = shape.stops.length >= 2 ? parseRgb(color) : null;
   const t = shape.tail;
+  const whole = !rgb || t <= 0 || t >= n - 1;
+  const radii = (): number[] => {
+    const floor = penMinRadiusPx(size) / scale;
+    const r = new Array<number>(n);
+    for (let i = 0; i < n; i++) r[i] = Math.max((size / 2) * (shape.body[i] ?? 1), floor) * (shape.taper[i] ?? 1);
+    return r;
+  };
+  // A live stroke keeps its settled stretches; committed shapes keep their
+  // whole outlines (the body and the tail are two paths).
+  const live = liveId && isCanvas2D(ctx) && typeof Path2D !== 'undefined' ? liveId : null;
+  const cached = live
+    ? liveCached(live, shape, radii(), size, scale, whole ? n - 1 : t, n)
+    : isCanvas2D(ctx)
+    ? cachedPaths(shape, shape.points.length, size, scale, whole ? 1 : 2, (sink) => {
+        const r = radii();
+        if (whole) penOutline(sink(0), shape.points, r, scale, 0, n, FLAT_PX);
+        else {
+          penOutline(sink(0), shape.points, r, scale, 0, t + 1, FLAT_PX);
+          penOutline(sink(1), shape.points, r, scale, t, n, FLAT_PX);
+        }
+      })
+    : null;
+  const r = cached ? null : radii();
+
+  const fillPart = (i: number, from: number, to: number): void => {
+    if (cached) (ctx as unknown as CanvasRenderingContext2D).fill(cached[i]!, 'nonzero');
+    else {
+      ctx.beginPath();
+      penOutline(ctx, shape.points, r!, scale, from, to);
+      ctx.fill('nonzero');
+    }
+  };
   ctx.fillStyle = color;
-  if (!rgb || t <= 0 || t >= n - 1) {
-    ctx.beginPath();
-    penOutline(ctx, shape.points, radii, scale);
-    ctx.fill('nonzero');
+  if (whole) {
+    fillPart(0, 0, n);
     return true;
   }
-  ctx.beginPath();
-  penOutline(ctx, shape.points, radii, scale, 0, t + 1);
-  ctx.fill('nonzero');
+  fillPart(0, 0, t + 1);
   const p = shape.points;
   const g = ctx.createLinearGradient(p[2 * t]! * scale, p[2 * t + 1]! * scale, p[2 * n - 2]! * scale, p[2 * n - 1]! * scale);
   for (let i = 0; i + 1 < shape.stops.length; i += 2) {
-    g.addColorStop(Math.min(1, Math.max(0, shape.stops[i]!)), rgbaString(rgb, rgb.a * shape.stops[i + 1]!));
+    g.addColorStop(Math.min(1, Math.max(0, shape.stops[i]!)), rgbaString(rgb!, rgb!.a * shape.stops[i + 1]!));
   }
   ctx.fillStyle = g;
-  ctx.beginPath();
-  penOutline(ctx, shape.points, radii, scale, t, n);
-  ctx.fill('nonzero');
+  fillPart(1, t, n);
   return true;
 }

@@ -47,6 +47,27 @@ function rotateAbout(c: CanvasRenderingContext2D, cx: number, cy: number, cdeg: 
   c.translate(-cx, -cy);
 }
 
+/**
+ * Paints objects one after another inside one saved state. A plain pen
+ * stroke only sets its fill, so it skips the save and restore of its own
+ * (thousands of them are most of a repaint).
+ */
+export function drawObjects(dc: DrawContext, objects: Iterable<Drawable>): void {
+  const c = dc.ctx;
+  c.save();
+  try {
+    for (const o of objects) {
+      if (o.type === ObjectType.STROKE && !o.props.trace && !dc.thumb) {
+        const color = inkOf(dc.palette, o.props.color);
+        c.fillStyle = color;
+        drawPen(dc, o, color, o.props.size ?? 4);
+      } else drawObject(dc, o);
+    }
+  } finally {
+    c.restore();
+  }
+}
+
 export function drawObject(dc: DrawContext, o: Drawable): void {
   const c = dc.ctx;
   const s = dc.scale;
@@ -135,8 +156,9 @@ function drawPen(dc: DrawContext, o: Drawable, color: string, size: number): voi
     return;
   }
   if (p.brush === 2) {
-    const shape = dc.live && o.id ? liveInkShape(o.id, p) : inkShapeOf(p);
-    if (fillBrush2(c, shape, size, dc.scale, color)) return;
+    const liveId = dc.live && o.id ? o.id : undefined;
+    const shape = liveId ? liveInkShape(liveId, p) : inkShapeOf(p);
+    if (fillBrush2(c, shape, size, dc.scale, color, liveId)) return;
   }
   fillPenV1(c, p.points, size, dc.scale);
 }

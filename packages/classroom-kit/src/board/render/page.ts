@@ -2,14 +2,15 @@
 // in z order, leaving out skipped ones and, when an area is given, those
 // outside it.
 
+import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { bounds, overlap, type Rect } from '../model/geometry';
 import { isChalk } from '../model/background';
-import type { BObject, PageState } from '../model/types';
+import { writesOf, type BObject, type PageState } from '../model/types';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { ordered } from '../model/zkey';
 import { defaultPageColors, drawBackgroundImage, paintBackground, type PageColors } from './background';
 import type { DrawContext } from './context';
-import { drawObject } from './objects';
+import { drawObjects } from './objects';
 
 export interface PageOptions {
   /** Dot colour; empty for none. */
@@ -43,12 +44,39 @@ export function drawPageBackground(dc: DrawContext, page: PageState | null | und
   paintBackground(dc, page?.background, colorsOf(options), key ? dc.images(key) : null, !!key);
 }
 
+// The z order of a page, kept until its objects are written again: a
+// repaint of thousands of strokes would otherwise sort them every frame.
+const orders = new WeakMap<Map<string, BObject>, { writes: number; list: BObject[] }>();
+
+function zOrder(page: PageState): readonly BObject[] {
+  const writes = writesOf(page.objects);
+  if (writes < 0) return ordered(page);
+  const hit = orders.get(page.objects);
+  if (hit && hit.writes === writes) return hit.list;
+  const list = ordered(page);
+  orders.set(page.objects, { writes, list });
+  return list;
+}
+
+// Bounds per object, while its props stay the same. Text is measured each
+// time: its box grows when the formula module lays its formulas out.
+const boxes = new WeakMap<BObject, { props: BObject['props']; rect: Rect }>();
+
+function boundsOf(o: BObject): Rect {
+  if (o.type === ObjectType.TEXT) return bounds(o);
+  const hit = boxes.get(o);
+  if (hit && hit.props === o.props) return hit.rect;
+  const rect = bounds(o);
+  boxes.set(o, { props: o.props, rect });
+  return rect;
+}
+
 const wanted = (o: BObject, skip: ReadonlySet<string> | undefined, area: Rect | undefined): boolean =>
-  !skip?.has(o.id) && (!area || overlap(bounds(o), area));
+  !skip?.has(o.id) && (!area || overlap(boundsOf(o), area));
 
 /** Paints objects in order. (One path per stroke: one big path of many strokes fills far slower.) */
 export function paintObjects(dc: DrawContext, objects: Iterable<BObject>): void {
-  for (const o of objects) drawObject(dc, o);
+  drawObjects(dc, objects);
 }
 
 export function drawPage(dc0: DrawContext, page: PageState | null | undefined, options: PageOptions = {}): void {
@@ -56,7 +84,9 @@ export function drawPage(dc0: DrawContext, page: PageState | null | undefined, o
   dc.ctx.clearRect(0, 0, BOARD_W * dc.scale, BOARD_H * dc.scale);
   drawPageBackground(dc, page, options);
   if (!page) return;
-  paintObjects(dc, ordered(page).filter((o) => wanted(o, options.skip, options.area)));
+  const skip = options.skip;
+  const area = options.area;
+  paintObjects(dc, skip?.size || area ? zOrder(page).filter((o) => wanted(o, skip, area)) : zOrder(page));
 }
 
 /** Repaints one rectangle (board units), widened to whole canvas pixels and clipped to it. */
@@ -75,6 +105,6 @@ export function drawRegion(dc0: DrawContext, page: PageState, rect: Rect, option
   c.clip();
   c.clearRect(x0, y0, x1 - x0, y1 - y0);
   drawPageBackground(dc, page, options);
-  paintObjects(dc, ordered(page).filter((o) => !options.skip?.has(o.id) && overlap(bounds(o), wide)));
+  paintObjects(dc, zOrder(page).filter((o) => wanted(o, options.skip, wide)));
   c.restore();
 }

@@ -7,12 +7,12 @@ import { setPenRuntime } from '../pen/front';
 import { UnderlayRegistry } from '../underlay-signal';
 import { StaticCache, type CacheCanvas } from '../viewcache';
 import { SpotAnnouncer } from './announce';
-import { liveInkShape, dropLiveShape } from './brush';
+import { liveInkShape, dropLiveShape, liveMemoCount } from './brush';
 import { CHALK_INK_FALLBACK, INK_FALLBACK } from './colors';
 import type { DrawContext } from './context';
 import { drawObject } from './objects';
 import { drawPage, drawRegion } from './page';
-import { penOutline, setCoreOutline, strokeRadii } from './pen';
+import { FLAT_PX, penOutline, setCoreOutline, strokeRadii } from './pen';
 import { recordingContext } from './record-ctx';
 import { PaintSchedule } from './schedule';
 
@@ -44,6 +44,58 @@ describe('pen outline path', () => {
     expect(r.ops().at(-1)).toBe('closePath');
     // Caps turn anticlockwise.
     for (const c of r.calls.filter((c) => c.op === 'arc')) expect(c.args[5]).toBe(true);
+  });
+
+  // Kept outlines draw nearly straight edge curves as chords and merge runs
+  // of chords on one line: dense strokes lose most of their edges, coarse
+  // ones keep their curves, and the outline never moves by the tolerance.
+  it.each([
+    { name: 'dense gentle wave at fit scale', step: 0.5, scale: 1.2, maxCalls: 0.25, minQuads: 0 },
+    { name: 'coarse wave, large on screen', step: 40, scale: 3, maxCalls: 1, minQuads: 0.8 },
+  ])('flattens only within the tolerance: $name', ({ step, scale, maxCalls, minQuads }) => {
+    const n = 200;
+    const pts = Array.from({ length: n }, (_, i) => [i * step, 200 + Math.sin((i * step) / 40) * 30]).flat();
+    const radii = strokeRadii(pts, 8);
+    const curved = recordingContext();
+    const flat = recordingContext();
+    penOutline(curved.ctx, pts, radii, scale);
+    penOutline(flat.ctx, pts, radii, scale, 0, n, FLAT_PX);
+    // Both paths as dense polylines.
+    const trace = (calls: typeof curved.calls): number[][] => {
+      const out: number[][] = [];
+      for (const c of calls) {
+        const a = c.args as number[];
+        const [x0, y0] = out.at(-1) ?? [0, 0];
+        if (c.op === 'moveTo' || c.op === 'lineTo') out.push([a[0]!, a[1]!]);
+        if (c.op === 'quadraticCurveTo') {
+          for (let k = 1; k <= 16; k++) {
+            const t = k / 16;
+            out.push([(1 - t) ** 2 * x0! + 2 * (1 - t) * t * a[0]! + t * t * a[2]!, (1 - t) ** 2 * y0! + 2 * (1 - t) * t * a[1]! + t * t * a[3]!]);
+          }
+        }
+        if (c.op === 'arc') for (let k = 0; k <= 16; k++) out.push([a[0]! + a[2]! * Math.cos(a[3]! + ((a[4]! - a[3]!) * k) / 16), a[1]! + a[2]! * Math.sin(a[3]! + ((a[4]! - a[3]!) * k) / 16)]);
+      }
+      return out;
+    };
+    const along = trace(flat.calls);
+    const toFlat = ([x, y]: number[]): number => {
+      let best = Infinity;
+      for (let i = 1; i < along.length; i++) {
+        const [ax, ay] = along[i - 1]!;
+        const [bx, by] = along[i]!;
+        const dx = bx! - ax!;
+        const dy = by! - ay!;
+        const l2 = dx * dx + dy * dy;
+        const t = l2 > 0 ? Math.min(1, Math.max(0, ((x! - ax!) * dx + (y! - ay!) * dy) / l2)) : 0;
+        best = Math.min(best, Math.hypot(x! - ax! - t * dx, y! - ay! - t * dy));
+      }
+      return best;
+    };
+    const worst = Math.max(...trace(curved.calls).map(toFlat));
+    expect(worst).toBeLessThan(FLAT_PX);
+    expect(flat.calls.length / curved.calls.length).toBeLessThanOrEqual(maxCalls);
+    expect(flat.count('quadraticCurveTo') / curved.count('quadraticCurveTo')).toBeGreaterThanOrEqual(minQuads);
+    expect(flat.count('arc')).toBe(curved.count('arc'));
   });
 
   it('a zigzag sharper than 120° gets a round join at each turn', () => {
@@ -229,18 +281,37 @@ describe('static cache', () => {
     const painter = vi.fn();
     expect(cache.compose(dest, { x: 120, y: 50, zoom: 3 }, 0.1, painter)).toBe(true);
     expect(painter).toHaveBeenCalledTimes(1);
-    const xf = dest.rec.calls.filter((c) => c.op === 'setTransform').map((c) => c.args);
-    expect(xf[1]).toEqual([3, 0, 0, 3, -120 * 0.1 * 3, -50 * 0.1 * 3]);
-    expect(xf[2]![0]).toBeCloseTo(1.5, 12);
-    expect(xf[2]![4]).toBeCloseTo(-20 * 0.1 * 3, 12);
-    expect(dest.rec.count('drawImage')).toBe(2);
-    // Far outside the snap's zoom: the page image only.
+    // The snap at 1.5 × its size, 20 units (6 px) left: it covers the whole destination, so the page image is not drawn under it.
+    const draws = dest.rec.calls.filter((c) => c.op === 'drawImage').map((c) => c.args.slice(1));
+    expect(draws).toEqual([[-6, 0, 240, 135]]);
+    // Far outside the snap's zoom: the page image only, under the view.
     const far = new FakeCanvas();
-    cache.compose(far, { x: 0, y: 0, zoom: 8 }, 0.1, painter);
-    expect(far.rec.count('drawImage')).toBe(1);
+    cache.compose(far, { x: 10, y: 0, zoom: 8 }, 0.1, painter);
+    const farDraws = far.rec.calls.filter((c) => c.op === 'drawImage').map((c) => c.args.slice(1));
+    expect(farDraws).toEqual([[1, 0, 20, 11.25, 0, 0, 160, 90]]);
     expect(painter).toHaveBeenCalledTimes(1);
     cache.invalidate();
     expect([cache.hasPage, cache.snapped]).toEqual([false, null]);
+  });
+
+  it('a pan at the snap zoom copies the snap on whole pixels and fills only the bands it leaves from the page image', () => {
+    const cache = new StaticCache(new FakeCanvas(), new FakeCanvas());
+    cache.capture(new FakeCanvas() as unknown as CanvasImageSource, { x: 0, y: 0, zoom: 1 });
+    cache.capture(new FakeCanvas() as unknown as CanvasImageSource, { x: 400, y: 200, zoom: 2 });
+    const dest = new FakeCanvas();
+    // 30.7 units right and 10 down at zoom 2, scale 0.1: the snap moves 6.14 px left, 2 px up.
+    cache.compose(dest, { x: 430.7, y: 210, zoom: 2 }, 0.1, vi.fn());
+    const draws = dest.rec.calls.filter((c) => c.op === 'drawImage').map((c) => c.args.slice(1));
+    const snap = draws.at(-1)!;
+    expect(snap).toEqual([-6, -2, 160, 90]);
+    // The bands: bottom 2 px across, right 6 px beside the snap; nothing under it.
+    const bands = draws.slice(0, -1).map((a) => a.slice(4));
+    expect(bands).toEqual([
+      [0, 88, 160, 2],
+      [154, 0, 6, 88],
+    ]);
+    // Each band reads the page image where the view shows it: x = band / zoom + origin × scale.
+    expect(draws[1]![0]).toBeCloseTo(154 / 2 + 43.07, 9);
   });
 
   it('a fit capture fills the page image too; apply paints both under their views', () => {
@@ -290,6 +361,19 @@ describe('live brush strokes', () => {
   beforeAll(() => {
     rt = CoreRuntime.fromModule(coreModule())!;
   }, 120_000);
+
+  it('keep memos only for the strokes drawn lately: ended strokes never dropped do not pile up', () => {
+    setPenRuntime(() => rt);
+    const pts = Array.from({ length: 40 }, (_, i) => [i * 3, 50]).flat();
+    const props: BProps = { points: pts, ink: new Uint8Array(40).fill(128), brush: 2, size: 4, color: 'black' };
+    for (let i = 0; i < 100; i++) liveInkShape(`gone-${i}`, props);
+    expect(liveMemoCount()).toBe(32);
+    // The newest is still kept: the same stroke again answers its kept shape.
+    const again = liveInkShape('gone-99', props);
+    expect(liveInkShape('gone-99', props)).toBe(again);
+    for (let i = 0; i < 100; i++) dropLiveShape(`gone-${i}`);
+    expect(liveMemoCount()).toBe(0);
+  });
 
   it('reuse the settled head and reshape only the rest, close to the whole shape', () => {
     setPenRuntime(() => rt);

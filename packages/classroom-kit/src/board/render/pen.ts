@@ -3,6 +3,7 @@
 // the same radii, so strokes look alike everywhere.
 
 import { JOIN_LOOK, PEN_EASE, PEN_FAST_PER_SIZE, PEN_MIN_FRAC, PEN_MIN_R_PX, PEN_TAPER, PEN_THIN } from './constants';
+import { cachedPaths, clearPathCache } from './path-cache';
 
 type Pts = ArrayLike<number>;
 
@@ -75,9 +76,18 @@ export interface PathSink {
 
 // Scratch edges, grown as needed: the outline runs for every stroke of a repaint.
 let scratch = new Float64Array(0);
+/** Most chord ends one merged line stands for. */
+const CHORD_RUN = 24;
+const chordX = new Float64Array(CHORD_RUN);
+const chordY = new Float64Array(CHORD_RUN);
 
 /** Adds the closed outline of a stroke (board points and radii) to the current path, in canvas px. */
-export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale: number, from = 0, to = Math.floor(points.length / 2)): void {
+/**
+ * With `flat` (canvas px), an edge curve that bends less than that from its
+ * chord is drawn as the chord: dense strokes rasterise far faster, and the
+ * shape moves by less than a quarter device pixel at the largest zoom.
+ */
+export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale: number, from = 0, to = Math.floor(points.length / 2), flat = 0): void {
   const n = to - from;
   if (n <= 0) return;
   const p0 = 2 * from;
@@ -119,29 +129,99 @@ export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>,
   // Turns are judged on the board points, with the radius in board units.
   const whole = from === 0 && to === Math.floor(points.length / 2);
   const sharpPts: Pts = whole ? points : (Array.prototype.slice.call(points, 2 * from, 2 * to) as number[]);
-  ctx.moveTo(lx[0]!, ly[0]!);
+  // With a tolerance, half of it goes to drawing nearly straight curves as
+  // chords (four times a curve's deviation from its chord, squared, against
+  // it) and half to merging runs of chords that lie on one line: the dense
+  // centre lines of brush strokes have a point every half pixel.
+  const flat2 = flat * flat;
+  const near2 = (flat / 2) * (flat / 2);
+  let cx = lx[0]!;
+  let cy = ly[0]!;
+  // The last point drawn to, and the chord ends since then that one line may replace.
+  let ax = cx;
+  let ay = cy;
+  let k = 0;
+  const qx = chordX;
+  const qy = chordY;
+  const flush = (): void => {
+    if (k === 0) return;
+    ax = qx[k - 1]!;
+    ay = qy[k - 1]!;
+    ctx.lineTo(ax, ay);
+    k = 0;
+  };
+  const chord = (x: number, y: number): void => {
+    if (k > 0) {
+      let fits = k < CHORD_RUN;
+      const dx = x - ax;
+      const dy = y - ay;
+      const len2 = dx * dx + dy * dy;
+      for (let j = 0; fits && j < k; j++) {
+        const ux = qx[j]! - ax;
+        const uy = qy[j]! - ay;
+        const t = len2 > 0 ? Math.min(1, Math.max(0, (ux * dx + uy * dy) / len2)) : 0;
+        const ex = ux - t * dx;
+        const ey = uy - t * dy;
+        if (ex * ex + ey * ey > near2) fits = false;
+      }
+      if (!fits) flush();
+    }
+    qx[k] = x;
+    qy[k] = y;
+    k++;
+  };
+  const lineTo = (x: number, y: number): void => {
+    flush();
+    ctx.lineTo(x, y);
+    ax = x;
+    ay = y;
+  };
+  const curve = (cqx: number, cqy: number, ex: number, ey: number): void => {
+    const dx = cqx - (cx + ex) / 2;
+    const dy = cqy - (cy + ey) / 2;
+    if (dx * dx + dy * dy < flat2) chord(ex, ey);
+    else {
+      flush();
+      ctx.quadraticCurveTo(cqx, cqy, ex, ey);
+      ax = ex;
+      ay = ey;
+    }
+    cx = ex;
+    cy = ey;
+  };
+  const arc = (x: number, y: number, r: number, a0: number, a1: number): void => {
+    flush();
+    ctx.arc(x, y, r, a0, a1, true);
+    ax = x + r * Math.cos(a1);
+    ay = y + r * Math.sin(a1);
+  };
+  ctx.moveTo(cx, cy);
   for (let i = 1; i <= n - 2; i++) {
     const mx = (lx[i]! + lx[i + 1]!) / 2;
     const my = (ly[i]! + ly[i + 1]!) / 2;
     if (sharpTurn(sharpPts, radii[from + i]!, i)) {
-      ctx.lineTo(lx[i]!, ly[i]!);
+      lineTo(lx[i]!, ly[i]!);
       const a0 = ang[i]! + Math.PI / 2;
-      ctx.arc(points[p0 + 2 * i]! * scale, points[p0 + 2 * i + 1]! * scale, radii[from + i]! * scale, a0, a0 - 2 * Math.PI, true);
-      ctx.lineTo(mx, my);
+      arc(points[p0 + 2 * i]! * scale, points[p0 + 2 * i + 1]! * scale, radii[from + i]! * scale, a0, a0 - 2 * Math.PI);
+      lineTo(mx, my);
+      cx = mx;
+      cy = my;
     } else {
-      ctx.quadraticCurveTo(lx[i]!, ly[i]!, mx, my);
+      curve(lx[i]!, ly[i]!, mx, my);
     }
   }
   const e = n - 1;
   const ex = points[p0 + 2 * e]! * scale;
   const ey = points[p0 + 2 * e + 1]! * scale;
-  ctx.lineTo(lx[e]!, ly[e]!);
-  ctx.arc(ex, ey, radii[from + e]! * scale, ang[e]! + Math.PI / 2, ang[e]! - Math.PI / 2, true);
+  lineTo(lx[e]!, ly[e]!);
+  arc(ex, ey, radii[from + e]! * scale, ang[e]! + Math.PI / 2, ang[e]! - Math.PI / 2);
+  cx = rx[e]!;
+  cy = ry[e]!;
   for (let i = n - 2; i >= 1; i--) {
-    ctx.quadraticCurveTo(rx[i]!, ry[i]!, (rx[i]! + rx[i - 1]!) / 2, (ry[i]! + ry[i - 1]!) / 2);
+    curve(rx[i]!, ry[i]!, (rx[i]! + rx[i - 1]!) / 2, (ry[i]! + ry[i - 1]!) / 2);
   }
-  ctx.lineTo(rx[0]!, ry[0]!);
-  ctx.arc(points[p0]! * scale, points[p0 + 1]! * scale, radii[from]! * scale, ang[0]! - Math.PI / 2, ang[0]! + Math.PI / 2, true);
+  lineTo(rx[0]!, ry[0]!);
+  arc(points[p0]! * scale, points[p0 + 1]! * scale, radii[from]! * scale, ang[0]! - Math.PI / 2, ang[0]! + Math.PI / 2);
   ctx.closePath();
 }
 
@@ -155,6 +235,7 @@ let outlines = new WeakMap<object, { count: number; size: number; poly: ArrayLik
 export function setCoreOutline(fn: CoreOutline | null): void {
   coreOutline = fn;
   outlines = new WeakMap();
+  clearPathCache();
 }
 
 /** The core's polygon for the points, cached until the point count or the size changes. */
@@ -174,14 +255,17 @@ export interface FillSink extends PathSink {
 }
 
 /** Adds a version-1 pen stroke's outline to the path: floored radii, else the core's polygon, else the kit outline. */
-export function penV1Path(ctx: PathSink, points: ArrayLike<number>, size: number, scale: number): void {
+/** A quarter device pixel at the largest zoom (4), in canvas px at fit: the flattening tolerance of kept outlines. */
+export const FLAT_PX = 0.25 / 4;
+
+export function penV1Path(ctx: PathSink, points: ArrayLike<number>, size: number, scale: number, flat = 0): void {
   const radii = strokeRadii(points, size);
   const floor = penMinRadiusPx(size) / scale;
   let low = false;
   for (const r of radii) if (r < floor) low = true;
   if (low) {
     for (let i = 0; i < radii.length; i++) radii[i] = Math.max(radii[i]!, floor);
-    penOutline(ctx, points, radii, scale);
+    penOutline(ctx, points, radii, scale, 0, radii.length, flat);
     return;
   }
   const poly = coreOutlineOf(points, size);
@@ -190,11 +274,20 @@ export function penV1Path(ctx: PathSink, points: ArrayLike<number>, size: number
     for (let i = 2; i + 1 < poly.length; i += 2) ctx.lineTo(poly[i]! * scale, poly[i + 1]! * scale);
     ctx.closePath();
   } else {
-    penOutline(ctx, points, radii, scale);
+    penOutline(ctx, points, radii, scale, 0, radii.length, flat);
   }
 }
 
+/** A real 2D context (the path structure tests record into plain objects). */
+export const isCanvas2D = (ctx: object): boolean => 'canvas' in ctx;
+
+/** Fills a committed pen stroke; its outline is built once per size and scale and kept. */
 export function fillPenV1(ctx: FillSink, points: ArrayLike<number>, size: number, scale: number): void {
+  const cached = isCanvas2D(ctx) ? cachedPaths(points as unknown as object, points.length, size, scale, 1, (sink) => penV1Path(sink(0), points, size, scale, FLAT_PX)) : null;
+  if (cached) {
+    (ctx as CanvasRenderingContext2D).fill(cached[0]!, 'nonzero');
+    return;
+  }
   ctx.beginPath();
   penV1Path(ctx, points, size, scale);
   ctx.fill('nonzero');

@@ -4,7 +4,7 @@
 import type { ThumbJob, ThumbPainter } from '../engine/thumbs';
 import { isBackground, type Background } from '../model/background';
 import type { Rect } from '../model/geometry';
-import type { PageState } from '../model/types';
+import { newPage, type PageState } from '../model/types';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { drawRuled, drawGrid, type PageColors, defaultPageColors } from './background';
 import { chalkDotColor, chalkRuleColors, chalkSurface, readChalkPalette, type InkPalette, type RuleColors } from './colors';
@@ -87,13 +87,21 @@ export async function thumbnailAsync(page: PageState | null, palette: InkPalette
   }
 }
 
-/** The engine's thumbnail painter backed by this renderer. */
+/** What a thumbnail job paints: its page, or for a PDF page not loaded yet a page of its background only. */
+export function thumbPage(job: Pick<ThumbJob, 'page' | 'bgKey'>): PageState | null {
+  if (job.page || !job.bgKey) return job.page;
+  const page = newPage();
+  page.bg = job.bgKey;
+  return page;
+}
+
+/** The engine's thumbnail painter backed by this renderer; the PNG is encoded asynchronously. */
 export function renderThumbPainter(palette: () => InkPalette, images: ImageLookup, chalk?: () => InkPalette): ThumbPainter {
   return {
     ready: () => typeof document !== 'undefined',
-    draw(job: ThumbJob): string | null {
+    draw(job: ThumbJob): Promise<string | null> {
       const crop = job.cropWidth < BOARD_W ? { x: (BOARD_W - job.cropWidth) / 2, y: 0, w: job.cropWidth } : undefined;
-      return thumbnail(job.page, palette(), images, job.width, job.height, crop, chalk?.());
+      return thumbnailAsync(thumbPage(job), palette(), images, job.width, job.height, chalk?.(), crop);
     },
   };
 }

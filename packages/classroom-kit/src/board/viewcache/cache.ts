@@ -97,6 +97,12 @@ export class StaticCache {
     }
   }
 
+  /**
+   * The static layer while the view moves: the snap image where it reaches
+   * (within 0.5..2 of its zoom), the fit page image only around it. Both
+   * land on whole device pixels, so a pan at the snap's zoom is a plain
+   * copy; the settle repaint after the move is sharp again.
+   */
   compose(dest: CacheCanvas, view: View, scale: number, pagePainter: PagePainter): boolean {
     const d = dest.getContext('2d');
     if (!d) return false;
@@ -111,22 +117,53 @@ export class StaticCache {
         this.pageValid = true;
       }
     }
+    const W = dest.width;
+    const H = dest.height;
+    const snap = this.snapRect(view, scale);
     d.save();
     d.setTransform(1, 0, 0, 1, 0, 0);
-    d.clearRect(0, 0, dest.width, dest.height);
-    d.setTransform(view.zoom, 0, 0, view.zoom, -view.x * scale * view.zoom, -view.y * scale * view.zoom);
-    d.drawImage(this.page as unknown as CanvasImageSource, 0, 0);
-    const sv = this.snapView;
-    if (sv) {
-      const k = view.zoom / sv.zoom;
-      if (k >= SNAP_MIN && k <= SNAP_MAX) {
-        d.setTransform(k, 0, 0, k, (sv.x - view.x) * scale * view.zoom, (sv.y - view.y) * scale * view.zoom);
-        d.clearRect(0, 0, this.snap.width, this.snap.height);
-        d.drawImage(this.snap as unknown as CanvasImageSource, 0, 0);
-      }
+    d.clearRect(0, 0, W, H);
+    if (!snap) {
+      this.drawPageImage(d, view, scale, { x: 0, y: 0, w: W, h: H });
+    } else {
+      // Only the bands the snap leaves uncovered.
+      const x0 = Math.max(0, snap.x);
+      const x1 = Math.min(W, snap.x + snap.w);
+      const top = Math.min(H, Math.max(0, snap.y));
+      const bottom = Math.max(0, Math.min(H, snap.y + snap.h));
+      this.drawPageImage(d, view, scale, { x: 0, y: 0, w: W, h: top });
+      this.drawPageImage(d, view, scale, { x: 0, y: bottom, w: W, h: H - bottom });
+      this.drawPageImage(d, view, scale, { x: 0, y: top, w: x0, h: bottom - top });
+      this.drawPageImage(d, view, scale, { x: x1, y: top, w: W - x1, h: bottom - top });
+      d.drawImage(this.snap as unknown as CanvasImageSource, snap.x, snap.y, snap.w, snap.h);
     }
     d.restore();
     return true;
+  }
+
+  /** Where the snap image lands on the destination, in whole device px; null outside its zoom range. */
+  snapRect(view: View, scale: number): { x: number; y: number; w: number; h: number } | null {
+    const sv = this.snapView;
+    if (!sv) return null;
+    const k = view.zoom / sv.zoom;
+    if (!(k >= SNAP_MIN && k <= SNAP_MAX)) return null;
+    const same = Math.abs(k - 1) < 1e-9;
+    return {
+      x: Math.round((sv.x - view.x) * scale * view.zoom),
+      y: Math.round((sv.y - view.y) * scale * view.zoom),
+      w: same ? this.snap.width : Math.round(this.snap.width * k),
+      h: same ? this.snap.height : Math.round(this.snap.height * k),
+    };
+  }
+
+  /** One band of the destination (device px) from the fit page image under the view. */
+  private drawPageImage(d: C2D, view: View, scale: number, band: { x: number; y: number; w: number; h: number }): void {
+    if (!this.pageValid || band.w <= 0 || band.h <= 0) return;
+    const z = view.zoom;
+    // destination = page px × zoom − origin × scale × zoom; at zoom 1 the origin lands on a whole pixel.
+    const ox = z === 1 ? Math.round(view.x * scale) : view.x * scale;
+    const oy = z === 1 ? Math.round(view.y * scale) : view.y * scale;
+    d.drawImage(this.page as unknown as CanvasImageSource, band.x / z + ox, band.y / z + oy, band.w / z, band.h / z, band.x, band.y, band.w, band.h);
   }
 }
 
