@@ -263,6 +263,8 @@ export class BoardEngine {
   deletePage = (id: string): Promise<void> => this.parts.pages.deletePage(id);
   tapReadonly = (): void => this.parts.refusals.tapReadonly();
   imageLookup = (key: string): unknown => this.parts.images.lookup(key);
+  /** Whether the image's load has an outcome (loaded, failed or the missing tile): an export stops waiting for it. */
+  imageKnown = (key: string): boolean => this.parts.images.known(key);
   setMissingImageLabel = (label: string): void => this.parts.images.setMissingImageLabel(label);
   get inkWriters() {
     return this.parts.writers;
