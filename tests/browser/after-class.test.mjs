@@ -4,26 +4,15 @@
 //   node --test tests/browser/after-class.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { chromium } from 'playwright-core';
-import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { startAppServer } from './lib/app-server.mjs';
-
-const SUBJECT = 'sub-toan-3a';
-const SESSION = 'ses-toan-12';
+import { intoLobby, launchStudentBrowser, SESSION, signedIn, SUBJECT } from './lib/student.mjs';
 
 let app;
 let browser;
 
 before(async () => {
-  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
   app = await startAppServer();
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
-  });
+  browser = await launchStudentBrowser();
 });
 after(async () => {
   await browser?.close();
@@ -35,37 +24,8 @@ beforeEach(async () => {
 
 /** Signed in as An, waiting in the lobby of Toán 3A, with the lobby watching the class. */
 async function inLobby(t) {
-  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
-  t.after(() => ctx.close());
-  const page = await ctx.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${app.url}/`);
-  await page.waitForURL('**/dang-nhap');
-  const code = page.getByLabel('Mã trường');
-  const account = page.getByLabel('Tên đăng nhập');
-  await code.or(account).first().waitFor();
-  if (await code.isVisible()) {
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-  }
-  await account.fill('an.nguyen');
-  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
-  await page.getByRole('button', { name: 'Đăng nhập' }).click();
-  await page.waitForURL((u) => u.pathname === '/');
-  await page.evaluate((to) => {
-    history.pushState({}, '', to);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, `/lop/${SUBJECT}/kiem-tra`);
-  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
-  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
-  await page.locator('main[data-screen="lobby"]').waitFor();
-  for (let i = 0; ; i++) {
-    if ((await app.control(`rt/connections?session=${SESSION}&open=1&account=u-an`)).length > 0) break;
-    if (i > 150) throw new Error('the lobby never watched the class');
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  const { page, errors } = await signedIn(browser, app, t);
+  await intoLobby(page, app);
   return { page, errors };
 }
 

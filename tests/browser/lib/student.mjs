@@ -1,0 +1,69 @@
+// The student's way into a class in Chromium against the test school server,
+// for suites that start in the lobby or the class: a browser with fake
+// devices, signing in as An, the device check and the lobby.
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+import { CHROMIUM_PATH } from './lab.mjs';
+
+export const SUBJECT = 'sub-toan-3a';
+export const SESSION = 'ses-toan-12';
+
+export async function launchStudentBrowser() {
+  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
+  return chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+/** A fresh context signed in as An on the home screen; page errors are collected in `errors`. */
+export async function signedIn(browser, app, t) {
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+  t.after(() => ctx.close());
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${app.url}/`);
+  await page.waitForURL('**/dang-nhap');
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill('an.nguyen');
+  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+  await page.waitForURL((u) => u.pathname === '/');
+  return { page, errors };
+}
+
+export async function toCheck(page, subject = SUBJECT) {
+  await page.evaluate((to) => {
+    history.pushState({}, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/lop/${subject}/kiem-tra`);
+  await page.getByRole('heading', { name: 'Kiểm tra thiết bị' }).waitFor();
+}
+
+/** Waits until the lobby's realtime connection watches the class: an admission before that reaches no one. */
+export async function watching(app, session = SESSION, account = 'u-an') {
+  for (let i = 0; i < 150; i++) {
+    if ((await app.control(`rt/connections?session=${session}&open=1&account=${account}`)).length > 0) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the lobby never watched the class');
+}
+
+/** From the home screen through the device check into the lobby, watching the class. */
+export async function intoLobby(page, app, subject = SUBJECT, session = SESSION) {
+  await toCheck(page, subject);
+  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+  await page.locator('main[data-screen="lobby"]').waitFor();
+  await watching(app, session);
+}
