@@ -4,6 +4,7 @@ import { AlertSection, ButtonSection, IconSection, PatternSection, PillSection }
 import { BoardCanvasSection } from './board-canvas';
 import { BoardInputSection } from './board-input';
 import { BoardRenderSection } from './board-render';
+import { BoardStudentSection } from './board-student';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
 import { MediaSection } from './media';
@@ -36,4 +37,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-input', title: 'Board input on a board engine', Body: BoardInputSection },
   { id: 'board-render', title: 'Board renderer (Canvas 2D)', Body: BoardRenderSection },
   { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
+  { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
 ];

@@ -1,0 +1,51 @@
+// An engine notice as the room's toast record.
+
+import type { BoardNotice } from '../engine/types';
+import { noticeText as engineText, ENGINE_NOTICES, type EngineNoticeKey } from '../engine/notices';
+import type { Translate } from './texts';
+
+export interface BoardToast {
+  text: string;
+  icon: string;
+  kind: 'info' | 'warn';
+  long: boolean;
+  seq: number;
+  action?: { label: string; handler: () => void };
+  ms?: number;
+  /** The toast offers "Nghe đọc to". */
+  speak?: boolean;
+  top?: boolean;
+  must?: boolean;
+}
+
+const GRANTS = new Set(['bGranted', 'bGrantedBy', 'bStageOn', 'bStageOnBy']);
+const LOCKS = new Set(['bRevoked', 'bRevokedBy', 'bRevokedLost', 'bRevokedLostBy', 'bNotAllowed', 'bClosed']);
+const LATE = new Set(['bLate']);
+
+export function noticeIcon(n: Pick<BoardNotice, 'key' | 'tone'>): string {
+  if (GRANTS.has(n.key)) return 'ph-pencil-simple';
+  if (LOCKS.has(n.key)) return 'ph-lock';
+  if (LATE.has(n.key)) return 'ph-wifi-slash';
+  return n.tone === 'warn' ? 'ph-warning' : n.tone === 'ok' ? 'ph-check-circle' : 'ph-info';
+}
+
+/**
+ * The toast for a notice. `translate` reads keys the screen's tables have;
+ * an engine notice no table knows keeps the engine's own sentence.
+ */
+export function toastOf(n: BoardNotice, translate: Translate, lang: 'vi' | 'en' = 'vi'): BoardToast {
+  const vars: Record<string, string | number> = { ...n.vars };
+  if (typeof vars.n === 'number' && vars.count === undefined) vars.count = vars.n;
+  let text = translate(n.key, vars);
+  if (text === n.key || text === '') {
+    text = n.key in ENGINE_NOTICES ? engineText(n.key as EngineNoticeKey, lang, vars) : n.key;
+  }
+  return { text, icon: noticeIcon(n), kind: n.tone === 'warn' ? 'warn' : 'info', long: n.long, seq: n.seq };
+}
+
+// The screens' own toasts (export, offline flush, "not yours") count apart
+// from engine notices, so two of them never share a number.
+let ownSeq = 1_000_000;
+export function nextToastSeq(): number {
+  return ++ownSeq;
+}
