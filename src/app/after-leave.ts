@@ -176,14 +176,16 @@ export function appRejoin(client: ApolloClient, subjectId: string, names: () => 
   });
 }
 
-/**
- * The rejoin of one subject over the stores only: it outlives the class
- * screen (the "lost" page asks with it), so its answers never touch the
- * screen's own controller. `onJoined` may report the view again.
- */
-export function storeRejoin(client: ApolloClient, subjectId: string, names: () => Names, o: { view(): ClassView | null; onJoined?(): void }): Rejoin {
+export interface StoreRejoinHooks {
+  view(): ClassView | null;
+  onJoined?(): void;
+  beforeNotice?(kind: 'ended' | 'lost'): void;
+}
+
+/** The rejoin's answers as store writes for one subject. */
+export function storeRejoinPorts(subjectId: string, o: StoreRejoinHooks): Omit<RejoinPorts, 'enter'> {
   const lobby = () => useLobbyStore.getState();
-  return appRejoin(client, subjectId, names, {
+  return {
     view: o.view,
     noticeShown: () => subjectId in lobby().notices,
     joined: (s) => {
@@ -197,6 +199,19 @@ export function storeRejoin(client: ApolloClient, subjectId: string, names: () =
       lobby().setBlock(subjectId, s.block);
       lobby().clearNotice(subjectId);
     },
-    notice: (kind) => lobby().setNotice(subjectId, { kind, home: true }),
-  });
+    notice: (kind) => {
+      // What the page needs (the held board, the strokes lost) is noted before it shows.
+      o.beforeNotice?.(kind);
+      lobby().setNotice(subjectId, { kind, home: true });
+    },
+  };
+}
+
+/**
+ * The rejoin of one subject over the stores only: it outlives the class
+ * screen (the "lost" page asks with it), so its answers never touch the
+ * screen's own controller. `onJoined` may report the view again.
+ */
+export function storeRejoin(client: ApolloClient, subjectId: string, names: () => Names, o: StoreRejoinHooks): Rejoin {
+  return appRejoin(client, subjectId, names, storeRejoinPorts(subjectId, o));
 }

@@ -103,6 +103,7 @@ export class RoomController {
   setState(next: RoomState): void {
     const wasAllowed = this.roomReadsAllowed;
     const entered = next.inRoom && (!this.state.inRoom || next.sessionId !== this.state.sessionId);
+    const rejoined = this.state.rejoining && !next.rejoining && next.inRoom && !entered;
     this.state = next;
     if (entered) {
       // The cached copies date from before the class (an old microphone state).
@@ -112,6 +113,9 @@ export class RoomController {
     if (!wasAllowed && this.roomReadsAllowed && this.owed && !entered) {
       this.owed = false;
       this.roomParts();
+      this.sendView(true);
+    } else if (rejoined) {
+      // Back with a new token: the school hears the view again (it keeps the seat by it).
       this.sendView(true);
     } else if (entered) {
       this.owed = false;

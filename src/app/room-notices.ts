@@ -1,37 +1,40 @@
 // The notices that end a stay in class (the session ended, another device
-// took over, the media connection was lost for good). Each is one named
-// handler, so that the notice pages and the rejoin flow can take them over;
-// for now each stores its notice the way the lobby does.
+// took over, the media connection was lost for good). Each notes what the
+// page after the class needs, then shows the notice; the page releases the
+// focus lock first and only then ends the stay (join and ticket cleared).
 
-import { useLobbyStore, type NoticeKind } from './lobby-store';
-import { useRoomStore } from './room';
+import type { AfterClass } from './after-leave-store';
+import { useAfterClass } from './after-leave-store';
+import { useLobbyStore } from './lobby-store';
+
+export type ClassNotice = 'ended' | 'switched' | 'lost';
 
 export interface NoticePorts {
-  setNotice(kind: NoticeKind): void;
-  clearJoin(): void;
+  setNotice(kind: ClassNotice): void;
+  note(info: Partial<AfterClass>): void;
 }
 
 export function storeNoticePorts(subjectId: string): NoticePorts {
   return {
     setNotice: (kind) => useLobbyStore.getState().setNotice(subjectId, { kind, home: true }),
-    clearJoin: () => useRoomStore.getState().clearJoin(subjectId),
+    note: (info) => useAfterClass.getState().note(subjectId, info),
   };
 }
 
-/** `session.ended` (not a link lesson's). */
-export function onSessionEnded(p: NoticePorts): void {
+/** What the ended page counts once: unsent strokes of the shared board, and its queue to drop. */
+export interface EndOfBoard {
+  lostAtEnd(): boolean;
+  dropQueue(): void;
+}
+
+/** `session.ended` (not a link lesson's), a session read that says ENDED, or the room deleted. */
+export function onSessionEnded(p: NoticePorts, end: EndOfBoard): void {
+  p.note({ lostAtEnd: end.lostAtEnd, dropQueue: end.dropQueue });
   p.setNotice('ended');
-  p.clearJoin();
 }
 
-/** `device.superseded`: the label is kept for the notice page by the controller. */
-export function onSwitched(p: NoticePorts): void {
+/** `device.superseded` or the media server's duplicate leave; an absent label keeps the one known. */
+export function onSwitched(p: NoticePorts, deviceLabel?: string | null): void {
+  if (deviceLabel) p.note({ deviceLabel });
   p.setNotice('switched');
-  p.clearJoin();
-}
-
-/** The media room left for good (`lost`, `duplicate`, `roomDeleted`). */
-export function onMediaLost(p: NoticePorts, kind: NoticeKind = 'lost'): void {
-  p.setNotice(kind);
-  p.clearJoin();
 }

@@ -125,4 +125,19 @@ describe('the session board', () => {
     r.syncs[0]!.set(true, { boardId: 'w1' });
     expect(r.view()).toMatchObject({ shown: true, hiddenSeq: 2 });
   });
+
+  it('hands its sync over for the lost page: not stopped, and later reads, closes and leaving leave it alone', () => {
+    const r = rig();
+    r.upd(board('b1'));
+    const held = r.holder.release();
+    expect(held).toBe(r.syncs[0]);
+    expect(r.view()).toMatchObject({ sync: null, shown: false });
+    r.upd(board('b1', { closedAt: '2026-12-19T10:00:00Z' }));
+    r.syncs[0]!.handlers.onClosed?.(4000, 'gone');
+    r.upd(undefined, false);
+    r.holder.dispose();
+    expect(r.syncs[0]!.stopped).toBe(0);
+    expect(r.told).toEqual(['remember b1@ses-1']);
+    expect(r.holder.release()).toBeNull();
+  });
 });

@@ -77,6 +77,20 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
     return () => this.listeners.delete(fn);
   };
 
+  /**
+   * Gives up the open sync without stopping it (the "lost" page holds it on);
+   * later reads and leaving no longer touch it.
+   */
+  release(): S | null {
+    const sync = this.sync;
+    this.unsubscribe?.();
+    this.unsubscribe = null;
+    this.sync = null;
+    this.board = null;
+    this.recompute();
+    return sync;
+  }
+
   dispose(): void {
     this.stop();
     this.listeners.clear();
@@ -124,6 +138,14 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
 
 /** The session board for the life of the room screen; the view re-renders on change. */
 export function useSessionBoard<B extends BoardRead, S extends BoardSyncLike>(inputs: BoardInputs<B>, deps: SessionBoardDeps<B, S>): SessionBoardView<B, S> {
+  return useSessionBoardHolder(inputs, deps).view;
+}
+
+/** The same, with the holder itself (to hand the sync over to the "lost" page). */
+export function useSessionBoardHolder<B extends BoardRead, S extends BoardSyncLike>(
+  inputs: BoardInputs<B>,
+  deps: SessionBoardDeps<B, S>,
+): { view: SessionBoardView<B, S>; holder: SessionBoard<B, S> } {
   const latest = useRef(deps);
   latest.current = deps;
   const [holder] = useState(
@@ -137,5 +159,6 @@ export function useSessionBoard<B extends BoardRead, S extends BoardSyncLike>(in
   );
   useEffect(() => holder.update(inputs), [holder, inputs.read, inputs.inRoom, inputs.holdForLost]); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => () => holder.dispose(), [holder]);
-  return useSyncExternalStore(holder.subscribe, () => holder.current());
+  const view = useSyncExternalStore(holder.subscribe, () => holder.current());
+  return { view, holder };
 }

@@ -28,14 +28,18 @@ import {
   SESSION_ACTIVITIES,
   SESSION_BOARD,
   type BoardFieldsFragment,
+  type ClassSessionFieldsFragment,
   type MicReportKind,
   type SpeakFailReason,
   type SpeakTurnStatus,
 } from '../api';
-import { createBoardSync, rememberBoardSession, stopDraining } from '../lib/collab';
+import { boardQueue, createBoardSync, rememberBoardSession, stopDraining } from '../lib/collab';
 import { useFrozenGenders } from '../lib/frozen-gender';
 import { APP_TITLE, setWindowTitle, windowTitleOf } from '../lib/shell';
+import { storeRejoin } from './after-leave';
+import { useAfterClass } from './after-leave-store';
 import { reportSessionLost } from './apollo';
+import { endStay, openStay } from './class-stay';
 import { focus, useFocusView } from './focus';
 import { useRoomFocus } from './focus-room';
 import { endsLinkSession } from './join';
@@ -44,11 +48,13 @@ import { useRoomStore, type RoomJoin } from './room';
 import { RoomController, type RoomEvents, type StudentView } from './room-controller';
 import type { RoomRead } from './room-dispatch';
 import { laterRoomHandlers } from './room-later';
+import { hasUnsent, heldBoardOf } from './held-board';
+import { onMediaLeft } from './media-leave';
 import { leaveByChoice, removedFromClass } from './room-leave';
-import { onMediaLost, onSessionEnded, onSwitched, storeNoticePorts } from './room-notices';
+import { onSessionEnded, onSwitched, storeNoticePorts, type EndOfBoard } from './room-notices';
 import { roomPropsOf, useStableCallbacks } from './room-props';
 import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
-import { useSessionBoard } from './session-board';
+import { useSessionBoardHolder } from './session-board';
 import { useWorkspace } from './workspace';
 import { useLeaveOnWindowClose } from './window-close';
 
@@ -60,6 +66,8 @@ export interface ClassRoom {
   focus: FocusView;
   /** Where the device was switched to, for the notice page. */
   switchedTo: string | null;
+  /** The media connection is being rejoined (the room screen gets none meanwhile). */
+  rejoining: boolean;
 }
 
 function usePageHidden(): boolean {
@@ -73,6 +81,16 @@ function usePageHidden(): boolean {
 }
 
 const ignore = () => undefined;
+
+/** When the channel went offline (the media room's lost mark may move back to it), or null. */
+function useOfflineSince(online: boolean): number | null {
+  const [since, setSince] = useState<number | null>(null);
+  useEffect(() => setSince(online ? null : Date.now()), [online]);
+  return since;
+}
+
+/** The media server moved the student between rooms; the group router (not built yet) rejoins now. */
+export function groupRejoinNow(): void {}
 
 export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const client = useApolloClient();
@@ -93,13 +111,27 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const [speakEvent, setSpeakEvent] = useState<SpeakEvent | null>(null);
   const [reactions, setReactions] = useState<{ of: Record<string, Reaction>; at: Record<string, number> }>({ of: {}, at: {} });
   const [watermarkSeen, setWatermarkSeen] = useState(false);
+  const [rejoining, setRejoining] = useState(false);
   const notices = useMemo(() => storeNoticePorts(subjectId), [subjectId]);
   const leaving = useRef({ offline: false });
+  const byChoice = useRef(false);
+  const viewRef = useRef<StudentView>('stage');
   const speakSeq = useRef(0);
-  const latestSession = useRef(session);
+  const latestSession = useRef<ClassSessionFieldsFragment>(session);
   latestSession.current = session;
   const meRef = useRef(me);
   meRef.current = me;
+
+  // One rejoin per stay; it only touches stores, so it outlives this screen.
+  const [stay] = useState(() =>
+    openStay(subjectId, (hooks) =>
+      storeRejoin(client, subjectId, () => ({ subjectName: latestSession.current.subjectName, className: latestSession.current.className }), {
+        view: () => hooks().view(),
+        onJoined: () => hooks().joined(),
+        beforeNotice: (kind) => hooks().beforeNotice(kind),
+      }),
+    ),
+  );
 
   const sessionRead = useRoomFocus(focus, online, leaving);
   const reads = useMemo<Record<RoomRead, () => Promise<unknown>>>(
@@ -121,6 +153,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   );
 
   const removed = useCallback(() => {
+    endStay(subjectId);
     removedFromClass({
       unlockAll: (o) => focus.unlockAll(o),
       clearTicket: () => useLobbyStore.getState().clearTicket(subjectId),
@@ -129,12 +162,24 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     });
   }, [subjectId]);
 
+  // The last shared board's sync: its unsent strokes and queue at the end of the lesson.
+  const lastBoard = useRef<{ id: string; sync: Parameters<typeof hasUnsent>[0] } | null>(null);
+  const endOfBoard: EndOfBoard = {
+    lostAtEnd: () => hasUnsent(lastBoard.current?.sync),
+    dropQueue: () => {
+      const id = lastBoard.current?.id;
+      if (id) void boardQueue(id).clear().catch(ignore);
+    },
+  };
+  const latestEnd = useRef(endOfBoard);
+  latestEnd.current = endOfBoard;
+
   const events: RoomEvents = {
     ...laterRoomHandlers,
-    ended: () => onSessionEnded(notices),
+    ended: () => onSessionEnded(notices, latestEnd.current),
     switched: (label) => {
       if (label) setSwitchedTo(label);
-      onSwitched(notices);
+      onSwitched(notices, label);
     },
     removed,
     sessionLost: (r) => reportSessionLost(r),
@@ -171,8 +216,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const ended = session.status === 'ENDED';
   const inRoom = !ended;
   useEffect(() => {
-    controller.setState({ sessionId, joined: true, inRoom, rejoining: false });
-  }, [controller, sessionId, inRoom]);
+    controller.setState({ sessionId, joined: true, inRoom, rejoining });
+  }, [controller, sessionId, inRoom, rejoining]);
   // The session read says it ended: the end may come later on the channel.
   useEffect(() => {
     if (ended) latestEvents.current.ended();
@@ -198,7 +243,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   useEffect(() => {
     if (inRoom) focus.enter({ sessionId: session.id, focusOn: session.focusOn, captureBlock: session.captureBlock });
   }, [inRoom, session.id, session.focusOn, session.captureBlock]);
-  useEffect(() => controller.setView('stage'), [controller]);
+  useEffect(() => controller.setView(viewRef.current), [controller]);
   // The home screen reads the day again once the class is over.
   useEffect(
     () => () => {
@@ -208,7 +253,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     [client],
   );
 
-  const board = useSessionBoard(
+  const { view: board, holder: boardHolder } = useSessionBoardHolder(
     { read: boardRead, inRoom, holdForLost: false },
     {
       createSync: (b) => createBoardSync(b),
@@ -221,6 +266,45 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     if (!inRoom || board.ready) return;
     return holdBootCover(BOOT_HOLD_MAX_MS);
   }, [inRoom, board.ready]);
+  useEffect(() => {
+    if (board.sync && board.board) lastBoard.current = { id: board.board.id, sync: board.sync };
+  }, [board.sync, board.board]);
+
+  // The stay's hooks point at this screen while it is up.
+  useEffect(() => {
+    stay.hooks = {
+      view: () => viewRef.current,
+      joined: () => {
+        leaving.current.offline = false;
+        setRejoining(false);
+      },
+      beforeNotice: (kind) => {
+        if (kind === 'ended') return notices.note({ lostAtEnd: latestEnd.current.lostAtEnd, dropQueue: latestEnd.current.dropQueue });
+        // The "lost" page holds the class board on: drawing goes on into the queue.
+        const sync = boardHolder.release();
+        const id = lastBoard.current?.id;
+        const dropQueue = () => void (id ? boardQueue(id).clear().catch(ignore) : undefined);
+        notices.note({ heldBoard: sync ? heldBoardOf(sync, { dropQueue }) : null });
+      },
+    };
+  });
+  // A come-back from the "lost" page: the board it held gives way to this screen's own.
+  useEffect(() => {
+    const held = useAfterClass.getState().bySubject[subjectId]?.heldBoard;
+    if (held) {
+      held.stop();
+      notices.note({ heldBoard: null });
+    }
+  }, [subjectId, notices]);
+  // The screen goes: a "lost" page keeps the stay (it asks with its rejoin); anything else ends it.
+  useEffect(
+    () => () => {
+      const last = viewRef.current;
+      if (useLobbyStore.getState().notices[subjectId]?.kind === 'lost') stay.hooks = { view: () => last, joined: ignore, beforeNotice: ignore };
+      else endStay(subjectId);
+    },
+    [stay, subjectId],
+  );
 
   const work = useWorkspace(inRoom, sessionId, {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
@@ -238,23 +322,33 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const mutate = (p: Promise<unknown>, then?: () => void) => void p.then(then, ignore);
   const cb = useStableCallbacks({
     onMediaChange: (m: StudentRoomProps['media']) => useRoomStore.getState().setMedia(m),
-    onLeft: (reason: LeaveReason) => {
-      if (reason === 'duplicate') latestEvents.current.switched(undefined);
-      else if (reason === 'removed') removed();
-      else if (reason === 'roomDeleted') onSessionEnded(notices);
-      else {
-        leaving.current.offline = true;
-        onMediaLost(notices);
-      }
-    },
+    onLeft: (reason: LeaveReason, lostSince?: number) =>
+      void onMediaLeft(reason, lostSince, {
+        stayOver: () => !useRoomStore.getState().joins[subjectId],
+        byChoice: () => byChoice.current,
+        inGroup: () => join.room.kind === 'GROUP',
+        now: Date.now,
+        group: groupRejoinNow,
+        ended: () => latestEvents.current.ended(),
+        switched: () => latestEvents.current.switched(undefined),
+        rejoin: (lostAt) => {
+          // While rejoining the screen gets no connection; the loop ends in the class, a notice or a block.
+          leaving.current.offline = true;
+          setRejoining(true);
+          stay.rejoin.start(lostAt);
+        },
+      }),
     onLeave: async () => {
-      await leaveByChoice(sessionId, {
+      byChoice.current = true;
+      const left = await leaveByChoice(sessionId, {
         focus: () => focus.view().focus,
         unlockAll: (o) => focus.unlockAll(o),
         leaveSession: leave,
         goHome: () => navigate({ to: '/' }),
         clearJoin: () => useRoomStore.getState().clearJoin(subjectId),
       });
+      byChoice.current = left;
+      if (left) endStay(subjectId);
     },
     onRaise: () => mutate(client.mutate({ mutation: RAISE_HAND, variables: { sessionId } }), () => controller.readHands()),
     onLower: () => mutate(client.mutate({ mutation: LOWER_HAND, variables: { sessionId } }), () => controller.readHands()),
@@ -265,7 +359,10 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     onLeaveStage: () => mutate(client.mutate({ mutation: LEAVE_STAGE, variables: { sessionId } })),
     onPin: (p: { boardId: string; pageId: string; x: number; y: number }) =>
       mutate(client.mutate({ mutation: PIN_HAND, variables: { sessionId, ...p } }), () => controller.readHands()),
-    onViewChange: (v: StudentView) => controller.setView(v),
+    onViewChange: (v: StudentView) => {
+      viewRef.current = v;
+      controller.setView(v);
+    },
     // The work board's own connection dropped: is the channel still alive?
     onSyncLost: () => probeRt(),
     onMicReport: (kind: string, version: number, reason?: string) =>
@@ -273,15 +370,30 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   });
 
   const gender = useFrozenGenders(inRoom ? sessionId : null);
+  const lostHint = useOfflineSince(online);
+  const stars = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession?.activities?.stars ?? null;
+  // What the page after the class shows, kept current while in class.
+  useEffect(() => {
+    notices.note({
+      rejoin: stay.rejoin,
+      session,
+      level: levels?.boardUiLevel ?? null,
+      grade: levels?.grade ?? null,
+      ageBand: levels?.ageBand ?? null,
+      stars,
+      lostAtEnd: latestEnd.current.lostAtEnd,
+      dropQueue: latestEnd.current.dropQueue,
+    });
+  }, [notices, stay, session, levels, stars]);
   const props = roomPropsOf(
     {
       session,
       viewer: { id: me?.id ?? '', fullName: me?.fullName ?? '' },
       gender,
-      connection: join.connection,
+      connection: rejoining ? null : join.connection,
       media,
-      reconnecting: offline,
-      lostHint: null,
+      reconnecting: offline || rejoining,
+      lostHint,
       hands: hands?.hands,
       reactions: reactions.of,
       reactionStamps: reactions.at,
@@ -302,5 +414,5 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
     cb,
   );
-  return { props, sessionId, offline, focus: view, switchedTo };
+  return { props, sessionId, offline, focus: view, switchedTo, rejoining };
 }

@@ -11,6 +11,7 @@ import { clock } from '@moravine/classroom-kit/logic/time';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
 import { browserAuthHeadersNow, GRAPHQL_URL, inShell, setLinkScope } from '../lib/shell';
 import { teacherKey } from '../components/ClassCard';
+import { ClassMedia } from '../app/class-media';
 import { RoomPlaceholder } from '../app/room-placeholder';
 import { useClassRoom } from '../app/use-class-room';
 import { useFocusView } from '../app/focus';
@@ -63,7 +64,12 @@ export function StudentRoomInner({ subjectId }: { subjectId: string }) {
 
 function InClass({ subjectId, join }: { subjectId: string; join: RoomJoin }) {
   const room = useClassRoom(subjectId, join);
-  return <RoomPlaceholder room={room} />;
+  return (
+    <>
+      <RoomPlaceholder room={room} />
+      <ClassMedia props={room.props} />
+    </>
+  );
 }
 
 /** The room screen removed with a ticket still stored: the place is given back, one tick later unless it came back. */

@@ -23,7 +23,11 @@ function startServer(dir) {
   });
 }
 
-export async function startAppServer() {
+// The build's media room: the SDK's, or (fakeRoom) the in-page fake room
+// that the test school server's media control scripts.
+const FAKE_ROOM = [{ find: /^\.\/room-factory(\.ts)?$/, replacement: join(REPO, 'packages/classroom-kit/src/livekit/room-fake-media.ts') }];
+
+export async function startAppServer({ fakeRoom = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'app-dist-'));
   let server = null;
   try {
@@ -33,7 +37,13 @@ export async function startAppServer() {
     const before = Object.fromEntries(Object.keys(env).map((k) => [k, process.env[k]]));
     Object.assign(process.env, env);
     try {
-      await build({ root: REPO, configFile: join(REPO, 'vite.config.ts'), logLevel: 'error', build: { outDir: dir, emptyOutDir: true } });
+      await build({
+        root: REPO,
+        configFile: join(REPO, 'vite.config.ts'),
+        logLevel: 'error',
+        build: { outDir: dir, emptyOutDir: true },
+        ...(fakeRoom ? { resolve: { alias: FAKE_ROOM } } : {}),
+      });
     } finally {
       for (const [k, v] of Object.entries(before)) {
         if (v === undefined) delete process.env[k];

@@ -1,0 +1,138 @@
+// A media leave in the class in Debian's Chromium, over the in-page fake room
+// scripted by the test school server: a dropped connection asks for a new
+// token and is back in the class on a new room; a deleted room ends on the
+// ended page; a duplicate identity ends on the switched page; a lesson the
+// teacher ends shows the ended page with the day's stars.
+//   node --test tests/browser/rejoin.test.mjs
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { CHROMIUM_PATH } from './lib/lab.mjs';
+import { REPO } from './lib/lab-server.mjs';
+import { startAppServer } from './lib/app-server.mjs';
+
+const SUBJECT = 'sub-toan-3a';
+const SESSION = 'ses-toan-12';
+
+// The demo school with its media server on the test school's fake-room socket.
+const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
+for (const s of seed.schools) s.mediaUrl = '/__test/media';
+
+let app;
+let browser;
+
+before(async () => {
+  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
+  app = await startAppServer({ fakeRoom: true });
+  browser = await chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await app?.close();
+});
+beforeEach(async () => {
+  await app.control('reset', { seed });
+});
+
+const rooms = () => app.control('media/rooms');
+const joins = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinSession').length;
+
+async function until(what, ok, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await what();
+    if (ok(v)) return v;
+    if (Date.now() > end) throw new Error(`timed out; last ${JSON.stringify(v)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Signed in as An and admitted into Toán 3A, with the class's media room connected. */
+async function inClass(t) {
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+  t.after(() => ctx.close());
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${app.url}/`);
+  await page.waitForURL('**/dang-nhap');
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill('an.nguyen');
+  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+  await page.waitForURL((u) => u.pathname === '/');
+  await page.evaluate((to) => {
+    history.pushState({}, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/lop/${SUBJECT}/kiem-tra`);
+  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+  await page.locator('main[data-screen="lobby"]').waitFor();
+  await until(() => app.control(`rt/connections?session=${SESSION}&open=1&account=u-an`), (c) => c.length > 0);
+  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+  await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+  await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
+  const [token] = await until(rooms, (r) => r.length === 1);
+  return { page, errors, token };
+}
+
+const drop = (token, reason) => app.control('media/send', { token, cmd: { op: 'disconnect', reason } });
+
+describe('leaving the media room in Chromium', () => {
+  it('a dropped connection asks again and is back in the class on a new token', async (t) => {
+    const { page, errors, token } = await inClass(t);
+    const asked = await joins();
+    await drop(token, 'SIGNAL_CLOSE');
+    // One ask, jittered 1.5 to 4.5 s after the leave; the new room connects with its new token.
+    const [next] = await until(rooms, (r) => r.length === 1 && r[0] !== token, 12_000);
+    assert.notEqual(next, token);
+    await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 10_000 });
+    assert.equal(await page.locator('main[data-placeholder]').getAttribute('data-session'), SESSION);
+    assert.equal(await page.locator('main[data-screen="notice"]').count(), 0, 'no notice on the way');
+    assert.equal((await joins()) - asked, 1, 'one rejoin ask');
+    const views = (await app.control('graphql/log')).filter((e) => e.operationName === 'StudentReportClassView');
+    assert.ok(views.length >= 2, `the view reported on entry and again after the rejoin (${views.length})`);
+    assert.deepEqual(errors, []);
+  });
+
+  it('a lesson ended by the teacher in class shows the ended page with the stars', async (t) => {
+    const { page, errors } = await inClass(t);
+    await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'SPOKE_WELL' });
+    await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
+    const ended = page.locator('main[data-screen="notice"][data-notice="ended"]');
+    await ended.getByText('Hôm nay bạn nhận 1 sao').waitFor({ timeout: 12_000 });
+    assert.equal(await page.locator('[data-media]').count(), 0, 'the media room is gone');
+    assert.deepEqual(errors, []);
+  });
+
+  for (const [reason, notice] of [
+    ['ROOM_DELETED', 'ended'],
+    ['DUPLICATE_IDENTITY', 'switched'],
+  ]) {
+    it(`a leave for ${reason} shows the ${notice} page without asking again`, async (t) => {
+      const { page, errors, token } = await inClass(t);
+      const asked = await joins();
+      // The page's answer may not come back: the notice takes the room's socket with it.
+      await drop(token, reason).catch(() => null);
+      await page.locator(`main[data-screen="notice"][data-notice="${notice}"]`).waitFor({ timeout: 10_000 });
+      assert.equal(await joins(), asked, 'no rejoin ask');
+      assert.equal(await page.locator('main[data-placeholder]').count(), 0);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
