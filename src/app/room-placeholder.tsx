@@ -1,11 +1,13 @@
 // Until the room screen lands, the class is this plain page: the class
 // header, the connection state, the class board's page count, the focus
-// pill and a way out, so the road from the lobby into a class can be walked.
+// pill and a way out, so the road from the lobby into a class can be walked,
+// with the teacher's board to draw on once the teacher opened it.
 
 import { FOCUS_TEXTS } from '@moravine/classroom-kit/logic/focus';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import type { ClassRoom } from './use-class-room';
 import { leaveRefused } from './room-leave';
+import { RoomBoard } from './room-board';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -30,6 +32,7 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
       </p>
       <p data-part="board">{board.classSync ? `Bảng của lớp: ${board.pageCount} trang` : 'Giáo viên chưa mở bảng'}</p>
       {pill ? <p role="status">{pill}</p> : null}
+      {board.active ? <RoomBoard active={board.active} viewer={props.viewer} language={props.language} level={board.level} classTotal={board.classTotal} /> : null}
       <button type="button" disabled={leaveRefused(focus.focus)} onClick={() => void props.onLeave()}>
         Rời lớp
       </button>

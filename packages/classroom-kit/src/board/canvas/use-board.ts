@@ -5,6 +5,7 @@
 
 import { useEffect, useSyncExternalStore } from 'react';
 import { BoardEngine } from '../engine/engine';
+import { engineThumbPainter } from '../export/thumbs';
 import type { BoardNotice, EngineOptions, EngineState } from '../engine/types';
 import { EngineHolder, engineKey, type EngineRole } from './holder';
 import { useLatest } from './use-latest';
@@ -44,8 +45,11 @@ export function keyOf(o: Pick<EngineOptions, 'initial' | 'viewer' | 'workspace' 
 function makeEngine(o: UseBoardOptions): { engine: BoardEngine; relay: Relay } {
   const relay: Relay = { current: o };
   const r = () => relay.current;
+  // Page-strip thumbnails come from the renderer, which reads the engine's images.
+  const thumbs = engineThumbPainter();
   const engine = new BoardEngine({
     ...o,
+    thumbPainter: o.thumbPainter ?? thumbs.painter,
     onNotice: (n) => r().onNotice?.(n),
     nameOf: (uid) => r().nameOf?.(uid) ?? uid,
     // Absent ones stay absent: the engine has its own behaviour without them.
@@ -59,6 +63,7 @@ function makeEngine(o: UseBoardOptions): { engine: BoardEngine; relay: Relay } {
     // Without a screen's sound the engine plays its own tone.
     playSound: o.playSound ? () => (r().playSound ?? o.playSound)!() : undefined,
   });
+  thumbs.attach(engine);
   return { engine, relay };
 }
 

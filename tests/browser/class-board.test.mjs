@@ -1,0 +1,121 @@
+// The class board in Debian's Chromium against the test school server: from
+// sign-in into the class, a mouse stroke the school commits, undo, the
+// teacher turning to the second page, and strokes drawn while the network
+// is gone, sent when it is back; the page exported to PNG.
+//   node --test tests/browser/class-board.test.mjs
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startAppServer } from './lib/app-server.mjs';
+import { intoLobby, launchStudentBrowser, SESSION, signedIn } from './lib/student.mjs';
+
+const BOARD = 'brd-lop-toan-12';
+
+let app;
+let browser;
+
+before(async () => {
+  app = await startAppServer();
+  browser = await launchStudentBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await app?.close();
+});
+beforeEach(async () => {
+  await app.control('reset', {});
+});
+
+const until = async (fn, what, ms = 10_000) => {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+};
+
+/** What the school holds of An's strokes: objects on each page, in page order. */
+const anObjects = async () => (await app.control(`boards/${BOARD}`)).pages.map((p) => p.objects.filter((o) => o.owner === 'u-an').length);
+// An op's kind is its one message-valued field.
+const anOps = async () => (await app.control(`boards/${BOARD}/log`)).filter((e) => e.uid === 'u-an').map((e) => Object.keys(e.op).find((k) => typeof e.op[k] === 'object'));
+
+async function inClass(t, before = async () => {}) {
+  const { page, errors } = await signedIn(browser, app, t);
+  await before(page);
+  await intoLobby(page, app);
+  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+  const screen = page.locator('main[data-placeholder] .bst-screen');
+  await screen.waitFor({ timeout: 20_000 });
+  await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 15_000 });
+  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
+  return { page, errors, screen };
+}
+
+async function draw(page, from, to) {
+  const r = await page.locator('main[data-placeholder] .board__touch').boundingBox();
+  const at = (p) => [r.x + p[0] * r.width, r.y + p[1] * r.height];
+  await page.mouse.move(...at(from));
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i++) await page.mouse.move(...at([from[0] + ((to[0] - from[0]) * i) / 8, from[1] + ((to[1] - from[1]) * i) / 8]));
+  await page.mouse.up();
+}
+
+describe('the class board in Chromium', () => {
+  it('draws a stroke the school commits, undoes it, and follows the teacher to page 2', async (t) => {
+    const { page, errors, screen } = await inClass(t);
+    assert.equal(await page.locator('main[data-placeholder]').getAttribute('data-pages'), '2');
+    assert.deepEqual(await anObjects(), [0, 0]);
+
+    await draw(page, [0.2, 0.3], [0.5, 0.45]);
+    await until(async () => (await anObjects())[0] === 1, 'the stroke on the school');
+    await page.getByRole('button', { name: /^Hoàn tác/ }).click();
+    await until(async () => (await anObjects())[0] === 0, 'the undo on the school');
+    const ops = await anOps();
+    assert.equal(ops[0], 'addObject');
+    assert.ok(ops.length >= 2 && ops.at(-1) !== 'addObject', `undo sent its own op: ${ops}`);
+
+    // The teacher turns the page: the student's board follows and draws there.
+    const pg2 = (await app.control(`boards/${BOARD}`)).pages[1].id;
+    await app.control(`boards/${BOARD}/op`, { op: { setCurrentPage: { pageId: pg2 } } });
+    await page.getByRole('img', { name: /^Bảng trang 2, 0 nét/ }).waitFor({ timeout: 10_000 });
+    await draw(page, [0.3, 0.6], [0.7, 0.6]);
+    await until(async () => (await anObjects()).join() === '0,1', 'the stroke on page 2');
+    assert.equal(await screen.getAttribute('data-pending'), '0');
+
+    // Export of the viewed page: a double click gives one file.
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d));
+    await page.getByRole('button', { name: 'Xuất PNG' }).dblclick();
+    await page.locator('[data-part="board-toast"]', { hasText: 'Đã xuất trang 2 ra PNG' }).waitFor({ timeout: 10_000 });
+    await new Promise((r) => setTimeout(r, 1200));
+    assert.deepEqual(downloads.map((d) => d.suggestedFilename()), ['bang-trang-2.png']);
+    assert.deepEqual(errors, []);
+  });
+
+  it('keeps strokes drawn while offline and sends them when the network is back', async (t) => {
+    // Chromium's offline mode leaves sockets alone: the board's socket goes through a route that can drop it.
+    const net = { up: true, live: new Set() };
+    const { page, errors } = await inClass(t, (p) =>
+      p.routeWebSocket(/\/edu\/collab/, (ws) => {
+        if (!net.up) return void ws.close({ code: 1011 });
+        net.live.add(ws);
+        ws.connectToServer();
+      }),
+    );
+    const banner = page.locator('main[data-placeholder] .bst-banner');
+    net.up = false;
+    // The work board shares the route: every board socket drops.
+    for (const ws of net.live) await ws.close({ code: 1011 });
+    await page.locator('main[data-placeholder] .bst-screen:not([data-sync-status="online"])').waitFor({ timeout: 10_000 });
+    await draw(page, [0.2, 0.5], [0.6, 0.5]);
+    await until(async () => (await banner.textContent().catch(() => '')) === 'Có nét chưa gửi — sẽ tự gửi khi có mạng', 'the waiting banner');
+    assert.deepEqual(await anObjects(), [0, 0]);
+
+    net.up = true;
+    await until(async () => (await anObjects())[0] === 1, 'the offline stroke on the school', 30_000);
+    await page.locator('[data-part="board-toast"]', { hasText: 'Đã gửi các nét vẽ lúc mất mạng' }).waitFor({ timeout: 10_000 });
+    assert.deepEqual(errors, []);
+  });
+});

@@ -1,0 +1,71 @@
+// The whole walk in the Linux window: sign in, the device check, the lobby,
+// the class, a stroke drawn with xdotool on the teacher's board that the
+// test school commits, and the viewed page exported to PNG into the
+// client's Downloads folder.
+//   MORAVINE_CLIENT=<a test build> bash scripts/with-xvfb.sh node --test tests/e2e/app/class-board.test.mjs
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { startSchool } from '../lib/school.mjs';
+import { control, enterClass, signIn, step } from '../lib/class-entry.mjs';
+
+const SUBJECT = 'sub-toan-3a';
+const SESSION = 'ses-toan-12';
+const BOARD = 'brd-lop-toan-12';
+const PNG_MAGIC = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+const strokesOf = async (school, uid) => (await control(school, `boards/${BOARD}/log`)).filter((e) => e.uid === uid && 'addObject' in (e.op ?? {}));
+
+describe('the class board in the Linux window', () => {
+  it('draws on the teacher’s board from sign-in and exports the page to PNG', async (t) => {
+    const school = await startSchool(t, { testMode: true });
+    await control(school, 'reset', {});
+    const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
+    t.after(() => client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}));
+    await signIn(client);
+    await enterClass(client, school, { subject: SUBJECT, session: SESSION });
+
+    // The board is live and the student may write: the tool column is there.
+    await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
+    assert.equal(await client.evaluate(`return document.querySelector('[data-part="class-board"]')?.dataset.board`), BOARD);
+    assert.equal((await strokesOf(school, 'u-an')).length, 0);
+
+    const xid = await windowId(client, '.+');
+    await client.evaluate(`document.querySelector('main[data-placeholder] .board__touch').scrollIntoView({ block: 'center' }); return true;`);
+    const box = await client.evaluate(
+      `const r = document.querySelector('main[data-placeholder] .board__touch').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }`,
+    );
+    assert.ok(box.width > 200 && box.height > 100, `a board to draw on: ${JSON.stringify(box)}`);
+    const at = (fx, fy) => ['mousemove', '--window', xid, String(Math.round(box.left + box.width * fx)), String(Math.round(box.top + box.height * fy))];
+    await client.evaluate('window.seen = 0; document.addEventListener("pointermove", () => window.seen++, { capture: true, passive: true }); return true;');
+    for (let i = 0; i < 6; i++) {
+      await xdotool(...at(0.3 + i * 0.005, 0.4));
+      await waitFor(() => client.evaluate(`return window.seen >= ${i + 1}`), { what: `hover move ${i + 1}` });
+    }
+    await xdotool('mousedown', '1');
+    for (let i = 1; i <= 12; i++) await xdotool(...at(0.33 + i * 0.02, 0.4 + i * 0.01));
+    await xdotool('mouseup', '1');
+
+    const committed = await waitFor(async () => {
+      const s = await strokesOf(school, 'u-an');
+      return s.length > 0 ? s : null;
+    }, { what: 'the stroke committed by the school', timeout: 15_000 });
+    assert.equal(committed.length, 1);
+    await step(client, `return document.querySelector('main[data-placeholder] .bst-screen')?.dataset.pending === '0'`, 'nothing left to send');
+
+    // The export lands in the client's Downloads folder under the page's name;
+    // a double click gives one file.
+    const downloads = join(client.home, 'Downloads');
+    await step(client, `const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Xuất PNG'); if (!b) return false; b.click(); b.click(); return true;`, 'the export button');
+    const file = join(downloads, 'bang-trang-1.png');
+    await waitFor(() => existsSync(file) && readFileSync(file).length > 100, { what: `${file}`, timeout: 15_000 }).catch((e) => {
+      throw new Error(`${e.message}; toast: ${client.stdout.slice(-400)}`);
+    });
+    assert.deepEqual([...readFileSync(file).subarray(0, 8)], PNG_MAGIC);
+    await step(client, `return document.querySelector('[data-part="board-toast"]')?.textContent === 'Đã xuất trang 1 ra PNG'`, 'the export toast');
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual(readdirSync(downloads), ['bang-trang-1.png']);
+  });
+});
