@@ -6,15 +6,11 @@
 //   node --test tests/browser/rejoin.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { REPO } from './lib/lab-server.mjs';
 import { startAppServer } from './lib/app-server.mjs';
-
-const SUBJECT = 'sub-toan-3a';
-const SESSION = 'ses-toan-12';
+import { intoLobby, launchStudentBrowser, SESSION, signedIn } from './lib/student.mjs';
 
 // The demo school with its media server on the test school's fake-room socket.
 const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
@@ -24,14 +20,8 @@ let app;
 let browser;
 
 before(async () => {
-  if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
   app = await startAppServer({ fakeRoom: true });
-  browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
-  });
+  browser = await launchStudentBrowser();
 });
 after(async () => {
   await browser?.close();
@@ -56,33 +46,8 @@ async function until(what, ok, timeout = 15_000) {
 
 /** Signed in as An and admitted into Toán 3A, with the class's media room connected. */
 async function inClass(t) {
-  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
-  t.after(() => ctx.close());
-  const page = await ctx.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${app.url}/`);
-  await page.waitForURL('**/dang-nhap');
-  const code = page.getByLabel('Mã trường');
-  const account = page.getByLabel('Tên đăng nhập');
-  await code.or(account).first().waitFor();
-  if (await code.isVisible()) {
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-  }
-  await account.fill('an.nguyen');
-  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
-  await page.getByRole('button', { name: 'Đăng nhập' }).click();
-  await page.waitForURL((u) => u.pathname === '/');
-  await page.evaluate((to) => {
-    history.pushState({}, '', to);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, `/lop/${SUBJECT}/kiem-tra`);
-  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
-  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
-  await page.locator('main[data-screen="lobby"]').waitFor();
-  await until(() => app.control(`rt/connections?session=${SESSION}&open=1&account=u-an`), (c) => c.length > 0);
+  const { page, errors } = await signedIn(browser, app, t);
+  await intoLobby(page, app);
   const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
   await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
   await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
