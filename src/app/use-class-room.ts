@@ -49,6 +49,7 @@ import { RoomController, type RoomEvents, type StudentView } from './room-contro
 import type { RoomRead } from './room-dispatch';
 import { laterRoomHandlers } from './room-later';
 import { hasUnsent, heldBoardOf } from './held-board';
+import { heldBoardView, type HeldLook } from './held-board-view';
 import { onMediaLeft } from './media-leave';
 import { leaveByChoice, removedFromClass } from './room-leave';
 import { onSessionEnded, onSwitched, storeNoticePorts, type EndOfBoard } from './room-notices';
@@ -269,6 +270,9 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   useEffect(() => {
     if (board.sync && board.board) lastBoard.current = { id: board.board.id, sync: board.sync };
   }, [board.sync, board.board]);
+  // What the "lost" page needs to draw the held board.
+  const heldInitial = useRef<unknown>(null);
+  heldInitial.current = board.board ?? heldInitial.current;
 
   // The stay's hooks point at this screen while it is up.
   useEffect(() => {
@@ -281,10 +285,12 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       beforeNotice: (kind) => {
         if (kind === 'ended') return notices.note({ lostAtEnd: latestEnd.current.lostAtEnd, dropQueue: latestEnd.current.dropQueue });
         // The "lost" page holds the class board on: drawing goes on into the queue.
+        const initial = heldInitial.current;
         const sync = boardHolder.release();
         const id = lastBoard.current?.id;
         const dropQueue = () => void (id ? boardQueue(id).clear().catch(ignore) : undefined);
-        notices.note({ heldBoard: sync ? heldBoardOf(sync, { dropQueue }) : null });
+        const view = sync && initial ? heldBoardView({ sync, initial }, heldLook.current) : undefined;
+        notices.note({ heldBoard: sync ? heldBoardOf(sync, { dropQueue, view }) : null });
       },
     };
   });
@@ -385,6 +391,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       dropQueue: latestEnd.current.dropQueue,
     });
   }, [notices, stay, session, levels, stars]);
+  const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const props = roomPropsOf(
     {
       session,
@@ -414,5 +421,6 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
     cb,
   );
+  heldLook.current = { viewer: props.viewer, language: props.language, level: props.board.level };
   return { props, sessionId, offline, focus: view, switchedTo, rejoining };
 }

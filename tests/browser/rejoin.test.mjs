@@ -85,6 +85,20 @@ describe('leaving the media room in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
+  it('when no ask gets back in for 60 s, the lost page holds the class board', async (t) => {
+    const { page, errors, token } = await inClass(t);
+    // Every ask fails from here on: the asks go on until the window closes.
+    await app.control('room/join-script', { steps: Array.from({ length: 80 }, () => 'error') });
+    await drop(token, 'SIGNAL_CLOSE');
+    const lost = page.locator('main[data-screen="notice"][data-notice="lost"]');
+    await lost.waitFor({ timeout: 80_000 });
+    // The class board stays on the page with the sync that was open in class.
+    const held = lost.locator('[data-part="held-board"]');
+    await held.locator('.bst-screen').waitFor({ timeout: 10_000 });
+    assert.equal(await held.getAttribute('data-board'), 'brd-lop-toan-12');
+    assert.deepEqual(errors, []);
+  });
+
   for (const [reason, notice] of [
     ['ROOM_DELETED', 'ended'],
     ['DUPLICATE_IDENTITY', 'switched'],
