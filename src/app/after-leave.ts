@@ -96,7 +96,7 @@ export interface Rejoin {
   readonly lostAt: number | null;
   /** The lost page is shown: ask on the network's return. */
   startComeBack(): void;
-  /** The page's "Vào lớp": one ask; false when S19 should open. */
+  /** The page's "Vào lớp": one ask; false when the device check should open. */
   askOnce(): Promise<boolean>;
   stop(): void;
 }

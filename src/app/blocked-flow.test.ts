@@ -83,7 +83,7 @@ describe('the locked class', () => {
   });
 });
 
-describe('removed by the teacher (S87)', () => {
+describe('removed by the teacher', () => {
   it('readmitted: the session says so, and rejoining within the pass seats the student, join stored before the block goes', async () => {
     await seat(server, AN, 'dev-an');
     await room('remove', { accountId: 'u-an' });

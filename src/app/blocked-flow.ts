@@ -1,5 +1,5 @@
 // The blocked screens' answers to an ask (the locked class's "Xin vào lớp",
-// S87's "Vào lại"), over the stores. The block is cleared only in the same
+// the removed screen's "Vào lại"), over the stores. The block is cleared only in the same
 // store update that stores the ticket, or after the join is stored or the
 // page has left: a moment with neither would open the device check.
 

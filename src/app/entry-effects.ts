@@ -28,7 +28,7 @@ export interface CheckPorts extends EntryPorts {
   showJoinError(kind: 'network' | 'server'): void;
 }
 
-/** S19's effect of one step. */
+/** The device check's effect of one step. */
 export function applyCheckStep(step: Step, p: CheckPorts): void {
   switch (step.step) {
     case 'room':

@@ -1,5 +1,5 @@
 // The blocked screens of a class whose session is still open: the class is
-// locked (S20 locked form) or the teacher removed the student (S87).
+// locked (the lobby's locked form) or the teacher removed the student.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';

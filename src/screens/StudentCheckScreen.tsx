@@ -1,4 +1,4 @@
-// S19: the device check of a subject, where the entry is asked for.
+// The device check of a subject, where the entry is asked for.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';

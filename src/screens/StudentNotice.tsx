@@ -96,7 +96,7 @@ function useHeldOnline(b: HeldBoard | null | undefined): { online: boolean; clos
 }
 
 export function StudentNotice({ subjectId, notice }: { subjectId: string; notice: RoomNotice }) {
-  // A removal is S87, a blocked screen of its own.
+  // A removal has its own blocked screen.
   if (notice.kind === 'removed') return <BlockedScreen subjectId={subjectId} block="REMOVED" />;
   return <NoticeScreen subjectId={subjectId} notice={notice} />;
 }

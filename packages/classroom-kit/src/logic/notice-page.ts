@@ -127,7 +127,7 @@ export async function endQuizStep(read: () => Promise<QuizDetailLike | null>, wa
 
 export type RemovedState = 'waiting' | 'readmitted' | 'expired';
 
-/** S87's card: an expired pass wins over a readmission (the rejoin was already refused). */
+/** The removed screen's card: an expired pass wins over a readmission (the rejoin was already refused). */
 export function removedStateOf(s: { readmitted: boolean; expired: boolean }): RemovedState {
   if (s.expired) return 'expired';
   return s.readmitted ? 'readmitted' : 'waiting';

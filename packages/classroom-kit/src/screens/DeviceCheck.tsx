@@ -1,4 +1,4 @@
-// Screen S19's body: microphone, camera, speakers and network on one screen,
+// The device check's body: microphone, camera, speakers and network on one screen,
 // explained with steps and a fix button; joining is the app's business.
 
 import { useEffect, useRef, useState } from 'react';

@@ -80,7 +80,7 @@ describe('the other pages', () => {
     expect(screen.getByText('Có mạng rồi!')).toBeTruthy();
   });
 
-  it('S87 readmitted: a failed rejoin shows the error with a retry, not the expired text', () => {
+  it('removed, then readmitted: a failed rejoin shows the error with a retry, not the expired text', () => {
     page({ kind: 'removed', removed: { state: 'readmitted', offline: true, rejoining: false, onRejoin: () => undefined, failed: true } });
     expect(screen.getByText('Chưa thực hiện được. Kiểm tra mạng rồi bấm lại.')).toBeTruthy();
     expect(screen.getByText('Thử lại')).toBeTruthy();

@@ -90,7 +90,7 @@ function NoticeBody(p: NoticePageProps) {
   return (
     <main
       className="np"
-      // S87 is a blocked screen; the others end the stay.
+      // The removed screen is a blocked screen; the others end the stay.
       data-screen={p.kind === 'removed' ? 'blocked' : 'notice'}
       data-block={p.kind === 'removed' ? 'REMOVED' : undefined}
       data-notice={p.kind}

@@ -31,7 +31,7 @@ function locked(lock: LockState, more: { still?: boolean; level?: 'G1_2' | null 
   return render(<WaitingRoom {...p} />);
 }
 
-describe('S20 locked', () => {
+describe('the lobby of a locked class', () => {
   it.each<[LockState, 'G1_2' | null, string, string | null]>([
     ['locked', null, 'Lớp đang khoá', null],
     ['unknown', null, 'Lớp đang khoá', 'secondary'],

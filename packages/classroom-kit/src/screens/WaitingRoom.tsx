@@ -1,4 +1,4 @@
-// Screen S20's body: the lobby while the teacher has not let the student in.
+// The lobby's body: the lobby while the teacher has not let the student in.
 
 import { useEffect, useRef, useState } from 'react';
 import { Alert } from '../components/alert';
@@ -27,7 +27,7 @@ export interface WaitingRoomProps {
   onLeave(): Promise<void>;
   now?: number;
   clockOf(iso: string): string;
-  /** The class is locked: S20's locked form. */
+  /** The class is locked: the lobby's locked form. */
   locked?: LockedForm | null;
 }
 

@@ -1,4 +1,4 @@
-// The top of S20 while the class is locked: the title by what is known of the
+// The top of the lobby while the class is locked: the title by what is known of the
 // lock, the ask button (never hidden while the lock state is unknown, so the
 // student cannot get stuck) and the lasting "still locked" warning.
 
