@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RtClient, type RtMessage } from '../lib/rt';
 import { rtSockets } from '../lib/rt-fake-socket';
-import { reportRevocation, RtChannel, type ChannelHandlers, type ClientCallbacks, type RtChannelDeps } from './rt';
+import { RELEASE_HANDOFF_MS, reportRevocation, RtChannel, type ChannelHandlers, type ClientCallbacks, type RtChannelDeps } from './rt';
 import { setSessionLostHandler } from './apollo';
 
 beforeEach(() => {
@@ -106,7 +106,25 @@ describe('fan-out', () => {
     expect(client.calls).toEqual(['watch S1', 'start', 'start', 'start']);
     u2.end();
     u3.end();
+    expect(client.calls.slice(4)).toEqual([]);
+    vi.advanceTimersByTime(RELEASE_HANDOFF_MS);
     expect(client.calls.slice(4)).toEqual(['unwatch S1', 'stop']);
+  });
+
+  it('hands the watch and the connection over to the next screen of the same session', () => {
+    const { client, channel } = setup();
+    const lobby = channel.use('S1', recorder().h);
+    lobby.end();
+    const room = recorder();
+    const inClass = channel.use('S1', room.h);
+    vi.advanceTimersByTime(RELEASE_HANDOFF_MS);
+    // Never unwatched, never stopped: a notice of the hand-over reaches the class.
+    expect(client.calls.filter((c) => c.startsWith('unwatch') || c === 'stop')).toEqual([]);
+    client.push({ type: 'focus.changed', session_id: 'S1' });
+    expect(room.log).toEqual(['focus.changed']);
+    inClass.end();
+    vi.advanceTimersByTime(RELEASE_HANDOFF_MS);
+    expect(client.calls.slice(-2)).toEqual(['unwatch S1', 'stop']);
   });
 
   it('probes on the platform offline event only while in use', () => {
@@ -116,6 +134,7 @@ describe('fan-out', () => {
     const u = channel.use('S1', recorder().h);
     for (const f of fns) f();
     u.end();
+    vi.advanceTimersByTime(RELEASE_HANDOFF_MS);
     expect(fns.size).toBe(0);
     expect(client.calls).toContain('probe');
   });

@@ -70,10 +70,16 @@ export function signOutReasonOf(rtReason: string): SignedOut | null {
 
 type Listener = () => void;
 
+/** How long a released watch and connection wait for the next screen to take them over. */
+export const RELEASE_HANDOFF_MS = 1_000;
+
 export class RtChannel {
   private client: RtClientLike | null = null;
   private readonly uses = new Set<ChannelUse>();
   private readonly watchers = new Map<string, number>();
+  /** Sessions let go of, unwatched once the hand-off time is over unless watched again. */
+  private readonly released = new Set<string>();
+  private letGo: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<Listener>();
   private online = false;
   private bus: boolean | null = null;
@@ -117,16 +123,22 @@ export class RtChannel {
     if (id !== null) {
       const n = (this.watchers.get(id) ?? 1) - 1;
       if (n > 0) this.watchers.set(id, n);
-      else {
-        this.watchers.delete(id);
-        client.unwatch(id);
+      else this.watchers.delete(id);
+    }
+    if (id !== null) this.released.add(id);
+    // Let go a moment later: the next screen of the same class (the lobby
+    // handing over to the class) keeps the watch and the connection, so no
+    // notice falls into a gap between them.
+    this.letGo ??= setTimeout(() => {
+      this.letGo = null;
+      for (const r of this.released) if (!this.watchers.has(r)) client.unwatch(r);
+      this.released.clear();
+      // The home screens need no realtime.
+      if (this.uses.size === 0) {
+        this.deps.net?.removeEventListener('offline', this.probe);
+        client.stop();
       }
-    }
-    // The home screens need no realtime.
-    if (this.uses.size === 0) {
-      this.deps.net?.removeEventListener('offline', this.probe);
-      client.stop();
-    }
+    }, RELEASE_HANDOFF_MS);
   }
 
   readonly probe = (): void => {

@@ -23,7 +23,6 @@ describe('the class board in the Linux window', () => {
     const school = await startSchool(t, { testMode: true });
     await control(school, 'reset', {});
     const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    t.after(() => client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}));
     await signIn(client);
     await enterClass(client, school, { subject: SUBJECT, session: SESSION });
 

@@ -45,9 +45,6 @@ describe('focus mode in the Linux window', () => {
     const school = await startSchool(t, { testMode: true });
     await control(school, 'reset', {});
     const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    t.after(() =>
-      client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}),
-    );
     const xid = await windowId(client, 'Moravine Student');
     await signIn(client);
 
@@ -98,9 +95,6 @@ describe('focus mode in the Linux window', () => {
     const school = await startSchool(t, { testMode: true });
     await control(school, 'reset', {});
     const client = await startClient(t);
-    t.after(() =>
-      client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}),
-    );
     await step(client, `return location.pathname === '/dang-nhap'`, 'the sign-in screen');
     // As an earlier run would have left it: in the plugin's outbox on disk.
     const report = { sessionId: SESSION, state: 'LOST', event: 'LEFT_APP', reason: null, occurredAt: '2026-01-05T08:00:00.000Z' };

@@ -16,7 +16,6 @@ describe('entering a class in the Linux window', () => {
     const school = await startSchool(t, { testMode: true });
     await control(school, 'reset', {});
     const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    t.after(() => client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}));
     await signIn(client);
 
     await client.evaluate(`history.pushState({}, '', '/lop/${SUBJECT}/kiem-tra'); dispatchEvent(new PopStateEvent('popstate')); return true;`);

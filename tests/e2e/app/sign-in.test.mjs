@@ -47,10 +47,6 @@ describe('signing in in the Linux window', () => {
   it('signs in to the day’s lessons, signs out and back in', async (t) => {
     await startSchool(t);
     const client = await startClient(t);
-    // The keyring is the whole run's: no token of ours may outlive the test.
-    t.after(() =>
-      client.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`).catch(() => {}),
-    );
     await signIn(client);
     await step(client, at('/'), 'the home screen');
     await step(client, shows('Chào An!'), 'the greeting');

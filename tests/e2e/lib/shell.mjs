@@ -306,6 +306,10 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
     socketPath,
     readyLine: 'moravine-student: ready',
     env: { ...env, MORAVINE_CONTROL_SOCKET: socketPath },
+    // The keyring is the whole run's: a sign-in's token must not outlive the
+    // test (hooks run in the order they were added, so this cannot be left
+    // to one added after the start, which would find the client stopped).
+    beforeStop: (c) => c.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`),
   });
 }
 
@@ -325,7 +329,7 @@ export function freshHome() {
   return { root, env };
 }
 
-async function launch(t, { exe, args, home, socketPath, readyLine, env = {} }) {
+async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, beforeStop = null }) {
   if (!process.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb.sh');
   }
@@ -340,7 +344,11 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {} }) {
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);
-  if (t) t.after(() => shell.stop());
+  if (t)
+    t.after(async () => {
+      if (beforeStop) await beforeStop(shell).catch(() => {});
+      await shell.stop();
+    });
 
   const ready = new Promise((ok, fail) => {
     // Registered after the line splitter, so shell.stdout is up to date.
