@@ -5,6 +5,7 @@ import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { boardT } from '../student/texts';
 import { PageStrip } from './PageStrip';
+import { PagesPanel } from './PagesPanel';
 import { rowScrollFor } from './strip-logic';
 import type { PageStripProps, StripPage } from './types';
 
@@ -120,5 +121,21 @@ describe('rowScrollFor', () => {
     ['a cell right of the view scrolls to its end', 0, 300, 280, 80, 60],
   ])('%s', (_, scroll, width, left, cell, want) => {
     expect(rowScrollFor(scroll, width, left, cell)).toBe(want);
+  });
+});
+
+describe('PagesPanel backgrounds', () => {
+  it('the current page shows its colour and pattern; a swatch keeps the other half of the background', async () => {
+    const onBackground = vi.fn();
+    render(<PagesPanel t={t} pages={[page('a', { background: 'chalk_green_grid' })]} currentId="a" canAdd onBackground={onBackground} close={() => undefined} />);
+    const colour = screen.getByRole('radiogroup', { name: t('bgColor') });
+    const pattern = screen.getByRole('radiogroup', { name: t('bgPattern') });
+    const checked = (g: HTMLElement) => within(g).getAllByRole('radio').filter((r) => r.getAttribute('aria-checked') === 'true').map((r) => r.getAttribute('aria-label'));
+    expect([checked(colour), checked(pattern)]).toEqual([[t('bgGreen')], [t('patGrid')]]);
+    await userEvent.click(within(colour).getByRole('radio', { name: t('bgWhite') }));
+    await userEvent.click(within(pattern).getByRole('radio', { name: t('patDots') }));
+    // The one already chosen changes nothing.
+    await userEvent.click(within(pattern).getByRole('radio', { name: t('patGrid') }));
+    expect(onBackground.mock.calls).toEqual([['grid'], ['chalk_green_dots']]);
   });
 });

@@ -73,42 +73,48 @@ export function PagesPanel({ t, pages, currentId, canAdd, onGo, onDelete, onBack
       </ol>
       {canAdd && (
         <div className="bps-bg">
-          <div role="radiogroup" aria-label={t('bgColor')} className="bps-bg-row">
-            <span className="bps-bg-name">{t('bgColor')}</span>
-            {COLORS.map(([c, key]) => (
-              <button
-                key={c}
-                type="button"
-                role="radio"
-                aria-checked={c === color}
-                aria-label={t(key)}
-                title={t(key)}
-                className="bps-swatch"
-                data-bg-color={c}
-                data-bg-pattern={pattern}
-                onClick={() => choose(composeBackground(c, pattern))}
-              />
-            ))}
-          </div>
-          <div role="radiogroup" aria-label={t('bgPattern')} className="bps-bg-row">
-            <span className="bps-bg-name">{t('bgPattern')}</span>
-            {PATTERNS.map(([p, key]) => (
-              <button
-                key={p}
-                type="button"
-                role="radio"
-                aria-checked={p === pattern}
-                aria-label={t(key)}
-                title={t(key)}
-                className="bps-swatch"
-                data-bg-color={color}
-                data-bg-pattern={p}
-                onClick={() => choose(composeBackground(color, p))}
-              />
-            ))}
-          </div>
+          <SwatchRow
+            name={t('bgColor')}
+            options={COLORS.map(([c, key]) => ({ value: c, label: t(key), color: c, pattern, on: c === color, pick: () => choose(composeBackground(c, pattern)) }))}
+          />
+          <SwatchRow
+            name={t('bgPattern')}
+            options={PATTERNS.map(([p, key]) => ({ value: p, label: t(key), color, pattern: p, on: p === pattern, pick: () => choose(composeBackground(color, p)) }))}
+          />
         </div>
       )}
+    </div>
+  );
+}
+
+interface Swatch {
+  value: string;
+  label: string;
+  color: string;
+  pattern: string;
+  on: boolean;
+  pick(): void;
+}
+
+/** One row of background choices: a radio group of swatches showing colour and pattern. */
+function SwatchRow({ name, options }: { name: string; options: Swatch[] }) {
+  return (
+    <div role="radiogroup" aria-label={name} className="bps-bg-row">
+      <span className="bps-bg-name">{name}</span>
+      {options.map((o) => (
+        <button
+          key={o.value}
+          type="button"
+          role="radio"
+          aria-checked={o.on}
+          aria-label={o.label}
+          title={o.label}
+          className="bps-swatch"
+          data-bg-color={o.color}
+          data-bg-pattern={o.pattern}
+          onClick={o.pick}
+        />
+      ))}
     </div>
   );
 }
