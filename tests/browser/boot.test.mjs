@@ -65,7 +65,7 @@ const logoTimings = (page) =>
     if (!svg) return null;
     return svg.getAnimations({ subtree: true }).map((a) => {
       const end = a.effect.getComputedTiming().endTime;
-      return { end: Number.isFinite(end) ? a.startTime + end : null, state: a.playState, name: a.animationName };
+      return { start: a.startTime, end: Number.isFinite(end) ? a.startTime + end : null, state: a.playState, name: a.animationName };
     });
   });
 
@@ -94,7 +94,9 @@ describe('the entry page in Chromium', () => {
     assert.ok(finite.length >= 4, `entry animations: ${JSON.stringify(timings)}`);
     assert.ok(timings.some((a) => a.end === null), 'the endless breathing loop');
     const assembled = Math.max(...finite.map((a) => a.end));
-    const startedAt = Math.min(...(await page.evaluate(() => document.getAnimations().map((a) => a.startTime ?? Infinity))));
+    // From the same look at the animations: a second look can come after the
+    // entry animations have finished and left the list.
+    const startedAt = Math.min(...finite.map((a) => a.start ?? Infinity));
     assert.ok(assembled - startedAt > 900 && assembled - startedAt < 1_100, `entry phase ${assembled - startedAt} ms`);
 
     await signInShown(page);
