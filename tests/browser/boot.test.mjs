@@ -25,12 +25,31 @@ after(async () => {
 });
 
 // Records the cover's life from the first script on: when data-leaving was
-// set and when the cover left the page (page clock), and policy violations.
+// set and when the cover left the page (page clock), policy violations, and
+// the logo's animations from the first frame they have all started in (read
+// from inside the page: a look from the test can come after the cover left).
 const WATCH = () => {
-  const log = (window.__boot = { leaving: null, removed: null, violations: [] });
+  const log = (window.__boot = { leaving: null, removed: null, violations: [], logo: null });
+  const readLogo = (svg, frames) => {
+    const list = svg.getAnimations({ subtree: true });
+    if ((list.length === 0 || list.some((a) => a.startTime === null)) && frames > 0) {
+      requestAnimationFrame(() => readLogo(svg, frames - 1));
+      return;
+    }
+    log.logo = list.map((a) => {
+      const end = a.effect.getComputedTiming().endTime;
+      return { start: a.startTime, end: Number.isFinite(end) ? a.startTime + end : null, state: a.playState, name: a.animationName };
+    });
+  };
   document.addEventListener('securitypolicyviolation', (e) => log.violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  let logoSeen = false;
   new MutationObserver(() => {
     const cover = document.getElementById('boot-cover');
+    const svg = cover?.querySelector('svg');
+    if (svg && !logoSeen) {
+      logoSeen = true;
+      requestAnimationFrame(() => readLogo(svg, 120));
+    }
     if (cover && cover.hasAttribute('data-leaving') && log.leaving === null) log.leaving = performance.now();
     if (!cover && document.getElementById('app') && log.removed === null) log.removed = performance.now();
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-leaving'] });
@@ -88,14 +107,12 @@ describe('the entry page in Chromium', () => {
     await app.control('bundle', { broken: null });
     const page = await open(t);
     await page.goto(`${app.url}/`, { waitUntil: 'commit' });
-    await page.waitForSelector('#boot-cover svg', { state: 'attached' });
-    const timings = await logoTimings(page);
+    await page.waitForFunction(() => window.__boot?.logo !== null);
+    const timings = await page.evaluate(() => window.__boot.logo);
     const finite = timings.filter((a) => a.end !== null);
     assert.ok(finite.length >= 4, `entry animations: ${JSON.stringify(timings)}`);
     assert.ok(timings.some((a) => a.end === null), 'the endless breathing loop');
     const assembled = Math.max(...finite.map((a) => a.end));
-    // From the same look at the animations: a second look can come after the
-    // entry animations have finished and left the list.
     const startedAt = Math.min(...finite.map((a) => a.start ?? Infinity));
     assert.ok(assembled - startedAt > 900 && assembled - startedAt < 1_100, `entry phase ${assembled - startedAt} ms`);
 
