@@ -105,4 +105,17 @@ describe('board renderer in Chromium', () => {
     // And the comparison would see a highlight painted twice.
     assert.ok(r.twice > 300, `a second highlight changed ${r.twice} px`);
   });
+
+  it('composes the static layer from its images while the view moves, with what arrived during the move', async (t) => {
+    const page = await openRender(t);
+    const r = await page.evaluate(() => window.boardRenderLab.composeSame());
+    assert.ok(r.ink > 2000, `ink pixels: ${r.ink}`);
+    // Whole-pixel pans are copies; the stroke that came mid-move is on the images.
+    assert.ok(r.pan <= r.ink * 0.002, `pan: ${r.pan} of ${r.ink} px differ`);
+    assert.ok(r.arrived <= r.ink * 0.002, `after an append: ${r.arrived} of ${r.ink} px differ`);
+    // A zoom scales the fit image: soft edges only, far fewer differences
+    // than the same repaint 10 board units off.
+    assert.ok(r.zoom * 4 < r.zoomOff, `zoom: ${r.zoom} px differ, ${r.zoomOff} when 10 units off`);
+    assert.equal(r.settled, 0);
+  });
 });

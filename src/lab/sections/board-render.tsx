@@ -30,6 +30,7 @@ import {
   type ImageLookup,
 } from '@moravine/classroom-kit/board/render';
 import { StaticCache } from '@moravine/classroom-kit/board/viewcache';
+import { StaticLayer, type StaticPaint } from '@moravine/classroom-kit/board/canvas/static-layer';
 import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
 import { bounds } from '@moravine/classroom-kit/board/model/geometry';
 import { inkShapeOf } from '@moravine/classroom-kit/board/pen';
@@ -46,6 +47,13 @@ export interface BoardRenderLab {
   png(name: string): string;
   /** The same pixels painted once, and by static paint + append + region (a highlight must not darken). */
   appendRegionSame(withRegion?: boolean, withAppend?: boolean): { same: boolean; differing: number; twice: number };
+  /**
+   * The static layer composed from its cache images while the view moves,
+   * against a repaint from vectors at the same view, in pixels that differ:
+   * a whole-pixel pan, a stroke that came during the move and a second pan,
+   * a zoom (blurred, so compared loosely), and the settle after it.
+   */
+  composeSame(): Record<'pan' | 'arrived' | 'zoom' | 'zoomOff' | 'settled' | 'ink', number>;
   /** Ours and, where there is one, the browser's own cost of the same pixels (prebuilt paths, one image copy), in one run. */
   bench(): Promise<Record<string, { ours: number; ref?: number }>>;
   /** Only the live-stroke case, a few hundred frames, for profiling it; with what the stroke's shape looks like. */
@@ -268,6 +276,50 @@ function appendRegionSame(withRegion = true, withAppend = true): { same: boolean
   // The check itself: the highlight painted a second time must show.
   drawObject(dc, hl);
   return { same: differing === 0, differing, twice: diffCount(once, step) };
+}
+
+function composeSame(): Record<'pan' | 'arrived' | 'zoom' | 'zoomOff' | 'settled' | 'ink', number> {
+  const soft = (): HTMLCanvasElement => {
+    const c = Object.assign(document.createElement('canvas'), { width: W, height: H });
+    c.getContext('2d', { willReadFrequently: true });
+    return c;
+  };
+  const page = pageOf([
+    o(ObjectType.STROKE, { points: wave(100, 300, 1400, 20, 120), size: 10, color: 'blue' }),
+    o(ObjectType.RECT, { points: [300, 500, 900, 800], size: 6, color: 'red' }),
+    o(ObjectType.HIGHLIGHT, { points: [200, 650, 1400, 650], color: 'yellow' }),
+  ]);
+  const shown = soft();
+  const layer = new StaticLayer(shown, soft);
+  layer.resized();
+  const paintAt = (view: { x: number; y: number; zoom: number }): StaticPaint => ({ context: (c) => ({ ...ctxOf(shown), ctx: c }), page, view, scale: SCALE, options: {} });
+  const direct = (view: { x: number; y: number; zoom: number }): HTMLCanvasElement => {
+    const c = soft();
+    new StaticLayer(c, null).repaint({ ...paintAt(view), context: (x) => ({ ...ctxOf(c), ctx: x }) }, false);
+    return c;
+  };
+  let ink = 0;
+  const px = shown.getContext('2d')!;
+  layer.repaint(paintAt({ x: 0, y: 0, zoom: 1 }), false);
+  const inkData = px.getImageData(0, 0, W, H).data;
+  for (let i = 3; i < inkData.length; i += 4) if (inkData[i]! > 128) ink++;
+  // 100 board units at this scale are 30 whole pixels.
+  const pan = { x: 100, y: -50, zoom: 1 };
+  layer.compose(paintAt(pan));
+  const panDiff = diffCount(shown, direct(pan));
+  const late = o(ObjectType.STROKE, { points: wave(150, 120, 900, 15, 40), size: 8, color: 'green' });
+  page.objects.set(late.id, late);
+  layer.apply(paintAt(pan), [{ kind: 'append', object: late }]);
+  const pan2 = { x: -200, y: 100, zoom: 1 };
+  layer.compose(paintAt(pan2));
+  const arrived = diffCount(shown, direct(pan2));
+  const zoom = { x: 400, y: 200, zoom: 1.6 };
+  layer.compose(paintAt(zoom));
+  const zoomDiff = diffCount(shown, direct(zoom));
+  const zoomOff = diffCount(shown, direct({ ...zoom, x: zoom.x + 10 }));
+  layer.repaint(paintAt(zoom), true);
+  const settled = diffCount(shown, direct(zoom));
+  return { pan: panDiff, arrived, zoom: zoomDiff, zoomOff, settled, ink };
 }
 
 // A source of one loaded page whose images load on first request, from
@@ -567,6 +619,7 @@ export function BoardRenderSection() {
         cases: list.map((c) => c.name),
         png: (name) => canvases.get(name)?.toDataURL('image/png') ?? '',
         appendRegionSame,
+        composeSame,
         bench,
         benchLive,
         exports,

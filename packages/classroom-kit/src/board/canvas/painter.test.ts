@@ -3,29 +3,35 @@ import type { DrawListener, DrawLayer } from '../engine/types';
 import { newPage, type BObject } from '../model/types';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 
+// What was painted on the two layers, and apart from it on the cache images.
 const calls: string[] = [];
+const cacheCalls: string[] = [];
+type Dc = { ctx: { tag: string } };
+const record = (dc: Dc, what: string) => void (dc.ctx.tag === 'cache' ? cacheCalls : calls).push(what);
 vi.mock('../render/page', () => ({
-  drawPage: () => void calls.push('page'),
-  drawRegion: (_dc: unknown, _p: unknown, r: { x: number }) => void calls.push(`region@${Math.round(r.x)}`),
+  drawPage: (dc: Dc) => record(dc, 'page'),
+  drawRegion: (dc: Dc, _p: unknown, r: { x: number }) => record(dc, `region@${Math.round(r.x)}`),
 }));
-vi.mock('../render/objects', () => ({ drawObject: (_dc: unknown, o: { id: string }) => void calls.push(`append:${o.id}`) }));
+vi.mock('../render/objects', () => ({ drawObject: (dc: Dc, o: { id: string }) => record(dc, `append:${o.id}`) }));
 vi.mock('../render/live-layer', () => ({
   paintLiveLayer: (_dc: unknown, items: { own: unknown; lasers: unknown[] }, _c: unknown, _f: unknown, chromeOnly: boolean) =>
     void calls.push(chromeOnly ? 'chrome' : `live${items.own ? '+own' : ''}${items.lasers.length ? `+lasers${items.lasers.length}` : ''}`),
 }));
 
 const { CanvasPainter, lasersOf } = await import('./painter');
+const { visibleArea } = await import('./static-layer');
 
-function fakeCanvas() {
-  const ctx = new Proxy({}, { get: () => () => {} });
+function fakeCanvas(tag = 'layer') {
+  const ctx = new Proxy({}, { get: (_t, key) => (key === 'tag' ? tag : () => {}) });
   return { width: 0, height: 0, style: { width: '', height: '', transform: '' }, getContext: () => ctx } as unknown as HTMLCanvasElement;
 }
 
-function setup(o: { gpu?: boolean } = {}) {
+function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
   const listeners = new Set<DrawListener>();
   const page = newPage();
   const frames: (() => void)[] = [];
   let own: unknown = null;
+  let now = 0;
   const engine = {
     getState: () => ({ viewPageId: 'p1' }),
     page: () => page,
@@ -40,10 +46,10 @@ function setup(o: { gpu?: boolean } = {}) {
   const painter = new CanvasPainter(engine, { stat: fakeCanvas(), live: fakeCanvas() }, {
     requestFrame: (fn) => frames.push(fn),
     cancelFrame: () => {},
-    now: () => 0,
+    now: () => now,
     dpr: () => 1,
     reducedMotion: () => false,
-  }, { gpuDrawing: () => !!o.gpu });
+  }, { gpuDrawing: () => !!o.gpu, cacheCanvas: o.cache === false ? null : () => fakeCanvas('cache') });
   painter.resize({ width: 800, height: 450, cssWidth: 800, cssHeight: 450, dx: 0, dy: 0 });
   const emit = (layer: DrawLayer, obj?: BObject) => listeners.forEach((cb) => cb(layer, obj));
   const runFrames = () => {
@@ -51,13 +57,24 @@ function setup(o: { gpu?: boolean } = {}) {
     due.forEach((f) => f());
     return due.length;
   };
-  return { painter, emit, runFrames, listeners, setOwn: (s: unknown) => (own = s) };
+  const at = (ms: number) => (now = ms);
+  return { painter, emit, runFrames, listeners, engine, at, setOwn: (s: unknown) => (own = s) };
 }
 
 const stroke = (id: string, x = 10): BObject => ({ id, type: ObjectType.STROKE, groupId: '', zKey: id, props: { points: [x, 10, x + 20, 30], size: 2, color: 'black' } });
 
 beforeEach(() => {
   calls.length = 0;
+  cacheCalls.length = 0;
+});
+
+describe('visibleArea', () => {
+  it.each([
+    [{ x: 0, y: 0, zoom: 1 }, undefined],
+    [{ x: 3, y: 4, zoom: 1.001 }, undefined],
+    [{ x: 100, y: 50, zoom: 2 }, { x: 100, y: 50, w: 800, h: 450 }],
+    [{ x: 0, y: 0, zoom: 4 }, { x: 0, y: 0, w: 400, h: 225 }],
+  ])('%o → %o', (view, area) => expect(visibleArea(view)).toEqual(area));
 });
 
 describe('CanvasPainter', () => {
@@ -80,6 +97,8 @@ describe('CanvasPainter', () => {
     expect(calls).toHaveLength(51);
     expect(calls.slice(0, 2)).toEqual(['append:o0', 'append:o1']);
     expect(calls.at(-1)).toMatch(/^region@29[0-9]$/);
+    // The fit page image gets them too (the snap is the same view, so twice in all).
+    expect(cacheCalls).toHaveLength(102);
   });
 
   it('a static repaint drops the queued objects so nothing is painted twice', () => {
@@ -112,6 +131,55 @@ describe('CanvasPainter', () => {
     s.emit('append', stroke('a'));
     s.runFrames();
     expect(calls).toEqual(['chrome', 'chrome']);
+  });
+
+  it('while the view moves the static layer is composed from its images; once it rests 120 ms it is repainted once', () => {
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    calls.length = 0;
+    for (const [ms, x] of [[16, 40], [32, 80], [48, 120]] as const) {
+      s.at(ms);
+      s.engine.display = { x, y: 20, zoom: 1.5 };
+      s.emit('view');
+      s.emit('append', stroke(`during-${ms}`));
+      s.runFrames();
+    }
+    // No vector repaint while moving, and the objects that came are painted on
+    // top, of the layer and of both images, so the next compose has them.
+    expect(calls).toEqual(['append:during-16', 'live+lasers1', 'append:during-32', 'live+lasers1', 'append:during-48', 'live+lasers1']);
+    expect(cacheCalls).toEqual(['during-16', 'during-16', 'during-32', 'during-32', 'during-48', 'during-48'].map((id) => `append:${id}`));
+    calls.length = 0;
+    s.at(100);
+    s.runFrames();
+    expect(calls).toEqual([]);
+    s.at(168);
+    s.runFrames();
+    expect(calls).toEqual(['page']);
+    s.at(400);
+    expect(s.runFrames()).toBe(0);
+  });
+
+  it('without cache images a view move repaints both layers from vectors', () => {
+    const s = setup({ cache: false });
+    s.painter.start();
+    s.runFrames();
+    calls.length = 0;
+    s.engine.display = { x: 40, y: 20, zoom: 1.5 };
+    s.emit('view');
+    s.runFrames();
+    expect(calls).toEqual(['page', 'live+lasers1']);
+  });
+
+  it('a page change during a move repaints instead of composing the old page', () => {
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    calls.length = 0;
+    s.emit('view');
+    s.emit('static');
+    s.runFrames();
+    expect(calls).toEqual(['page', 'live+lasers1']);
   });
 
   it('stops with dispose', () => {

@@ -6,18 +6,16 @@
 import type { AuthorTag } from '../writers/writers';
 import type { LiveStroke } from '../engine/own-stroke';
 import type { DrawListener } from '../engine/types';
-import { bounds } from '../model/geometry';
 import type { BObject, PageState } from '../model/types';
 import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
 import type { BoardImage, DrawContext, ImageLookup } from '../render/context';
 import { paintLiveLayer, type LiveItems } from '../render/live-layer';
 import type { LaserTrail, Spot } from '../render/markers';
-import { drawObject } from '../render/objects';
-import { drawPage, drawRegion } from '../render/page';
 import { PaintSchedule } from '../render/schedule';
 import { fitCanvasPx, type PixelBox } from '../render/sizing';
-import { setView, type View } from '../viewcache/cache';
+import type { CacheCanvas, View } from '../viewcache/cache';
 import { FIT } from './coords';
+import { StaticLayer, type StaticPaint } from './static-layer';
 
 /** What the painter reads from the engine; the view and effects come with the class view. */
 export interface PaintEngine {
@@ -28,6 +26,8 @@ export interface PaintEngine {
   readonly live: ReadonlyMap<string, LiveStroke>;
   imageLookup(key: string): unknown;
   highlightedObjects?(): string[];
+  /** Objects the live layer paints instead (a dragged selection, a box being edited). */
+  staticSkip?(): ReadonlySet<string>;
   authorTags?(): AuthorTag[];
   effects?(): PaintEffects;
   readonly viewer?: { id: string };
@@ -81,7 +81,11 @@ export interface PainterOptions {
   gpuDrawing?: () => boolean;
   /** Called after each painted frame (tests, the GPU renderer's paint). */
   afterFrame?: () => void;
+  /** Off-screen canvases for the images composed while the view moves; null paints from vectors every frame. */
+  cacheCanvas?: (() => CacheCanvas) | null;
 }
+
+const documentCanvas = (): CacheCanvas => document.createElement('canvas');
 
 export class CanvasPainter {
   private readonly schedule = new PaintSchedule();
@@ -92,6 +96,7 @@ export class CanvasPainter {
   private readonly palette: InkPalette;
   private readonly chalk: InkPalette;
   private readonly colors: { primary: string; accent: string };
+  private readonly staticLayer: StaticLayer;
   /** Painted frames, for tests and diagnostics. */
   frames = 0;
 
@@ -105,6 +110,8 @@ export class CanvasPainter {
     this.palette = hasDoc ? readPalette() : INK_FALLBACK;
     this.chalk = hasDoc ? readChalkPalette() : CHALK_INK_FALLBACK;
     this.colors = { primary: readPrimary(), accent: readAccent() };
+    const make = options.cacheCanvas === undefined ? (hasDoc ? documentCanvas : null) : options.cacheCanvas;
+    this.staticLayer = new StaticLayer(layers.stat, make);
   }
 
   start(): void {
@@ -128,6 +135,7 @@ export class CanvasPainter {
     this.box = box;
     this.scale = fitCanvasPx(this.layers.stat, box, true);
     fitCanvasPx(this.layers.live, box, true);
+    this.staticLayer.resized();
     this.all();
   }
 
@@ -164,29 +172,22 @@ export class CanvasPainter {
     if (!this.unsubscribe || !this.box || this.scale <= 0) return;
     const now = this.env.now();
     const gpu = this.options.gpuDrawing?.() ?? false;
-    const plan = this.schedule.take(now, gpu, false);
+    const layer = this.staticLayer;
+    const plan = this.schedule.take(now, gpu, layer.canCompose());
     const view = this.engine.display ?? FIT;
     const page = this.engine.page(this.engine.getState().viewPageId);
-    const sc = this.layers.stat.getContext('2d');
-    if (sc && !gpu) {
-      if (plan.staticRepaint !== 'none') {
-        sc.setTransform(1, 0, 0, 1, 0, 0);
-        sc.clearRect(0, 0, this.layers.stat.width, this.layers.stat.height);
-        sc.save();
-        setView(sc, view, this.scale);
-        drawPage(this.context(sc), page, this.options.transparent ? { grid: '' } : {});
-        sc.restore();
-      }
-      if (page && plan.queued.length > 0) {
-        sc.save();
-        setView(sc, view, this.scale);
-        const dc = this.context(sc);
-        for (const q of plan.queued) {
-          if (q.kind === 'append') drawObject(dc, q.object);
-          else drawRegion(dc, page, bounds(q.object));
-        }
-        sc.restore();
-      }
+    if (!gpu) {
+      const sp: StaticPaint = {
+        context: (c) => this.context(c),
+        page,
+        view,
+        scale: this.scale,
+        options: this.options.transparent ? { grid: '' } : {},
+        skip: this.engine.staticSkip?.(),
+      };
+      if (plan.compose && !layer.compose(sp)) layer.repaint(sp, false);
+      if (plan.staticRepaint !== 'none') layer.repaint(sp, plan.staticRepaint === 'settle');
+      layer.apply(sp, plan.queued);
     }
     if (plan.live || plan.gpu) {
       const lc = this.layers.live.getContext('2d');
