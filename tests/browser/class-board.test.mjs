@@ -82,7 +82,8 @@ describe('the class board in Chromium', () => {
     await page.getByRole('img', { name: /^Bảng trang 2, 0 nét/ }).waitFor({ timeout: 10_000 });
     await draw(page, [0.3, 0.6], [0.7, 0.6]);
     await until(async () => (await anObjects()).join() === '0,1', 'the stroke on page 2');
-    assert.equal(await screen.getAttribute('data-pending'), '0');
+    // The school holds it before its answer reaches the board.
+    await until(async () => (await screen.getAttribute('data-pending')) === '0', 'the answer to the stroke');
 
     // Export of the viewed page: a double click gives one file.
     const downloads = [];
