@@ -160,6 +160,24 @@ describe('CanvasPainter', () => {
     expect(s.runFrames()).toBe(0);
   });
 
+  it('an object that arrives in the settle frame is painted once: with the page, and onto the kept page image', () => {
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    s.at(16);
+    s.engine.display = { x: 40, y: 20, zoom: 1.5 };
+    s.emit('view');
+    s.runFrames();
+    calls.length = 0;
+    cacheCalls.length = 0;
+    s.at(200);
+    s.emit('append', stroke('late'));
+    s.runFrames();
+    expect(calls).toEqual(['page']);
+    // The page image (fit, kept by the settle) and the old snap, which the capture then replaces.
+    expect(cacheCalls).toEqual(['append:late', 'append:late']);
+  });
+
   it('without cache images a view move repaints both layers from vectors', () => {
     const s = setup({ cache: false });
     s.painter.start();

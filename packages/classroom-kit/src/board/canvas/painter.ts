@@ -185,9 +185,12 @@ export class CanvasPainter {
         options: this.options.transparent ? { grid: '' } : {},
         skip: this.engine.staticSkip?.(),
       };
-      if (plan.compose && !layer.compose(sp)) layer.repaint(sp, false);
-      if (plan.staticRepaint !== 'none') layer.repaint(sp, plan.staticRepaint === 'settle');
-      layer.apply(sp, plan.queued);
+      // A repaint from vectors already has the queued objects: painting them
+      // again would darken a highlight. The settle keeps its page image, so
+      // they go onto that image only.
+      if (plan.staticRepaint === 'settle') layer.repaint(sp, true, plan.queued);
+      else if (plan.staticRepaint === 'full' || (plan.compose && !layer.compose(sp))) layer.repaint(sp, false);
+      else layer.apply(sp, plan.queued);
     }
     if (plan.live || plan.gpu) {
       const lc = this.layers.live.getContext('2d');

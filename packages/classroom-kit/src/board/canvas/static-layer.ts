@@ -54,9 +54,11 @@ export class StaticLayer {
   /**
    * Clears and paints the page under the view. A full repaint forgets the
    * cache (the page changed); the settle after a move keeps the page image,
-   * which is still right. Either way the new image becomes the snap.
+   * which is still right once the objects that came in this frame are on it
+   * (the layer itself already has them). Either way the new image becomes
+   * the snap.
    */
-  repaint(p: StaticPaint, settle: boolean): void {
+  repaint(p: StaticPaint, settle: boolean, arrived: readonly QueuedObject[] = []): void {
     const sc = this.canvas.getContext('2d');
     if (!sc) return;
     sc.setTransform(1, 0, 0, 1, 0, 0);
@@ -67,6 +69,7 @@ export class StaticLayer {
     sc.restore();
     if (!this.cache) return;
     if (!settle) this.cache.invalidate();
+    else if (arrived.length > 0 && p.page) this.cache.apply(this.painterOf(p, p.page, arrived), p.scale);
     this.cache.capture(this.canvas, p.view);
   }
 
@@ -85,14 +88,7 @@ export class StaticLayer {
   apply(p: StaticPaint, queued: readonly QueuedObject[]): void {
     const page = p.page;
     if (!page || queued.length === 0) return;
-    const paint = (c: CanvasRenderingContext2D): void => {
-      const dc = p.context(c);
-      for (const q of queued) {
-        if (p.skip?.has(q.object.id)) continue;
-        if (q.kind === 'append') drawObject(dc, q.object);
-        else drawRegion(dc, page, bounds(q.object), { ...p.options, skip: p.skip });
-      }
-    };
+    const paint = this.painterOf(p, page, queued);
     const sc = this.canvas.getContext('2d');
     if (sc) {
       sc.save();
@@ -100,7 +96,18 @@ export class StaticLayer {
       paint(sc);
       sc.restore();
     }
-    this.cache?.apply((c) => paint(c), p.scale);
+    this.cache?.apply(paint, p.scale);
+  }
+
+  private painterOf(p: StaticPaint, page: PageState, queued: readonly QueuedObject[]): (c: CanvasRenderingContext2D) => void {
+    return (c) => {
+      const dc = p.context(c);
+      for (const q of queued) {
+        if (p.skip?.has(q.object.id)) continue;
+        if (q.kind === 'append') drawObject(dc, q.object);
+        else drawRegion(dc, page, bounds(q.object), { ...p.options, skip: p.skip });
+      }
+    };
   }
 
   /** Whether the layer currently shows the page sharp at fit (for tests and diagnostics). */
