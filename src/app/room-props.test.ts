@@ -77,13 +77,16 @@ describe('the room props', () => {
     });
   });
 
-  it('keep the first teacher gender of the stay and drop the connection while reconnecting', () => {
+  it('keep the first teacher gender of the stay, and the media connection while only the channel is down', () => {
     const i = inputs();
     roomPropsOf(i, callbacks('a').cb);
-    const p = roomPropsOf({ ...i, session: session({ teacher: person('u-gv', 'Trần Lan', 'MALE') }), reconnecting: true }, callbacks('a').cb);
+    const p = roomPropsOf({ ...i, session: session({ teacher: person('u-gv', 'Trần Lan', 'MALE') }), reconnecting: true, lostHint: 1_000 }, callbacks('a').cb);
     expect(p.header.teacherGender).toBe('FEMALE');
     expect(p.teacher?.gender).toBe('FEMALE');
-    expect(p.connection).toBeNull();
+    // The media room rides out the drop itself and reports a loss against the hint.
+    expect(p.connection).toEqual(i.connection);
+    expect(p.reconnecting).toBe(true);
+    expect(p.lostHint).toBe(1_000);
   });
 
   it('keep each callback identity across renders, calling the latest', () => {

@@ -93,7 +93,10 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     ...(teacher ? { teacher } : {}),
     ...(assistant ? { assistant } : {}),
     ...(i.ageBand ? { ageBand: i.ageBand } : {}),
-    connection: i.reconnecting ? null : i.connection,
+    // Withheld by the controller only while it asks for a new token: a
+    // channel that is merely offline must leave the media room to ride out
+    // the drop and report its own loss.
+    connection: i.connection,
     media: i.media,
     onMediaChange: cb.onMediaChange,
     reconnecting: i.reconnecting,
