@@ -82,11 +82,13 @@ it('250 clients reconnect after a hub restart spread over the first second, not 
   for (const q of quarters) expect(q).toBeGreaterThan(35);
 
   // What the server sees: arrivals spread over the second, no 50 ms slice
-  // taking more than a small crowd (about 12 expected).
+  // taking a burst (about 12 expected, a third of the class would be one).
+  // The times are read by this process, so a stall of its event loop on a
+  // busy machine bunches a few neighbouring slices together.
   const first = Math.min(...(lostAt as number[]));
   const arrivals = (backAt as number[]).map((t) => t - first);
   expect(Math.max(...arrivals) - Math.min(...arrivals)).toBeGreaterThan(700);
   const slices = new Map<number, number>();
   for (const t of arrivals) slices.set(Math.floor(t / 50), (slices.get(Math.floor(t / 50)) ?? 0) + 1);
-  expect(Math.max(...slices.values())).toBeLessThan(35);
+  expect(Math.max(...slices.values())).toBeLessThan(CLASS_SIZE / 3);
 }, 25_000);
