@@ -10,6 +10,7 @@ import { fakeClockTimers } from '../sync/fake-socket';
 import { BoardCanvas } from './BoardCanvas';
 import { ENGINE_HANDOFF_MS, EMPTY_HINT_MS } from './constants';
 import { useBoard } from './use-board';
+import { RoomLanguageProvider, type RoomLanguage } from '../../i18n/language';
 
 useBoardTestClock();
 
@@ -96,6 +97,22 @@ describe('BoardCanvas', () => {
     expect(screen.queryByRole('note') !== null).toBe(shows);
     await act(() => vi.advanceTimersByTimeAsync(EMPTY_HINT_MS));
     expect(screen.queryByRole('note')).toBeNull();
+  });
+
+  it('sets the lost-image label in the screen’s language, and again when it changes', async () => {
+    const b = await openBoard();
+    const label = vi.spyOn(b.engine, 'setMissingImageLabel');
+    const In = ({ lang }: { lang: RoomLanguage }) => (
+      <RoomLanguageProvider language={lang}>
+        <Room engine={b.engine} />
+      </RoomLanguageProvider>
+    );
+    const { rerender } = render(<In lang="EN" />);
+    await act(flush);
+    expect(label).toHaveBeenLastCalledWith('Image no longer available');
+    rerender(<In lang="VI" />);
+    await act(flush);
+    expect(label).toHaveBeenLastCalledWith('Ảnh không còn');
   });
 
   it('gives back the tool from before the hand when the view returns to fit', async () => {

@@ -17,7 +17,7 @@ import { EmptyHint, ErrorCover, LoadingCover } from './covers';
 import { RemoteCursors } from './RemoteCursors';
 import { renderFlag } from './render-flag';
 import type { RenderKind } from './renderer-choice';
-import { CanvasSurface } from './surface';
+import { CanvasSurface, type SurfaceLabels } from './surface';
 import { useCanvasText } from './texts';
 import { useLatest } from './use-latest';
 
@@ -54,6 +54,10 @@ export function BoardCanvas(props: BoardCanvasProps) {
   const [kind, setKind] = useState<RenderKind>('2d');
   const onNotYours = useLatest(props.onNotYours);
   const underHeld = useSyncExternalStore(subscribeBoardUnderlay, () => isBoardUnderlayHeld(frame.current), () => false);
+  const imageLoading = t('imageLoading');
+  const imageMissing = t('imageMissing');
+  const spotSay = t('spotSay');
+  const labelsNow = useLatest<SurfaceLabels>({ imageLoading, imageMissing, spot: spotSay });
 
   const info = state.pages.find((p) => p.id === state.viewPageId);
   const load = info?.load ?? 'idle';
@@ -65,7 +69,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
     const s = new CanvasSurface(
       engine,
       { frame: frame.current!, figure: figure.current!, stat: stat.current!, live: live.current!, touch: touch.current!, spot: spot.current! },
-      { transparent, underlayHeld: isBoardUnderlayHeld(frame.current), flag: renderFlag(), capable: gpuCapable(), onNotYours: () => onNotYours.current?.(), onRender: setKind },
+      { transparent, labels: labelsNow.current, underlayHeld: isBoardUnderlayHeld(frame.current), flag: renderFlag(), capable: gpuCapable(), onNotYours: () => onNotYours.current?.(), onRender: setKind },
     );
     surface.current = s;
     s.start();
@@ -74,7 +78,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
       s.dispose();
     };
     // A held underlay paints on 2D only: the surface is made again when it changes.
-  }, [engine, transparent, underHeld, onNotYours]);
+  }, [engine, transparent, underHeld, onNotYours, labelsNow]);
+  useEffect(() => surface.current?.setLabels({ imageLoading, imageMissing, spot: spotSay }), [imageLoading, imageMissing, spotSay]);
 
   // Everything again when the page, the selection or the page's load changes.
   useEffect(() => surface.current?.painter.all(), [state.viewPageId, state.selection, load]);

@@ -1,6 +1,7 @@
 // Other writers' cursors: the last point of their newest live stroke while
-// it is in view, faded after 2 s without a point. Re-rendered every second
-// while anyone writes, on its own, so the canvas does not.
+// it is in view, faded after 2 s without a point and dropped after 6 s.
+// Re-rendered every second while anyone writes or a cursor shows, on its
+// own, so the canvas does not.
 
 import { useEffect, useState } from 'react';
 import type { BoardEngine } from '../engine/engine';
@@ -14,16 +15,18 @@ export const cursorColor = (color: string): string => (color === 'yellow' || col
 
 export function RemoteCursors({ engine, state }: { engine: BoardEngine; state: EngineState }) {
   const [, tick] = useState(0);
-  const writing = state.writingUids.length > 0;
   const view = useDisplay(engine);
+  const list = engine.cursors().filter((c) => inView(view, c.x, c.y));
+  // A faded cursor stays until it is dropped, after the writer has stopped:
+  // keep ticking while one is shown, not only while someone writes.
+  const ticking = state.writingUids.length > 0 || list.length > 0;
   useEffect(() => {
-    if (!writing) return;
+    if (!ticking) return;
     const h = setInterval(() => tick((n) => n + 1), CURSOR_TICK_MS);
     return () => clearInterval(h);
-  }, [writing]);
+  }, [ticking]);
   const named = state.options.showAuthors;
   const palette = engine.paletteColors;
-  const list = engine.cursors().filter((c) => inView(view, c.x, c.y));
   if (list.length === 0) return null;
   return (
     <div className="bcursors" aria-hidden="true">

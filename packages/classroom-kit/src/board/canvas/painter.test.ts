@@ -11,6 +11,7 @@ const record = (dc: Dc, what: string) => void (dc.ctx.tag === 'cache' ? cacheCal
 vi.mock('../render/page', () => ({
   drawPage: (dc: Dc) => record(dc, 'page'),
   drawRegion: (dc: Dc, _p: unknown, r: { x: number }) => record(dc, `region@${Math.round(r.x)}`),
+  pageContext: (dc: Dc) => dc,
 }));
 vi.mock('../render/objects', () => ({ drawObject: (dc: Dc, o: { id: string }) => record(dc, `append:${o.id}`) }));
 vi.mock('../render/live-layer', () => ({

@@ -10,6 +10,7 @@ import type { BObject, PageState } from '../model/types';
 import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
 import type { BoardImage, DrawContext, ImageLookup } from '../render/context';
 import { paintLiveLayer, type LiveItems } from '../render/live-layer';
+import { pageContext } from '../render/page';
 import type { LaserTrail, Spot } from '../render/markers';
 import { PaintSchedule } from '../render/schedule';
 import { fitCanvasPx, type PixelBox } from '../render/sizing';
@@ -29,6 +30,8 @@ export interface PaintEngine {
   /** Objects the live layer paints instead (a dragged selection, a box being edited). */
   staticSkip?(): ReadonlySet<string>;
   authorTags?(): AuthorTag[];
+  /** Others' named cursors on a group board; none elsewhere. */
+  liveCursors?(): readonly { x: number; y: number; name: string }[];
   effects?(): PaintEffects;
   readonly viewer?: { id: string };
   readonly display?: View | null;
@@ -75,7 +78,7 @@ export interface Layers {
 }
 
 export interface PainterOptions {
-  /** Screen-share boards paint no page background. */
+  /** No page background at all: a screen-share board, or ink over a held underlay. */
   transparent?: boolean;
   /** True while a GPU renderer has drawn: 2D paints only the chrome. */
   gpuDrawing?: () => boolean;
@@ -83,6 +86,8 @@ export interface PainterOptions {
   afterFrame?: () => void;
   /** Off-screen canvases for the images composed while the view moves; null paints from vectors every frame. */
   cacheCanvas?: (() => CacheCanvas) | null;
+  /** Written in image frames that are still loading, in the screen's language. */
+  loadingLabel?: string;
 }
 
 const documentCanvas = (): CacheCanvas => document.createElement('canvas');
@@ -97,6 +102,7 @@ export class CanvasPainter {
   private readonly chalk: InkPalette;
   private readonly colors: { primary: string; accent: string };
   private readonly staticLayer: StaticLayer;
+  private loadingLabel: string | undefined;
   /** Painted frames, for tests and diagnostics. */
   frames = 0;
 
@@ -112,6 +118,14 @@ export class CanvasPainter {
     this.colors = { primary: readPrimary(), accent: readAccent() };
     const make = options.cacheCanvas === undefined ? (hasDoc ? documentCanvas : null) : options.cacheCanvas;
     this.staticLayer = new StaticLayer(layers.stat, make);
+    this.loadingLabel = options.loadingLabel;
+  }
+
+  /** A new language: frames still loading are written again. */
+  setLoadingLabel(label: string | undefined): void {
+    if (label === this.loadingLabel) return;
+    this.loadingLabel = label;
+    this.all();
   }
 
   start(): void {
@@ -164,6 +178,7 @@ export class CanvasPainter {
       palette: this.palette,
       chalkPalette: this.chalk,
       images: this.engine.imageLookup as ImageLookup as (key: string) => BoardImage | null,
+      loadingLabel: this.loadingLabel,
     };
   }
 
@@ -182,7 +197,7 @@ export class CanvasPainter {
         page,
         view,
         scale: this.scale,
-        options: this.options.transparent ? { grid: '' } : {},
+        options: this.options.transparent ? { background: false } : {},
         skip: this.engine.staticSkip?.(),
       };
       // A repaint from vectors already has the queued objects: painting them
@@ -194,7 +209,7 @@ export class CanvasPainter {
     }
     if (plan.live || plan.gpu) {
       const lc = this.layers.live.getContext('2d');
-      if (lc) paintLiveLayer(this.context(lc), this.liveItems(page, now), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
+      if (lc) paintLiveLayer(pageContext(this.context(lc), page), this.liveItems(page, now), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
     }
     this.frames++;
     this.options.afterFrame?.();
@@ -215,7 +230,7 @@ export class CanvasPainter {
       vertexPreview: null,
       highlighted,
       authorTags: tags,
-      cursors: [],
+      cursors: e.liveCursors?.() ?? [],
       lasers: lasersOf(fx, e.viewer?.id),
       spots: fx.spots ?? [],
       pointers: fx.pointers ?? [],

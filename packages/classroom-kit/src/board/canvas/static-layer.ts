@@ -7,7 +7,7 @@ import { bounds } from '../model/geometry';
 import type { PageState } from '../model/types';
 import type { DrawContext } from '../render/context';
 import { drawObject } from '../render/objects';
-import { drawPage, drawRegion, type PageOptions } from '../render/page';
+import { drawPage, drawRegion, pageContext, type PageOptions } from '../render/page';
 import type { QueuedObject } from '../render/schedule';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { StaticCache, isFit, setView, type CacheCanvas, type View } from '../viewcache/cache';
@@ -26,7 +26,7 @@ export interface StaticPaint {
   page: PageState | null;
   view: View;
   scale: number;
-  /** Page options (the transparent board's empty grid); the skip set is added here. */
+  /** Page options (no background on a transparent board); the skip set is added here. */
   options: PageOptions;
   skip?: ReadonlySet<string>;
 }
@@ -101,7 +101,8 @@ export class StaticLayer {
 
   private painterOf(p: StaticPaint, page: PageState, queued: readonly QueuedObject[]): (c: CanvasRenderingContext2D) => void {
     return (c) => {
-      const dc = p.context(c);
+      // An appended object takes the page's inks, as a full repaint would (chalk pages).
+      const dc = pageContext(p.context(c), page);
       for (const q of queued) {
         if (p.skip?.has(q.object.id)) continue;
         if (q.kind === 'append') drawObject(dc, q.object);

@@ -10,7 +10,8 @@ import type { BoardEngine } from '../engine/engine';
 import { pixelBox } from '../render/sizing';
 import { SpotAnnouncer } from '../render/announce';
 import { readGridColor, readSurface } from '../render/colors';
-import { LOADING_IMAGE_LABEL } from '../render/constants';
+import { LOADING_IMAGE_LABEL, SPOTLIGHT_SENTENCE } from '../render/constants';
+import { MISSING_IMAGE_LABEL } from '../engine/images';
 import type { SizeName } from '../model/vocab';
 import { attachClipboard, attachDrop, type ClipboardPort } from './clipboard';
 import { boxSize, toBoard, toFrac, type ViewRect } from './coords';
@@ -28,7 +29,17 @@ export interface SurfaceElements {
   spot: HTMLElement;
 }
 
+/** Texts painted or announced by the surface, in the screen's language. */
+export interface SurfaceLabels {
+  imageLoading: string;
+  imageMissing: string;
+  spot: string;
+}
+
+const VI_LABELS: SurfaceLabels = { imageLoading: LOADING_IMAGE_LABEL, imageMissing: MISSING_IMAGE_LABEL, spot: SPOTLIGHT_SENTENCE };
+
 export interface SurfaceOptions {
+  labels?: SurfaceLabels;
   transparent: boolean;
   underlayHeld: boolean;
   /** The render switch: "2d", "gpu" or null. */
@@ -50,6 +61,7 @@ export class CanvasSurface {
   private readonly announcer: SpotAnnouncer;
   private cursorOn = false;
   private cssWidth = 0;
+  private labels: SurfaceLabels;
 
   constructor(
     private readonly engine: SurfaceEngine,
@@ -57,7 +69,9 @@ export class CanvasSurface {
     private readonly o: SurfaceOptions,
   ) {
     const env = o.env ?? browserFrameEnv();
-    this.announcer = new SpotAnnouncer(el.spot);
+    this.labels = o.labels ?? VI_LABELS;
+    this.announcer = new SpotAnnouncer(el.spot, this.labels.spot);
+    engine.setMissingImageLabel(this.labels.imageMissing);
     this.sw = new RendererSwitch(engine, {
       gpuShown: () => {
         env.requestFrame(() => {
@@ -73,7 +87,9 @@ export class CanvasSurface {
       log: (message, reason) => console.warn(message, reason),
     });
     this.painter = new CanvasPainter(engine as unknown as PaintEngine, { stat: el.stat, live: el.live }, env, {
-      transparent: o.transparent,
+      // What lies under the ink shows through: no page background.
+      transparent: o.transparent || o.underlayHeld,
+      loadingLabel: this.labels.imageLoading,
       gpuDrawing: () => this.sw.gpuDrawing,
       afterFrame: () => {
         this.sw.run((g) => g.paint());
@@ -137,10 +153,21 @@ export class CanvasSurface {
         surface: readSurface(),
         grid: readGridColor(undefined, this.o.transparent),
         palette: this.painter.inkPalette,
-        loadingLabel: LOADING_IMAGE_LABEL,
+        loadingLabel: this.labels.imageLoading,
       }),
     );
     this.updateCursor();
+  }
+
+  /** The screen's language changed: new frames, tiles and announcements use it. */
+  setLabels(labels: SurfaceLabels): void {
+    const was = this.labels;
+    if (was.imageLoading === labels.imageLoading && was.imageMissing === labels.imageMissing && was.spot === labels.spot) return;
+    this.labels = labels;
+    this.engine.setMissingImageLabel(labels.imageMissing);
+    this.announcer.setSentence(labels.spot);
+    this.painter.setLoadingLabel(labels.imageLoading);
+    if (was.imageLoading !== labels.imageLoading) this.resize();
   }
 
   /** The CSS scale of the overlays: figure width / 1600. */
@@ -171,6 +198,7 @@ export class CanvasSurface {
   dispose(): void {
     for (const f of this.off.splice(0)) f();
     this.painter.dispose();
+    this.announcer.dispose();
     this.sw.dispose();
   }
 }

@@ -37,6 +37,9 @@ const vi = {
   photoJustAdded: 'Ảnh vừa thêm',
   cropRotate: 'Cắt / xoay',
   removePhoto: 'Xoá ảnh',
+  imageLoading: 'Đang tải ảnh…',
+  imageMissing: 'Ảnh không còn',
+  spotSay: 'Giáo viên chỉ vào bảng',
 };
 
 export type CanvasTextKey = keyof typeof vi;
@@ -79,6 +82,9 @@ const en: Record<CanvasTextKey, string> & Partial<Record<`${CanvasTextKey}_one`,
   photoJustAdded: 'Photo just added',
   cropRotate: 'Crop / rotate',
   removePhoto: 'Delete photo',
+  imageLoading: 'Uploading image…',
+  imageMissing: 'Image no longer available',
+  spotSay: 'The teacher is pointing at the board',
 };
 
 export const canvasTexts = { vi, en } as const;

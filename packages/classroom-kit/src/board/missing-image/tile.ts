@@ -1,8 +1,6 @@
 // The tile drawn for an image whose file is gone: a dashed gray frame with
 // its label, the same on every painting path.
 
-import { setMissingTileMaker } from '../render/objects';
-
 export const TILE_W = 480;
 export const TILE_H = 270;
 
@@ -39,5 +37,3 @@ export function paintMissingTile(c: CanvasRenderingContext2D, label: string, gra
   c.textBaseline = 'middle';
   c.fillText(label, TILE_W / 2, TILE_H / 2);
 }
-
-setMissingTileMaker((label, gray) => missingImageTile(label, gray));

@@ -6,7 +6,7 @@ import { BOARD_H, BOARD_W } from '../model/units';
 import { chalkDotColor, chalkRuleColors, chalkSurface, documentStyle, readChalkPalette, readGridColor, readRuleColors, type InkPalette, type RuleColors, type StyleRead } from './colors';
 import { OLI_ALPHA, RULE_CELL, RULE_LI, RULE_LINE } from './constants';
 import type { BoardImage, DrawContext } from './context';
-import { drawPlaceholder } from './objects';
+import { drawMissingImage, drawPlaceholder } from './objects';
 
 type C2D = CanvasRenderingContext2D;
 
@@ -144,11 +144,17 @@ function sizeOf(img: CanvasImageSource): { w: number; h: number } | null {
 
 export { sizeOf as imageSize };
 
-/** An assigned page image; the loading frame until it is here. */
+const BG_FRAME = { x: 8, y: 8, w: 1584, h: 884 };
+
+/** An assigned page image; the loading frame until it is here, the missing-image tile once it is lost for good. */
 export function drawBackgroundImage(dc: DrawContext, img: BoardImage | null): void {
-  const size = img && !('missing' in img) ? sizeOf(img) : null;
-  if (!img || !size || 'missing' in img) {
-    drawPlaceholder(dc, { x: 8, y: 8, w: 1584, h: 884 }, img && 'missing' in img ? img.label : dc.loadingLabel);
+  if (img && 'missing' in img) {
+    drawMissingImage(dc, BG_FRAME, img.label);
+    return;
+  }
+  const size = img ? sizeOf(img) : null;
+  if (!img || !size) {
+    drawPlaceholder(dc, BG_FRAME, dc.loadingLabel);
     return;
   }
   const r = fitBackground(size.w, size.h);

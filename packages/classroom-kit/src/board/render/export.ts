@@ -10,6 +10,7 @@ import { EXPORT_SIZE } from './constants';
 import type { BoardImage, ImageLookup, MathPainter } from './context';
 import { drawAuthorTag } from './markers';
 import { drawPage } from './page';
+import { paintWhiteBeneath } from './white-beneath';
 
 export interface AuthorTag {
   x: number;
@@ -64,10 +65,7 @@ export async function renderPagePng(input: ExportInput): Promise<Blob | null> {
   const dc = { ctx, scale, palette: input.palette, chalkPalette: input.chalkPalette, images: input.images, math: input.math, loadingLabel: input.loadingLabel };
   drawPage(dc, input.page, { colors: input.colors });
   for (const t of input.tags ?? []) drawAuthorTag(dc, t.x, t.y, t.name, 1);
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalCompositeOperation = 'destination-over';
-  ctx.fillStyle = '#FFFFFF';
-  ctx.fillRect(0, 0, w, h);
+  paintWhiteBeneath(ctx, w, h);
   return encode(canvas);
 }
 

@@ -5,6 +5,7 @@ import { cdegToRad } from '../model/geometry';
 import { currentMathMeasure, lineBaselines, textLines } from '../model/layout';
 import { hasMathRun, textFont } from '../model/runs';
 import type { BBox, BObject } from '../model/types';
+import { missingImageTile } from '../missing-image/tile';
 import { inkShapeOf } from '../pen/front';
 import { fillBrush2, liveInkShape } from './brush';
 import { inkOf } from './colors';
@@ -231,7 +232,7 @@ function drawImage(dc: DrawContext, o: Drawable): void {
     return;
   }
   if (img && 'missing' in img) {
-    drawMissing(dc, b, img.label);
+    drawMissingImage(dc, b, img.label);
     return;
   }
   drawPlaceholder(dc, b, dc.loadingLabel);
@@ -264,15 +265,19 @@ export function drawPlaceholder(dc: DrawContext, b: BBox, label?: string): void 
   }
 }
 
-// Drawn in the image's box the way the 480 × 270 tile would be, scaled.
-let tileFor: ((label: string, gray: string) => CanvasImageSource | null) | null = null;
+// The tile is built here rather than by whoever imported the tile module
+// first, so every painting path (live board, thumbnails, export) shows it.
+type TileMaker = (label: string, gray: string) => CanvasImageSource | null;
+const defaultTile: TileMaker = (label, gray) => missingImageTile(label, gray);
+let tileFor: TileMaker | null = defaultTile;
 
-/** Installed by the missing-image module so every painting path shows the same tile. */
-export function setMissingTileMaker(fn: typeof tileFor): void {
-  tileFor = fn;
+/** Replaces the tile builder (tests, a host without canvases); none restores the default. */
+export function setMissingTileMaker(fn: TileMaker | null): void {
+  tileFor = fn ?? defaultTile;
 }
 
-function drawMissing(dc: DrawContext, b: BBox, label: string): void {
+/** A lost image's box: the missing-image tile scaled into it, or its dashed frame with the label. */
+export function drawMissingImage(dc: DrawContext, b: BBox, label: string): void {
   const tile = tileFor?.(label, dc.palette.gray) ?? null;
   if (tile) dc.ctx.drawImage(tile, b.x * dc.scale, b.y * dc.scale, b.w * dc.scale, b.h * dc.scale);
   else drawPlaceholder(dc, b, label);

@@ -19,6 +19,8 @@ export interface PageOptions {
   skip?: ReadonlySet<string>;
   /** Board units; objects whose bounds miss it are left out. */
   area?: Rect;
+  /** False: no background at all, for ink over something else (a shared screen, a held underlay). */
+  background?: boolean;
 }
 
 let fallbackColors: PageColors | null = null;
@@ -82,7 +84,7 @@ export function paintObjects(dc: DrawContext, objects: Iterable<BObject>): void 
 export function drawPage(dc0: DrawContext, page: PageState | null | undefined, options: PageOptions = {}): void {
   const dc = pageContext(dc0, page);
   dc.ctx.clearRect(0, 0, BOARD_W * dc.scale, BOARD_H * dc.scale);
-  drawPageBackground(dc, page, options);
+  if (options.background !== false) drawPageBackground(dc, page, options);
   if (!page) return;
   const skip = options.skip;
   const area = options.area;
@@ -104,7 +106,7 @@ export function drawRegion(dc0: DrawContext, page: PageState, rect: Rect, option
   c.rect(x0, y0, x1 - x0, y1 - y0);
   c.clip();
   c.clearRect(x0, y0, x1 - x0, y1 - y0);
-  drawPageBackground(dc, page, options);
+  if (options.background !== false) drawPageBackground(dc, page, options);
   paintObjects(dc, zOrder(page).filter((o) => wanted(o, options.skip, wide)));
   c.restore();
 }

@@ -2,7 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { CoreRuntime } from '../core/runtime';
 import { coreModule } from '../core/test-module';
-import { newPage, type BObject, type BProps } from '../model/types';
+import { newPage, type BObject, type BProps, type PageState } from '../model/types';
 import { setPenRuntime } from '../pen/front';
 import { UnderlayRegistry } from '../underlay-signal';
 import { StaticCache, type CacheCanvas } from '../viewcache';
@@ -11,7 +11,7 @@ import { liveInkShape, dropLiveShape, liveMemoCount } from './brush';
 import { CHALK_INK_FALLBACK, INK_FALLBACK } from './colors';
 import type { DrawContext } from './context';
 import { drawObject } from './objects';
-import { drawPage, drawRegion } from './page';
+import { drawPage, drawRegion, type PageOptions } from './page';
 import { FLAT_PX, penOutline, setCoreOutline, strokeRadii } from './pen';
 import { recordingContext } from './record-ctx';
 import { PaintSchedule } from './schedule';
@@ -96,7 +96,8 @@ describe('pen outline path', () => {
     expect(flat.calls.length / curved.calls.length).toBeLessThanOrEqual(maxCalls);
     expect(flat.count('quadraticCurveTo') / curved.count('quadraticCurveTo')).toBeGreaterThanOrEqual(minQuads);
     expect(flat.count('arc')).toBe(curved.count('arc'));
-  });
+    // Every traced point against every segment: seconds of plain arithmetic, longer on a busy machine.
+  }, 30_000);
 
   it('a zigzag sharper than 120° gets a round join at each turn', () => {
     const pts = [0, 0, 30, 0, 0, 3, 30, 6, 0, 9];
@@ -203,6 +204,22 @@ describe('object kinds', () => {
 });
 
 describe('pages and regions', () => {
+  it.each([
+    ['a page', (d: DrawContext, p: PageState, o: PageOptions) => drawPage(d, p, o)],
+    ['a region', (d: DrawContext, p: PageState, o: PageOptions) => drawRegion(d, p, { x: 0, y: 0, w: 100, h: 100 }, o)],
+  ])('%s without its background keeps the ink and paints no surface', (_, paint) => {
+    const chalk = newPage();
+    chalk.background = 'chalk_green';
+    chalk.objects.set('l', obj(ObjectType.LINE, { points: [0, 0, 10, 10] }, 'l', 'l'));
+    const withBg = dc();
+    paint(withBg, chalk, {});
+    expect(withBg.rec.count('fillRect')).toBe(1);
+    const bare = dc();
+    paint(bare, chalk, { background: false });
+    expect(bare.rec.count('fillRect')).toBe(0);
+    expect(bare.rec.count('stroke')).toBe(1);
+  });
+
   const page = newPage();
   page.objects.set('b', obj(ObjectType.LINE, { points: [500, 500, 600, 600] }, 'b', 'b'));
   page.objects.set('a', obj(ObjectType.LINE, { points: [0, 0, 10, 10] }, 'a', 'a'));

@@ -10,6 +10,7 @@ import { drawRuled, drawGrid, type PageColors, defaultPageColors } from './backg
 import { chalkDotColor, chalkRuleColors, chalkSurface, readChalkPalette, type InkPalette, type RuleColors } from './colors';
 import type { ImageLookup } from './context';
 import { drawPage } from './page';
+import { paintWhiteBeneath } from './white-beneath';
 
 export const THUMB_DEFAULT_W = 160;
 export const THUMB_DEFAULT_H = 90;
@@ -32,12 +33,12 @@ function softCanvas(w: number, h: number): { canvas: HTMLCanvasElement; ctx: Can
 }
 
 function paintThumb(ctx: CanvasRenderingContext2D, page: PageState | null, palette: InkPalette, images: ImageLookup, w: number, h: number, chalk: InkPalette | undefined, crop: Crop | undefined, colors?: PageColors): void {
-  ctx.fillStyle = '#FFFFFF';
-  ctx.fillRect(0, 0, w, h);
   const scale = crop ? w / crop.w : w / BOARD_W;
   if (crop) ctx.translate(-crop.x * scale, -crop.y * scale);
   const c = colors ?? defaultPageColors();
   drawPage({ ctx, scale, palette, chalkPalette: chalk ?? c.chalk, images, thumb: true }, page, { colors: c });
+  // drawPage clears the page first, so white filled before it would be lost.
+  paintWhiteBeneath(ctx, w, h);
 }
 
 export function thumbnail(page: PageState | null, palette: InkPalette, images: ImageLookup, width = 320, height = 180, crop?: Crop, chalk?: InkPalette): string | null {
