@@ -43,7 +43,7 @@ describe('the lobby applies a seat-taking answer', () => {
     ['admission expired', { step: 'lobby', ticket: ticket() }, 0, ticket(), [`setTicket:${JSON.stringify(ticket())}`, 'setPhase:waiting']],
     ['first failure', { step: 'error', failure: 'network' }, 0, ticket(), ['retryAfter:1000:1']],
     ['third failure', { step: 'error', failure: 'server' }, 2, ticket(), ['retryAfter:4000:3']],
-    ['fourth failure', { step: 'error', failure: 'server' }, 3, ticket(), ['setPhase:waiting']],
+    ['fourth failure: the retry band', { step: 'error', failure: 'server' }, 3, ticket(), ['setPhase:waiting', 'seatFailed']],
     ['ask', { step: 'ask', deviceLabel: 'x' }, 0, ticket(), ['setPhase:waiting']],
   ])('%s', (_n, step, attempt, t, expected) => {
     const r = recorder();

@@ -72,6 +72,8 @@ export interface SeatPorts extends EntryPorts {
   setPhase(phase: 'waiting' | 'admitted'): void;
   rereadSession(): void;
   retryAfter(ms: number, attempt: number): void;
+  /** Seat taking gave up after its retries (the lobby's retry band). */
+  seatFailed?(): void;
 }
 
 /** The lobby's effect of one seat-taking answer. */
@@ -103,6 +105,7 @@ export function applySeatStep(step: Step, attempt: number, ticket: LobbyTicket, 
       return;
     case 'waiting':
       p.setPhase('waiting');
+      if (a.gaveUp) p.seatFailed?.();
       return;
   }
 }

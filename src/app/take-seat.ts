@@ -17,7 +17,8 @@ export type SeatAction =
   | { kind: 'blocked'; step: Extract<Step, { step: 'blocked' }> }
   | { kind: 'newTicket'; step: Extract<Step, { step: 'lobby' }> }
   | { kind: 'retry'; afterMs: number }
-  | { kind: 'waiting' };
+  /** `gaveUp`: the retries ran out on failures. */
+  | { kind: 'waiting'; gaveUp?: true };
 
 /** What the lobby does with one seat-taking answer. */
 export function seatAction(step: Step, attempt: number, r: number = Math.random()): SeatAction {
@@ -31,7 +32,7 @@ export function seatAction(step: Step, attempt: number, r: number = Math.random(
     case 'lobby':
       return { kind: 'newTicket', step };
     case 'error':
-      return attempt < TAKE_SEAT_RETRIES ? { kind: 'retry', afterMs: takeSeatRetryMs(attempt, r) } : { kind: 'waiting' };
+      return attempt < TAKE_SEAT_RETRIES ? { kind: 'retry', afterMs: takeSeatRetryMs(attempt, r) } : { kind: 'waiting', gaveUp: true };
     default:
       return { kind: 'waiting' };
   }

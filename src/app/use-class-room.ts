@@ -42,6 +42,7 @@ import { reportSessionLost } from './apollo';
 import { endStay, openStay } from './class-stay';
 import { focus, useFocusView } from './focus';
 import { useRoomFocus } from './focus-room';
+import { useRejoinedAt } from './entry-lobby';
 import { endsLinkSession } from './join';
 import { useLobbyStore } from './lobby-store';
 import { useRoomStore, type RoomJoin } from './room';
@@ -56,6 +57,7 @@ import { onSessionEnded, onSwitched, storeNoticePorts, type EndOfBoard } from '.
 import { roomPropsOf, useStableCallbacks } from './room-props';
 import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
 import { useSessionBoardHolder } from './session-board';
+import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { useLeaveOnWindowClose } from './window-close';
 
@@ -111,7 +113,10 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const [mutedAt, setMutedAt] = useState<number | null>(null);
   const [speakEvent, setSpeakEvent] = useState<SpeakEvent | null>(null);
   const [reactions, setReactions] = useState<{ of: Record<string, Reaction>; at: Record<string, number> }>({ of: {}, at: {} });
-  const [watermarkSeen, setWatermarkSeen] = useState(false);
+  const [watermarkSeen, markWatermarkSeen] = useWatermarkSeen(me?.id ?? null);
+  // Handed over by the lobby's seat taking, for this stay's "you rejoined" band.
+  const [rejoinedLeftAt] = useState(() => useRejoinedAt.getState().bySubject[subjectId] ?? null);
+  useEffect(() => useRejoinedAt.getState().forget(subjectId), [subjectId]);
   const [rejoining, setRejoining] = useState(false);
   const notices = useMemo(() => storeNoticePorts(subjectId), [subjectId]);
   const leaving = useRef({ offline: false });
@@ -361,7 +366,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     onReact: (reaction: Reaction) => mutate(client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } })),
     onSpeakResult: (turnId: string, status: string, reason?: string) =>
       mutate(client.mutate({ mutation: REPORT_SPEAK_TURN, variables: { sessionId, turnId, status: status as SpeakTurnStatus, failReason: (reason ?? null) as SpeakFailReason | null } })),
-    onWatermarkSeen: () => setWatermarkSeen(true),
+    onWatermarkSeen: () => markWatermarkSeen(),
     onLeaveStage: () => mutate(client.mutate({ mutation: LEAVE_STAGE, variables: { sessionId } })),
     onPin: (p: { boardId: string; pageId: string; x: number; y: number }) =>
       mutate(client.mutate({ mutation: PIN_HAND, variables: { sessionId, ...p } }), () => controller.readHands()),
@@ -406,7 +411,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       reactionStamps: reactions.at,
       speakEvent,
       focus: view.focus,
-      rejoinedLeftAt: null,
+      rejoinedLeftAt,
       watermarkSeen,
       level: (levels?.boardUiLevel as UiLevel | undefined) ?? undefined,
       ageBand: levels?.ageBand ?? undefined,
@@ -415,6 +420,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         classSync: board.sync,
         hiddenSeq: board.hiddenSeq,
         pageCount: board.board?.pages.length ?? 0,
+        // The whole class holding the pen reads "Cả lớp đang được viết".
+        ...(session?.studentTotal ? { classTotal: session.studentTotal } : {}),
       },
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,

@@ -8,20 +8,20 @@ import { DeviceCheck } from '@moravine/classroom-kit/screens/index';
 import { guardJoin, type JoinChoice } from '@moravine/classroom-kit/logic/device-check';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import { ME, NETWORK_PROBE, ROOM_ENTRY } from '../api';
-import { errorReason, failureOf } from '../lib/errors';
-import { openPrivacySettings, roomShell } from '../lib/shell';
+import { failureOf } from '../lib/errors';
+import { openPrivacySettings, roomShell, setLinkScope } from '../lib/shell';
 import { announceJoin, newerTabClaimed, watchOtherTabs } from '../lib/other-tab';
 import { teacherKey } from '../components/ClassCard';
 import { useClassroom } from '../app/store';
 import { useEntryVars } from '../app/card-session';
 import { isLinkViewer, useJoinLink } from '../app/join';
 import { useEnter } from '../app/enter';
-import { endedBanner, noLessonBanner, notYetBanner, stepOfFailure, type Banner, type Step } from '../app/entry-steps';
+import type { Banner, Step } from '../app/entry-steps';
 import { applyCheckStep, type CheckPorts } from '../app/entry-effects';
 import { useLobbyStore } from '../app/lobby-store';
 import { useRoomStore } from '../app/room';
 import { lobbyExits } from '../app/lobby-exits';
-import { lobbyGoneBanner } from './lobby-banners';
+import { checkEntryOf } from './check-entry';
 
 const subjectOf = (p: Record<string, unknown>) => (typeof p.subjectId === 'string' ? p.subjectId : '');
 
@@ -46,6 +46,9 @@ export function StudentCheckScreen() {
   const [switching, setSwitching] = useState(false);
   const [switchError, setSwitchError] = useState(false);
   const lastChoice = useRef<JoinChoice | null>(null);
+  // The attempt whose end may still clear the busy button: one given up after
+  // its wait must not stop the spinner of the retry that followed it.
+  const attemptNo = useRef(0);
 
   // Each check is a fresh test: both devices back on.
   useEffect(() => setMedia({ micOn: true, camOn: true }), [subjectId, setMedia]);
@@ -63,26 +66,19 @@ export function StudentCheckScreen() {
 
   // What the entry says before any check.
   useEffect(() => {
-    if (entryQ.error) {
-      const reason = errorReason(entryQ.error);
-      if (reason === 'ROOM_FORBIDDEN') goHome(lobbyGoneBanner(link));
-      else if (reason?.startsWith('LINK_') || reason === 'SCOPE_SESSION_MISMATCH') {
-        const s = stepOfFailure(entryQ.error);
-        if (s.step === 'flash') goHome(s.banner);
-      }
-      return;
-    }
-    if (!entryQ.data) return;
-    const e = entryQ.data.roomEntry;
-    if (!e) return goHome(link ? lobbyGoneBanner(true) : undefined);
-    const n = { subjectName: e.subjectName, className: e.className };
-    const withNext = (b: Banner): Banner => (e.next ? { ...b, text: t('s18.next', { when: `${e.next.date} ${clock(Date.parse(e.next.startsAt))}` }) } : b);
-    if (e.state === 'REMOVED') {
+    if (!entryQ.error && !entryQ.data) return;
+    const read = entryQ.error ? { error: entryQ.error } : { entry: entryQ.data?.roomEntry ?? null };
+    const c = checkEntryOf(read, link, Date.now(), (when) => t('s18.next', { when }));
+    if (c.go === 'removed') {
       useLobbyStore.getState().setBlock(subjectId, 'REMOVED');
       openRoom();
-    } else if (e.state === 'NOT_YET') goHome(notYetBanner(n, e.opensAt));
-    else if (e.state === 'ENDED') goHome(withNext(endedBanner(n)));
-    else if (e.state === 'NO_LESSON_TODAY') goHome(withNext(noLessonBanner(n)));
+    } else if (c.go === 'home') {
+      if (c.dropLink) {
+        useJoinLink.getState().clear();
+        void setLinkScope(null).catch(() => undefined);
+      }
+      goHome(c.banner);
+    }
   }, [entryQ.data, entryQ.error, goHome, link, openRoom, subjectId, t]);
 
   const ports = (): CheckPorts => {
@@ -133,13 +129,18 @@ export function StudentCheckScreen() {
       return;
     }
     let step: Step | null = null;
+    const no = ++attemptNo.current;
     void guardJoin(
       async () => {
         step = await attempt(choice, false);
       },
-      () => setJoinError('network'),
+      () => {
+        // Given up: the error shows and "Thử lại" works again at once.
+        setJoining(false);
+        setJoinError('network');
+      },
     ).then((inTime) => {
-      setJoining(false);
+      if (inTime && no === attemptNo.current) setJoining(false);
       if (inTime && step) return applyCheckStep(step, ports());
       // Too late: the error stays; a lobby place taken meanwhile is given back.
       const late = step as Step | null;

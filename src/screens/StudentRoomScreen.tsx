@@ -19,6 +19,8 @@ import { useSessionChannel } from '../app/rt';
 import { useLeaveOnWindowClose } from '../app/window-close';
 import { useEnter } from '../app/enter';
 import { applySeatStep, leaveLobbyThenHome, lobbyGone, type SeatPorts } from '../app/entry-effects';
+import { lobbySeatPorts, onLobbyMessage } from '../app/entry-lobby';
+import { reportSessionLost } from '../app/apollo';
 import type { Banner, Step } from '../app/entry-steps';
 import { useLobbyGone } from '../app/lobby-gone';
 import { sendLeaveKeepAlive } from '../app/lobby-exit';
@@ -26,7 +28,7 @@ import { lobbyExits } from '../app/lobby-exits';
 import { useLobbyStore, type LobbyTicket } from '../app/lobby-store';
 import { useRoomStore, type RoomJoin } from '../app/room';
 import { useClassroom } from '../app/store';
-import { isLinkViewer, useJoinLink } from '../app/join';
+import { endsLinkSession, isLinkViewer, useJoinLink } from '../app/join';
 import { lobbyGoneBanner } from './lobby-banners';
 import { BlockedScreen } from './BlockedScreen';
 import { StudentNotice } from './StudentNotice';
@@ -104,8 +106,12 @@ function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }
   const [phase, setPhase] = useState<'waiting' | 'admitted'>('waiting');
   const [error, setError] = useState(false);
   const seatChain = useRef(0);
+  // The running seat chain follows an admission: only then does giving up show the retry band.
+  const forAdmission = useRef(false);
   const entryId = ticket.entry.id;
   const names = { subjectName: session.subjectName, className: session.className };
+  const latestSession = useRef(session);
+  latestSession.current = session;
 
   const goHome = useCallback(
     (banner?: Banner): Promise<void> => {
@@ -115,25 +121,8 @@ function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }
     [navigate],
   );
 
-  const seatPorts = (): SeatPorts => {
-    const lobby = useLobbyStore.getState();
-    const room = useRoomStore.getState();
-    return {
-      setJoin: (j) => room.setJoin(subjectId, j),
-      clearJoin: () => room.clearJoin(subjectId),
-      // The ticket taken for the seat is used, not left.
-      setTicket: (tk) => lobby.setTicket(subjectId, tk),
-      clearTicket: () => {
-        lobbyExits.markLeft(entryId);
-        lobby.clearTicket(subjectId);
-      },
-      setBlock: (b) => lobby.setBlock(subjectId, b),
-      clearBlock: () => lobby.clearBlock(subjectId),
-      setNotice: (n) => {
-        lobbyExits.markLeft(entryId);
-        lobby.setNotice(subjectId, n);
-      },
-      openRoom: () => undefined,
+  const seatPorts = (): SeatPorts =>
+    lobbySeatPorts(subjectId, entryId, {
       goHome,
       setPhase,
       rereadSession: () => void client.query({ query: CLASS_SESSION, variables: { id: ticket.session.id }, fetchPolicy: 'network-only' }).catch(() => undefined),
@@ -141,27 +130,34 @@ function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }
         const chain = seatChain.current;
         setTimeout(() => chain === seatChain.current && void takeSeat(attempt), ms);
       },
-    };
-  };
+      seatFailed: () => {
+        if (forAdmission.current) setError(true);
+      },
+    });
 
-  const takeSeat = async (attempt = 0) => {
-    if (attempt === 0) seatChain.current += 1;
+  const takeSeat = async (attempt = 0, admission = false) => {
+    if (attempt === 0) {
+      seatChain.current += 1;
+      forAdmission.current = admission;
+    }
     const step = await enter({ switchDevice: false, lobbyIfNeeded: true }, names);
     applySeatStep(step, attempt, ticket, seatPorts());
   };
 
   const offline = useSessionChannel(session.id, {
-    onMessage: (m) => {
-      if (m.type === 'admitted' && m.entry_id === entryId) {
-        setPhase('admitted');
-        void takeSeat(0);
-      } else if (m.type === 'session.ended') seatPorts().setNotice({ kind: 'ended', home: true });
-      else if (m.type === 'device.superseded') seatPorts().setNotice({ kind: 'switched', home: true });
-      else if (m.type === 'participant.removed') {
-        seatPorts().clearTicket();
-        useLobbyStore.getState().setBlock(subjectId, 'REMOVED');
-      } else if (m.type === 'session.changed' || m.type === 'lobby.changed') void sessionQ.refetch().catch(() => undefined);
-    },
+    onMessage: (m) =>
+      onLobbyMessage(m, subjectId, {
+        entryId,
+        session: () => latestSession.current,
+        endsLinkSession: (reason) => endsLinkSession(me, ticket.session.id, reason),
+        sessionLost: (reason) => reportSessionLost(reason),
+        admitted: () => {
+          setError(false);
+          setPhase('admitted');
+          void takeSeat(0, true);
+        },
+        rereadSession: () => void sessionQ.refetch().catch(() => undefined),
+      }),
     // An admission may have been missed while the channel was away.
     onResync: () => void takeSeat(0),
     onOfflinePoll: () => void takeSeat(0),

@@ -1,7 +1,8 @@
 // Entering a class in Debian's Chromium with fake devices, against the test
 // school server: home → device check → lobby → admitted → the seat (after a
-// failed first take), a lock and a removal while waiting, another device with
-// and without switching, and leaving the lobby.
+// failed first take), a seat that keeps failing, a join that hangs, a lock and
+// a removal while waiting, another device with and without switching, and
+// leaving the lobby.
 //   node --test tests/browser/room-entry.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -69,6 +70,21 @@ describe('entering a class in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
+  it('a seat that still fails after its retries shows the retry band, and "Thử lại" enters', async (t) => {
+    const { page } = await signedIn(t);
+    await toLobby(page);
+    await watching();
+    const [entry] = await mine();
+    // The first take and its three retries.
+    await app.control('fault', { kind: 'gql-status', operation: 'ClassroomJoinSession', status: 503, count: 4 });
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    const band = page.getByRole('alert').filter({ hasText: 'Chưa vào được phòng chờ' });
+    await band.waitFor({ timeout: 20_000 });
+    assert.equal(await page.locator('main[data-screen="lobby"]').getAttribute('data-phase'), 'waiting');
+    await band.getByRole('button', { name: 'Thử lại' }).click();
+    await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+  });
+
   it('a lock while waiting turns the lobby into the locked form within the re-check', async (t) => {
     const { page } = await signedIn(t);
     await toLobby(page);
@@ -83,6 +99,17 @@ describe('entering a class in Chromium', () => {
     await page.locator('main[data-screen="blocked"][data-block="REMOVED"]').waitFor({ timeout: 12_000 });
   });
 
+  it('the lesson ending while waiting shows the ended page and gives no place back', async (t) => {
+    const { page, errors } = await signedIn(t);
+    await toLobby(page);
+    await watching();
+    await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
+    await page.locator('main[data-screen="notice"][data-notice="ended"]').waitFor({ timeout: 12_000 });
+    const leaves = (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomLeaveLobby');
+    assert.equal(leaves.length, 0);
+    assert.deepEqual(errors, []);
+  });
+
   it('leaving the lobby asks, gives the place back once and goes home', async (t) => {
     const { page } = await signedIn(t);
     await toLobby(page);
@@ -95,6 +122,29 @@ describe('entering a class in Chromium', () => {
     assert.equal((await mine())[0].status, 'LEFT');
     const leaves = (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomLeaveLobby');
     assert.equal(leaves.length, 1);
+  });
+
+  it('a join that hangs past its wait shows the error with a free button, and the retry reaches the lobby', async (t) => {
+    const { page } = await signedIn(t);
+    await toCheck(page);
+    await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+    const hang = await app.control('fault', { kind: 'gql-hang', operation: 'ClassroomJoinSession' });
+    // The page clock only from here: the check itself runs on real time.
+    await page.clock.install();
+    const join = page.getByRole('button', { name: 'Vào phòng chờ' });
+    await join.click();
+    await page.getByRole('button', { name: 'Đang vào phòng chờ…' }).waitFor();
+    await page.clock.fastForward(30_000);
+    const error = page.getByRole('alert').filter({ hasText: 'Chưa mở được lớp' });
+    await error.waitFor();
+    await join.waitFor();
+    assert.equal(await join.getAttribute('aria-busy'), null, 'the join button is not busy after the wait');
+    assert.equal(await join.isEnabled(), true);
+
+    const off = await fetch(`${app.url}/__test/fault/${hang.id}`, { method: 'DELETE' });
+    assert.equal(off.status, 200);
+    await error.getByRole('button', { name: 'Thử lại' }).click();
+    await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 15_000 });
   });
 
   it('another device in the class: staying goes home, switching takes the seat', async (t) => {

@@ -184,11 +184,18 @@ export interface PermissionKeys {
  * Text keys of the permission alert: the desktop shell says "Máy chưa cho…",
  * a browser "Trình duyệt đang chặn…"; the steps depend on where the switch is.
  */
+const isDesktopShell = (shell: Shell) => shell === 'macos' || shell === 'windows' || shell === 'tablet';
+
+/** "Mở Cài đặt" is offered wherever the desktop shell can open the privacy pane: in the permission alert and in the gate alike. */
+export function offersOpenSettings(shell: Shell, canOpenSettings: boolean): boolean {
+  return isDesktopShell(shell) && canOpenSettings;
+}
+
 export function permissionKeys(blocked: FailedDevices, shell: Shell, canOpenSettings = false): PermissionKeys {
-  const desktop = shell === 'macos' || shell === 'windows' || shell === 'tablet';
+  const desktop = isDesktopShell(shell);
   const title = `${desktop ? 'permApp' : 'permBrowser'}.${blocked}`;
   if (!desktop) return { title, text: shell === 'safari' ? 'permSteps.safari' : 'permSteps.browser', openSettings: false };
-  if (canOpenSettings) return { title, text: 'permSteps.openSettings', openSettings: true };
+  if (offersOpenSettings(shell, canOpenSettings)) return { title, text: 'permSteps.openSettings', openSettings: true };
   return { title, text: shell === 'macos' ? 'permSteps.macos' : shell === 'windows' ? 'permSteps.windows' : 'permSteps.other', openSettings: false };
 }
 

@@ -108,6 +108,27 @@ describe('the gate', () => {
     }
   });
 
+  it.each([
+    ['macos', true, true],
+    ['windows', true, true],
+    ['tablet', true, true],
+    ['macos', false, false],
+    ['browser', true, false],
+    ['safari', true, false],
+  ] as const)('in %s, the shell opening privacy settings: %s, offers "Mở Cài đặt": %s', (shell, settings, offered) => {
+    // The camera fails without being blocked, so only the gate can offer the button.
+    fake.media = media('ok', 'busy');
+    const onOpenSettings = vi.fn(() => Promise.resolve());
+    render(<DeviceCheck {...props({ shell, requireWorkingDevices: true, onOpenSettings: settings ? onOpenSettings : undefined })} />);
+    screen.getByText('Camera chưa hoạt động');
+    const open = screen.queryByRole('button', { name: 'Mở Cài đặt' });
+    expect(open !== null).toBe(offered);
+    if (open) {
+      fireEvent.click(open);
+      expect(onOpenSettings).toHaveBeenCalledWith('cam');
+    }
+  });
+
   it('asks to re-read the rule and tries the devices again', () => {
     fake.media = media('pending', 'ok');
     const p = props({ requireWorkingDevices: true, onRecheckRules: vi.fn() });
@@ -115,6 +136,23 @@ describe('the gate', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Kiểm tra lại' }));
     expect(p.onRecheckRules).toHaveBeenCalled();
     expect(fake.media.retry).toHaveBeenCalled();
+  });
+});
+
+describe('choosing a microphone', () => {
+  it('tests the chosen one at once, and the one in use again', () => {
+    const mics = [{ deviceId: 'mic-a', label: 'Mic máy' }, { deviceId: 'mic-b', label: '' }];
+    fake.media = media('silent', 'ok', { mics, hasOtherMic: true });
+    render(<DeviceCheck {...props()} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Chọn mic khác' }));
+    const inUse = screen.getByRole('radio', { name: /Mic máy/ });
+    expect((inUse as HTMLInputElement).checked).toBe(true);
+    fireEvent.click(inUse);
+    expect(fake.media.chooseMic).toHaveBeenCalledTimes(1);
+    expect(fake.media.chooseMic).toHaveBeenLastCalledWith('mic-a');
+    fireEvent.click(screen.getByRole('radio', { name: 'Mic 2' }));
+    expect(fake.media.chooseMic).toHaveBeenCalledTimes(2);
+    expect(fake.media.chooseMic).toHaveBeenLastCalledWith('mic-b');
   });
 });
 

@@ -16,6 +16,7 @@ import {
   failedDevices,
   JOIN_ARM_MS,
   micNeedsFix,
+  offersOpenSettings,
   permissionKeys,
   type FailedDevices,
   type JoinChoice,
@@ -246,7 +247,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
             text={t.gate[gate][1]}
             actions={
               <>
-                {p.shell === 'macos' && p.onOpenSettings ? (
+                {offersOpenSettings(p.shell, !!p.onOpenSettings) ? (
                   <Button variant="secondary" student onClick={() => openSettings(gate)}>
                     {t.openSettings}
                   </Button>

@@ -31,6 +31,22 @@ export interface WaitingRoomProps {
   locked?: LockedForm | null;
 }
 
+// Timers longer than this are re-armed: browsers fire longer ones at once.
+const MAX_TIMER_MS = 24 * 60 * 60 * 1000;
+
+/** Whether the start time has passed; turns true at the start even if nothing else renders. */
+function useStarted(startsAt: string | null | undefined, now: number | undefined): boolean {
+  const at = startsAt ? Date.parse(startsAt) : NaN;
+  const [, setTick] = useState(0);
+  const started = Number.isFinite(at) && at <= (now ?? Date.now());
+  useEffect(() => {
+    if (now !== undefined || started || !Number.isFinite(at)) return;
+    const timer = setTimeout(() => setTick((n) => n + 1), Math.min(Math.max(0, at - Date.now()), MAX_TIMER_MS));
+    return () => clearTimeout(timer);
+  });
+  return started;
+}
+
 export function WaitingRoom(p: WaitingRoomProps) {
   const t = waitingTexts(p.language);
   const heading = useRef<HTMLHeadingElement>(null);
@@ -40,7 +56,7 @@ export function WaitingRoom(p: WaitingRoomProps) {
   useEffect(() => heading.current?.focus(), []);
 
   const look = lobbyLook(t, p);
-  const started = p.header.startsAt ? Date.parse(p.header.startsAt) <= (p.now ?? Date.now()) : false;
+  const started = useStarted(p.header.startsAt, p.now);
   const sub = [p.header.teacher, p.header.times].filter(Boolean).join(' · ');
   const signal = p.offline ? 'one' : p.phase === 'joining' ? 'busy' : 'full';
 

@@ -72,7 +72,14 @@ export function micItem({ t, status, micOn, audioOk, media, fixVariant, listOpen
       {media.mics.length < 2 ? <p>{t.oneMic}</p> : null}
       {media.mics.map((m, i) => (
         <label key={m.deviceId}>
-          <input type="radio" name="dc-mic" checked={m.deviceId === media.currentMicId} onChange={() => media.chooseMic(m.deviceId)} />
+          <input
+            type="radio"
+            name="dc-mic"
+            checked={m.deviceId === media.currentMicId}
+            onChange={() => media.chooseMic(m.deviceId)}
+            // The one in use never changes, so its click is what tests it again.
+            onClick={() => m.deviceId === media.currentMicId && media.chooseMic(m.deviceId)}
+          />
           {m.label || fill(t.micN, { n: i + 1 })}
           {m.deviceId === media.currentMicId ? <span> {t.inUse}</span> : null}
         </label>
