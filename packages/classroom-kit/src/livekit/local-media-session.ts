@@ -85,6 +85,12 @@ export class LocalMediaSession {
     this.sync();
   };
 
+  /** The microphone again, as a new attempt; the camera is left as it is. */
+  retryMic = (): void => {
+    this.micAttempt++;
+    this.sync();
+  };
+
   nextMic = (): void => {
     if (this.mics.length < 2) return this.retryMic();
     const at = this.mics.findIndex((m) => m.deviceId === this.currentMicId);
@@ -118,10 +124,6 @@ export class LocalMediaSession {
     this.listeners.clear();
   }
 
-  private retryMic(): void {
-    this.micAttempt++;
-    this.sync();
-  }
 
   private sync(): void {
     if (this.disposed) return;

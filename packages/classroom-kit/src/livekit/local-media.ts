@@ -18,6 +18,7 @@ export interface LocalMediaOptions {
 
 export interface LocalMedia extends LocalMediaState {
   retry(): void;
+  retryMic(): void;
   nextMic(): void;
   chooseMic(deviceId: string): void;
 }
@@ -73,6 +74,7 @@ export function useLocalMedia(options: LocalMediaOptions, devices: LocalMediaDev
     () => ({
       ...state,
       retry: live ? live.retry : noop,
+      retryMic: live ? live.retryMic : noop,
       nextMic: live ? live.nextMic : noop,
       chooseMic: live ? live.chooseMic : noop,
     }),

@@ -24,7 +24,7 @@ function media(mic: MicStatus, cam: CamStatus, more: Partial<LocalMedia> = {}): 
   return {
     mic, cam, level: mic === 'ok' ? 0.2 : 0, videoTrack: null, micOpened: mic !== 'checking', micLabel: 'Mic máy', micDeviceId: 'mic-a',
     mics: [{ deviceId: 'mic-a', label: 'Mic máy' }], currentMicId: 'mic-a', camDeviceId: 'cam-a', hasOtherMic: false,
-    retry: vi.fn(), nextMic: vi.fn(), chooseMic: vi.fn(), ...more,
+    retry: vi.fn(), retryMic: vi.fn(), nextMic: vi.fn(), chooseMic: vi.fn(), ...more,
   };
 }
 
@@ -153,6 +153,14 @@ describe('choosing a microphone', () => {
     fireEvent.click(screen.getByRole('radio', { name: 'Mic 2' }));
     expect(fake.media.chooseMic).toHaveBeenCalledTimes(2);
     expect(fake.media.chooseMic).toHaveBeenLastCalledWith('mic-b');
+  });
+
+  it("the microphone's own retry asks for the microphone only, leaving a working camera open", () => {
+    fake.media = media('busy', 'ok');
+    render(<DeviceCheck {...props()} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Thử lại' }));
+    expect(fake.media.retryMic).toHaveBeenCalledTimes(1);
+    expect(fake.media.retry).not.toHaveBeenCalled();
   });
 });
 

@@ -57,7 +57,7 @@ export function micItem({ t, status, micOn, audioOk, media, fixVariant, listOpen
   const name = media.mics.length > 1 && media.micLabel ? fill(t.using, { name: media.micLabel }) : null;
   const nameLine = name ? <p className="dc-using">{name}</p> : null;
   const retry = (
-    <Button key="retry" variant={fixVariant} student onClick={() => media.retry()}>
+    <Button key="retry" variant={fixVariant} student onClick={() => media.retryMic()}>
       {t.retry}
     </Button>
   );
