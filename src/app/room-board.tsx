@@ -2,28 +2,61 @@
 // teacher's board, its latest toast, and a PNG export of the viewed page
 // (the board is open here, so the status chip offers no export of its own).
 
-import { useMemo, useState } from 'react';
-import { BoardStudent, boardT, type BoardToast, type Translate } from '@moravine/classroom-kit/board/student';
+import { useEffect, useMemo, useState } from 'react';
+import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/student';
 import { useExportPng } from '@moravine/classroom-kit/board/student/board-effects';
+import { nextToastSeq } from '@moravine/classroom-kit/board/student/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
+import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
+import { boardPeopleOf, boardPinsOf } from './room-board-people';
+import { BoardToastLine, useBoardToast } from './room-board-toast';
+import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
+
+export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'>;
 
 export interface RoomBoardProps {
   active: ActiveBoard;
-  viewer: StudentRoomProps['viewer'];
-  language: StudentRoomProps['language'];
-  level: StudentRoomProps['board']['level'];
+  room: RoomBoardRoom;
   classTotal?: number;
 }
 
-export function RoomBoard({ active, viewer, language, level, classTotal }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal }: RoomBoardProps) {
+  const { viewer, language, header, teacher, assistant, hands, board } = room;
+  const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
   const me = useMemo(() => ({ id: viewer.id, name: viewer.fullName }), [viewer.id, viewer.fullName]);
-  const [toast, setToast] = useState<BoardToast | null>(null);
+  const people = useMemo(() => boardPeopleOf({ header, viewer, teacher, assistant, hands }), [header, viewer, teacher, assistant, hands]);
+  const you = kitTables[language === 'EN' ? 'en' : 'vi'].room.you ?? '';
+  const pins = useMemo(() => boardPinsOf(hands, initial.id, viewer.id, you), [hands, initial.id, viewer.id, you]);
+  const [toast, setToast] = useBoardToast();
   const [engine, setEngine] = useState<BoardEngine | null>(null);
+  const [stageUid, setStageUid] = useState<string | null>(null);
+  const armed = usePinArm(hands.some((h) => h.accountId === viewer.id), stageUid === viewer.id);
   const t = boardT(language);
+
+  const onPin = (x: number, y: number) => {
+    const pageId = engine?.getState().viewPageId;
+    if (!pageId) return;
+    armed.placed();
+    const r = board.onPin({ boardId: initial.id, pageId, x, y }) as unknown;
+    // Only an answer tells success from failure; a call that answers nothing says nothing.
+    if (!isThenable(r)) return;
+    r.then(
+      () => {
+        const toast = pinToastOf(true, level ?? 'G3_5', language, nextToastSeq());
+        if (toast.speak && engine?.getState().options.readAloud) speak(toast.text, language);
+        setToast(toast);
+      },
+      () => {
+        setToast(pinToastOf(false, level ?? 'G3_5', language, nextToastSeq()));
+        armed.failed();
+      },
+    );
+  };
+
   return (
     <section data-part="class-board" data-board={initial.id}>
       <BoardStudent
@@ -33,15 +66,47 @@ export function RoomBoard({ active, viewer, language, level, classTotal }: RoomB
         level={level}
         language={language}
         classTotal={classTotal}
+        staff={people.staff}
+        leadName={people.leadName}
+        leadGender={people.leadGender}
+        nameOf={people.nameOf}
+        // A rejected leave reaches the board, which then says it failed.
+        onLeaveStage={() => board.onLeaveStage() as unknown as Promise<unknown> | void}
+        onStage={setStageUid}
+        pins={pins}
+        pinArmed={armed.on}
+        onPin={onPin}
         onToast={setToast}
         onEngine={setEngine}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} /> : null}
-      <p data-part="board-toast" role="status" data-kind={toast?.kind}>
-        {toast?.text ?? ''}
-      </p>
+      <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );
+}
+
+function isThenable(v: unknown): v is PromiseLike<unknown> {
+  return !!v && typeof (v as PromiseLike<unknown>).then === 'function';
+}
+
+/** Pinning armed by the student's own raise, for its time, while the hand is up. */
+function usePinArm(handUp: boolean, atBoard: boolean) {
+  // A hand already up when the board opens was not raised for this board.
+  const [arm, setArm] = useState<PinArm>(() => ({ ...PIN_ARM_IDLE, handUp }));
+  const [, tick] = useState(0);
+  useEffect(() => {
+    setArm((s) => pinArmStep(s, { kind: 'hands', up: handUp, boardShown: true, atBoard, now: Date.now() }));
+  }, [handUp, atBoard]);
+  useEffect(() => {
+    if (arm.until === null) return;
+    const id = setTimeout(() => tick((n) => n + 1), Math.max(0, arm.until - Date.now()));
+    return () => clearTimeout(id);
+  }, [arm.until]);
+  return {
+    on: pinArmed(arm, Date.now()) && !atBoard,
+    placed: () => setArm((s) => pinArmStep(s, { kind: 'placed' })),
+    failed: () => setArm((s) => pinArmStep(s, { kind: 'failed', now: Date.now() })),
+  };
 }
 
 function ExportButton({ engine, t, onToast }: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void }) {

@@ -32,7 +32,7 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
       </p>
       <p data-part="board">{board.classSync ? `Bảng của lớp: ${board.pageCount} trang` : 'Giáo viên chưa mở bảng'}</p>
       {pill ? <p role="status">{pill}</p> : null}
-      {board.active ? <RoomBoard active={board.active} viewer={props.viewer} language={props.language} level={board.level} classTotal={board.classTotal} /> : null}
+      {board.active ? <RoomBoard active={board.active} room={props} classTotal={board.classTotal} /> : null}
       <button type="button" disabled={leaveRefused(focus.focus)} onClick={() => void props.onLeave()}>
         Rời lớp
       </button>

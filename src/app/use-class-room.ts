@@ -367,9 +367,13 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     onSpeakResult: (turnId: string, status: string, reason?: string) =>
       mutate(client.mutate({ mutation: REPORT_SPEAK_TURN, variables: { sessionId, turnId, status: status as SpeakTurnStatus, failReason: (reason ?? null) as SpeakFailReason | null } })),
     onWatermarkSeen: () => markWatermarkSeen(),
-    onLeaveStage: () => mutate(client.mutate({ mutation: LEAVE_STAGE, variables: { sessionId } })),
-    onPin: (p: { boardId: string; pageId: string; x: number; y: number }) =>
-      mutate(client.mutate({ mutation: PIN_HAND, variables: { sessionId, ...p } }), () => controller.readHands()),
+    // These two answer the board, which toasts a refusal; a pin made reads the hands again.
+    onLeaveStage: () => client.mutate({ mutation: LEAVE_STAGE, variables: { sessionId } }),
+    onPin: (p: { boardId: string; pageId: string; x: number; y: number }) => {
+      const sent = client.mutate({ mutation: PIN_HAND, variables: { sessionId, ...p } });
+      mutate(sent, () => controller.readHands());
+      return sent;
+    },
     onViewChange: (v: StudentView) => {
       viewRef.current = v;
       controller.setView(v);

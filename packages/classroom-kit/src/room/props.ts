@@ -79,8 +79,10 @@ export interface StudentRoomBoard {
   hiddenSeq: number;
   /** Pages of the class board, as last read. */
   pageCount: number;
-  onLeaveStage(): void;
-  onPin(pin: HandPin): void;
+  /** Settles with the school's answer, so the board can say when going back failed. */
+  onLeaveStage(): Promise<unknown> | void;
+  /** Settles with the school's answer to the pin. */
+  onPin(pin: HandPin): Promise<unknown> | void;
   /** Screens owned by the stage and board parts; opaque to the controller. */
   sources?: unknown;
   showcase?: unknown;

@@ -30,8 +30,8 @@ afterEach(async () => {
 
 const VIEWER = { id: 'u-an', name: 'An Nguyễn' };
 
-async function open(o: { writers?: string[]; closed?: boolean; props?: Partial<BoardStudentProps> } = {}) {
-  const b = new FakeBoard({ viewer: { id: VIEWER.id, isTeacher: false }, pages: ['p1', 'p2'], perm: { writers: o.writers ?? [] }, closed: o.closed });
+async function open(o: { writers?: string[]; stage?: string; closed?: boolean; props?: Partial<BoardStudentProps> } = {}) {
+  const b = new FakeBoard({ viewer: { id: VIEWER.id, isTeacher: false }, pages: ['p1', 'p2'], perm: { writers: o.writers ?? [], stage: o.stage ?? '' }, closed: o.closed });
   const toasts: BoardToast[] = [];
   let engine: BoardEngine | null = null;
   const el = (more: Partial<BoardStudentProps> = {}) => (
@@ -89,6 +89,16 @@ describe('BoardStudent', () => {
     expect(view.container.querySelector('.bst-status')).toBeNull();
   });
 
+  it.each<[string, { writers?: string[]; props?: Partial<BoardStudentProps> }, boolean]>([
+    ['read-only with nothing to say', {}, false],
+    ['read-only with a pill', { props: { pill: <span>Slide 2</span> } }, true],
+    ['read-only with a notice', { props: { notice: <span>Lớp đang tạm dừng</span> } }, true],
+    ['a writer', { writers: ['u-an'] }, true],
+  ])('shows the status row only when it has something to say: %s', async (_, o, shown) => {
+    const { view } = await open(o);
+    expect(view.container.querySelector('.bst-status-row') !== null).toBe(shown);
+  });
+
   it('after class: the lock pill, the export, the page strip and no column', async () => {
     await open({ writers: ['u-an'], closed: true });
     expect(screen.queryByRole('toolbar')).toBeNull();
@@ -130,6 +140,23 @@ describe('BoardStudent', () => {
     expect(toasts.map((t) => t.text)).toEqual(['Đã xuất trang 1 ra PNG']);
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:1');
+  });
+
+  const failed = 'Chưa thực hiện được. Lệnh chưa tới được hệ thống. Kiểm tra mạng rồi bấm lại.';
+  const thrown = (): never => {
+    throw new Error('offline');
+  };
+  it.each([
+    ['a refusal', () => Promise.reject(new Error('offline')), [failed]],
+    ['a throw', thrown, [failed]],
+    ['success', () => Promise.resolve(true), []],
+  ])('back to seat from the board: %s', async (_, leave, want) => {
+    const onLeaveStage = vi.fn(leave);
+    const { toasts } = await open({ stage: VIEWER.id, props: { onLeaveStage } });
+    fireEvent.click(screen.getByRole('button', { name: 'Về chỗ' }));
+    await act(flush);
+    expect(onLeaveStage).toHaveBeenCalledTimes(1);
+    expect(toasts.map((t) => t.text)).toEqual(want);
   });
 
   it('tells an export that failed', async () => {

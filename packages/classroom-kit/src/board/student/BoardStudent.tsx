@@ -2,7 +2,7 @@
 // tool column, the status chip, the camera strip, hand pins, the bottom
 // row after class, the connection banners and the PNG export.
 
-import { useMemo, useRef, type ReactNode } from 'react';
+import { Children, useMemo, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { RoomLanguageScope } from '../../i18n/language';
 import { BoardCanvas } from '../canvas/BoardCanvas';
@@ -24,7 +24,7 @@ import { NoticeBox, OfflineBanner } from './NoticeBox';
 import { formOfAddress, staffLabels } from './notice-text';
 import type { PinMark } from './pins';
 import { speak, useCanSpeak } from './speak';
-import { StudentStatus } from './StudentStatus';
+import { StudentStatus, statusSays } from './StudentStatus';
 import { boardT } from './texts';
 import { useAppliedLevel } from './use-applied-level';
 import { useBoardToasts } from './use-board-toasts';
@@ -119,7 +119,16 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const chipInline = !p.statusSlot && !p.chipSlot;
   let statusRow: ReactNode = null;
   let floating: ReactNode = null;
-  if (chipInline || p.held) statusRow = (chip || noticeEl) && <div className="bst-status-row">{chip}{noticeEl && <NoticeBox place="row">{noticeEl}</NoticeBox>}</div>;
+  // The row takes room above the board only when the chip or a notice has something to say.
+  const chipSays = statusSays(mode, closed, Children.toArray([p.pill, exportButton]).length > 0);
+  if (chipInline || p.held)
+    statusRow =
+      chipSays || noticeEl ? (
+        <div className="bst-status-row">
+          {chipSays && chip}
+          {noticeEl && <NoticeBox place="row">{noticeEl}</NoticeBox>}
+        </div>
+      ) : null;
   else if (p.noticeSlot && noticeEl) floating = createPortal(<NoticeBox place="bar">{noticeEl}</NoticeBox>, p.noticeSlot);
   else if (noticeEl) floating = <div className="bst-float-notice">{noticeEl}</div>;
   const chipTarget = p.chipSlot ?? p.statusSlot;

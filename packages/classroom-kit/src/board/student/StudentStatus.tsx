@@ -20,6 +20,11 @@ export interface StudentStatusProps {
   children?: ReactNode;
 }
 
+/** Whether the chip has anything to show: a lead pill or button, or extra content. */
+export function statusSays(mode: StudentMode, closed: boolean, hasChildren: boolean): boolean {
+  return closed || mode !== 'readonly' || hasChildren;
+}
+
 export function StudentStatus({ t, level, mode, closed, onBack, onSpeak, children }: StudentStatusProps) {
   const attr = levelAttr(level);
   let lead: ReactNode = null;
@@ -52,7 +57,7 @@ export function StudentStatus({ t, level, mode, closed, onBack, onSpeak, childre
       </>
     );
   }
-  if (!lead && Children.toArray(children).length === 0) return null;
+  if (!statusSays(mode, closed, Children.toArray(children).length > 0)) return null;
   return (
     <div className="bst-status" data-ui-level={attr} data-mode={closed ? 'closed' : mode}>
       {lead}

@@ -30,15 +30,19 @@ export function noticeIcon(n: Pick<BoardNotice, 'key' | 'tone'>): string {
 }
 
 /**
- * The toast for a notice. `translate` reads keys the screen's tables have;
- * an engine notice no table knows keeps the engine's own sentence.
+ * The toast for a notice: an engine notice says the engine's own sentence
+ * (the level's wording replaces it afterwards); other keys are read from the
+ * screen's tables. The student tables reuse some engine keys for level
+ * sentences filled with `{{t}}`, so they must never answer for the engine.
  */
 export function toastOf(n: BoardNotice, translate: Translate, lang: 'vi' | 'en' = 'vi'): BoardToast {
   const vars: Record<string, string | number> = { ...n.vars };
   if (typeof vars.n === 'number' && vars.count === undefined) vars.count = vars.n;
-  let text = translate(n.key, vars);
-  if (text === n.key || text === '') {
-    text = n.key in ENGINE_NOTICES ? engineText(n.key as EngineNoticeKey, lang, vars) : n.key;
+  let text: string;
+  if (n.key in ENGINE_NOTICES) text = engineText(n.key as EngineNoticeKey, lang, vars);
+  else {
+    text = translate(n.key, vars);
+    if (text === '') text = n.key;
   }
   return { text, icon: noticeIcon(n), kind: n.tone === 'warn' ? 'warn' : 'info', long: n.long, seq: n.seq };
 }

@@ -64,6 +64,7 @@ function fakeEngine(): ToolbarEngine & Record<string, ReturnType<typeof vi.fn>> 
     toggleTextStyle: vi.fn(),
     setMathLevel: vi.fn(),
     warmMath: vi.fn(),
+    insertImage: vi.fn(),
   } as never;
 }
 
@@ -114,6 +115,13 @@ describe('StudentToolbar', () => {
   ])('lists the buttons top to bottom: %s', (_, over, noImage, want) => {
     show(state(over), { noImage });
     expect(names()).toEqual(want);
+  });
+
+  it('offers no image button when the engine cannot insert images', () => {
+    delete (engine as Partial<typeof engine>).insertImage;
+    show(state());
+    expect(names()).not.toContain('Ảnh');
+    expect(document.querySelector('input[type="file"]')).toBeNull();
   });
 
   it('titles buttons with their keys, and the hand tool with why it is off', () => {

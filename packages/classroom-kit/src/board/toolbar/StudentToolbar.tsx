@@ -49,9 +49,11 @@ function StudentToolbarInner({ engine, state: s, level, t, extra, shortcuts = tr
     if (s.mathOn) engine.warmMath?.();
   }, [engine, s.mathOn]);
 
+  // No image button where the engine cannot place an image: a chooser that does nothing is worse.
+  const imageOff = noImage || typeof engine.insertImage !== 'function';
   const items = useMemo(
-    () => columnItems(t, s, { level, shortcuts, noImage, extra: extra != null, userAgent }),
-    [t, s, level, shortcuts, noImage, extra, userAgent],
+    () => columnItems(t, s, { level, shortcuts, noImage: imageOff, extra: extra != null, userAgent }),
+    [t, s, level, shortcuts, imageOff, extra, userAgent],
   );
   // One tab stop: the held tool, else the first button.
   const tabTool = items.some((i) => i.kind === 'tool' && i.pressed) || (s.tool === 'shape' && items.some((i) => i.kind === 'shape'));
@@ -226,18 +228,20 @@ function StudentToolbarInner({ engine, state: s, level, t, extra, shortcuts = tr
             );
         }
       })}
-      <input
-        ref={file}
-        type="file"
-        accept="image/png,image/jpeg"
-        hidden
-        tabIndex={-1}
-        onChange={(e) => {
-          const f = e.currentTarget.files?.[0];
-          e.currentTarget.value = '';
-          if (f) engine.insertImage?.(f);
-        }}
-      />
+      {!imageOff && (
+        <input
+          ref={file}
+          type="file"
+          accept="image/png,image/jpeg"
+          hidden
+          tabIndex={-1}
+          onChange={(e) => {
+            const f = e.currentTarget.files?.[0];
+            e.currentTarget.value = '';
+            if (f) engine.insertImage?.(f);
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -1,0 +1,41 @@
+// The class board's one toast: it leaves after its time, and a toast meant
+// for reading aloud offers "Nghe đọc to" where the device has a voice.
+
+import { useEffect, useState } from 'react';
+import { speak, useCanSpeak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/student';
+
+/** A toast without `long` or `ms` stays this long. */
+export const TOAST_MS = 3200;
+export const LONG_TOAST_MS = 6000;
+
+/** How long a toast stays: its own time wins over `long`. */
+export function toastMs(t: Pick<BoardToast, 'ms' | 'long'>): number {
+  return t.ms ?? (t.long ? LONG_TOAST_MS : TOAST_MS);
+}
+
+/** The latest toast until its time is up; a newer one replaces it and starts its own time. */
+export function useBoardToast(): [BoardToast | null, (t: BoardToast) => void] {
+  const [toast, setToast] = useState<BoardToast | null>(null);
+  useEffect(() => {
+    if (!toast) return;
+    const h = setTimeout(() => setToast(null), toastMs(toast));
+    return () => clearTimeout(h);
+  }, [toast]);
+  return [toast, setToast];
+}
+
+export function BoardToastLine({ toast, t, language }: { toast: BoardToast | null; t: Translate; language: 'VI' | 'EN' }) {
+  const canSpeak = useCanSpeak(language);
+  return (
+    <>
+      <p data-part="board-toast" role="status" data-kind={toast?.kind}>
+        {toast?.text ?? ''}
+      </p>
+      {toast?.speak && canSpeak ? (
+        <button type="button" data-part="board-toast-speak" onClick={() => speak(toast.text, language)}>
+          {t('readAloud')}
+        </button>
+      ) : null}
+    </>
+  );
+}
