@@ -1,8 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LeaveReason } from '@moravine/classroom-kit/logic/reconnect';
-import { askKindOf, createRejoin, mediaLeaveOf, noticeAfterBoardClosed } from './after-leave';
+import { askKindOf, createRejoin, mediaLeaveOf, noticeAfterBoardClosed, storeRejoinPorts, type Rejoin } from './after-leave';
 import { FOCUS_RELEASE_MAX_MS, showNotice } from './after-leave-notice';
+import { useAfterClass } from './after-leave-store';
+import { openStay, stayOf } from './class-stay';
 import type { Step } from './entry-steps';
+import { heldBoardOf, type HoldableSync } from './held-board';
+import { useLobbyStore } from './lobby-store';
+import { useRoomStore } from './room';
 
 afterEach(() => vi.useRealTimers());
 
@@ -75,6 +80,81 @@ describe('the rejoin over the entry attempt', () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(blocked).toHaveBeenCalledOnce();
     expect(r.lostAt).toBeNull();
+  });
+});
+
+describe('a rejoin that has stopped', () => {
+  const room: Step = { step: 'room', join: {} as never, rejoinToken: 'rj' };
+  const deferred = () => {
+    let resolve!: (s: Step) => void;
+    const promise = new Promise<Step>((r) => (resolve = r));
+    return { promise, resolve };
+  };
+
+  it.each<[string, 'loop' | 'button']>([
+    ['drops a "room" still in flight from the loop', 'loop'],
+    ['drops a "room" still in flight from the page button', 'button'],
+  ])('%s: the lesson ended meanwhile', async (_n, from) => {
+    vi.useFakeTimers({ now: 0 });
+    const answer = deferred();
+    const joined = vi.fn();
+    const enter = vi.fn(() => answer.promise);
+    const r = createRejoin({ enter, view: () => 'stage', noticeShown: () => false, joined, blocked: vi.fn(), notice: vi.fn(), random: () => 0.5, offline: () => false });
+    r.start(-61_000);
+    const pressed = from === 'button' ? r.askOnce() : null;
+    await vi.advanceTimersByTimeAsync(10);
+    expect(enter).toHaveBeenCalledOnce();
+    r.stop();
+    answer.resolve(room);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(joined).not.toHaveBeenCalled();
+    if (pressed) expect(await pressed).toBe(false);
+    expect(enter).toHaveBeenCalledOnce();
+  });
+
+  it('the lost page that goes stops its asking, and only the start of a new loss allows it again', async () => {
+    vi.useFakeTimers({ now: 0 });
+    const enter = vi.fn(async (): Promise<Step> => ({ step: 'error', failure: 'network' }));
+    const r = createRejoin({ enter, view: () => 'stage', noticeShown: () => true, joined: vi.fn(), blocked: vi.fn(), notice: vi.fn(), random: () => 0.5, offline: () => false });
+    r.start(-61_000);
+    r.startComeBack();
+    await vi.advanceTimersByTimeAsync(7_000);
+    const asked = enter.mock.calls.length;
+    expect(asked).toBeGreaterThan(1);
+    r.stopComeBack();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(enter).toHaveBeenCalledTimes(asked);
+    expect(r.lostAt).toBe(-61_000);
+    r.stop();
+    r.startComeBack();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(enter).toHaveBeenCalledTimes(asked);
+  });
+});
+
+describe('the rejoin answering "blocked" over the stores', () => {
+  it('stores the block, closes the held board and forgets the stay', () => {
+    const subs = new Set<() => void>();
+    const sync: HoldableSync & { stops: number } = {
+      stops: 0,
+      getState: () => ({ status: 'offline', closed: null, pending: 0, boardClosed: false }),
+      subscribe: (fn) => (subs.add(fn), () => void subs.delete(fn)),
+      stop: () => void (sync.stops += 1),
+    };
+    const rejoin = { stop: vi.fn() } as unknown as Rejoin & { stop: ReturnType<typeof vi.fn> };
+    openStay('sb', () => rejoin);
+    useRoomStore.getState().setJoin('sb', {} as never);
+    useLobbyStore.getState().setNotice('sb', { kind: 'lost', home: true });
+    useAfterClass.getState().note('sb', { rejoin, heldBoard: heldBoardOf(sync, { dropQueue: () => undefined }) });
+
+    storeRejoinPorts('sb', { view: () => 'stage' }).blocked({ step: 'blocked', block: 'REMOVED' } as Extract<Step, { step: 'blocked' }>);
+
+    expect(useLobbyStore.getState().blocks['sb']).toBe('REMOVED');
+    expect('sb' in useRoomStore.getState().joins).toBe(false);
+    expect('sb' in useLobbyStore.getState().notices).toBe(false);
+    expect(sync.stops).toBe(1);
+    expect('sb' in useAfterClass.getState().bySubject).toBe(false);
+    expect([stayOf('sb'), rejoin.stop.mock.calls.length]).toEqual([undefined, 1]);
   });
 });
 

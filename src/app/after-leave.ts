@@ -21,6 +21,7 @@ import { browserOffline } from '@moravine/classroom-kit/logic/online';
 import { JOIN_SESSION } from '../api';
 import { apolloEnterDeps, enterOnce, type EnterDeps } from './enter';
 import type { Names, Step } from './entry-steps';
+import { useAfterClass } from './after-leave-store';
 import { useLobbyStore } from './lobby-store';
 import { useRoomStore } from './room';
 
@@ -96,6 +97,8 @@ export interface Rejoin {
   readonly lostAt: number | null;
   /** The lost page is shown: ask on the network's return. */
   startComeBack(): void;
+  /** The lost page went: no more asking on its behalf (the mark is kept). */
+  stopComeBack(): void;
   /** The page's "Vào lớp": one ask; false when the device check should open. */
   askOnce(): Promise<boolean>;
   stop(): void;
@@ -117,24 +120,33 @@ export function createRejoin(p: RejoinPorts): Rejoin {
     timedOut: TIMED_OUT,
   };
   let mark: number | null = null;
+  // Set by `stop`: an ask still in flight then answers into nothing (a
+  // "room" after the lesson ended must not put the student back in).
+  let stopped = false;
   const asks = new SingleAsk<Step>(deps);
   const back = (s: Step) => {
+    if (stopped) return;
     mark = null;
     p.joined(s as Extract<Step, { step: 'room' }>);
   };
   const blocked = (s: Step) => {
+    if (stopped) return;
     mark = null;
     p.blocked(s as Extract<Step, { step: 'blocked' }>);
+  };
+  const ended = () => {
+    if (stopped) return;
+    mark = null;
+    p.notice('ended');
   };
   const loop = new RejoinLoop<Step>(deps, asks, {
     noticeShown: p.noticeShown,
     view: p.view,
     joined: back,
-    ended: () => {
-      mark = null;
-      p.notice('ended');
+    ended,
+    lost: () => {
+      if (!stopped) p.notice('lost');
     },
-    lost: () => p.notice('lost'),
     blocked,
   });
   const comeBack = new ComeBack<Step>(deps, asks, {
@@ -142,14 +154,12 @@ export function createRejoin(p: RejoinPorts): Rejoin {
     onOnline: p.onOnline ?? onlineEvent,
     joined: back,
     blocked,
-    ended: () => {
-      mark = null;
-      p.notice('ended');
-    },
+    ended,
   });
   return {
     start(lostAt) {
       comeBack.stop();
+      stopped = false;
       mark = lostAt;
       loop.start(lostAt);
     },
@@ -157,10 +167,12 @@ export function createRejoin(p: RejoinPorts): Rejoin {
       return mark;
     },
     startComeBack() {
-      if (mark !== null) comeBack.start();
+      if (mark !== null && !stopped) comeBack.start();
     },
-    askOnce: () => comeBack.askOnce(),
+    stopComeBack: () => comeBack.stop(),
+    askOnce: async () => (stopped ? false : (await comeBack.askOnce()) && !stopped),
     stop() {
+      stopped = true;
       mark = null;
       loop.stop();
       comeBack.stop();
@@ -198,6 +210,11 @@ export function storeRejoinPorts(subjectId: string, o: StoreRejoinHooks): Omit<R
       useRoomStore.getState().clearJoin(subjectId);
       lobby().setBlock(subjectId, s.block);
       lobby().clearNotice(subjectId);
+      // The stay is over: the held board's socket closes and the record goes
+      // (which ends the stay and its rejoin).
+      const after = useAfterClass.getState();
+      after.bySubject[subjectId]?.heldBoard?.stop();
+      after.forget(subjectId);
     },
     notice: (kind) => {
       // What the page needs (the held board, the strokes lost) is noted before it shows.

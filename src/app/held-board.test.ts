@@ -7,7 +7,7 @@ import { hasUnsent, heldBoardOf, type HoldableSync } from './held-board';
 
 function fakeSync(state: Partial<ReturnType<HoldableSync['getState']>> = {}) {
   const subs = new Set<() => void>();
-  let st = { status: 'online' as const, closed: null, pending: 0, ...state } as ReturnType<HoldableSync['getState']>;
+  let st = { status: 'online' as const, closed: null, pending: 0, boardClosed: false, ...state } as ReturnType<HoldableSync['getState']>;
   const sync = {
     stops: 0,
     getState: () => st,
@@ -28,6 +28,7 @@ describe('the board held on the lost page', () => {
     ['online with nothing queued', {}, { online: true, closed: false, lostAtEnd: false }],
     ['offline with strokes queued', { status: 'offline', pending: 3 }, { online: false, closed: false, lostAtEnd: true }],
     ['closed by the server (the lesson ended)', { status: 'closed', closed: { code: 4410, reason: 'ended' } }, { online: false, closed: true, lostAtEnd: false }],
+    ['the board closed at the lesson end, its socket still open', { boardClosed: true }, { online: true, closed: true, lostAtEnd: false }],
   ])('%s', (_n, state, want) => {
     const held = heldBoardOf(fakeSync(state), { dropQueue: () => undefined });
     expect({ online: held.online(), closed: held.closed(), lostAtEnd: held.lostAtEnd() }).toEqual(want);

@@ -8,7 +8,7 @@ import type { SyncState } from '@moravine/classroom-kit/board/sync';
 import type { HeldBoard } from './after-leave-store';
 
 export interface HoldableSync {
-  getState(): Pick<SyncState, 'status' | 'closed' | 'pending'>;
+  getState(): Pick<SyncState, 'status' | 'closed' | 'pending' | 'boardClosed'>;
   subscribe(fn: () => void): () => void;
   stop(): void;
 }
@@ -26,7 +26,8 @@ export function heldBoardOf(sync: HoldableSync, o: { view?: ReactNode; dropQueue
     subscribe: (fn) => sync.subscribe(fn),
     closed: () => {
       const st = sync.getState();
-      return st.closed !== null || st.status === 'closed';
+      // The lesson's end closes the board over a socket that stays open.
+      return st.boardClosed || st.closed !== null || st.status === 'closed';
     },
     lostAtEnd: () => hasUnsent(sync),
     dropQueue: () => o.dropQueue(),

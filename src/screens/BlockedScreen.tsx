@@ -129,6 +129,7 @@ function BlockedBody({ subjectId, block, entry }: { subjectId: string; block: Ro
     else if (r === 'failed') setFailed(true);
   };
   const home = () => void leaveBlocked(goHome, () => useLobbyStore.getState().clearBlock(subjectId));
+  const saved = () => void leaveBlocked(() => navigate({ to: '/bai-da-luu' }), () => useLobbyStore.getState().clearBlock(subjectId));
 
   if (block === 'REMOVED') {
     const readmitted = session?.myRemoval?.readmitted === true;
@@ -140,6 +141,8 @@ function BlockedBody({ subjectId, block, entry }: { subjectId: string; block: Ro
         subjectName={entry.subjectName}
         className={entry.className}
         endedAt={Date.now()}
+        // A link session has neither the app bar nor a home.
+        appBar={link ? null : { onHome: home, onSaved: saved }}
         onHome={home}
         noHome={link}
         level={level}

@@ -2,7 +2,7 @@
 // once every focus lock is released (behind the boot cover), and reads the
 // next lesson, the day's stars and the quiz once more for the ended page.
 
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
 import type { ApolloClient } from '@apollo/client';
 import { useNavigate } from '@tanstack/react-router';
@@ -26,6 +26,7 @@ import { useRoomStore } from '../app/room';
 import { useAfterClass, type HeldBoard } from '../app/after-leave-store';
 import { useNoticeRelease } from '../app/after-leave-notice';
 import { noticeAfterBoardClosed } from '../app/after-leave';
+import { HeldPageContext, type HeldPage } from '../app/held-board-view';
 import { BlockedScreen } from './BlockedScreen';
 
 const VI_DOW = ['Chủ nhật', 'thứ Hai', 'thứ Ba', 'thứ Tư', 'thứ Năm', 'thứ Sáu', 'thứ Bảy'];
@@ -112,10 +113,14 @@ function NoticeScreen({ subjectId, notice }: { subjectId: string; notice: RoomNo
   const [openedAt] = useState(() => Date.now());
   const [rejoining, setRejoining] = useState(false);
 
-  // A held board that closes: the lesson ended while the student was away.
+  const rejoin = info.rejoin ?? null;
+  // A held board that closes: the lesson ended while the student was away,
+  // so the come-back stops too (a late "room" answer must not reopen it).
   useEffect(() => {
-    if (notice.kind === 'lost' && heldState.closed) useLobbyStore.getState().setNotice(subjectId, { ...notice, kind: noticeAfterBoardClosed('lost')! });
-  }, [heldState.closed, notice, subjectId]);
+    if (notice.kind !== 'lost' || !heldState.closed) return;
+    rejoin?.stop();
+    useLobbyStore.getState().setNotice(subjectId, { ...notice, kind: noticeAfterBoardClosed('lost')! });
+  }, [heldState.closed, notice, subjectId, rejoin]);
 
   const shown = useNoticeRelease(notice.kind, () => ({
     unlockAll: (o) => focus.unlockAll(o),
@@ -125,10 +130,11 @@ function NoticeScreen({ subjectId, notice }: { subjectId: string; notice: RoomNo
     dropQueue: () => (info.heldBoard ?? info).dropQueue?.(),
   }));
 
-  // Coming back from "lost" asks on its own while the page is shown.
-  const rejoin = info.rejoin ?? null;
+  // Coming back from "lost" asks on its own only while that page is shown.
   useEffect(() => {
-    if (shown && notice.kind === 'lost') rejoin?.startComeBack();
+    if (!shown || notice.kind !== 'lost' || !rejoin) return;
+    rejoin.startComeBack();
+    return () => rejoin.stopComeBack();
   }, [shown, notice.kind, rejoin]);
 
   const session = info.session ?? null;
@@ -148,41 +154,47 @@ function NoticeScreen({ subjectId, notice }: { subjectId: string; notice: RoomNo
     setRejoining(true);
     const back = rejoin ? await rejoin.askOnce() : false;
     setRejoining(false);
+    // The page moved on meanwhile (the lesson ended, a block): nothing to open.
+    if (useLobbyStore.getState().notices[subjectId]?.kind !== 'lost') return;
     if (!back) await leave('check');
   };
+
+  const heldPage = useMemo<HeldPage>(() => ({ people: session, noticeShowing: !heldState.online }), [session, heldState.online]);
 
   if (!shown) return null;
   // The fresh read wins; when it failed, the stars last known in class.
   const stars = shownStars(ended?.stars ?? info.stars);
   const names = session ?? ended?.entrySession ?? null;
   return (
-    <NoticePage
-      language={names?.language ?? null}
-      audience="student"
-      kind={notice.kind}
-      subjectName={names?.subjectName ?? ''}
-      className={names?.className ?? ''}
-      endedAt={names?.endedAt ? Date.parse(names.endedAt) : openedAt}
-      deviceLabel={info.deviceLabel ?? null}
-      // A tab that yielded to a newer one of this browser has no home button.
-      otherTab={info.otherTab ?? (notice.kind === 'switched' && !notice.home)}
-      link={isLinkViewer(me)}
-      appBar={link ? null : { onHome: () => void leave('/'), onSaved: () => void leave('/bai-da-luu') }}
-      onHome={() => void leave('/')}
-      noHome={link}
-      // On the held board one button only: "Vào lớp" while a rejoin is possible, else home.
-      onRejoin={held && rejoin?.lostAt == null ? undefined : () => void onRejoin()}
-      rejoining={rejoining}
-      asking={rejoining}
-      boardOnline={heldState.online}
-      lostOffline={shown.lostAtEnd}
-      level={levelOf(info.level)}
-      ageBand={info.ageBand ?? null}
-      nextWhen={ended?.next ?? null}
-      myStars={stars}
-      myQuiz={ended?.quiz ?? null}
-      heldBoard={held?.view ?? null}
-      clockOf={clock}
-    />
+    <HeldPageContext.Provider value={heldPage}>
+      <NoticePage
+        language={names?.language ?? null}
+        audience="student"
+        kind={notice.kind}
+        subjectName={names?.subjectName ?? ''}
+        className={names?.className ?? ''}
+        endedAt={names?.endedAt ? Date.parse(names.endedAt) : openedAt}
+        deviceLabel={info.deviceLabel ?? null}
+        // A tab that yielded to a newer one of this browser has no home button.
+        otherTab={info.otherTab ?? (notice.kind === 'switched' && !notice.home)}
+        link={isLinkViewer(me)}
+        appBar={link ? null : { onHome: () => void leave('/'), onSaved: () => void leave('/bai-da-luu') }}
+        onHome={() => void leave('/')}
+        noHome={link}
+        // On the held board one button only: "Vào lớp" while a rejoin is possible, else home.
+        onRejoin={held && rejoin?.lostAt == null ? undefined : () => void onRejoin()}
+        rejoining={rejoining}
+        asking={rejoining}
+        boardOnline={heldState.online}
+        lostOffline={shown.lostAtEnd}
+        level={levelOf(info.level)}
+        ageBand={info.ageBand ?? null}
+        nextWhen={ended?.next ?? null}
+        myStars={stars}
+        myQuiz={ended?.quiz ?? null}
+        heldBoard={held?.view ?? null}
+        clockOf={clock}
+      />
+    </HeldPageContext.Provider>
   );
 }

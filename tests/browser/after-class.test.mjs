@@ -67,6 +67,9 @@ describe('after and outside the class in Chromium', () => {
     await app.control(`room/${SESSION}/remove`, { accountId: 'u-an' });
     const removed = page.locator('main[data-screen="blocked"][data-block="REMOVED"]');
     await removed.getByText('Bạn có thể vào lại khi giáo viên cho phép.').waitFor({ timeout: 12_000 });
+    // A signed-in student keeps the app bar on the removed screen.
+    const bar = removed.locator('nav.np-bar');
+    assert.deepEqual(await bar.getByRole('button').allTextContents(), ['Lớp của tôi', 'Bài đã lưu']);
     await app.control(`room/${SESSION}/readmit`, { accountId: 'u-an' });
     await removed.getByRole('heading', { name: 'Giáo viên đã cho bạn vào lại' }).waitFor({ timeout: 8_000 });
     await removed.getByRole('button', { name: 'Vào lại' }).click();

@@ -99,6 +99,26 @@ describe('leaving the media room in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
+  it('a lesson that ends while the lost page holds the board turns it into the ended page and stops asking', async (t) => {
+    const { page, errors, token } = await inClass(t);
+    await app.control('room/join-script', { steps: Array.from({ length: 80 }, () => 'error') });
+    await drop(token, 'SIGNAL_CLOSE');
+    const held = page.locator('main[data-screen="notice"][data-notice="lost"] [data-part="held-board"]');
+    await held.locator('.bst-screen').waitFor({ timeout: 80_000 });
+    // The page asks on its own while it is shown.
+    const onLost = await joins();
+    await until(joins, (n) => n > onLost, 10_000);
+    await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
+    // The held board hears of the end on its next hello: drop its socket so it reconnects.
+    await app.control('close', { board: 'brd-lop-toan-12', code: 1012, reason: 'restart' });
+    await page.locator('main[data-screen="notice"][data-notice="ended"]').waitFor({ timeout: 15_000 });
+    const onEnded = await joins();
+    // Longer than the slowest retry (4.5 s): no ask follows the end.
+    await new Promise((r) => setTimeout(r, 6_000));
+    assert.equal(await joins(), onEnded, 'no ask after the lesson ended');
+    assert.deepEqual(errors, []);
+  });
+
   for (const [reason, notice] of [
     ['ROOM_DELETED', 'ended'],
     ['DUPLICATE_IDENTITY', 'switched'],
