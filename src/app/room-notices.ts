@@ -6,18 +6,22 @@
 import type { AfterClass } from './after-leave-store';
 import { useAfterClass } from './after-leave-store';
 import { useLobbyStore } from './lobby-store';
+import { otherTabJoined } from '../lib/other-tab';
 
 export type ClassNotice = 'ended' | 'switched' | 'lost';
 
 export interface NoticePorts {
   setNotice(kind: ClassNotice): void;
   note(info: Partial<AfterClass>): void;
+  /** Another tab of this browser claimed the subject lately (it took the class over). */
+  otherTab?(): boolean;
 }
 
 export function storeNoticePorts(subjectId: string): NoticePorts {
   return {
     setNotice: (kind) => useLobbyStore.getState().setNotice(subjectId, { kind, home: true }),
     note: (info) => useAfterClass.getState().note(subjectId, info),
+    otherTab: () => otherTabJoined(subjectId),
   };
 }
 
@@ -36,5 +40,7 @@ export function onSessionEnded(p: NoticePorts, end: EndOfBoard): void {
 /** `device.superseded` or the media server's duplicate leave; an absent label keeps the one known. */
 export function onSwitched(p: NoticePorts, deviceLabel?: string | null): void {
   if (deviceLabel) p.note({ deviceLabel });
+  // The page then says the class opened in the other tab, not on another device.
+  p.note({ otherTab: p.otherTab?.() ?? false });
   p.setNotice('switched');
 }

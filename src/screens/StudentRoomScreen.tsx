@@ -20,6 +20,7 @@ import { useLeaveOnWindowClose } from '../app/window-close';
 import { useEnter } from '../app/enter';
 import { applySeatStep, leaveLobbyThenHome, lobbyGone, type SeatPorts } from '../app/entry-effects';
 import { lobbySeatPorts, onLobbyMessage } from '../app/entry-lobby';
+import { watchOtherTabs } from '../lib/other-tab';
 import { reportSessionLost } from '../app/apollo';
 import type { Banner, Step } from '../app/entry-steps';
 import { useLobbyGone } from '../app/lobby-gone';
@@ -45,6 +46,9 @@ export function StudentRoomScreen() {
   const block = useLobbyStore((s) => s.blocks[subjectId]);
   const notice = useLobbyStore((s) => s.notices[subjectId]);
   const navigate = useNavigate();
+  // Claims of other tabs are heard in the lobby and in class too: a newer tab
+  // taking the class over is then named on the "switched" page.
+  useEffect(() => watchOtherTabs(), []);
 
   useEffect(() => {
     if (!join && !ticket && !block && !notice) void navigate({ to: '/lop/$subjectId/kiem-tra', params: { subjectId }, replace: true });
