@@ -11,7 +11,7 @@ import { ME, NETWORK_PROBE, ROOM_ENTRY } from '../api';
 import { failureOf } from '../lib/errors';
 import { openPrivacySettings, roomShell, setLinkScope } from '../lib/shell';
 import { announceJoin, newerTabClaimed, watchOtherTabs } from '../lib/other-tab';
-import { teacherKey } from '../components/ClassCard';
+import { teacherCall } from '../app/teacher-call';
 import { useClassroom } from '../app/store';
 import { useEntryVars } from '../app/card-session';
 import { isLinkViewer, useJoinLink } from '../app/join';
@@ -169,7 +169,7 @@ export function StudentCheckScreen() {
   };
 
   const status = entryQ.error ? 'error' : entry && (entry.state === 'OPEN' || entry.state === 'ROOM_LOCKED' || entry.state === 'REMOVED') ? 'ready' : 'loading';
-  const teacher = entry?.teacher ? t(teacherKey(entry.teacher.gender), { name: entry.teacher.givenName }) : null;
+  const teacher = entry?.teacher ? teacherCall(entry.language, entry.teacher) : null;
   const session = entry?.session;
   return (
     <DeviceCheck

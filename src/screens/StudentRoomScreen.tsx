@@ -5,12 +5,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
 import { useNavigate, useParams } from '@tanstack/react-router';
-import { useTranslation } from 'react-i18next';
 import { WaitingRoom } from '@moravine/classroom-kit/screens/index';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
 import { browserAuthHeadersNow, GRAPHQL_URL, inShell, setLinkScope } from '../lib/shell';
-import { teacherKey } from '../components/ClassCard';
+import { teacherCall } from '../app/teacher-call';
 import { ClassMedia } from '../app/class-media';
 import { RoomPlaceholder } from '../app/room-placeholder';
 import { useClassRoom } from '../app/use-class-room';
@@ -98,7 +97,6 @@ function useGiveBackOnUnmount(subjectId: string): void {
 function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }) {
   const client = useApolloClient();
   const navigate = useNavigate();
-  const { t } = useTranslation();
   const enter = useEnter(subjectId);
   const media = useRoomStore((s) => s.media);
   const setMedia = useRoomStore((s) => s.setMedia);
@@ -213,7 +211,7 @@ function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }
     else setError(true);
   };
 
-  const teacher = session.teacher ? t(teacherKey(session.teacher.gender), { name: session.teacher.givenName }) : null;
+  const teacher = session.teacher ? teacherCall(session.language, session.teacher) : null;
   const times = `${clock(Date.parse(session.startsAt))}–${clock(Date.parse(session.endsAt))}`;
   return (
     <WaitingRoom
