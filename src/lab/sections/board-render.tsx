@@ -30,6 +30,7 @@ import {
   type ImageLookup,
 } from '@moravine/classroom-kit/board/render';
 import { StaticCache } from '@moravine/classroom-kit/board/viewcache';
+import { paintWhiteBeneath } from '@moravine/classroom-kit/board/render/white-beneath';
 import { StaticLayer, type StaticPaint } from '@moravine/classroom-kit/board/canvas/static-layer';
 import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
 import { bounds } from '@moravine/classroom-kit/board/model/geometry';
@@ -211,15 +212,6 @@ function cases(core: CoreRuntime | null): Case[] {
 
 function ctxOf(canvas: HTMLCanvasElement, scale = SCALE): DrawContext {
   return { ctx: canvas.getContext('2d')!, scale, palette: INK_FALLBACK, chalkPalette: CHALK_INK_FALLBACK, images, math: null, font: '"Nunito", system-ui, sans-serif' };
-}
-
-function whiteUnder(c: CanvasRenderingContext2D, w: number, h: number): void {
-  c.save();
-  c.setTransform(1, 0, 0, 1, 0, 0);
-  c.globalCompositeOperation = 'destination-over';
-  c.fillStyle = '#FFFFFF';
-  c.fillRect(0, 0, w, h);
-  c.restore();
 }
 
 // Pixels that look different on a white page. Rasterising inside a clip
@@ -609,7 +601,7 @@ export function BoardRenderSection() {
         host.current.appendChild(canvas);
         const dc = ctxOf(canvas);
         c.paint(dc);
-        whiteUnder(dc.ctx, W, H);
+        paintWhiteBeneath(dc.ctx, W, H);
         canvases.set(c.name, canvas);
       }
       setNames(list.map((c) => c.name));
