@@ -2,25 +2,13 @@
 // the test school server: the locked class opening up, a removed student let
 // back in, and a lesson that ends with the student's stars and quiz score.
 //   node --test tests/browser/after-class.test.mjs
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startAppServer } from './lib/app-server.mjs';
-import { intoLobby, launchStudentBrowser, SESSION, signedIn, SUBJECT } from './lib/student.mjs';
+import { intoLobby, SESSION, signedIn, SUBJECT, studentSuite } from './lib/student.mjs';
 
 let app;
 let browser;
-
-before(async () => {
-  app = await startAppServer();
-  browser = await launchStudentBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-beforeEach(async () => {
-  await app.control('reset', {});
-});
+studentSuite((s) => ({ app, browser } = s));
 
 /** Signed in as An, waiting in the lobby of Toán 3A, with the lobby watching the class. */
 async function inLobby(t) {

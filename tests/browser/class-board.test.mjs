@@ -3,27 +3,15 @@
 // teacher turning to the second page, and strokes drawn while the network
 // is gone, sent when it is back; the page exported to PNG.
 //   node --test tests/browser/class-board.test.mjs
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startAppServer } from './lib/app-server.mjs';
-import { intoLobby, launchStudentBrowser, SESSION, signedIn } from './lib/student.mjs';
+import { intoLobby, SESSION, signedIn, studentSuite } from './lib/student.mjs';
 
 const BOARD = 'brd-lop-toan-12';
 
 let app;
 let browser;
-
-before(async () => {
-  app = await startAppServer();
-  browser = await launchStudentBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-beforeEach(async () => {
-  await app.control('reset', {});
-});
+studentSuite((s) => ({ app, browser } = s));
 
 const until = async (fn, what, ms = 10_000) => {
   const end = Date.now() + ms;

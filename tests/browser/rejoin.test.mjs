@@ -4,13 +4,12 @@
 // ended page; a duplicate identity ends on the switched page; a lesson the
 // teacher ends shows the ended page with the day's stars.
 //   node --test tests/browser/rejoin.test.mjs
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO } from './lib/lab-server.mjs';
-import { startAppServer } from './lib/app-server.mjs';
-import { intoLobby, launchStudentBrowser, SESSION, signedIn } from './lib/student.mjs';
+import { intoLobby, SESSION, signedIn, studentSuite } from './lib/student.mjs';
 
 // The demo school with its media server on the test school's fake-room socket.
 const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
@@ -18,18 +17,7 @@ for (const s of seed.schools) s.mediaUrl = '/__test/media';
 
 let app;
 let browser;
-
-before(async () => {
-  app = await startAppServer({ fakeRoom: true });
-  browser = await launchStudentBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-beforeEach(async () => {
-  await app.control('reset', { seed });
-});
+studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } });
 
 const rooms = () => app.control('media/rooms');
 const joins = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinSession').length;

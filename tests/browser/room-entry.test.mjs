@@ -4,25 +4,13 @@
 // a removal while waiting, another device with and without switching, and
 // leaving the lobby.
 //   node --test tests/browser/room-entry.test.mjs
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startAppServer } from './lib/app-server.mjs';
-import { launchStudentBrowser, SESSION, signedIn as signedInOn, SUBJECT, toCheck, watching as watchingOn } from './lib/student.mjs';
+import { SESSION, signedIn as signedInOn, SUBJECT, toCheck, watching as watchingOn, studentSuite } from './lib/student.mjs';
 
 let app;
 let browser;
-
-before(async () => {
-  app = await startAppServer();
-  browser = await launchStudentBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-beforeEach(async () => {
-  await app.control('reset', {});
-});
+studentSuite((s) => ({ app, browser } = s));
 
 const signedIn = (t) => signedInOn(browser, app, t);
 

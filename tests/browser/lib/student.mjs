@@ -2,7 +2,9 @@
 // for suites that start in the lobby or the class: a browser with fake
 // devices, signing in as An, the device check and the lobby.
 import { existsSync } from 'node:fs';
+import { after, before, beforeEach } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startAppServer } from './app-server.mjs';
 import { CHROMIUM_PATH } from './lab.mjs';
 
 export const SUBJECT = 'sub-toan-3a';
@@ -15,6 +17,27 @@ export async function launchStudentBrowser() {
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0,
     args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+/**
+ * One suite's test school server and student browser, started once and the
+ * school reset before each test; `use` gets both when they are up.
+ */
+export function studentSuite(use, { fakeRoom = false, reset = {} } = {}) {
+  let app;
+  let browser;
+  before(async () => {
+    app = await startAppServer({ fakeRoom });
+    browser = await launchStudentBrowser();
+    use({ app, browser });
+  });
+  after(async () => {
+    await browser?.close();
+    await app?.close();
+  });
+  beforeEach(async () => {
+    await app.control('reset', reset);
   });
 }
 
