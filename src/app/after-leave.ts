@@ -25,7 +25,6 @@ import { useAfterClass } from './after-leave-store';
 import { useLobbyStore } from './lobby-store';
 import { useRoomStore } from './room';
 
-export { afterLeave };
 
 export type MediaLeave =
   | { kind: 'ignore' }

@@ -4,6 +4,7 @@
 // even when the screen that replaces the class keeps the component tree.
 
 import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
+import { settleWithin } from '@moravine/classroom-kit/logic/reconnect';
 import { CLOSE_LEAVE_MS } from './window-close';
 
 export interface LeavePorts {
@@ -19,13 +20,6 @@ export function leaveRefused(focus: StudentFocus): boolean {
   return focus === 'locking' || focus === 'on';
 }
 
-/** Resolves with `p`'s end or after `ms`, whichever is first; never rejects. */
-export async function atMost(p: Promise<unknown>, ms: number): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  await Promise.race([p.catch(() => undefined), new Promise<void>((r) => (timer = setTimeout(r, ms)))]);
-  clearTimeout(timer);
-}
-
 /**
  * The confirmed leave: refused (false) while focus is locking or on;
  * otherwise unlock, tell the school (waiting at most `ms`; without network
@@ -35,7 +29,7 @@ export async function atMost(p: Promise<unknown>, ms: number): Promise<void> {
 export async function leaveByChoice(sessionId: string, p: LeavePorts, ms: number = CLOSE_LEAVE_MS): Promise<boolean> {
   if (leaveRefused(p.focus())) return false;
   await p.unlockAll().catch(() => undefined);
-  await atMost(Promise.resolve().then(() => p.leaveSession(sessionId)), ms);
+  await settleWithin(Promise.resolve().then(() => p.leaveSession(sessionId)), ms, undefined);
   await Promise.resolve(p.goHome()).catch(() => undefined);
   p.clearJoin();
   return true;

@@ -60,6 +60,7 @@ import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { useLeaveOnWindowClose } from './window-close';
+import { usePageVisible } from '../lib/my-day-poll';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -71,16 +72,6 @@ export interface ClassRoom {
   switchedTo: string | null;
   /** The media connection is being rejoined (the room screen gets none meanwhile). */
   rejoining: boolean;
-}
-
-function usePageHidden(): boolean {
-  const [hidden, setHidden] = useState(() => typeof document !== 'undefined' && document.visibilityState === 'hidden');
-  useEffect(() => {
-    const on = () => setHidden(document.visibilityState === 'hidden');
-    document.addEventListener('visibilitychange', on);
-    return () => document.removeEventListener('visibilitychange', on);
-  }, []);
-  return hidden;
 }
 
 const ignore = () => undefined;
@@ -107,7 +98,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const media = useRoomStore((s) => s.media);
   const view = useFocusView();
   const online = useRtOnline();
-  const hidden = usePageHidden();
+  const hidden = !usePageVisible();
   const [boardRead, setBoardRead] = useState<BoardFieldsFragment | null | undefined>(undefined);
   const [switchedTo, setSwitchedTo] = useState<string | null>(null);
   const [mutedAt, setMutedAt] = useState<number | null>(null);

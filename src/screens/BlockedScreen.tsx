@@ -4,13 +4,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
-import { useTranslation } from 'react-i18next';
 import { NoticePage, WaitingRoom } from '@moravine/classroom-kit/screens/index';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import { holdBootCover } from '@moravine/classroom-kit/logic/boot-cover';
 import { copyLevelOf, removedStateOf, type LockState } from '@moravine/classroom-kit/logic/notice-page';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME, ROOM_ENTRY, type ClassroomRoomEntryQuery } from '../api';
-import { teacherKey } from '../components/ClassCard';
+import { teacherCall } from '../app/teacher-call';
 import { reportSessionLost } from '../app/apollo';
 import { useEntryVars } from '../app/card-session';
 import { useEnter } from '../app/enter';
@@ -20,6 +19,7 @@ import type { RoomBlock } from '../app/lobby-store';
 import { useLobbyStore } from '../app/lobby-store';
 import { useRoomStore } from '../app/room';
 import { useSessionChannel } from '../app/rt';
+import { usePageVisible } from '../lib/my-day-poll';
 
 type Entry = NonNullable<ClassroomRoomEntryQuery['roomEntry']>;
 
@@ -41,16 +41,6 @@ function useEntry(subjectId: string, sessionId: string | undefined): Entry | nul
   return entry;
 }
 
-function useHidden(): boolean {
-  const [hidden, setHidden] = useState(() => typeof document !== 'undefined' && document.visibilityState === 'hidden');
-  useEffect(() => {
-    const on = () => setHidden(document.visibilityState === 'hidden');
-    document.addEventListener('visibilitychange', on);
-    return () => document.removeEventListener('visibilitychange', on);
-  }, []);
-  return hidden;
-}
-
 export function BlockedScreen({ subjectId, block }: { subjectId: string; block: RoomBlock }) {
   const vars = useEntryVars(subjectId);
   const entry = useEntry(subjectId, vars.sessionId);
@@ -67,12 +57,11 @@ export function BlockedScreen({ subjectId, block }: { subjectId: string; block: 
 
 function BlockedBody({ subjectId, block, entry }: { subjectId: string; block: RoomBlock; entry: Entry }) {
   const navigate = useNavigate();
-  const { t } = useTranslation();
   const enter = useEnter(subjectId);
   const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
   const link = isLinkViewer(me);
   const sessionId = entry.session?.id ?? null;
-  const hidden = useHidden();
+  const hidden = !usePageVisible();
   const sessionQ = useQuery(CLASS_SESSION, { variables: { id: sessionId ?? '' }, skip: !sessionId, fetchPolicy: 'cache-and-network' });
   const session = sessionQ.data?.classSession ?? entry.session ?? null;
   const levelQ = useQuery(BOARD_UI_LEVEL, { variables: { subjectId }, fetchPolicy: 'cache-first' }).data?.roomEntry ?? null;
@@ -156,7 +145,7 @@ function BlockedBody({ subjectId, block, entry }: { subjectId: string; block: Ro
     );
   }
 
-  const teacher = entry.teacher ? t(teacherKey(entry.teacher.gender), { name: entry.teacher.givenName }) : null;
+  const teacher = entry.teacher ? teacherCall(entry.language, entry.teacher) : null;
   const startsAt = session?.startsAt ?? entry.startsAt;
   const endsAt = session?.endsAt ?? entry.endsAt;
   const times = startsAt && endsAt ? `${clock(Date.parse(startsAt))}–${clock(Date.parse(endsAt))}` : null;

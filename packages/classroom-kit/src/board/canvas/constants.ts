@@ -24,4 +24,4 @@ export const PANEL_MARGIN_PX = 8;
 export const ZOOM_MIN = 1;
 export const ZOOM_MAX = 4;
 /** A zoom above this counts as zoomed in. */
-export const ZOOMED_ABOVE = 1.001;
+export { ZOOMED_ABOVE } from '../input/constants';

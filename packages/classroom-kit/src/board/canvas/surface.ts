@@ -60,6 +60,8 @@ export class CanvasSurface {
   private readonly off: (() => void)[] = [];
   private readonly announcer: SpotAnnouncer;
   private cursorOn = false;
+  /** What the cursor was last built from: a pan signals every frame at the same zoom. */
+  private cursorKey = '';
   private cssWidth = 0;
   private labels: SurfaceLabels;
 
@@ -187,6 +189,9 @@ export class CanvasSurface {
       return;
     }
     const zoom = this.engine.display?.zoom ?? 1;
+    const key = `${s.tool}|${s.color}|${s.hlColor}|${s.size}|${this.cssScale * zoom}`;
+    if (key === this.cursorKey && this.el.touch.style.cursor !== '') return;
+    this.cursorKey = key;
     this.el.touch.style.cursor = toolCursorCss(s.tool, s.color, s.hlColor, s.size as SizeName, this.painter.inkPalette, this.cssScale * zoom);
   }
 

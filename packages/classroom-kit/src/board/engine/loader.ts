@@ -11,6 +11,7 @@ import { DEFAULT_BACKGROUND } from '../model/background';
 import { pageObjects, type PageChange, type PageState } from '../model/types';
 import { fromU64 } from '../model/units';
 import { PAGE_OPS_ROUND, PAGE_OPS_ROUNDS } from './types';
+import { settleWithin, type Timers } from '../../logic/reconnect';
 
 export interface LoaderDeps {
   loadSnapshot(pageId: string): Promise<PageSnapshot>;
@@ -73,18 +74,6 @@ export async function fetchPage(
 }
 
 /** Resolves after the images or after `ms`, whichever is first; never fails. */
-export function boundedWait(images: Promise<unknown>, ms: number, timers: { setTimeout(fn: () => void, ms: number): unknown; clearTimeout(h: unknown): void }): Promise<void> {
-  return new Promise((resolve) => {
-    const h = timers.setTimeout(resolve, ms);
-    images.then(
-      () => {
-        timers.clearTimeout(h);
-        resolve();
-      },
-      () => {
-        timers.clearTimeout(h);
-        resolve();
-      },
-    );
-  });
+export function boundedWait(images: Promise<unknown>, ms: number, timers: Timers): Promise<void> {
+  return settleWithin(images, ms, undefined, timers).then(() => undefined);
 }

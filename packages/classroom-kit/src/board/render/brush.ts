@@ -94,8 +94,6 @@ export function dropLiveShape(id: string): void {
   liveMemos.delete(id);
 }
 
-export const liveShapeCount = (): number => liveMemos.size;
-
 /**
  * The body of a live stroke as one path: the settled stretches come from
  * closed outlines built on earlier frames (they overlap at their shared
