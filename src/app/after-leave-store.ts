@@ -7,6 +7,7 @@ import type { ReactNode } from 'react';
 import type { StarsLike } from '@moravine/classroom-kit/logic/notice-page';
 import type { ClassSessionFieldsFragment } from '../api';
 import type { Rejoin } from './after-leave';
+import { without } from './lobby-store';
 
 /** The session board kept alive on the "lost" page. */
 export interface HeldBoard {
@@ -49,8 +50,6 @@ export const useAfterClass = create<AfterClassState>()((set) => ({
   forget: (subjectId) =>
     set((s) => {
       if (!(subjectId in s.bySubject)) return s;
-      const next = { ...s.bySubject };
-      delete next[subjectId];
-      return { bySubject: next };
+      return { bySubject: without(s.bySubject, subjectId) };
     }),
 }));

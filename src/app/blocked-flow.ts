@@ -6,7 +6,7 @@
 import { jitteredMs } from '@moravine/classroom-kit/logic/rt-pacing';
 import { realTimers, type Timers } from '@moravine/classroom-kit/logic/reconnect';
 import type { Step } from './entry-steps';
-import { useLobbyStore, type LobbyTicket, type RoomBlock } from './lobby-store';
+import { useLobbyStore, without, type LobbyTicket, type RoomBlock } from './lobby-store';
 import { useRoomStore, type RoomJoin } from './room';
 
 export const LOCK_POLL_MS = 4_000;
@@ -84,15 +84,10 @@ export async function applyBlockedStep(step: Step, block: RoomBlock, p: BlockedP
 
 /** The stores behind `BlockedPorts`. */
 export function storeBlockedPorts(subjectId: string, goHome: () => Promise<unknown> | unknown): BlockedPorts {
-  const without = <T>(m: Record<string, T>): Record<string, T> => {
-    const next = { ...m };
-    delete next[subjectId];
-    return next;
-  };
   return {
     setJoin: (join) => useRoomStore.getState().setJoin(subjectId, join),
-    clearTicketAndBlock: () => useLobbyStore.setState((s) => ({ lobbies: without(s.lobbies), blocks: without(s.blocks) })),
-    ticketForBlock: (ticket) => useLobbyStore.setState((s) => ({ lobbies: { ...s.lobbies, [subjectId]: ticket }, blocks: without(s.blocks) })),
+    clearTicketAndBlock: () => useLobbyStore.setState((s) => ({ lobbies: without(s.lobbies, subjectId), blocks: without(s.blocks, subjectId) })),
+    ticketForBlock: (ticket) => useLobbyStore.setState((s) => ({ lobbies: { ...s.lobbies, [subjectId]: ticket }, blocks: without(s.blocks, subjectId) })),
     setBlock: (b) => useLobbyStore.getState().setBlock(subjectId, b),
     clearBlock: () => useLobbyStore.getState().clearBlock(subjectId),
     goHome,

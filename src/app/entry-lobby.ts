@@ -10,7 +10,7 @@ import { useAfterClass } from './after-leave-store';
 import type { SeatPorts } from './entry-effects';
 import type { Banner } from './entry-steps';
 import { lobbyExits } from './lobby-exits';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore, without } from './lobby-store';
 import { useRoomStore } from './room';
 import { dispatchRoomMessage, type RoomDispatchTarget } from './room-dispatch';
 import { onSessionEnded, onSwitched, storeNoticePorts } from './room-notices';
@@ -28,9 +28,7 @@ export const useRejoinedAt = create<RejoinedState>()((set) => ({
   forget: (subjectId) =>
     set((s) => {
       if (!(subjectId in s.bySubject)) return s;
-      const next = { ...s.bySubject };
-      delete next[subjectId];
-      return { bySubject: next };
+      return { bySubject: without(s.bySubject, subjectId) };
     }),
 }));
 

@@ -35,7 +35,8 @@ export interface LobbyState {
   clearNotice(subjectId: string): void;
 }
 
-function without<T>(map: Record<string, T>, key: string): Record<string, T> {
+/** A copy of a per-subject record without one subject. */
+export function without<T>(map: Record<string, T>, key: string): Record<string, T> {
   const next = { ...map };
   delete next[key];
   return next;

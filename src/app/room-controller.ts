@@ -4,17 +4,20 @@
 // feeds it the room's state and realtime messages.
 
 import {
+  globalTimers,
   HANDS_DEBOUNCE_MS,
   pacedRefetch,
   RT_SPREAD_MS,
   type Pacer,
   type PacerTimers,
 } from '@moravine/classroom-kit/logic/rt-pacing';
+import type { ClassView as StudentView } from '@moravine/classroom-kit/logic/workspace';
+import type { ClassView } from '../generated/gql/graphql';
 import type { RtMessage } from '../lib/rt';
 import { dispatchRoomMessage, type RoomDispatchTarget, type RoomRead, type SpeakEvent, type StarEvent } from './room-dispatch';
 
-export type StudentView = 'stage' | 'board' | 'workspace';
-export type ClassView = 'STAGE' | 'BOARD' | 'WORKSPACE';
+export type { ClassView as StudentView } from '@moravine/classroom-kit/logic/workspace';
+export type { ClassView } from '../generated/gql/graphql';
 
 export function classViewOf(view: StudentView): ClassView {
   return view === 'board' ? 'BOARD' : view === 'workspace' ? 'WORKSPACE' : 'STAGE';
@@ -62,12 +65,6 @@ export interface RoomState {
   rejoining: boolean;
 }
 
-const realTimers: PacerTimers = {
-  setTimeout: (fn, ms) => setTimeout(fn, ms),
-  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-  now: () => performance.now(),
-};
-
 const ROOM_READS: ReadonlySet<RoomRead> = new Set(['board', 'hands', 'level', 'activities']);
 
 export class RoomController {
@@ -83,7 +80,7 @@ export class RoomController {
   private disposed = false;
 
   constructor(private readonly deps: RoomControllerDeps) {
-    this.timers = deps.timers ?? realTimers;
+    this.timers = deps.timers ?? globalTimers;
     const opts = { timers: this.timers, random: deps.random ?? Math.random, maxMs: RT_SPREAD_MS };
     const paced = (read: RoomRead, debounceMs = 0) => pacedRefetch(() => this.deps.reads[read](), { ...opts, debounceMs });
     this.pacers = {

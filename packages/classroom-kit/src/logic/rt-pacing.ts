@@ -94,7 +94,7 @@ export interface PacerTimers {
   now(): number;
 }
 
-const globalTimers: PacerTimers = {
+export const globalTimers: PacerTimers = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
   now: () => performance.now(),
