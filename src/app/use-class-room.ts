@@ -161,19 +161,17 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
 
   // The last shared board's sync: its unsent strokes and queue at the end of the lesson.
   const lastBoard = useRef<{ id: string; sync: Parameters<typeof hasUnsent>[0] } | null>(null);
-  const endOfBoard: EndOfBoard = {
+  const [endOfBoard] = useState<EndOfBoard>(() => ({
     lostAtEnd: () => hasUnsent(lastBoard.current?.sync),
     dropQueue: () => {
       const id = lastBoard.current?.id;
       if (id) void boardQueue(id).clear().catch(ignore);
     },
-  };
-  const latestEnd = useRef(endOfBoard);
-  latestEnd.current = endOfBoard;
+  }));
 
   const events: RoomEvents = {
     ...laterRoomHandlers,
-    ended: () => onSessionEnded(notices, latestEnd.current),
+    ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
       if (label) setSwitchedTo(label);
       onSwitched(notices, label);
@@ -186,23 +184,15 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       setReactions((r) => ({ of: { ...r.of, [from]: emoji as Reaction }, at: { ...r.at, [from]: Date.now() } })),
     admitted: ignore,
   };
-  const latestEvents = useRef(events);
-  latestEvents.current = events;
-  const latestReads = useRef(reads);
-  latestReads.current = reads;
+  const latestEvents = useStableCallbacks(events);
+  const latestReads = useStableCallbacks(reads);
 
   const [controller] = useState(
     () =>
       new RoomController({
         viewerId: () => meRef.current?.id ?? '',
-        reads: {
-          session: () => latestReads.current.session(),
-          board: () => latestReads.current.board(),
-          hands: () => latestReads.current.hands(),
-          level: () => latestReads.current.level(),
-          activities: () => latestReads.current.activities(),
-        },
-        events: new Proxy({} as RoomEvents, { get: (_t, k: keyof RoomEvents) => (...a: never[]) => (latestEvents.current[k] as (...x: never[]) => void)(...a) }),
+        reads: latestReads,
+        events: latestEvents,
         reportView: (id, v) => client.mutate({ mutation: REPORT_CLASS_VIEW, variables: { sessionId: id, view: v } }),
         endsLinkSession: (reason) => endsLinkSession(meRef.current, latestSession.current.id, reason),
         activeTurnId: () => latestSession.current.activeTurn?.id ?? null,
@@ -217,7 +207,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   }, [controller, sessionId, inRoom, rejoining]);
   // The session read says it ended: the end may come later on the channel.
   useEffect(() => {
-    if (ended) latestEvents.current.ended();
+    if (ended) latestEvents.ended();
   }, [ended]);
 
   const offline = useSessionChannel(sessionId, {
@@ -279,7 +269,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         setRejoining(false);
       },
       beforeNotice: (kind) => {
-        if (kind === 'ended') return notices.note({ lostAtEnd: latestEnd.current.lostAtEnd, dropQueue: latestEnd.current.dropQueue });
+        if (kind === 'ended') return notices.note({ lostAtEnd: endOfBoard.lostAtEnd, dropQueue: endOfBoard.dropQueue });
         // The "lost" page holds the class board on: drawing goes on into the queue.
         const initial = heldInitial.current;
         const sync = boardHolder.release();
@@ -331,8 +321,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         inGroup: () => join.room.kind === 'GROUP',
         now: Date.now,
         group: groupRejoinNow,
-        ended: () => latestEvents.current.ended(),
-        switched: () => latestEvents.current.switched(undefined),
+        ended: () => latestEvents.ended(),
+        switched: () => latestEvents.switched(undefined),
         rejoin: (lostAt) => {
           // While rejoining the screen gets no connection; the loop ends in the class, a notice or a block.
           leaving.current.offline = true;
@@ -387,8 +377,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       grade: levels?.grade ?? null,
       ageBand: levels?.ageBand ?? null,
       stars,
-      lostAtEnd: latestEnd.current.lostAtEnd,
-      dropQueue: latestEnd.current.dropQueue,
+      lostAtEnd: endOfBoard.lostAtEnd,
+      dropQueue: endOfBoard.dropQueue,
     });
   }, [notices, stay, session, levels, stars]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
