@@ -2,6 +2,7 @@
 // closed by a press outside or Escape; arrow keys move around the buttons.
 
 import { useEffect, useLayoutEffect, type RefObject } from 'react';
+import { menuKeys } from '../../components/menu-keys';
 
 export interface Box {
   left: number;
@@ -127,23 +128,12 @@ export function useDismiss(open: boolean, element: RefObject<HTMLElement | null>
   }, [open, element, close]);
 }
 
-const MOVES: Readonly<Record<string, 'prev' | 'next' | 'first' | 'last'>> = {
-  ArrowUp: 'prev',
-  ArrowLeft: 'prev',
-  ArrowDown: 'next',
-  ArrowRight: 'next',
-  Home: 'first',
-  End: 'last',
-};
+// A rail moves like a menu, sideways arrows included.
+const AS_MENU_KEY: Readonly<Record<string, string>> = { ArrowLeft: 'ArrowUp', ArrowRight: 'ArrowDown' };
 
 /** Where a key moves focus among `count` buttons from `at` (wrapping), or null for other keys. */
 export function railKeys(key: string, at: number, count: number): number | null {
-  const move = MOVES[key];
-  if (!move || count <= 0) return null;
-  if (move === 'first') return 0;
-  if (move === 'last') return count - 1;
-  const from = at < 0 ? (move === 'next' ? -1 : 0) : at;
-  return (from + (move === 'next' ? 1 : -1) + count) % count;
+  return menuKeys(AS_MENU_KEY[key] ?? key, at, count);
 }
 
 /** Moves focus among the enabled buttons of a container by an arrow, Home or End key. */
