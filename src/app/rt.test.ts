@@ -179,9 +179,14 @@ describe('offline poll and resync', () => {
     channel.use('S1', r.h);
     await vi.advanceTimersByTimeAsync(20_000);
     expect(r.log).toEqual(['resync@7500', 'resync@17500']);
+    // The first connection, however late, owes no resync; a later loss does.
     client.setOnline(true);
     await vi.advanceTimersByTimeAsync(5_000);
-    expect(r.log).toEqual(['resync@7500', 'resync@17500', 'resync@21000']);
+    expect(r.log).toEqual(['resync@7500', 'resync@17500']);
+    client.setOnline(false);
+    client.setOnline(true);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(r.log).toEqual(['resync@7500', 'resync@17500', 'resync@26000']);
   });
 
   it('a drop during the resync wait cancels it; the next return resyncs once', async () => {

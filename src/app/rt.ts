@@ -192,6 +192,8 @@ export class ChannelUse {
   private graceOver = false;
   /** Notices may have been missed since the socket was last up. */
   private missed = false;
+  /** The socket has been up since this screen opened: until then the screen's own reads cover it. */
+  private wasUp = false;
   private readonly graceTimer: ReturnType<typeof setTimeout>;
   private pollTimer: ReturnType<typeof setTimeout> | null = null;
   private resyncTimer: ReturnType<typeof setTimeout> | null = null;
@@ -236,6 +238,10 @@ export class ChannelUse {
     if (this.ended) return;
     if (online) {
       this.stopPolling();
+      // The first connection after the screen opened owes nothing, even after
+      // offline polls: the screen read everything on opening and at each poll.
+      if (!this.wasUp) this.missed = false;
+      this.wasUp = true;
       if (this.missed) {
         this.resyncTimer = setTimeout(() => {
           this.resyncTimer = null;

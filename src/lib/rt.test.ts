@@ -170,16 +170,17 @@ describe('delivery', () => {
     ]);
   });
 
-  it('forgets the versions when a new connection opens: a restarted server numbers from the start', async () => {
+  it('keeps the versions across a reconnection: a notice already seen stays stale on the new connection', async () => {
     const t = setup();
     t.client.watch('S1');
     const s1 = await online(t);
     s1.push(hands(41));
     s1.serverClose(1012, 'restart');
     const s2 = await online(t, 500);
-    s2.push(hands(1));
-    s2.push(hands(1));
-    expect(t.got.map((m) => m.version)).toEqual([41, 1]);
+    s2.push(hands(41));
+    s2.push(hands(40));
+    s2.push(hands(42));
+    expect(t.got.map((m) => m.version)).toEqual([41, 42]);
   });
 
   it('takes the bus health from bus.status (not passed on) and pong (passed on); a reconnection makes it unknown', async () => {

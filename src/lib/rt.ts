@@ -296,9 +296,9 @@ export class RtClient {
 
   private opened(): void {
     this.attempt = 0;
-    // A new connection may be a restarted server numbering from the start:
-    // an old maximum would silence its notices.
-    this.versions.clear();
+    // The last versions are kept: a notice sent before the loss and delivered
+    // again on the new connection is still stale. (Versions only grow, across
+    // restarts of the server too.)
     for (const id of this.watched) this.send(watchFrame(id));
     this.clearPing();
     this.pingTimer = setInterval(() => this.ping(), PING_MS);

@@ -3,6 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { WebSocket } from 'ws';
+import { signOutReasonOf } from '../../src/app/rt';
 import { RtClient, type RtMessage, type RtSocket } from '../../src/lib/rt';
 import type { SchoolServer } from '../../test-server/src/server';
 import { control, sleep } from '../../test-server/src/testing/harness';
@@ -95,20 +96,30 @@ describe('realtime channel against the hub', () => {
     expect((await conns()).length).toBe(1);
   });
 
-  it('drops repeated versions, and after a server restart takes versions from the start again', async () => {
+  it('a sign-in the server no longer knows ends in the expired sign-out, without a reconnection', async () => {
+    const t = client('seed.expired-long-ago');
+    await until('refused', () => t.revoked.length > 0);
+    expect([t.revoked, signOutReasonOf(t.revoked[0]!)]).toEqual([['SESSION_EXPIRED'], 'EXPIRED']);
+    expect((await conns()).map((v) => v.closed?.code)).toEqual([4401]);
+  });
+
+  it('drops repeated versions, and after a server restart still takes the fresh ones', async () => {
     const t = client();
     await until('watching', async () => (await watchingNow()) === 1);
     for (let i = 0; i < 3; i++) server.rt.handsChanged(S);
-    await control(server, 'rt/emit', { session: S, message: { type: 'hands.changed', version: 3 } });
-    await control(server, 'rt/emit', { session: S, message: { type: 'hands.changed', version: 2 } });
+    await until('three notices', () => hands(t).length === 3);
+    const [v0] = hands(t) as [number];
+    await control(server, 'rt/emit', { session: S, message: { type: 'hands.changed', version: v0 + 2 } });
+    await control(server, 'rt/emit', { session: S, message: { type: 'hands.changed', version: v0 + 1 } });
     server.rt.handsChanged(S);
     await until('four notices', () => hands(t).length === 4);
-    expect(hands(t)).toEqual([1, 2, 3, 4]);
+    expect(hands(t)).toEqual([v0, v0 + 1, v0 + 2, v0 + 3]);
 
+    // The client keeps its versions over the new connection; the server numbers on.
     await control(server, 'rt/restart', {});
     await until('watching after the restart', async () => (await watchingNow()) === 1);
     server.rt.handsChanged(S);
     await until('the first notice after the restart', () => hands(t).length === 5);
-    expect(hands(t)).toEqual([1, 2, 3, 4, 1]);
+    expect(hands(t)[4]).toBeGreaterThan(v0 + 3);
   });
 });

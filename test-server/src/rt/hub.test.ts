@@ -70,7 +70,7 @@ describe('handshake', () => {
 
   it.each([
     ['no token', null, undefined, 'UNAUTHENTICATED'],
-    ['an unknown token', 'seed.nobody', undefined, 'UNAUTHENTICATED'],
+    ['an unknown token, as an expired one', 'seed.nobody', undefined, 'SESSION_EXPIRED'],
     ['a token revoked with a reason', AN, 'PASSWORD_RESET', 'SESSION_REVOKED:PASSWORD_RESET'],
     ['a token revoked without one', AN, null, 'SESSION_REVOKED'],
   ])('closes %s with 4401 %s', async (_what, token, revokedFor, reason) => {
@@ -157,14 +157,15 @@ describe('fan-out', () => {
   it('control emit reaches any target, with any message and, if asked, a staff-only one to students', async () => {
     const r = await room();
     const emit = (body: unknown) => control<{ delivered: number; version: number | null }>(server, 'rt/emit', body);
-    expect(await emit({ account: 'u-binh', message: { type: 'lobby.changed', session_id: S }, anyAudience: true })).toEqual({ delivered: 1, version: 1 });
+    const sent = await emit({ account: 'u-binh', message: { type: 'lobby.changed', session_id: S }, anyAudience: true });
+    expect(sent).toEqual({ delivered: 1, version: expect.any(Number) });
     expect(await emit({ token: r.tokenAn2, message: { type: 'later.feature', x: 1 } })).toEqual({ delivered: 1, version: null });
     await settle();
-    expect(r.binh.all('lobby.changed')).toEqual([{ type: 'lobby.changed', session_id: S, version: 1 }]);
+    expect(r.binh.all('lobby.changed')).toEqual([{ type: 'lobby.changed', session_id: S, version: sent.version }]);
     expect(r.an2.all('later.feature')).toEqual([{ type: 'later.feature', x: 1 }]);
   });
 
-  it('numbers a session strictly upwards whoever a notice goes to, and a restart numbers from the start', async () => {
+  it('numbers a session strictly upwards whoever a notice goes to, and on past a restart', async () => {
     const r = await room();
     server.rt.handsChanged(S);
     server.rt.notifyAccount('u-an', 'mic.muted', { session_id: S });
@@ -173,19 +174,23 @@ describe('fan-out', () => {
     server.rt.notifyAccount('u-an', 'hands.changed', { session_id: S }, { version: null });
     await settle();
     const versions = r.an.messages.filter((m) => m.session_id === S && m.type !== 'watching').map((m) => [m.type, m.version]);
+    const v0 = versions[0]![1] as number;
+    // Seeded from the start time, as a real backend's are.
+    expect(v0).toBeGreaterThan(1_000_000_000_000);
     expect(versions).toEqual([
-      ['hands.changed', 1],
-      ['mic.muted', 2],
-      ['stage.changed', 4],
+      ['hands.changed', v0],
+      ['mic.muted', v0 + 1],
+      ['stage.changed', v0 + 3],
       ['hands.changed', undefined],
     ]);
-    expect(r.binh.all('admitted')).toEqual([{ type: 'admitted', session_id: S, entry_id: 'e-2', version: 3 }]);
+    expect(r.binh.all('admitted')).toEqual([{ type: 'admitted', session_id: S, entry_id: 'e-2', version: v0 + 2 }]);
 
     expect(await control(server, 'rt/restart', {})).toEqual({ closed: 4 });
     expect(await r.an.whenClosed()).toEqual({ code: 1012, reason: 'restart' });
     const again = await watching(AN);
     server.rt.handsChanged(S);
-    expect((await again.next('hands.changed')).version).toBe(1);
+    // A client that kept its versions across the restart must not take this for stale.
+    expect((await again.next('hands.changed')).version).toBeGreaterThan(v0 + 3);
   });
 
   it('sends chat bodies only to connections that asked for them', async () => {
@@ -193,8 +198,8 @@ describe('fan-out', () => {
     const without = await watching(BINH);
     const message = { id: 'm-1', seq: 9, kind: 'CLASS', body: 'Chào cả lớp' };
     server.rt.notifySession(S, 'chat.posted', { seq: 9, kind: 'CLASS', message });
-    expect(await withBodies.next('chat.message')).toEqual({ type: 'chat.message', session_id: S, version: 1, seq: 9, kind: 'CLASS', message });
-    expect(await without.next('chat.posted')).toEqual({ type: 'chat.posted', session_id: S, version: 1, seq: 9, kind: 'CLASS' });
+    expect(await withBodies.next('chat.message')).toEqual({ type: 'chat.message', session_id: S, version: expect.any(Number), seq: 9, kind: 'CLASS', message });
+    expect(await without.next('chat.posted')).toEqual({ type: 'chat.posted', session_id: S, version: expect.any(Number), seq: 9, kind: 'CLASS' });
     expect([withBodies.all('chat.posted'), without.all('chat.message')]).toEqual([[], []]);
   });
 });

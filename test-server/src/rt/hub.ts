@@ -84,6 +84,13 @@ export class RtHub {
   private conns = new Map<number, RtConn>();
   private nextId = 1;
   private versions = new Map<string, number>();
+  /**
+   * Where a session's numbering starts: the start time, as a real backend
+   * seeds it, and never below a number already given out, so versions keep
+   * growing across restarts and a client that kept them drops nothing fresh.
+   */
+  private versionFloor = Date.now();
+  private highestVersion = 0;
   private revokedWhy = new Map<string, string>();
   private bus = true;
   /** Every connection, also later ones, is silent. */
@@ -120,7 +127,7 @@ export class RtHub {
     this.wss.close();
   }
 
-  /** Server reset: connections closed 1012 and forgotten, versions, revocations, bus and silence back to the start. */
+  /** Server reset: connections closed 1012 and forgotten, revocations, bus and silence back to the start; versions numbered on from the reset time. */
   reset(): void {
     this.restart(1012, 'reset');
     this.conns.clear();
@@ -128,10 +135,11 @@ export class RtHub {
     this.bus = true;
   }
 
-  /** What a restart of the real server looks like: every connection dropped, versions from the start. */
+  /** What a restart of the real server looks like: every connection dropped, versions seeded again from the time of the restart. */
   restart(code = 1012, reason = 'restart'): number {
     const n = this.closeWhere(() => true, code, reason);
     this.versions.clear();
+    this.versionFloor = Math.max(Date.now(), this.highestVersion + 1);
     this.allSilent = false;
     return n;
   }
@@ -200,9 +208,11 @@ export class RtHub {
     return c;
   }
 
+  /** As the GraphQL side says it: no token, a token no longer known (expired), or a revoked one. */
   private refusalOf(token: string | null): string {
-    const record = token ? this.world().tokens.get(token) : undefined;
-    if (!record?.revoked) return 'UNAUTHENTICATED';
+    if (!token) return 'UNAUTHENTICATED';
+    const record = this.world().tokens.get(token);
+    if (!record?.revoked) return 'SESSION_EXPIRED';
     const why = this.revokedWhy.get(record.token);
     return why ? `SESSION_REVOKED:${why}` : 'SESSION_REVOKED';
   }
@@ -329,9 +339,15 @@ export class RtHub {
   }
 
   private nextVersion(sessionId: string): number {
-    const v = (this.versions.get(sessionId) ?? 0) + 1;
-    this.versions.set(sessionId, v);
+    const last = this.versions.get(sessionId);
+    const v = last === undefined ? this.versionFloor : last + 1;
+    this.noteVersion(sessionId, v);
     return v;
+  }
+
+  private noteVersion(sessionId: string, v: number): void {
+    this.versions.set(sessionId, v);
+    if (v > this.highestVersion) this.highestVersion = v;
   }
 
   /** The session's last version given out (0 before any). */
@@ -351,7 +367,7 @@ export class RtHub {
     let version: number | null = null;
     if (opts.version !== undefined) {
       version = opts.version;
-      if (sessionId !== undefined && version !== null && version > this.versionOf(sessionId)) this.versions.set(sessionId, version);
+      if (sessionId !== undefined && version !== null && version > this.versionOf(sessionId)) this.noteVersion(sessionId, version);
     } else if (sessionId !== undefined) {
       version = this.nextVersion(sessionId);
     }
