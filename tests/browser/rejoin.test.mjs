@@ -96,9 +96,8 @@ describe('leaving the media room in Chromium', () => {
     // The page asks on its own while it is shown.
     const onLost = await joins();
     await until(joins, (n) => n > onLost, 10_000);
+    // The lesson's end closes the board's sockets: the held board hears of it without help.
     await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
-    // The held board hears of the end on its next hello: drop its socket so it reconnects.
-    await app.control('close', { board: 'brd-lop-toan-12', code: 1012, reason: 'restart' });
     await page.locator('main[data-screen="notice"][data-notice="ended"]').waitFor({ timeout: 15_000 });
     const onEnded = await joins();
     // Longer than the slowest retry (4.5 s): no ask follows the end.

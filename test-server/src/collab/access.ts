@@ -6,6 +6,11 @@ import type { BoardState } from './board-state';
 
 /** Protocol error: an unknown proto_version, a first frame that is not a Hello, a frame that is not a ClientFrame. */
 export const CLOSE_PROTOCOL = 1002;
+/**
+ * The lesson's end: a normal closure, so the client connects again and its
+ * next HelloOk says the board is closed (PermChanged has no such flag).
+ */
+export const CLOSE_LESSON_ENDED = 1000;
 export const CLOSE_RATE = 1008;
 /** A fault of this server while handling a frame: the client reconnects. */
 export const CLOSE_INTERNAL = 1011;

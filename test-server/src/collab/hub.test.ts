@@ -247,13 +247,23 @@ describe('ops', () => {
     expect(snap.objects.map((o) => o.id)).toEqual(['t2']);
   });
 
-  it('rejects everything once the board is closed', async () => {
+  it('at the lesson end stops writing, closes the board\u2019s connections so they hear of it, and rejects everything after', async () => {
     const { client: an } = await greet(AN);
+    const { client: teacher } = await greet(TEACHER);
+    const flush = await greet(AN, CLASS, { flushOnly: true });
     await control(server, `boards/${CLASS}/close`, {});
-    const changed = await an.next('permChanged');
-    expect(changed.canWrite).toBe(false);
-    an.op(stroke('a1'));
-    expect((await an.next('reject')).reason).toBe(RejectReason.BOARD_CLOSED);
+    expect((await an.next('permChanged')).canWrite).toBe(false);
+    // A normal closure: the client connects again and its HelloOk says closed.
+    for (const c of [an, teacher]) expect(await c.whenClosed()).toEqual({ code: 1000, reason: 'lesson ended' });
+    expect(an.all('close')).toEqual([expect.objectContaining({ code: 1000 })]);
+    const { client: again, ok } = await greet(AN);
+    expect([ok.closed, ok.canWrite]).toEqual([true, false]);
+    again.op(stroke('a1'));
+    expect((await again.next('reject')).reason).toBe(RejectReason.BOARD_CLOSED);
+    // A flush-only connection stays and hears its late ops refused.
+    expect(flush.client.closed).toBeNull();
+    flush.client.op(stroke('late'));
+    expect((await flush.client.next('reject')).reason).toBe(RejectReason.BOARD_CLOSED);
   });
 
   it('takes late flushes of a group that went back to the main room and refuses new ops', async () => {

@@ -33,6 +33,7 @@ import {
   CLOSE_OVERFLOW,
   CLOSE_RATE,
   CLOSE_REVOKED,
+  CLOSE_LESSON_ENDED,
   CLOSE_SHOWCASE_ENDED,
   CLOSE_TAB_HIDDEN,
   CLOSE_PROTOCOL,
@@ -699,9 +700,17 @@ export class CollabHub {
 
   // ---- teacher and school actions (control API, and what a teacher's client causes) ----
 
+  /**
+   * The lesson's end for this board: writing stops at once (PermChanged),
+   * then every content connection is closed so that it learns the closed
+   * flag from its next HelloOk. Flush-only connections stay: their late ops
+   * are refused as BOARD_CLOSED, which tells their owner what was lost.
+   */
   closeBoard(board: BoardState): void {
+    if (board.closed) return;
     board.closed = true;
     this.permChanged(board, '');
+    this.closeWhere((c) => c.board === board && !c.flushOnly, CLOSE_LESSON_ENDED, 'lesson ended');
   }
 
   endGroup(board: BoardState): void {

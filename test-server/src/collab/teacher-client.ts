@@ -15,6 +15,26 @@ import {
 } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { CollabClient, type FrameOf } from '../testing/collab-client';
 import { control } from '../testing/harness';
+import {
+  CLOSE_FORBIDDEN,
+  CLOSE_NO_BOARD,
+  CLOSE_NOT_GROUP_MEMBER,
+  CLOSE_PROTOCOL,
+  CLOSE_REVOKED,
+  CLOSE_SHOWCASE_ENDED,
+  CLOSE_TAB_HIDDEN,
+} from './access';
+
+/** Closes after which a board client does not connect again. */
+const FOR_GOOD: ReadonlySet<number> = new Set([
+  CLOSE_PROTOCOL,
+  CLOSE_REVOKED,
+  CLOSE_FORBIDDEN,
+  CLOSE_NO_BOARD,
+  CLOSE_SHOWCASE_ENDED,
+  CLOSE_TAB_HIDDEN,
+  CLOSE_NOT_GROUP_MEMBER,
+]);
 
 export type CommandOutcome = { ok: true; seq: number; canonical: Op | null } | { ok: false; reason: RejectReason };
 
@@ -44,34 +64,66 @@ const wire = (v: { x: number; y: number; zoom: number }) => ({ x: Math.round(v.x
 export class ScriptedTeacher {
   private constructor(
     private readonly server: { url: string },
-    readonly client: CollabClient,
+    private readonly token: string,
+    private conn: CollabClient,
     readonly boardId: string,
-    readonly hello: FrameOf<'helloOk'>,
+    private greeting: FrameOf<'helloOk'>,
   ) {}
 
   static async open(server: { url: string }, token: string, boardId: string): Promise<ScriptedTeacher> {
     const { client, ok } = await CollabClient.greeted(server.url, token, boardId);
-    return new ScriptedTeacher(server, client, boardId, ok);
+    return new ScriptedTeacher(server, token, client, boardId, ok);
   }
 
-  /** Sends one op and waits for the server's answer to it. */
+  get client(): CollabClient {
+    return this.conn;
+  }
+
+  /** The HelloOk of the current connection. */
+  get hello(): FrameOf<'helloOk'> {
+    return this.greeting;
+  }
+
+  /**
+   * Sends one op and waits for the server's answer to it. As a teacher's
+   * client does, it connects again after a close that is not for good (the
+   * lesson's end) and sends the op again: ops are idempotent by id.
+   */
   async send(init: OpInit, timeoutMs = 3000): Promise<CommandOutcome> {
-    const op = this.client.op({ opId: randomUUID(), ...init });
     const deadline = Date.now() + timeoutMs;
+    const op = create(OpSchema, { opId: randomUUID(), ...init });
     for (;;) {
-      for (let i = 0; i < this.client.frames.length; i++) {
-        const k = this.client.frames[i]!.kind;
+      const was = this.client.closed;
+      if (was && !FOR_GOOD.has(was.code)) {
+        const { client, ok } = await CollabClient.greeted(this.server.url, this.token, this.boardId);
+        this.conn = client;
+        this.greeting = ok;
+      }
+      const answer = await this.answerTo(this.client.op(op), deadline);
+      if (answer) return answer;
+    }
+  }
+
+  /** The answer on the current connection; null when it closed not for good. */
+  private async answerTo(op: Op, deadline: number): Promise<CommandOutcome | null> {
+    const c = this.client;
+    for (;;) {
+      for (let i = 0; i < c.frames.length; i++) {
+        const k = c.frames[i]!.kind;
         if (k.case === 'ack' && k.value.opId === op.opId) {
-          this.client.frames.splice(i, 1);
+          c.frames.splice(i, 1);
           return { ok: true, seq: Number(k.value.seq), canonical: k.value.canonical ?? null };
         }
         if (k.case === 'reject' && k.value.opId === op.opId) {
-          this.client.frames.splice(i, 1);
+          c.frames.splice(i, 1);
           return { ok: false, reason: k.value.reason };
         }
       }
-      if (this.client.closed) throw new Error(`teacher connection closed ${this.client.closed.code} while waiting for ${op.opId}`);
-      if (Date.now() > deadline) throw new Error(`no answer to ${op.kind.case} within ${timeoutMs} ms`);
+      if (c.closed) {
+        if (FOR_GOOD.has(c.closed.code)) throw new Error(`teacher connection closed ${c.closed.code} while waiting for ${op.opId}`);
+        return null;
+      }
+      if (Date.now() > deadline) throw new Error(`no answer to ${op.kind.case} within the wait`);
       await new Promise((r) => setTimeout(r, 5));
     }
   }
