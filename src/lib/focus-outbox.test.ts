@@ -72,6 +72,27 @@ describe('shellOutbox', () => {
     warn.mockRestore();
   });
 
+  it('acknowledges, with a warning, the stored items it can never send, and keeps the good ones', async () => {
+    const good = { id: 3, queuedAt: 0, report: { sessionId: 's1', state: 'LOCKED' } };
+    const bad = [
+      { id: 4, queuedAt: 0, report: { sessionId: 's1', state: 'DANCING' } },
+      { id: 5, queuedAt: 0, report: { sessionId: 's1' } },
+      { id: 6, queuedAt: 0, report: { sessionId: '', event: 'RETURNED' } },
+      { id: 7, queuedAt: 0, report: { sessionId: 's1', event: 'RETURNED', reason: 42 } },
+      { id: 8, queuedAt: 0, report: { sessionId: 's1', event: 'RETURNED', occurredAt: 1 } },
+      { id: 9, queuedAt: 0 },
+    ];
+    // No id the plugin could be asked about exactly: only the warning.
+    const unackable = [{ id: 2 ** 60, queuedAt: 0, report: { sessionId: 's1', state: 'LOCKED' } }, 'x'];
+    const p = plugin({ list: () => [...bad.slice(0, 3), good, ...bad.slice(3), ...unackable] });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const items = await shellOutbox(p.ipc).list();
+    expect(items).toEqual([{ id: 3, sessionId: 's1', report: { state: 'LOCKED' } }]);
+    expect(p.calls.filter(([c]) => c.endsWith('outbox_ack')).map(([, a]) => a)).toEqual(bad.map((b) => ({ id: b.id })));
+    expect(warn).toHaveBeenCalledTimes(bad.length + unackable.length);
+    warn.mockRestore();
+  });
+
   it('a list the plugin cannot answer, or null, counts as empty', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     expect(await shellOutbox(plugin({ list: () => Promise.reject('io') }).ipc).list()).toEqual([]);

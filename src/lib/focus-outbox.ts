@@ -3,7 +3,13 @@
 // a push the plugin refuses is kept in memory for this run instead. In a
 // plain browser they live in memory only.
 
-import { sameFocusReport, type FocusReport } from '@moravine/classroom-kit/logic/focus';
+import {
+  FOCUS_EVENT_KINDS,
+  FOCUS_FAIL_REASONS,
+  FOCUS_STATES,
+  sameFocusReport,
+  type FocusReport,
+} from '@moravine/classroom-kit/logic/focus';
 import { hasShell, invoke, type Ipc } from './ipc';
 import { getToken } from './shell';
 
@@ -57,19 +63,41 @@ export function nativeReportOf(sessionId: string, r: FocusReport) {
   };
 }
 
-/** A stored item as the page uses it; null when it is not one. */
+/** The id of a stored item when the plugin can be asked to acknowledge it exactly, else null. */
+function ackableIdOf(raw: unknown): number | null {
+  const id = typeof raw === 'object' && raw !== null ? (raw as { id?: unknown }).id : undefined;
+  return typeof id === 'number' && Number.isSafeInteger(id) && id >= 0 ? id : null;
+}
+
+/** A name field: absent (missing or null) is fine, anything else must be one of the names. */
+function nameOf<T extends string>(v: unknown, names: readonly T[]): T | null | undefined {
+  if (v == null) return null;
+  return typeof v === 'string' && (names as readonly string[]).includes(v) ? (v as T) : undefined;
+}
+
+/**
+ * A stored item as the page uses it; null when it is not one: no usable id,
+ * no session, a name this version does not know, or neither state nor event.
+ */
 export function outboxItemOf(raw: unknown): OutboxItem | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const { id, report } = raw as { id?: unknown; report?: unknown };
-  if (typeof id !== 'number' || !Number.isSafeInteger(id) || typeof report !== 'object' || report === null) return null;
+  const id = ackableIdOf(raw);
+  if (id === null) return null;
+  const report = (raw as { report?: unknown }).report;
+  if (typeof report !== 'object' || report === null) return null;
   const r = report as Record<string, unknown>;
-  if (typeof r.sessionId !== 'string') return null;
+  if (typeof r.sessionId !== 'string' || r.sessionId === '') return null;
+  const state = nameOf(r.state, FOCUS_STATES);
+  const event = nameOf(r.event, FOCUS_EVENT_KINDS);
+  const reason = nameOf(r.reason, FOCUS_FAIL_REASONS);
+  if (state === undefined || event === undefined || reason === undefined) return null;
+  if (state === null && event === null) return null;
+  if (r.occurredAt != null && typeof r.occurredAt !== 'string') return null;
   const out: FocusReport = {};
   // Fields the plugin left out stay absent, which equals null.
-  if (r.state != null) out.state = r.state as FocusReport['state'];
-  if (r.event != null) out.event = r.event as FocusReport['event'];
-  if (r.reason != null) out.reason = r.reason as FocusReport['reason'];
-  if (r.occurredAt != null) out.occurredAt = String(r.occurredAt);
+  if (state !== null) out.state = state;
+  if (event !== null) out.event = event;
+  if (reason !== null) out.reason = reason;
+  if (typeof r.occurredAt === 'string') out.occurredAt = r.occurredAt;
   return { id, sessionId: r.sessionId, report: out };
 }
 
@@ -88,13 +116,25 @@ export function shellOutbox(ipc: Pick<Ipc, 'invoke'> = { invoke }, spill: FocusO
       }
     },
     async list() {
-      let stored: OutboxItem[] = [];
+      const stored: OutboxItem[] = [];
+      let raw: unknown = null;
       try {
-        const raw = await ipc.invoke<unknown>('plugin:focus-lock|outbox_list');
-        // A list that cannot be read counts as empty; the items stay on disk.
-        if (Array.isArray(raw)) stored = raw.map(outboxItemOf).filter((i): i is OutboxItem => i !== null);
+        raw = await ipc.invoke<unknown>('plugin:focus-lock|outbox_list');
       } catch (e) {
+        // A list that cannot be read counts as empty; the items stay on disk.
         console.warn('[focus] outbox list failed', e);
+      }
+      for (const r of Array.isArray(raw) ? raw : []) {
+        const item = outboxItemOf(r);
+        if (item) {
+          stored.push(item);
+          continue;
+        }
+        // Never sendable (written by another version, or damaged): drop it
+        // rather than keep it in the file for ever.
+        const id = ackableIdOf(r);
+        console.warn('[focus] unreadable outbox item dropped', r);
+        if (id !== null) await ipc.invoke('plugin:focus-lock|outbox_ack', { id }).catch(() => undefined);
       }
       const spilled = (await spill.list()).map((i) => ({ ...i, id: -i.id }));
       return [...stored, ...spilled];

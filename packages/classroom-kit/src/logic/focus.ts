@@ -17,6 +17,19 @@ export type FocusEventKind =
 
 export type FocusFailReason = 'OLD_APP' | 'PIN_DECLINED' | 'OS_ERROR';
 
+export const FOCUS_STATES: readonly FocusState[] = ['OFF', 'LOCKING', 'LOCKED', 'LOST', 'FAILED'];
+export const FOCUS_EVENT_KINDS: readonly FocusEventKind[] = [
+  'LEFT_APP',
+  'SWITCHED_WINDOW',
+  'UNPINNED',
+  'RETURNED',
+  'LOCK_FAILED',
+  'UNLOCKED_OFFLINE',
+  'LEFT_FOCUS_REJOIN',
+  'MULTI_MONITOR',
+];
+export const FOCUS_FAIL_REASONS: readonly FocusFailReason[] = ['OLD_APP', 'PIN_DECLINED', 'OS_ERROR'];
+
 export type FocusCapability = 'FOCUS_LOCK' | 'CAPTURE_BLOCK';
 
 export const FOCUS_CAPABILITIES: readonly FocusCapability[] = ['FOCUS_LOCK', 'CAPTURE_BLOCK'];
