@@ -2,10 +2,18 @@
 // room per token, whose leaves go to the controller's `onLeft`. A room that
 // never connected did not leave: a failed connect stays failed (the school's
 // media server is unreachable) instead of asking for new tokens in a loop.
+// The camera rule (staff always, classmates only when the school and the
+// focus lock allow) is on the room before its first publish; the class's
+// sound plays, with "Phát lại" when autoplay is blocked; the screen stays
+// awake while in class.
 
 import { useCallback, useEffect, useRef } from 'react';
+import { peerCamsOf, usePeerCamAudience } from '@moravine/classroom-kit/livekit/audience';
 import { useRoom } from '@moravine/classroom-kit/livekit/room';
 import type { LeaveReason } from '@moravine/classroom-kit/livekit/room';
+import { useWakeLock } from '@moravine/classroom-kit/livekit/room-wake-lock';
+import { RoomLanguageScope } from '@moravine/classroom-kit/i18n/index';
+import { RoomSound } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps } from '@moravine/classroom-kit/room/props';
 
 /** Whether a leave of the room of `token` is one (it had connected). */
@@ -13,7 +21,12 @@ export function leaveCounts(connectedToken: string | null, token: string | null)
   return token !== null && connectedToken === token;
 }
 
-export function ClassMedia({ props }: { props: Pick<StudentRoomProps, 'connection' | 'media' | 'onLeft' | 'lostHint'> }) {
+export type ClassMediaProps = Pick<
+  StudentRoomProps,
+  'connection' | 'media' | 'onLeft' | 'lostHint' | 'language' | 'teacher' | 'assistant' | 'peerCamsAllowed' | 'focus'
+>;
+
+export function ClassMedia({ props }: { props: ClassMediaProps }) {
   const token = props.connection?.token ?? null;
   const connectedToken = useRef<string | null>(null);
   const tokenRef = useRef(token);
@@ -29,5 +42,15 @@ export function ClassMedia({ props }: { props: Pick<StudentRoomProps, 'connectio
   useEffect(() => {
     if (room.state === 'connected' || room.state === 'reconnecting') connectedToken.current = token;
   }, [room.state, token]);
-  return <span hidden data-media={room.state} />;
+  const staff = [props.teacher?.id, props.assistant?.id].filter((id): id is string => !!id);
+  // After `useRoom`: a room being left is retired by its hook before this one lets go.
+  usePeerCamAudience(room.lk, staff, peerCamsOf(props.peerCamsAllowed, props.focus));
+  useWakeLock(room.state === 'connected' || room.state === 'reconnecting');
+  return (
+    <section data-media={room.state} data-part="class-media">
+      <RoomLanguageScope language={props.language}>
+        <RoomSound view={room} />
+      </RoomLanguageScope>
+    </section>
+  );
 }

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO } from './lib/lab-server.mjs';
-import { intoLobby, SESSION, signedIn, studentSuite } from './lib/student.mjs';
+import { inClass as enter, SESSION, studentSuite, until } from './lib/student.mjs';
 
 // The demo school with its media server on the test school's fake-room socket.
 const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
@@ -22,27 +22,7 @@ studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } })
 const rooms = () => app.control('media/rooms');
 const joins = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinSession').length;
 
-async function until(what, ok, timeout = 15_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await what();
-    if (ok(v)) return v;
-    if (Date.now() > end) throw new Error(`timed out; last ${JSON.stringify(v)}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-/** Signed in as An and admitted into Toán 3A, with the class's media room connected. */
-async function inClass(t) {
-  const { page, errors } = await signedIn(browser, app, t);
-  await intoLobby(page, app);
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
-  await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
-  const [token] = await until(rooms, (r) => r.length === 1);
-  return { page, errors, token };
-}
+const inClass = (t) => enter(browser, app, t);
 
 const drop = (token, reason) => app.control('media/send', { token, cmd: { op: 'disconnect', reason } });
 

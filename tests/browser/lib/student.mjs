@@ -10,13 +10,14 @@ import { CHROMIUM_PATH } from './lab.mjs';
 export const SUBJECT = 'sub-toan-3a';
 export const SESSION = 'ses-toan-12';
 
-export async function launchStudentBrowser() {
+/** `autoplay`: Chromium's autoplay policy; by default sound plays without a gesture. */
+export async function launchStudentBrowser({ autoplay = 'no-user-gesture-required' } = {}) {
   if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
   return chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--autoplay-policy=${autoplay}`],
   });
 }
 
@@ -89,4 +90,30 @@ export async function intoLobby(page, app, subject = SUBJECT, session = SESSION)
   await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
   await page.locator('main[data-screen="lobby"]').waitFor();
   await watching(app, session);
+}
+
+/** Polls `what` until `ok` holds for its value, which it gives. */
+export async function until(what, ok, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await what();
+    if (ok(v)) return v;
+    if (Date.now() > end) throw new Error(`timed out; last ${JSON.stringify(v)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Signed in as An and admitted into Toán 3A, with the class's media room
+ * connected (a fake-room build): the page, its errors and the room's token.
+ */
+export async function inClass(browser, app, t) {
+  const { page, errors } = await signedIn(browser, app, t);
+  await intoLobby(page, app);
+  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+  await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+  await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
+  const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
+  return { page, errors, token };
 }

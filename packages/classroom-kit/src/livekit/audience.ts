@@ -4,7 +4,8 @@
 // later is then never received in the moment before the plan is applied
 // again.
 
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
+import type { StudentFocus } from '../logic/focus';
 
 export interface AudienceScreen {
   readonly trackId: string;
@@ -73,6 +74,14 @@ export interface AudienceRoom {
 
 // One state per SDK room; it goes with the room.
 const states = new WeakMap<object, AudienceState>();
+// Rooms their hook has let go of: they are on their way out, and nothing may
+// widen their plan in the moment before the disconnect lands.
+const retired = new WeakSet<object>();
+
+/** The room is being left: its plan stays as it is until it is gone. */
+export function retireAudience(room: object): void {
+  retired.add(room);
+}
 
 export function audienceOf(room: object): AudienceState {
   return states.get(room) ?? DEFAULT_AUDIENCE;
@@ -106,15 +115,30 @@ export function reapplyAudience(room: AudienceRoom): void {
   }
 }
 
-/** The main room screen's camera rule; leaving the screen lets classmates see the camera again. */
+/** Classmates may receive the student's camera: the school allows it and no focus lock holds the class. */
+export function peerCamsOf(peerCamsAllowed: boolean | undefined, focus: StudentFocus): boolean {
+  return peerCamsAllowed !== false && focus !== 'locking' && focus !== 'on';
+}
+
+/**
+ * The main room screen's camera rule; leaving the screen lets classmates see
+ * the camera again. The rule is set as soon as the room object exists, before
+ * it connects, and in a layout effect: the camera is switched on from a later
+ * effect of the same commit at the earliest, so the first plan the camera
+ * meets is already this one.
+ */
 export function usePeerCamAudience(room: AudienceRoom | null | undefined, staffIds: readonly string[], peerCamsAllowed: boolean): void {
   const staffKey = [...staffIds].sort().join('\n');
-  useEffect(() => {
-    if (!room) return;
+  useLayoutEffect(() => {
+    if (!room || retired.has(room)) return;
     setAudience(room, { staff: new Set(staffKey ? staffKey.split('\n') : []), peerCams: peerCamsAllowed });
   }, [room, staffKey, peerCamsAllowed]);
+  // A passive cleanup, so that the room's own hook has retired a room that is
+  // being left (token change, unmount) before this runs.
   useEffect(() => {
     if (!room) return;
-    return () => setAudience(room, { peerCams: true });
+    return () => {
+      if (!retired.has(room)) setAudience(room, { peerCams: true });
+    };
   }, [room]);
 }

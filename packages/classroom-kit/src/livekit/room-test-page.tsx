@@ -27,7 +27,7 @@ function Page() {
   const ownQuality = useConnectionQuality(view.lk?.localParticipant);
   const fallback = useQualityFallback(view.state === 'connected', ownQuality);
   useWakeLock(view.state === 'connected' || view.state === 'reconnecting');
-  usePeerCamAudience(view.state === 'connected' ? view.lk : null, staff, q.get('peerCams') !== '0');
+  usePeerCamAudience(view.lk, staff, q.get('peerCams') !== '0');
   const people = [...(view.local ? [view.local] : []), ...view.remotes];
   return (
     <main

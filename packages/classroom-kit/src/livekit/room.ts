@@ -8,7 +8,7 @@ import { RoomEvent, Track } from 'livekit-client';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { mediaPermission, type NetLevel, type RoomMediaProblem } from '../logic/device-check';
 import { liveKitUrl } from '../logic/livekit-url';
-import { reapplyAudience } from './audience';
+import { reapplyAudience, retireAudience } from './audience';
 import { watchHeardSpeakers } from './room-heard';
 import { markLeaving, quietLeaveErrors } from './room-leave-log';
 import { watchReceiverQuality } from './room-quality';
@@ -278,6 +278,8 @@ export function useRoom(
       for (const e of AUDIENCE_EVENTS) lk.off(e, onAudience);
       lk.off(RoomEvent.ConnectionStateChanged, onState);
       lk.off(RoomEvent.Disconnected, onDisconnected as never);
+      // Leaving: no screen's reset may widen the plan before the disconnect lands.
+      retireAudience(lk);
       markLeaving();
       const leaving = lk.disconnect().catch(() => {});
       previousLeave = Promise.all([waitFor.catch(() => {}), leaving]);

@@ -3,3 +3,4 @@ export { DeviceCheck, type DeviceCheckProps, type DeviceCheckHeader } from './De
 export { WaitingRoom, type WaitingRoomProps } from './WaitingRoom';
 export { NoticePage, type NoticePageProps, type NoticeKind, type RemovedCard } from './NoticePage';
 export type { LockedForm } from './waiting-room-locked';
+export { RoomSound, type RoomSoundProps } from './room-sound';
