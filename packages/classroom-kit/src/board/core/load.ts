@@ -3,7 +3,8 @@
 
 import coreUrl from '../../../../board-core/dist/board_core.wasm?url';
 import { liveBoardCores, type CoreStats } from './board-core';
-import { setCurrentCore } from './current';
+import { setCoreLoader, setCurrentCore } from './current';
+import { setCoreOutline } from '../render/pen';
 import { CoreRuntime, type RuntimeOptions } from './runtime';
 import { BOARD_CORE_ON, boardCoreSwitch, pageSwitchSource, type BoardCoreSwitch, type SwitchSource } from './switches';
 
@@ -36,6 +37,8 @@ export interface LoaderEnv {
   log: Pick<Console, 'warn' | 'error'>;
   runtime?: RuntimeOptions;
   now: () => number;
+  /** Makes the outline the Canvas 2D renderer's pen v1 outline; absent = the renderer keeps its own. */
+  installOutline?: (outline: PenOutline) => void;
 }
 
 function pageEnv(): LoaderEnv {
@@ -45,6 +48,7 @@ function pageEnv(): LoaderEnv {
     switches: pageSwitchSource,
     log: console,
     now: () => performance.now(),
+    installOutline: setCoreOutline,
   };
 }
 
@@ -124,6 +128,7 @@ export class CoreLoader {
 
   private install(rt: CoreRuntime): void {
     this.outline = (brush, size, points) => rt.outline(brush, size, points)?.polygon ?? null;
+    this.env.installOutline?.(this.outline);
     const now = this.env.now;
     let hash: string | undefined;
     const hook: BoardCoreHook = {
@@ -152,3 +157,4 @@ export const boardCoreRuntime = (): CoreRuntime | null => pageLoader().boardCore
 export const corePenOutline = (): PenOutline | null => pageLoader().penOutline();
 
 setCurrentCore(boardCoreRuntime, inkCoreRuntime);
+setCoreLoader(ensureCoreRuntime);
