@@ -68,6 +68,7 @@ export class CoreLoader {
   private loading: Promise<CoreRuntime | null> | null = null;
   private rt: CoreRuntime | null = null;
   private sw: BoardCoreSwitch | null = null;
+  private opened: SwitchSource | null = null;
   private outline: PenOutline | null = null;
 
   constructor(private readonly env: LoaderEnv = pageEnv()) {}
@@ -96,10 +97,12 @@ export class CoreLoader {
   /** The runtime, loaded always (class view, transforms and the brush use it). */
   async ensureCoreRuntime(): Promise<CoreRuntime | null> {
     if (!this.env.wasm) return null;
+    // The address as the page was opened: the router may rewrite it while the module loads.
+    this.opened ??= this.env.switches();
     const rt = await this.start();
     if (!rt) return null;
     if (this.sw === null) {
-      this.sw = boardCoreSwitch(this.env.switches());
+      this.sw = boardCoreSwitch(this.opened);
       if (this.sw === BOARD_CORE_ON) this.install(rt);
     }
     return rt;
