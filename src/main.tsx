@@ -5,6 +5,7 @@ import { RouterProvider } from '@tanstack/react-router';
 import './styles/app.css';
 import { mountIconSprite, warmBrandWait } from '@moravine/classroom-kit/components/index';
 import { whenBootEntrySettles } from '@moravine/classroom-kit/logic/boot-cover';
+import { ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
 import { initI18n } from './i18n';
 import { BUILD_MEASUREMENT_ID, installAnalytics } from './lib/analytics';
 import { installExternalLinkOpener } from './lib/shell';
@@ -41,9 +42,13 @@ warmBrandWait();
 // 4. Outside links leave through the shell; PDF pages have their opener.
 installExternalLinkOpener();
 installPdfOpenerStandIn();
-// 5. The kit sizes itself for students.
+// 5. The board core, loaded once in the background: every board of the page
+// (class view, zoom, the brush) uses it, and a board made before it is
+// there is told when it arrives.
+void ensureCoreRuntime();
+// 6. The kit sizes itself for students.
 document.body.dataset.audience = 'student';
-// 6. Join pages keep their token out of referrers; a join address the router
+// 7. Join pages keep their token out of referrers; a join address the router
 // could not read is one without a token.
 guardJoinReferrer(window.location.pathname);
 const unreadableJoin = unreadableJoinAddress(window.location.pathname);
@@ -51,7 +56,7 @@ if (unreadableJoin) {
   useJoinLink.getState().clear();
   window.history.replaceState(null, '', unreadableJoin);
 }
-// 7. The GraphQL client, the focus locks released, the road out of a lost session.
+// 8. The GraphQL client, the focus locks released, the road out of a lost session.
 const client = createApolloClient();
 const focus = installFocus(client);
 setLobbyExitClient(client);
@@ -74,16 +79,16 @@ installSessionLostHandler(
   () => void router.navigate({ to: '/j' }),
   sessionLostStores(focus.unlockAll),
 );
-// 8. Links of the application's scheme.
+// 9. Links of the application's scheme.
 const links = deepLinkHandlers(
   { path: () => router.state.location.pathname, go: (to) => void router.navigate({ to }) },
   showInfoNotice,
 );
 listenDeepLinks(links.onSubject, links.onJoin);
-// 9. The mount point.
+// 10. The mount point.
 const container = document.getElementById('app');
 if (!container) throw new Error('Thiếu #app trong index.html');
-// 10. Mount under the boot cover, shortly before its entry phase ends.
+// 11. Mount under the boot cover, shortly before its entry phase ends.
 whenBootEntrySettles(() => {
   createRoot(container).render(
     <StrictMode>

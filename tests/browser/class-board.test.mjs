@@ -1,7 +1,9 @@
 // The class board in Debian's Chromium against the test school server: from
 // sign-in into the class, a mouse stroke the school commits, undo, the
 // teacher turning to the second page, and strokes drawn while the network
-// is gone, sent when it is back; the page exported to PNG.
+// is gone, sent when it is back; the page exported to PNG; the board core:
+// the teacher's committed zoom, panning with the hand tool, strokes with
+// brush 2 ink, and the live lane through the core with ?boardCore=core.
 //   node --test tests/browser/class-board.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -39,6 +41,20 @@ async function inClass(t, before = async () => {}) {
   await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 15_000 });
   await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
   return { page, errors, screen };
+}
+
+/** An's strokes on the school's first page, as brush and ink bytes against the point count. */
+const anStrokes = async () =>
+  (await app.control(`boards/${BOARD}`)).pages[0].objects
+    .filter((o) => o.owner === 'u-an')
+    .map(({ object: o }) => ({ brush: o.props.brush ?? 0, ink: Buffer.from(o.props.ink ?? '', 'base64').length, points: (o.props.points?.length ?? 0) / 2 }));
+
+const frame = (page) => page.locator('main[data-placeholder] .board');
+
+/** The teacher frames the first page (board units, zoom 1 to 4) and commits it, as the teacher's client does. */
+async function teacherView(x, y, zoom) {
+  const pageId = (await app.control(`boards/${BOARD}`)).pages[0].id;
+  await app.control(`boards/${BOARD}/op`, { op: { pageId, setView: { view: { x: x * 10, y: y * 10, zoom: zoom * 1000 }, sentMs: String(Date.now()) } } });
 }
 
 async function draw(page, from, to) {
@@ -80,6 +96,51 @@ describe('the class board in Chromium', () => {
     await page.locator('[data-part="board-toast"]', { hasText: 'Đã xuất trang 2 ra PNG' }).waitFor({ timeout: 10_000 });
     await new Promise((r) => setTimeout(r, 1200));
     assert.deepEqual(downloads.map((d) => d.suggestedFilename()), ['bang-trang-2.png']);
+    assert.deepEqual(errors, []);
+  });
+
+  it('follows the teacher’s committed zoom, pans with the hand tool and commits strokes with ink bytes', async (t) => {
+    const { page, errors } = await inClass(t);
+    await draw(page, [0.2, 0.3], [0.5, 0.45]);
+    const [stroke] = await until(async () => ((await anStrokes()).length === 1 ? anStrokes() : null), 'the stroke on the school');
+    assert.equal(stroke.brush, 2);
+    assert.ok(stroke.points > 2, `a stroke of several points: ${JSON.stringify(stroke)}`);
+    assert.equal(stroke.ink, stroke.points, 'one ink byte per point');
+    // The kit path is this build's default: no core diagnostics.
+    assert.equal(await page.evaluate(() => typeof window.moravineBoardCore), 'undefined');
+
+    const hand = page.getByRole('button', { name: /^Di chuyển/ });
+    assert.equal(await hand.isDisabled(), true, 'nothing to move at the whole page');
+    await app.control(`boards/${BOARD}/op`, { op: { setViewLock: { locked: false } } });
+    await teacherView(400, 225, 2);
+    await frame(page).and(page.locator('[data-zoomed]')).waitFor({ timeout: 10_000 });
+
+    // Looking around alone: the hand drags the view, and the board says so.
+    await hand.click();
+    await until(async () => (await hand.getAttribute('aria-pressed')) === 'true', 'the hand tool taken');
+    await draw(page, [0.6, 0.5], [0.3, 0.5]);
+    await page.getByText('Bạn đang xem riêng').waitFor({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Về chỗ giáo viên đang dạy' }).click();
+    await page.getByText('Bạn đang xem riêng').waitFor({ state: 'detached', timeout: 10_000 });
+    // Panning drew nothing.
+    assert.equal((await anStrokes()).length, 1);
+    assert.deepEqual(errors, []);
+  });
+
+  it('runs the live lane through the board core with ?boardCore=core', async (t) => {
+    const { page, errors } = await inClass(t, async (p) => {
+      await p.goto(`${app.url}/?boardCore=core`);
+      await p.waitForURL((u) => u.pathname === '/');
+    });
+    await page.waitForFunction(() => typeof window.moravineBoardCore?.stats === 'function');
+    // The class view's cores exist already; the live lane makes its own at the first stroke.
+    const before = await page.evaluate(() => window.moravineBoardCore.stats().length);
+    await draw(page, [0.2, 0.3], [0.5, 0.45]);
+    const [stroke] = await until(async () => ((await anStrokes()).length === 1 ? anStrokes() : null), 'the stroke on the school');
+    assert.equal(stroke.brush, 2);
+    assert.equal(stroke.ink, stroke.points);
+    assert.equal(await page.evaluate(() => window.moravineBoardCore.stats().length), before + 1);
+    assert.equal(await page.evaluate(() => localStorage.getItem('moravine.boardCore')), 'core');
     assert.deepEqual(errors, []);
   });
 

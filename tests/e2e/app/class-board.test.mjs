@@ -1,7 +1,9 @@
 // The whole walk in the Linux window: sign in, the device check, the lobby,
 // the class, a stroke drawn with xdotool on the teacher's board that the
 // test school commits, and the viewed page exported to PNG into the
-// client's Downloads folder.
+// client's Downloads folder; the board core in the packed front end: the
+// teacher's committed zoom, panning with the hand tool, brush 2 ink, and the
+// live lane through the core with ?boardCore=core.
 //   MORAVINE_CLIENT=<a test build> bash scripts/with-xvfb.sh node --test tests/e2e/app/class-board.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,6 +19,48 @@ const BOARD = 'brd-lop-toan-12';
 const PNG_MAGIC = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 
 const strokesOf = async (school, uid) => (await control(school, `boards/${BOARD}/log`)).filter((e) => e.uid === uid && 'addObject' in (e.op ?? {}));
+
+/** An's strokes on the school's first page: brush, ink bytes and points. */
+const anStrokes = async (school) =>
+  (await control(school, `boards/${BOARD}`)).pages[0].objects
+    .filter((o) => o.owner === 'u-an')
+    .map(({ object: o }) => ({ brush: o.props.brush ?? 0, ink: Buffer.from(o.props.ink ?? '', 'base64').length, points: (o.props.points?.length ?? 0) / 2 }));
+
+/** Signs in, enters the class and waits for the writable board; returns a mouse drag over it by fractions of the board. */
+async function inClass(t, { search = '' } = {}) {
+  const school = await startSchool(t, { testMode: true });
+  await control(school, 'reset', {});
+  const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
+  if (search) {
+    await step(client, `return location.pathname === '/dang-nhap'`, 'the sign-in screen');
+    await client.evaluate(`window.leftPage = true; location.replace('/dang-nhap${search}'); return true;`);
+    await step(client, `return !window.leftPage && location.pathname === '/dang-nhap'`, 'the page opened with its switch');
+  }
+  await signIn(client);
+  await enterClass(client, school, { subject: SUBJECT, session: SESSION });
+  await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
+  const xid = await windowId(client, '.+');
+  await client.evaluate(`document.querySelector('main[data-placeholder] .board__touch').scrollIntoView({ block: 'center' }); return true;`);
+  const box = await client.evaluate(
+    `const r = document.querySelector('main[data-placeholder] .board__touch').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }`,
+  );
+  const at = (fx, fy) => ['mousemove', '--window', xid, String(Math.round(box.left + box.width * fx)), String(Math.round(box.top + box.height * fy))];
+  await client.evaluate('window.seen = 0; document.addEventListener("pointermove", () => window.seen++, { capture: true, passive: true }); return true;');
+  const drag = async (from, to) => {
+    const seen = await client.evaluate('return window.seen');
+    await xdotool(...at(...from));
+    await waitFor(() => client.evaluate(`return window.seen > ${seen}`), { what: 'the pointer over the board' });
+    await xdotool('mousedown', '1');
+    for (let i = 1; i <= 12; i++) await xdotool(...at(from[0] + ((to[0] - from[0]) * i) / 12, from[1] + ((to[1] - from[1]) * i) / 12));
+    await xdotool('mouseup', '1');
+  };
+  const oneStroke = () =>
+    waitFor(async () => {
+      const s = await anStrokes(school);
+      return s.length === 1 ? s[0] : null;
+    }, { what: 'the stroke committed by the school', timeout: 15_000 });
+  return { school, client, drag, oneStroke };
+}
 
 describe('the class board in the Linux window', () => {
   it('draws on the teacher’s board from sign-in and exports the page to PNG', async (t) => {
@@ -66,5 +110,37 @@ describe('the class board in the Linux window', () => {
     await step(client, `return document.querySelector('[data-part="board-toast"]')?.textContent === 'Đã xuất trang 1 ra PNG'`, 'the export toast');
     await new Promise((r) => setTimeout(r, 1500));
     assert.deepEqual(readdirSync(downloads), ['bang-trang-1.png']);
+  });
+  it('follows the teacher’s committed zoom, pans with the hand tool and commits strokes with ink bytes', async (t) => {
+    const { school, client, drag, oneStroke } = await inClass(t);
+    await drag([0.3, 0.4], [0.55, 0.5]);
+    const stroke = await oneStroke();
+    assert.equal(stroke.brush, 2);
+    assert.ok(stroke.points > 2, JSON.stringify(stroke));
+    assert.equal(stroke.ink, stroke.points, 'one ink byte per point');
+
+    const pageId = (await control(school, `boards/${BOARD}`)).pages[0].id;
+    await control(school, `boards/${BOARD}/op`, { op: { setViewLock: { locked: false } } });
+    await control(school, `boards/${BOARD}/op`, { op: { pageId, setView: { view: { x: 4000, y: 2250, zoom: 2000 }, sentMs: String(Date.now()) } } });
+    await step(client, `return !!document.querySelector('main[data-placeholder] .board[data-zoomed]')`, 'the teacher’s zoom on the board');
+
+    const hand = `[...document.querySelectorAll('main[data-placeholder] button')].find((b) => (b.getAttribute('aria-label') || b.textContent).trim().startsWith('Di chuyển'))`;
+    await step(client, `const b = ${hand}; if (!b || b.disabled) return false; b.click(); return true;`, 'the hand tool, enabled');
+    await step(client, `return ${hand}?.getAttribute('aria-pressed') === 'true'`, 'the hand tool taken');
+    await drag([0.6, 0.5], [0.3, 0.5]);
+    await step(client, `return document.getElementById('app').innerText.includes('Bạn đang xem riêng')`, 'looking around alone');
+    assert.equal((await anStrokes(school)).length, 1, 'panning drew nothing');
+  });
+
+  it('runs the live lane through the board core with ?boardCore=core', async (t) => {
+    const { client, drag, oneStroke } = await inClass(t, { search: '?boardCore=core' });
+    await step(client, `return typeof window.moravineBoardCore?.stats === 'function'`, 'the board core loaded');
+    // The class view's cores exist already; the live lane makes its own at the first stroke.
+    const before = await client.evaluate('return window.moravineBoardCore.stats().length');
+    await drag([0.3, 0.4], [0.55, 0.5]);
+    const stroke = await oneStroke();
+    assert.equal(stroke.brush, 2);
+    assert.equal(stroke.ink, stroke.points);
+    assert.equal(await client.evaluate('return window.moravineBoardCore.stats().length'), before + 1);
   });
 });

@@ -3,9 +3,9 @@
 
 import { FollowPill } from './FollowPill';
 import { MiniMap, type MiniMapProps } from './MiniMap';
-import { ZoomBar } from './ZoomBar';
+import { ZoomBar, type ViewControlProps } from './ZoomBar';
 
-export function StudentZoom({ engine, state, bar = true }: MiniMapProps & { bar?: boolean }) {
+export function StudentZoom({ engine, state, bar = true }: ViewControlProps & { bar?: boolean }) {
   return (
     <div className="bstudent-zoom">
       <FollowPill engine={engine} state={state} />

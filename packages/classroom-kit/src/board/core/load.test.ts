@@ -178,6 +178,28 @@ describe('loading', () => {
     expect(await loader.ensureBoardCore()).toBeNull();
   });
 
+  it.each<[string, string, boolean]>([
+    ['the core value', '?boardCore=core', true],
+    ['the kit value', '?boardCore=kit', false],
+  ])('with %s the renderer gets the core outline: %s', async (_name, search, installed) => {
+    const installOutline = vi.fn();
+    const loader = new CoreLoader(env({ switches: () => src(search), installOutline }));
+    await loader.ensureCoreRuntime();
+    await loader.ensureCoreRuntime();
+    expect(installOutline).toHaveBeenCalledTimes(installed ? 1 : 0);
+    if (installed) expect(installOutline.mock.calls[0]![0]).toBe(loader.penOutline());
+  });
+
+  it('reads the switch from the address the page was opened with, though it changes while the module loads', async () => {
+    let search = '?boardCore=core';
+    const loader = new CoreLoader(env({ switches: () => src(search) }));
+    const loading = loader.ensureCoreRuntime();
+    search = '';
+    const rt = await loading;
+    expect(rt).not.toBeNull();
+    expect(loader.inkCoreRuntime()).toBe(rt);
+  });
+
   it('keeps live strokes on the kit path when the kit value is stored, though the module is loaded', async () => {
     const loader = new CoreLoader(env({ switches: () => src('', { 'moravine.boardCore': 'kit' }) }));
     const rt = await loader.ensureCoreRuntime();

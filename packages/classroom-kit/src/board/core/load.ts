@@ -3,7 +3,8 @@
 
 import coreUrl from '../../../../board-core/dist/board_core.wasm?url';
 import { liveBoardCores, type CoreStats } from './board-core';
-import { setCurrentCore } from './current';
+import { setCoreLoader, setCurrentCore } from './current';
+import { setCoreOutline } from '../render/pen';
 import { CoreRuntime, type RuntimeOptions } from './runtime';
 import { BOARD_CORE_ON, boardCoreSwitch, pageSwitchSource, type BoardCoreSwitch, type SwitchSource } from './switches';
 
@@ -36,6 +37,8 @@ export interface LoaderEnv {
   log: Pick<Console, 'warn' | 'error'>;
   runtime?: RuntimeOptions;
   now: () => number;
+  /** Makes the outline the Canvas 2D renderer's pen v1 outline; absent = the renderer keeps its own. */
+  installOutline?: (outline: PenOutline) => void;
 }
 
 function pageEnv(): LoaderEnv {
@@ -45,6 +48,7 @@ function pageEnv(): LoaderEnv {
     switches: pageSwitchSource,
     log: console,
     now: () => performance.now(),
+    installOutline: setCoreOutline,
   };
 }
 
@@ -64,6 +68,7 @@ export class CoreLoader {
   private loading: Promise<CoreRuntime | null> | null = null;
   private rt: CoreRuntime | null = null;
   private sw: BoardCoreSwitch | null = null;
+  private opened: SwitchSource | null = null;
   private outline: PenOutline | null = null;
 
   constructor(private readonly env: LoaderEnv = pageEnv()) {}
@@ -92,10 +97,12 @@ export class CoreLoader {
   /** The runtime, loaded always (class view, transforms and the brush use it). */
   async ensureCoreRuntime(): Promise<CoreRuntime | null> {
     if (!this.env.wasm) return null;
+    // The address as the page was opened: the router may rewrite it while the module loads.
+    this.opened ??= this.env.switches();
     const rt = await this.start();
     if (!rt) return null;
     if (this.sw === null) {
-      this.sw = boardCoreSwitch(this.env.switches());
+      this.sw = boardCoreSwitch(this.opened);
       if (this.sw === BOARD_CORE_ON) this.install(rt);
     }
     return rt;
@@ -124,6 +131,7 @@ export class CoreLoader {
 
   private install(rt: CoreRuntime): void {
     this.outline = (brush, size, points) => rt.outline(brush, size, points)?.polygon ?? null;
+    this.env.installOutline?.(this.outline);
     const now = this.env.now;
     let hash: string | undefined;
     const hook: BoardCoreHook = {
@@ -152,3 +160,4 @@ export const boardCoreRuntime = (): CoreRuntime | null => pageLoader().boardCore
 export const corePenOutline = (): PenOutline | null => pageLoader().penOutline();
 
 setCurrentCore(boardCoreRuntime, inkCoreRuntime);
+setCoreLoader(ensureCoreRuntime);

@@ -1,10 +1,10 @@
 // Which board-core machinery an engine uses, made on first use: the live
-// lane when the engine was given the core runtime (the `boardCore` switch
-// chose the core), and the ink conditioner when the `inkCond` setting is on
+// lane when the engine was given the core runtime, or was given none and
+// the `boardCore` switch chose the core for the page's one, and the ink conditioner when the `inkCond` setting is on
 // (or the engine option supplies one) and a core runtime is loaded.
 
 import { CoreRuntime, InkConditioner } from '../core/bridge';
-import { currentCoreRuntime } from '../core/current';
+import { currentCoreRuntime, currentInkCoreRuntime } from '../core/current';
 import { inkConfig } from '../core/ink-diag';
 import { CoreLane, type CoreLaneHost } from './core-lane';
 
@@ -33,8 +33,8 @@ const DELTA = 0.18;
 const LOOKAHEAD = 3;
 
 /**
- * `core`: a CoreRuntime turns the live lane on; anything else leaves the kit
- * path. `ink`: false = off; an object = on with its settings; absent = the
+ * `core`: a CoreRuntime turns the live lane on; absent = the page's core
+ * when the switch chose it; anything else leaves the kit path. `ink`: false = off; an object = on with its settings; absent = the
  * page's switch, over the loaded runtime.
  */
 export function coreParts(core: unknown, ink: unknown, host: Omit<CoreLaneHost, 'wall' | 'ownLost'> & { mono?: () => number }): CoreParts {
@@ -44,8 +44,12 @@ export function coreParts(core: unknown, ink: unknown, host: Omit<CoreLaneHost, 
   const mono = host.mono ?? (() => performance.now());
   return {
     lane() {
-      if (disposed || !(core instanceof CoreRuntime)) return null;
-      lane ??= new CoreLane(core, { ...host, wall: () => Date.now(), ownLost: () => {} });
+      if (disposed) return null;
+      if (lane) return lane;
+      // Not given: the page's core, only when the switch chose the core path (asked again until it has loaded).
+      const rt = core instanceof CoreRuntime ? core : core === undefined ? currentInkCoreRuntime() : null;
+      if (!rt) return null;
+      lane = new CoreLane(rt, { ...host, wall: () => Date.now(), ownLost: () => {} });
       return lane;
     },
     cond() {

@@ -4,6 +4,7 @@
 // repaint outside the screens' render cycle.
 
 import { RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
+import { loadCurrentCore } from '../core/current';
 import { applyToPage } from '../model/apply';
 import { setObject } from '../model/boxes';
 import { addOwnerOf, studentCanWrite, studentMode } from '../model/perm';
@@ -184,6 +185,15 @@ export class BoardEngine {
     this.parts = w.parts;
     this.view = w.view;
     this.fx = w.laser;
+    // A board given no core loads the page's one and is told when it is there.
+    if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
+  }
+
+  /** The page's core arrived: the class view starts on it, and brush 2 strokes take their shape. */
+  private coreLoaded(): void {
+    if (this.disposed) return;
+    if (this.bound) this.view.refresh();
+    this.emitDraw('static');
   }
 
   /** The internals the parts are wired over. */

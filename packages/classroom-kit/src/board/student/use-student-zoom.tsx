@@ -3,7 +3,7 @@
 // the frame; while following, or after class, neither is placed here.
 
 import type { ReactNode } from 'react';
-import { FollowPill } from '../controls/FollowPill';
+import { StudentZoom } from '../controls/StudentZoom';
 import { followsLockedLead, type ViewPort } from '../controls/view-port';
 import { ZoomMenu } from '../controls/ZoomMenu';
 import type { EngineState } from '../engine/types';
@@ -20,7 +20,8 @@ export function useStudentZoom(engine: ViewPort, state: Pick<EngineState, 'viewU
   if (following || closed) return { outside: false, inside: null, bottom: null };
   return {
     outside: true,
-    inside: <FollowPill engine={engine} state={state} />,
+    // In the frame's corner, above the touch layer, so that it can be pressed.
+    inside: <StudentZoom engine={engine} state={state} bar={false} />,
     bottom: <ZoomMenu engine={engine} state={state} />,
   };
 }
