@@ -6,6 +6,9 @@
 # and exits with CMD's code. Window tests need a real window manager:
 # minimise, focus and keep-above are requests that only a manager honours.
 #
+# WITH_XVFB_SCREENS=N (1 to 4, default 1) gives the display N X screens,
+# the second and later ones 1280x720, for tests of a student's second screen.
+#
 # Any failure to bring the display up is an error (exit 125), never a
 # silent skip: a test run without a display must not pass.
 set -uo pipefail
@@ -22,6 +25,13 @@ die() {
 for tool in Xvfb xdpyinfo xprop xauth openbox dbus-run-session setsid; do
   command -v "$tool" >/dev/null 2>&1 || die "'$tool' is missing; install the packages of scripts/apt-packages.txt (bash scripts/install-deps.sh)"
 done
+
+screens=(-screen 0 1920x1080x24)
+case "${WITH_XVFB_SCREENS:-1}" in
+  1) ;;
+  2 | 3 | 4) for ((s = 1; s < WITH_XVFB_SCREENS; s++)); do screens+=(-screen "$s" 1280x720x24); done ;;
+  *) die "WITH_XVFB_SCREENS must be 1 to 4, not '$WITH_XVFB_SCREENS'" ;;
+esac
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX")" || die "cannot create a temp folder"
 xvfb_pid=""
@@ -100,7 +110,7 @@ for ((n = 90; n < 190; n++)); do
   [ -e "/tmp/.X$n-lock" ] && continue
   [ -e "/tmp/.X11-unix/X$n" ] && continue
   xauth -q -f "$XAUTHORITY" add ":$n" . "$cookie" 2>"$work/xauth.log" || die "xauth failed: $(cat "$work/xauth.log")"
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset -auth "$XAUTHORITY" >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$n" "${screens[@]}" -nolisten tcp -noreset -auth "$XAUTHORITY" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if wait_for_server "$n"; then
     display=":$n"

@@ -2,21 +2,15 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { CHANGED, TITLE, focusLock } from '../lib/focus-monitoring.mjs';
 import { allowExit, startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 
-const TITLE = 'Moravine Student';
-const CHANGED = 'focus-lock://changed';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const ready = (client) =>
   waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__ && !window.before'), {
     what: 'a fresh page with the IPC',
   });
-
-const focusLock = (client, cmd, args = {}) =>
-  client.evaluate(`
-    try { return { ok: await window.__WEFT_IPC__.invoke(${JSON.stringify(`plugin:focus-lock|${cmd}`)}, ${JSON.stringify(args)}, {}) }; }
-    catch (e) { return { error: e }; }`);
 
 // The atoms of an X window property, e.g. _NET_WM_STATE.
 function atoms(xid, property) {

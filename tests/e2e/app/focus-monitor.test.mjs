@@ -1,54 +1,16 @@
 // Focus monitoring in the client's real window, under the window manager:
-// other applications' windows, a minimised window, a second monitor, and an
-// input-method candidate window.
+// other applications' windows, a program the client started, the page's own
+// popups, a minimised window, a second monitor, and an input-method
+// candidate window.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { unlockedKeyring } from '../lib/keyring.mjs';
-import { startClient, waitFor, windowId, xdotool, focusPage } from '../lib/shell.mjs';
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { changes, focusLock, run, startLocked } from '../lib/focus-monitoring.mjs';
+import { freshHome, waitFor, xdotool, focusPage } from '../lib/shell.mjs';
 
-const TITLE = 'Moravine Student';
-const CHANGED = 'focus-lock://changed';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function run(cmd, args) {
-  return new Promise((ok, fail) => {
-    execFile(cmd, args, { timeout: 15_000 }, (err, stdout, stderr) => {
-      if (err) fail(new Error(`${cmd} ${args.join(' ')}: ${stderr || err.message}`));
-      else ok(stdout.trim());
-    });
-  });
-}
-
-const focusLock = (client, cmd, args = {}) =>
-  client.evaluate(`
-    try { return { ok: await window.__WEFT_IPC__.invoke(${JSON.stringify(`plugin:focus-lock|${cmd}`)}, ${JSON.stringify(args)}, {}) }; }
-    catch (e) { return { error: e }; }`);
-
-// The changes the page has heard so far, without their times.
-const changes = async (client) =>
-  (await client.evaluate('return window.changes')).map(({ at, ...rest }) => {
-    assert.equal(typeof at, 'number');
-    return rest;
-  });
-
-async function startLocked(t) {
-  // A keyring that asks nothing: an unlock prompt would be a window over the class.
-  await unlockedKeyring();
-  const client = await startClient(t);
-  await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'), {
-    what: 'the page with the IPC',
-  });
-  const xid = await windowId(client, TITLE);
-  await client.evaluate(`
-    window.changes = [];
-    window.__WEFT_IPC__.setEventSink((m) => { if (m.event === ${JSON.stringify(CHANGED)}) window.changes.push(m.payload); });
-    await window.__WEFT_IPC__.invoke('plugin:event|listen', { event: ${JSON.stringify(CHANGED)} }, {});
-    return null;`);
-  assert.deepEqual(await focusLock(client, 'lock'), { ok: null });
-  await waitFor(async () => (await client.window()).focused, { what: 'the locked window to have the focus' });
-  return { client, xid };
-}
 
 // Another X client: xmessage under a program name of our choice, either a
 // window the window manager frames, or a popup that it leaves alone (as
@@ -78,6 +40,30 @@ function otherWindow(t, { name = 'other-app', popup = false, geometry = '400x120
     { what: `the window of ${name}` },
   );
   return { id, stop };
+}
+
+// The shown children of the root (top-level windows, frames and popups),
+// each with its place on the screen.
+async function shownTopLevels() {
+  const tree = await run('xwininfo', ['-root', '-children']);
+  const found = [];
+  for (const line of tree.split('\n')) {
+    const m = line.match(/^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$/);
+    if (!m) continue;
+    const info = await run('xwininfo', ['-id', m[1]]).catch(() => '');
+    if (!info.includes('Map State: IsViewable')) continue;
+    found.push({ id: m[1], width: +m[2], height: +m[3], x: +m[4], y: +m[5] });
+  }
+  return found;
+}
+
+// Waits for a window shown over the class window that was not there before.
+async function newPopup(before) {
+  const known = new Set(before.map((w) => w.id));
+  return waitFor(
+    async () => (await shownTopLevels()).find((w) => !known.has(w.id) && w.width > 20 && w.height > 20),
+    { what: 'the page\'s popup on the screen' },
+  );
 }
 
 // The class window stays untouched for this long: a "lost" would be long out.
@@ -160,6 +146,78 @@ describe('focus monitoring', () => {
 
     await xdotool('mousemove', '250', '200', 'click', '5');
     await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"', timeout: 5_000 });
+    assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
+  });
+
+  // The page's popups are windows of their own, beside the class window.
+  const ownPopups = [
+    {
+      what: '<select> list',
+      open: async (client, xid) => {
+        const r = await client.evaluate(`
+          const s = document.createElement('select');
+          s.id = 'long-list';
+          s.style.cssText = 'position:fixed;left:200px;top:150px;z-index:2147483647;font-size:20px';
+          for (let i = 0; i < 60; i++) s.add(new Option('Lựa chọn ' + i));
+          document.body.append(s);
+          const b = s.getBoundingClientRect();
+          return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) };`);
+        await xdotool('mousemove', '--window', xid, String(r.x), String(r.y), 'click', '1');
+      },
+    },
+    {
+      what: 'context menu',
+      open: (client, xid) => xdotool('mousemove', '--window', xid, '600', '400', 'click', '3'),
+    },
+  ];
+  for (const popup of ownPopups) {
+    it(`a scroll over the page's own ${popup.what} gives nothing`, async (t) => {
+      const { client, xid } = await startLocked(t);
+      await focusPage(client, xid);
+      const before = await shownTopLevels();
+      await popup.open(client, xid);
+      const shown = await newPopup(before);
+      const cx = String(shown.x + Math.floor(shown.width / 2)), cy = String(shown.y + Math.floor(shown.height / 2));
+      await xdotool('mousemove', cx, cy, 'click', '5', 'click', '5', 'click', '4');
+      await sleep(QUIET_MS);
+      // Still open: the steps went to it, not past it.
+      assert.ok((await shownTopLevels()).some((w) => w.id === shown.id), `the ${popup.what} closed`);
+      assert.deepEqual(await changes(client), []);
+    });
+  }
+
+  // The browser of a link runs as a program of its own, even though the
+  // client started it: over the class window it covers it.
+  it('a window of a program the client started counts as covering the class window', async (t) => {
+    const home = freshHome();
+    const bin = join(home.root, 'bin');
+    const pidFile = join(home.root, 'browser.pid');
+    mkdirSync(bin);
+    // A stand-in browser that puts a popup over the class window, as a
+    // launcher's or a browser's first window may; it becomes the child of
+    // the client itself.
+    writeFileSync(
+      join(bin, 'xdg-open'),
+      `#!/bin/sh\necho $$ > '${pidFile}'\nexec xmessage -name link-browser -geometry 400x120+300+300 -xrm '*overrideRedirect: true' "$1"\n`,
+    );
+    chmodSync(join(bin, 'xdg-open'), 0o755);
+    t.after(() => {
+      if (existsSync(pidFile)) {
+        try {
+          process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGTERM');
+        } catch {}
+      }
+    });
+    const { client } = await startLocked(t, { home, env: { PATH: `${bin}:${process.env.PATH}` } });
+    const before = await shownTopLevels();
+    assert.deepEqual(
+      await client.evaluate(`
+        try { return { ok: await window.__WEFT_IPC__.invoke('open_link', { url: 'https://truong.vn/bai-1' }, {}) }; }
+        catch (e) { return { error: e }; }`),
+      { ok: null },
+    );
+    await newPopup(before);
+    await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"' });
     assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
   });
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "window_owner.hpp"
+
 namespace moravine::focus_lock {
 
 using platform::OwnerLists;
@@ -32,7 +34,8 @@ bool typed_in(const StackedWindow& w, const std::vector<std::string_view>& types
 
 bool covers_class(const StackedWindow& w, const Rect& ours, std::int64_t own_pid, const OwnerLists& lists) {
   if (!w.pid) return false;
-  if (*w.pid == own_pid || (w.parent_pid && *w.parent_pid == own_pid)) return false;
+  // A program we started (a browser for a link) covers like any other.
+  if (made_by_us(w.pid, own_pid)) return false;
   if (!(w.alpha > kMinAlpha)) return false;
   if (w.bounds.width < kMinSide || w.bounds.height < kMinSide) return false;
   if (!overlaps_strictly(w.bounds, ours)) return false;

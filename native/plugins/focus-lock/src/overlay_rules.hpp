@@ -16,8 +16,8 @@ inline constexpr std::int64_t kMinSide = 2;
 // Each starts before the other ends, on both axes: touching edges do not overlap.
 bool overlaps_strictly(const platform::Rect& a, const platform::Rect& b);
 
-// Whether one window above ours covers it. Windows of this process and of
-// its children never do.
+// Whether one window above ours covers it. Windows this process made never
+// do; those of programs it started do.
 bool covers_class(const platform::StackedWindow& w, const platform::Rect& ours, std::int64_t own_pid,
                   const platform::OwnerLists& lists);
 

@@ -15,7 +15,6 @@ StackedWindow other() {
   StackedWindow w;
   w.bounds = {200, 200, 300, 200};
   w.pid = 5000;
-  w.parent_pid = 1;
   w.process = "gedit";
   w.wm_instance = "gedit";
   w.wm_class = "Gedit";
@@ -48,7 +47,6 @@ TEST(OverlayRules, WhichWindowsCoverTheClassWindow) {
       {"elsewhere on the screen", with([](auto& w) { w.bounds = {1000, 0, 300, 300}; }), false},
       {"nobody could tell the owner", with([](auto& w) { w.pid.reset(); }), false},
       {"our own process", with([](auto& w) { w.pid = kOwnPid; }), false},
-      {"a child of ours (a web process)", with([](auto& w) { w.parent_pid = kOwnPid; }), false},
       {"the ibus candidate window, by program", with([](auto& w) { w.process = "ibus-ui-gtk3"; }), false},
       {"the fcitx candidate window, by class", with([](auto& w) { w.wm_class = "Fcitx"; }), false},
       {"the portal's share dialog, by instance", with([](auto& w) { w.wm_instance = "xdg-desktop-portal-gtk"; }), false},

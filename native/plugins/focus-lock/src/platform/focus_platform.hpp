@@ -25,7 +25,6 @@ struct Rect {
 struct StackedWindow {
   Rect bounds;
   std::optional<std::int64_t> pid;         // the owning process; absent: nobody could tell
-  std::optional<std::int64_t> parent_pid;  // that process's parent
   std::string process;                     // the owning program's file name
   std::string wm_class;                    // the window's class and instance names
   std::string wm_instance;

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/focus_platform.hpp"
+#include "window_owner.hpp"
 
 namespace moravine::focus_lock::platform {
 
@@ -47,32 +48,13 @@ struct Freed {
   explicit operator bool() const { return p != nullptr; }
 };
 
-// The program's file name and its parent, from /proc.
-struct ProcessFacts {
-  std::string name;
-  std::optional<std::int64_t> parent;
-};
-
-ProcessFacts process_facts(std::int64_t pid) {
-  ProcessFacts out;
+// The program's file name, from /proc.
+std::string process_name(std::int64_t pid) {
   std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   std::string argv0;
-  if (std::getline(cmd, argv0, '\0')) {
-    auto slash = argv0.rfind('/');
-    out.name = slash == std::string::npos ? argv0 : argv0.substr(slash + 1);
-  }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (std::getline(stat, line)) {
-    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
-    auto close = line.rfind(')');
-    if (close != std::string::npos) {
-      char state = 0;
-      long long ppid = 0;
-      if (std::sscanf(line.c_str() + close + 1, " %c %lld", &state, &ppid) == 2) out.parent = ppid;
-    }
-  }
-  return out;
+  if (!std::getline(cmd, argv0, '\0')) return {};
+  auto slash = argv0.rfind('/');
+  return slash == std::string::npos ? argv0 : argv0.substr(slash + 1);
 }
 
 class Connection {
@@ -436,14 +418,13 @@ class X11View final : public FocusView {
       for (std::size_t k = 0; k < without_pid.size(); ++k)
         if (auto pid = cardinal(c_, pid_asks[k])) out[without_pid[k]].pid = *pid;
     }
-    std::map<std::int64_t, ProcessFacts> processes;
+    std::map<std::int64_t, std::string> processes;
     for (std::size_t i = 0; i < out.size(); ++i) {
       out[i].types = x_.names(type_atoms[i]);
       if (!out[i].pid) continue;
       auto known = processes.find(*out[i].pid);
-      if (known == processes.end()) known = processes.emplace(*out[i].pid, process_facts(*out[i].pid)).first;
-      out[i].process = known->second.name;
-      out[i].parent_pid = known->second.parent;
+      if (known == processes.end()) known = processes.emplace(*out[i].pid, process_name(*out[i].pid)).first;
+      out[i].process = known->second;
     }
     return out;
   }
@@ -534,9 +515,7 @@ class X11View final : public FocusView {
 
   // One of this process's windows, or the class window itself.
   bool ours(xcb_window_t w) {
-    if (w == xid_) return true;
-    auto pid = client_pid(c_, ask_client_pid(c_, w));
-    return pid && *pid == ::getpid();
+    return w == xid_ || made_by_us(client_pid(c_, ask_client_pid(c_, w)), ::getpid());
   }
 
   Connection& x_;
@@ -564,8 +543,9 @@ class X11FocusPlatform final : public FocusPlatform {
     return std::make_unique<X11View>(x_, xid, w, fixed_ ? nullptr : GTK_WINDOW(w.native_handle()));
   }
 
-  // The server's own list (RandR 1.5): GDK leaves out monitors that no
-  // output of its own backs, such as those a user sets up by hand.
+  // The server's own lists (RandR 1.5), on every X screen of the display:
+  // GDK leaves out monitors that no output of its own backs, such as those
+  // a user sets up by hand, and sees its own screen only.
   std::optional<std::uint32_t> monitor_count(weft::Window& w) override {
     if (!xid_of(w)) return std::nullopt;
     if (!randr_) {
@@ -573,14 +553,17 @@ class X11FocusPlatform final : public FocusPlatform {
       int major = 0, minor = 0;
       monitor_list_ = randr_ && XRRQueryVersion(randr_, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
     }
-    if (monitor_list_) {
-      int n = 0;
-      if (XRRMonitorInfo* monitors = XRRGetMonitors(randr_, DefaultRootWindow(randr_), True, &n)) {
+    if (!monitor_list_) return static_cast<std::uint32_t>(w.monitors().size());
+    std::vector<std::optional<std::uint32_t>> per_screen;
+    for (int screen = 0; screen < ScreenCount(randr_); ++screen) {
+      // -1 when the list cannot be had; none listed is no list at all, and 0.
+      int n = -1;
+      if (XRRMonitorInfo* monitors = XRRGetMonitors(randr_, RootWindow(randr_, screen), True, &n))
         XRRFreeMonitors(monitors);
-        return static_cast<std::uint32_t>(std::max(n, 0));
-      }
+      if (n >= 0) per_screen.emplace_back(static_cast<std::uint32_t>(n));
+      else per_screen.emplace_back();
     }
-    return static_cast<std::uint32_t>(w.monitors().size());
+    return display_monitors(per_screen);
   }
 
   void set_scroll_listener(weft::Window* w, Post post, std::function<void()> on_scroll) override {
@@ -612,19 +595,24 @@ class X11FocusPlatform final : public FocusPlatform {
   }
 
  private:
-  // Main thread: the pointer lies over the class window, not over anything
-  // stacked above it.
+  // Main thread: the pointer lies over the class window or over a window of
+  // ours above it (a list or menu of the page), not over another program's.
   bool pointer_over(xcb_window_t xid) {
     xcb_connection_t* c = x_.get();
     if (!c) return false;
+    std::vector<WindowUnderPointer> path;
     xcb_window_t under = x_.root();
     for (int depth = 0; depth < 16; ++depth) {
       Freed<xcb_query_pointer_reply_t> q(xcb_query_pointer_reply(c, xcb_query_pointer(c, under), nullptr));
-      if (!q || !q->same_screen || q->child == XCB_WINDOW_NONE) return false;
+      if (!q || !q->same_screen || q->child == XCB_WINDOW_NONE) break;
       under = q->child;
-      if (under == xid) return true;
+      path.push_back({under, std::nullopt});
+      if (under == xid) break;
     }
-    return false;
+    std::vector<xcb_res_query_client_ids_cookie_t> asks;
+    for (const auto& w : path) asks.push_back(ask_client_pid(c, w.id));
+    for (std::size_t i = 0; i < path.size(); ++i) path[i].client_pid = client_pid(c, asks[i]);
+    return scroll_stays_in_class(path, xid, ::getpid());
   }
 
   xcb_window_t fixed_;
