@@ -98,6 +98,24 @@ describe('board renderer in Chromium', () => {
     assert.ok(diff < ink * 0.03, `${diff} of ${ink} ink pixels differ`);
   });
 
+  it('paints ink along the pointer path: no breaks, no holes, turns within reach (a table of mouse paths at 1x and 2x)', async (t) => {
+    const page = await openRender(t);
+    const bad = [];
+    for (const pen of ['v1', 'brush2']) {
+      const { bands } = await page.evaluate((p) => window.boardRenderLab.inkBands(p), pen);
+      assert.equal(bands.length, 16);
+      for (const b of bands) {
+        if (b.parts !== 1 || b.holes !== 0) bad.push(`${b.case}: ${b.parts} parts, ${b.holes} px of holes`);
+        // Pen version 1 bends its edges through the midpoints between samples:
+        // turns sampled 50 units apart or more are cut by up to a quarter of
+        // that (12 px at 50 ms). Brush 2 passes through every sample.
+        const sparse = pen === 'v1' && /sparse-(20|50)ms|dense-50ms/.test(b.case);
+        if (!sparse && b.miss > 3) bad.push(`${b.case}: misses an input point by ${b.miss} px`);
+      }
+    }
+    assert.deepEqual(bad, []);
+  });
+
   it('never paints a highlight twice: append and region give the pixels of one full paint', async (t) => {
     const page = await openRender(t);
     const r = await page.evaluate(() => window.boardRenderLab.appendRegionSame());

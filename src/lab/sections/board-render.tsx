@@ -36,6 +36,7 @@ import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
 import { bounds } from '@moravine/classroom-kit/board/model/geometry';
 import { inkShapeOf } from '@moravine/classroom-kit/board/pen';
 import { exportPageCrop, exportPng, type ExportSource } from '@moravine/classroom-kit/board/export';
+import { INK_PATHS, inkCasePng, measure, measureErase, type BandResult, type EraseResult2, type Pen } from './ink-bands';
 
 const W = 480;
 const H = 270;
@@ -62,6 +63,10 @@ export interface BoardRenderLab {
   /** PNG data URLs of page exports: a chalkboard page, a cropped background, images still loading. */
   exports(): Promise<Record<string, string>>;
   core: boolean;
+  /** Every ink path of the table at 1x and 2x: painted pixels against the input polyline, and after one eraser pass. */
+  inkBands(pen: Pen): { bands: BandResult[]; erased: EraseResult2[] };
+  /** One ink case drawn for looking at, input polyline in red, the eraser's pieces below. */
+  inkCasePng(name: string, dpr: number, pen: Pen): string;
 }
 
 declare global {
@@ -615,6 +620,11 @@ export function BoardRenderSection() {
         bench,
         benchLive,
         exports,
+        inkCasePng,
+        inkBands: (pen) => ({
+          bands: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measure(c, dpr, pen))),
+          erased: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measureErase(c, dpr, pen))),
+        }),
       };
       host.current.dataset.ready = 'true';
     })();
