@@ -82,20 +82,22 @@ describe('board renderer in Chromium', () => {
     assert.ok(cases.includes('pen-kit-vs-core') && cases.includes('brush2'));
   });
 
-  it('draws the kit pen outline like the core outline of the same stroke', async (t) => {
+  it('draws the kit pen outline like the core outline of the same stroke, gentle bends and sharp turns', async (t) => {
     const page = await openRender(t);
-    const png = decode(await page.evaluate(() => window.boardRenderLab.png('pen-kit-vs-core')));
-    // Left half: the kit's outline; right half: the core's, 800 units (240 px) further right.
-    const half = png.width / 2;
-    const left = new PNG({ width: half, height: png.height });
-    const right = new PNG({ width: half, height: png.height });
-    PNG.bitblt(png, left, 0, 0, half, png.height, 0, 0);
-    PNG.bitblt(png, right, half, 0, half, png.height, 0, 0);
-    let ink = 0;
-    for (let i = 0; i < left.data.length; i += 4) if (left.data[i] < 128) ink++;
-    assert.ok(ink > 1000, `ink pixels: ${ink}`);
-    const diff = pixelmatch(left.data, right.data, null, half, png.height, { threshold: 0.3 });
-    assert.ok(diff < ink * 0.03, `${diff} of ${ink} ink pixels differ`);
+    for (const name of ['pen-kit-vs-core', 'pen-kit-vs-core-sharp']) {
+      const png = decode(await page.evaluate((n) => window.boardRenderLab.png(n), name));
+      // Left half: the kit's outline; right half: the core's, 160 units (240 px) further right.
+      const half = png.width / 2;
+      const left = new PNG({ width: half, height: png.height });
+      const right = new PNG({ width: half, height: png.height });
+      PNG.bitblt(png, left, 0, 0, half, png.height, 0, 0);
+      PNG.bitblt(png, right, half, 0, half, png.height, 0, 0);
+      let ink = 0;
+      for (let i = 0; i < left.data.length; i += 4) if (left.data[i] < 128) ink++;
+      assert.ok(ink > 1000, `${name}: ink pixels: ${ink}`);
+      const diff = pixelmatch(left.data, right.data, null, half, png.height, { threshold: 0.3 });
+      assert.ok(diff < ink * 0.03, `${name}: ${diff} of ${ink} ink pixels differ`);
+    }
   });
 
   it('paints ink along the pointer path: no breaks, no holes, turns within reach (a table of mouse paths at 1x and 2x)', async (t) => {

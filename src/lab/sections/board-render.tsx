@@ -88,6 +88,18 @@ function pageOf(objects: BObject[], background?: Background): PageState {
 const wave = (x0: number, y0: number, len: number, step: number, amp: number): number[] =>
   Array.from({ length: Math.ceil(len / step) }, (_, i) => [x0 + i * step, y0 + Math.sin(i * step / 40) * amp]).flat();
 
+/** A zigzag of `arms` arms `w` wide and `h` high from (x0, y0), a point every `step` units. */
+const zigzagOf = (x0: number, y0: number, arms: number, w: number, h: number, step: number): number[] => {
+  const out: number[] = [];
+  for (let a = 0; a < arms; a++) {
+    const ya = a % 2 === 0 ? y0 : y0 + h;
+    const yb = a % 2 === 0 ? y0 + h : y0;
+    const k = Math.ceil(Math.hypot(w, h) / step);
+    for (let i = a === 0 ? 0 : 1; i <= k; i++) out.push(x0 + a * w + (w * i) / k, ya + ((yb - ya) * i) / k);
+  }
+  return out;
+};
+
 function sampleImage(): HTMLCanvasElement {
   const c = document.createElement('canvas');
   c.width = 64;
@@ -182,24 +194,29 @@ function cases(core: CoreRuntime | null): Case[] {
   if (core) {
     // The kit outline left, the core's outline of the same stroke right, at
     // 1.5 px per unit so that the radius floor stays below every radius.
-    const pts = wave(10, 90, 140, 4, 50);
-    const right = pts.map((v, i) => (i % 2 === 0 ? v + 160 : v));
-    list.push({
-      name: 'pen-kit-vs-core',
-      paint: (dc0) => {
-        const dc = { ...dc0, scale: 1.5 };
-        setCoreOutline(null);
-        drawObject(dc, o(ObjectType.STROKE, { points: pts, size: 24, color: 'black' }));
-        const poly = core.outline(1, 24, right)?.polygon;
-        if (!poly) return;
-        dc.ctx.fillStyle = INK_FALLBACK.black;
-        dc.ctx.beginPath();
-        dc.ctx.moveTo(poly[0]! * dc.scale, poly[1]! * dc.scale);
-        for (let i = 2; i + 1 < poly.length; i += 2) dc.ctx.lineTo(poly[i]! * dc.scale, poly[i + 1]! * dc.scale);
-        dc.ctx.closePath();
-        dc.ctx.fill();
-      },
-    });
+    // A gentle wave, and a zigzag whose turns are sharper than 120°.
+    for (const [name, pts, size] of [
+      ['pen-kit-vs-core', wave(10, 90, 140, 4, 50), 24],
+      ['pen-kit-vs-core-sharp', zigzagOf(20, 30, 5, 24, 120, 30), 12],
+    ] as const) {
+      const right = pts.map((v, i) => (i % 2 === 0 ? v + 160 : v));
+      list.push({
+        name,
+        paint: (dc0) => {
+          const dc = { ...dc0, scale: 1.5 };
+          setCoreOutline(null);
+          drawObject(dc, o(ObjectType.STROKE, { points: pts, size, color: 'black' }));
+          const poly = core.outline(1, size, right)?.polygon;
+          if (!poly) return;
+          dc.ctx.fillStyle = INK_FALLBACK.black;
+          dc.ctx.beginPath();
+          dc.ctx.moveTo(poly[0]! * dc.scale, poly[1]! * dc.scale);
+          for (let i = 2; i + 1 < poly.length; i += 2) dc.ctx.lineTo(poly[i]! * dc.scale, poly[i + 1]! * dc.scale);
+          dc.ctx.closePath();
+          dc.ctx.fill();
+        },
+      });
+    }
     list.push({
       name: 'brush2',
       paint: (dc) => {
