@@ -118,6 +118,29 @@ describe('board renderer in Chromium', () => {
     assert.deepEqual(bad, []);
   });
 
+  it('erases by one pass: two pieces, painted where the stroke was, cut only by a circle near the ink (the same table after one eraser pass)', async (t) => {
+    const page = await openRender(t);
+    const bad = [];
+    for (const pen of ['v1', 'brush2']) {
+      const { erased } = await page.evaluate((p) => window.boardRenderLab.inkBands(p), pen);
+      assert.equal(erased.length, 16);
+      for (const e of erased) {
+        if (e.pieces !== 2) bad.push(`${e.case}: ${e.pieces} pieces`);
+        // A piece's first curve from the cut to the next sample is shaped
+        // anew; with samples 40 units apart and more (50 ms) it leaves the old one.
+        if (!/-50ms/.test(e.case) && e.added > 4) bad.push(`${e.case}: pieces paint ${e.added} px where the stroke had none`);
+        // The cut follows the stored points with the stroke's nominal half
+        // width (0.6 px per unit) around the 12 px circle: a circle clear of
+        // the ink still cuts within a few px of it. Pen version 1 bends its
+        // edges through the midpoints, so a sparse turn's sample lies 12 px
+        // beyond the ink and a circle 26 px off still cuts there.
+        const reach = 12 + (e.size / 2) * 0.6 + 4;
+        if (!(pen === 'v1' && /sparse-50ms/.test(e.case)) && e.offBy > reach) bad.push(`${e.case}: cut by a circle ${e.offBy} px from the ink`);
+      }
+    }
+    assert.deepEqual(bad, []);
+  });
+
   it('never paints a highlight twice: append and region give the pixels of one full paint', async (t) => {
     const page = await openRender(t);
     const r = await page.evaluate(() => window.boardRenderLab.appendRegionSame());

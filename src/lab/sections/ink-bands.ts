@@ -43,7 +43,13 @@ export interface EraseResult2 {
   added: number;
   /** Whether a pass that touches no drawn ink cut the stroke. */
   cutOffInk: boolean;
+  /** The farthest such a pass lay from the drawn ink (centre to nearest ink pixel), CSS px; 0 when none cut. */
+  offBy: number;
+  /** The ink pixels that pass took away, all of them outside its circle. */
+  offRemoved: number;
   pieces: number;
+  /** The stroke's size, board units. */
+  size: number;
 }
 
 const zig = (x0: number, y0: number, arms: number, w: number, h: number): number[] => {
@@ -252,21 +258,44 @@ export function measureErase(c: InkPath, dpr: number, pen: Pen): EraseResult2 {
       }
     if (!near) added++;
   }
-  // Off the ink: the input point the ink misses most, with the circle moved
-  // away from the ink until no drawn pixel lies under it.
-  let cutOffInk = false;
-  for (let k = 0; k < input.length; k += 2) {
-    const x = input[k]!, y = input[k + 1]!;
-    let nearest = Infinity;
-    for (let i = 0; i < whole.mask.length; i++) {
-      if (!whole.mask[i]) continue;
-      const ix = whole.ox + ((i % whole.w) + 0.5) / whole.px;
-      const iy = whole.oy + (Math.floor(i / whole.w) + 0.5) / whole.px;
-      nearest = Math.min(nearest, Math.hypot(ix - x, iy - y));
-    }
-    if (nearest > r + 2 / whole.px && erasePieces(o, x, y, r, corePen)) cutOffInk = true;
+  // Off the ink: from each stored point, circles moved away from the ink
+  // until no drawn pixel lies under them (the eraser's own cursor shows
+  // it clear of the stroke); any of them that cuts, cuts off the ink.
+  const ink: number[] = [];
+  for (let i = 0; i < whole.mask.length; i++) {
+    if (whole.mask[i]) ink.push(whole.ox + ((i % whole.w) + 0.5) / whole.px, whole.oy + (Math.floor(i / whole.w) + 0.5) / whole.px);
   }
-  return { case: `${c.name}@${dpr}x ${pen}`, added, cutOffInk, pieces: cut.length };
+  const nearestInk = (x: number, y: number): [number, number, number] => {
+    let best = Infinity, bx = x, by = y;
+    for (let j = 0; j < ink.length; j += 2) {
+      const d = Math.hypot(ink[j]! - x, ink[j + 1]! - y);
+      if (d < best) [best, bx, by] = [d, ink[j]!, ink[j + 1]!];
+    }
+    return [best, bx, by];
+  };
+  const clear = r + 1 / whole.px;
+  let off: { x: number; y: number; d: number } | null = null;
+  for (let k = 2; k + 2 < input.length; k += 2) {
+    const x = input[k]!, y = input[k + 1]!;
+    const [d0, ix, iy] = nearestInk(x, y);
+    if (d0 === 0) continue;
+    const ux = (x - ix) / d0, uy = (y - iy) / d0;
+    // From where the circle just clears the ink, outwards in half pixels while it still cuts.
+    for (let s = Math.max(0, clear - d0); ; s += 0.5 / whole.px) {
+      const cx = x + ux * s, cy = y + uy * s;
+      const [d] = nearestInk(cx, cy);
+      if (d < clear) continue;
+      if (!erasePieces(o, cx, cy, r, corePen)) break;
+      if (!off || d > off.d) off = { x: cx, y: cy, d };
+    }
+  }
+  let offRemoved = 0;
+  if (off) {
+    const left = paint((erasePieces(o, off.x, off.y, r, corePen) ?? []).map((props, i) => ({ ...o, id: `q${i}`, props })), dpr, box);
+    for (let i = 0; i < whole.mask.length; i++) if (whole.mask[i] && !left.mask[i]) offRemoved++;
+  }
+  const css = whole.px / dpr;
+  return { case: `${c.name}@${dpr}x ${pen}`, added, cutOffInk: !!off, offBy: off ? Math.round(off.d * css * 10) / 10 : 0, offRemoved, pieces: cut.length, size: c.size };
 }
 
 /** A picture of one case for looking at: the ink, the input polyline in red over it, and after the eraser pass below. */
