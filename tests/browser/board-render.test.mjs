@@ -82,20 +82,63 @@ describe('board renderer in Chromium', () => {
     assert.ok(cases.includes('pen-kit-vs-core') && cases.includes('brush2'));
   });
 
-  it('draws the kit pen outline like the core outline of the same stroke', async (t) => {
+  it('draws the kit pen outline like the core outline of the same stroke, gentle bends and sharp turns', async (t) => {
     const page = await openRender(t);
-    const png = decode(await page.evaluate(() => window.boardRenderLab.png('pen-kit-vs-core')));
-    // Left half: the kit's outline; right half: the core's, 800 units (240 px) further right.
-    const half = png.width / 2;
-    const left = new PNG({ width: half, height: png.height });
-    const right = new PNG({ width: half, height: png.height });
-    PNG.bitblt(png, left, 0, 0, half, png.height, 0, 0);
-    PNG.bitblt(png, right, half, 0, half, png.height, 0, 0);
-    let ink = 0;
-    for (let i = 0; i < left.data.length; i += 4) if (left.data[i] < 128) ink++;
-    assert.ok(ink > 1000, `ink pixels: ${ink}`);
-    const diff = pixelmatch(left.data, right.data, null, half, png.height, { threshold: 0.3 });
-    assert.ok(diff < ink * 0.03, `${diff} of ${ink} ink pixels differ`);
+    for (const name of ['pen-kit-vs-core', 'pen-kit-vs-core-sharp']) {
+      const png = decode(await page.evaluate((n) => window.boardRenderLab.png(n), name));
+      // Left half: the kit's outline; right half: the core's, 160 units (240 px) further right.
+      const half = png.width / 2;
+      const left = new PNG({ width: half, height: png.height });
+      const right = new PNG({ width: half, height: png.height });
+      PNG.bitblt(png, left, 0, 0, half, png.height, 0, 0);
+      PNG.bitblt(png, right, half, 0, half, png.height, 0, 0);
+      let ink = 0;
+      for (let i = 0; i < left.data.length; i += 4) if (left.data[i] < 128) ink++;
+      assert.ok(ink > 1000, `${name}: ink pixels: ${ink}`);
+      const diff = pixelmatch(left.data, right.data, null, half, png.height, { threshold: 0.3 });
+      assert.ok(diff < ink * 0.03, `${name}: ${diff} of ${ink} ink pixels differ`);
+    }
+  });
+
+  it('paints ink along the pointer path: no breaks, no holes, turns within reach (a table of mouse paths at 1x and 2x)', async (t) => {
+    const page = await openRender(t);
+    const bad = [];
+    for (const pen of ['v1', 'brush2']) {
+      const { bands } = await page.evaluate((p) => window.boardRenderLab.inkBands(p), pen);
+      assert.equal(bands.length, 16);
+      for (const b of bands) {
+        if (b.parts !== 1 || b.holes !== 0) bad.push(`${b.case}: ${b.parts} parts, ${b.holes} px of holes`);
+        // Pen version 1 bends its edges through the midpoints between samples:
+        // turns sampled 50 units apart or more are cut by up to a quarter of
+        // that (12 px at 50 ms). Brush 2 passes through every sample.
+        const sparse = pen === 'v1' && /sparse-(20|50)ms|dense-50ms/.test(b.case);
+        if (!sparse && b.miss > 3) bad.push(`${b.case}: misses an input point by ${b.miss} px`);
+      }
+    }
+    assert.deepEqual(bad, []);
+  });
+
+  it('erases by one pass: two pieces, painted where the stroke was, cut only by a circle near the ink (the same table after one eraser pass)', async (t) => {
+    const page = await openRender(t);
+    const bad = [];
+    for (const pen of ['v1', 'brush2']) {
+      const { erased } = await page.evaluate((p) => window.boardRenderLab.inkBands(p), pen);
+      assert.equal(erased.length, 16);
+      for (const e of erased) {
+        if (e.pieces !== 2) bad.push(`${e.case}: ${e.pieces} pieces`);
+        // A piece's first curve from the cut to the next sample is shaped
+        // anew; with samples 40 units apart and more (50 ms) it leaves the old one.
+        if (!/-50ms/.test(e.case) && e.added > 4) bad.push(`${e.case}: pieces paint ${e.added} px where the stroke had none`);
+        // The cut follows the stored points with the stroke's nominal half
+        // width (0.6 px per unit) around the 12 px circle: a circle clear of
+        // the ink still cuts within a few px of it. Pen version 1 bends its
+        // edges through the midpoints, so a sparse turn's sample lies 12 px
+        // beyond the ink and a circle 26 px off still cuts there.
+        const reach = 12 + (e.size / 2) * 0.6 + 4;
+        if (!(pen === 'v1' && /sparse-50ms/.test(e.case)) && e.offBy > reach) bad.push(`${e.case}: cut by a circle ${e.offBy} px from the ink`);
+      }
+    }
+    assert.deepEqual(bad, []);
   });
 
   it('never paints a highlight twice: append and region give the pixels of one full paint', async (t) => {

@@ -221,6 +221,88 @@ TEST(Outline, RadiiTaperBothEnds) {
   EXPECT_NEAR(bc::radii_v1(fast.data(), 40, 4)[20], 0.8, 0.01);
 }
 
+// Non-zero winding of a closed polygon (x, y pairs) around a point.
+int winding(const std::vector<float>& poly, double x, double y) {
+  int w = 0;
+  std::size_t n = poly.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    double ax = poly[2 * i], ay = poly[2 * i + 1];
+    double bx = poly[2 * ((i + 1) % n)], by = poly[2 * ((i + 1) % n) + 1];
+    double side = (bx - ax) * (y - ay) - (x - ax) * (by - ay);
+    if (ay <= y && by > y && side > 0) ++w;
+    if (ay > y && by <= y && side < 0) --w;
+  }
+  return w;
+}
+
+std::vector<float> zigzag(int arms, double w, double h, double step) {
+  std::vector<float> p;
+  for (int a = 0; a < arms; ++a) {
+    double x0 = a * w, y0 = a % 2 == 0 ? 0 : h, x1 = x0 + w, y1 = a % 2 == 0 ? h : 0;
+    int k = std::max(1, static_cast<int>(std::ceil(std::hypot(w, h) / step)));
+    for (int i = a == 0 ? 0 : 1; i <= k; ++i) {
+      p.push_back(static_cast<float>(x0 + (x1 - x0) * i / k));
+      p.push_back(static_cast<float>(y0 + (y1 - y0) * i / k));
+    }
+  }
+  return p;
+}
+
+TEST(Outline, FillsTheWholeStrokeAndNothingBeyondItAtSharpTurns) {
+  struct Case {
+    const char* name;
+    std::vector<float> pts;
+    double r;
+  };
+  // Hairpins and zigzags with turns past 120°, sampled densely and sparsely.
+  const Case cases[] = {
+      {"dense zigzag", zigzag(4, 20, 90, 2), 6},
+      {"sparse zigzag", zigzag(4, 20, 90, 30), 6},
+      {"hairpin", zigzag(2, 4, 90, 3), 3},
+      {"thick dense zigzag", zigzag(3, 30, 90, 1.5), 12},
+  };
+  for (const Case& c : cases) {
+    std::size_t n = c.pts.size() / 2;
+    std::vector<double> radii(n, c.r);
+    std::vector<float> o = bc::outline_polygon(c.pts.data(), n, radii);
+    int holes = 0, outside = 0;
+    for (double y = -c.r - 2; y <= 90 + c.r + 2; y += 0.25) {
+      for (double x = -c.r - 2; x <= 120 + c.r + 2; x += 0.25) {
+        double d = dist_to_polyline(x, y, c.pts);
+        bool in = winding(o, x, y) != 0;
+        if (d < c.r - 0.1 && !in) ++holes;
+        if (d > c.r + 0.1 && in) ++outside;
+      }
+    }
+    EXPECT_EQ(holes, 0) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+  }
+}
+
+TEST(Outline, AMirroredStrokeFillsTheMirroredShape) {
+  // Gentle bends only: both edges must bend alike at the first and the last one.
+  struct Case {
+    const char* name;
+    std::vector<float> pts;
+  };
+  const Case cases[] = {
+      {"three points", {10, 80, 40, 20, 90, 30}},
+      {"arc", {10, 50, 30, 20, 60, 10, 85, 25, 95, 60}},
+  };
+  for (const Case& c : cases) {
+    std::size_t n = c.pts.size() / 2;
+    std::vector<float> flip = c.pts;
+    for (std::size_t i = 1; i < flip.size(); i += 2) flip[i] = 100 - flip[i];
+    std::vector<double> radii(n, 5);
+    std::vector<float> a = bc::outline_polygon(c.pts.data(), n, radii), b = bc::outline_polygon(flip.data(), n, radii);
+    int differ = 0;
+    for (double y = -8; y <= 108; y += 0.25)
+      for (double x = -8; x <= 108; x += 0.25) differ += (winding(a, x, y) != 0) != (winding(b, x, 100 - y) != 0);
+    // A grid point per 1/16 unit²: under a quarter of a square unit, the flattening's wobble.
+    EXPECT_LT(differ, 4) << c.name;
+  }
+}
+
 TEST(Corners, TurnsSharperThanFiftyDegreesAreCorners) {
   struct Case {
     double deg;

@@ -36,6 +36,7 @@ import { missingImageTile } from '@moravine/classroom-kit/board/missing-image';
 import { bounds } from '@moravine/classroom-kit/board/model/geometry';
 import { inkShapeOf } from '@moravine/classroom-kit/board/pen';
 import { exportPageCrop, exportPng, type ExportSource } from '@moravine/classroom-kit/board/export';
+import { INK_PATHS, inkCasePng, measure, measureErase, type BandResult, type EraseResult2, type Pen } from './ink-bands';
 
 const W = 480;
 const H = 270;
@@ -62,6 +63,10 @@ export interface BoardRenderLab {
   /** PNG data URLs of page exports: a chalkboard page, a cropped background, images still loading. */
   exports(): Promise<Record<string, string>>;
   core: boolean;
+  /** Every ink path of the table at 1x and 2x: painted pixels against the input polyline, and after one eraser pass. */
+  inkBands(pen: Pen): { bands: BandResult[]; erased: EraseResult2[] };
+  /** One ink case drawn for looking at, input polyline in red, the eraser's pieces below. */
+  inkCasePng(name: string, dpr: number, pen: Pen): string;
 }
 
 declare global {
@@ -82,6 +87,18 @@ function pageOf(objects: BObject[], background?: Background): PageState {
 
 const wave = (x0: number, y0: number, len: number, step: number, amp: number): number[] =>
   Array.from({ length: Math.ceil(len / step) }, (_, i) => [x0 + i * step, y0 + Math.sin(i * step / 40) * amp]).flat();
+
+/** A zigzag of `arms` arms `w` wide and `h` high from (x0, y0), a point every `step` units. */
+const zigzagOf = (x0: number, y0: number, arms: number, w: number, h: number, step: number): number[] => {
+  const out: number[] = [];
+  for (let a = 0; a < arms; a++) {
+    const ya = a % 2 === 0 ? y0 : y0 + h;
+    const yb = a % 2 === 0 ? y0 + h : y0;
+    const k = Math.ceil(Math.hypot(w, h) / step);
+    for (let i = a === 0 ? 0 : 1; i <= k; i++) out.push(x0 + a * w + (w * i) / k, ya + ((yb - ya) * i) / k);
+  }
+  return out;
+};
 
 function sampleImage(): HTMLCanvasElement {
   const c = document.createElement('canvas');
@@ -177,24 +194,29 @@ function cases(core: CoreRuntime | null): Case[] {
   if (core) {
     // The kit outline left, the core's outline of the same stroke right, at
     // 1.5 px per unit so that the radius floor stays below every radius.
-    const pts = wave(10, 90, 140, 4, 50);
-    const right = pts.map((v, i) => (i % 2 === 0 ? v + 160 : v));
-    list.push({
-      name: 'pen-kit-vs-core',
-      paint: (dc0) => {
-        const dc = { ...dc0, scale: 1.5 };
-        setCoreOutline(null);
-        drawObject(dc, o(ObjectType.STROKE, { points: pts, size: 24, color: 'black' }));
-        const poly = core.outline(1, 24, right)?.polygon;
-        if (!poly) return;
-        dc.ctx.fillStyle = INK_FALLBACK.black;
-        dc.ctx.beginPath();
-        dc.ctx.moveTo(poly[0]! * dc.scale, poly[1]! * dc.scale);
-        for (let i = 2; i + 1 < poly.length; i += 2) dc.ctx.lineTo(poly[i]! * dc.scale, poly[i + 1]! * dc.scale);
-        dc.ctx.closePath();
-        dc.ctx.fill();
-      },
-    });
+    // A gentle wave, and a zigzag whose turns are sharper than 120°.
+    for (const [name, pts, size] of [
+      ['pen-kit-vs-core', wave(10, 90, 140, 4, 50), 24],
+      ['pen-kit-vs-core-sharp', zigzagOf(20, 30, 5, 24, 120, 30), 12],
+    ] as const) {
+      const right = pts.map((v, i) => (i % 2 === 0 ? v + 160 : v));
+      list.push({
+        name,
+        paint: (dc0) => {
+          const dc = { ...dc0, scale: 1.5 };
+          setCoreOutline(null);
+          drawObject(dc, o(ObjectType.STROKE, { points: pts, size, color: 'black' }));
+          const poly = core.outline(1, size, right)?.polygon;
+          if (!poly) return;
+          dc.ctx.fillStyle = INK_FALLBACK.black;
+          dc.ctx.beginPath();
+          dc.ctx.moveTo(poly[0]! * dc.scale, poly[1]! * dc.scale);
+          for (let i = 2; i + 1 < poly.length; i += 2) dc.ctx.lineTo(poly[i]! * dc.scale, poly[i + 1]! * dc.scale);
+          dc.ctx.closePath();
+          dc.ctx.fill();
+        },
+      });
+    }
     list.push({
       name: 'brush2',
       paint: (dc) => {
@@ -615,6 +637,11 @@ export function BoardRenderSection() {
         bench,
         benchLive,
         exports,
+        inkCasePng,
+        inkBands: (pen) => ({
+          bands: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measure(c, dpr, pen))),
+          erased: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measureErase(c, dpr, pen))),
+        }),
       };
       host.current.dataset.ready = 'true';
     })();

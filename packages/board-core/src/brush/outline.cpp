@@ -114,6 +114,48 @@ std::vector<double> radii_v1(const float* pts, std::size_t n, double size) {
   return out;
 }
 
+namespace {
+
+// One outline without sharp turns over points from..to (inclusive): both
+// edges as curves through the midpoints, each starting and ending with a
+// straight half segment so that the first and last bends are the same curve
+// on either side, and round caps. It begins and ends at its first left
+// point, which it returns.
+Pt outline_run(Path& path, const std::vector<Pt>& all, const std::vector<double>& radii, std::size_t from, std::size_t to) {
+  std::size_t m = to - from + 1;
+  const Pt* p = all.data() + from;
+  const double* r = radii.data() + from;
+  // The normal of each point from its neighbours within the run; a chord of
+  // length 0 keeps the previous normal.
+  std::vector<Pt> nrm(m), left(m), right(m);
+  Pt cur{0, -1};
+  for (std::size_t i = 0; i < m; ++i) {
+    std::size_t a = i == 0 ? 0 : i - 1;
+    std::size_t b = std::min(m - 1, i + 1);
+    double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
+    double len = std::hypot(dx, dy);
+    if (len > 0) cur = {-dy / len, dx / len};
+    nrm[i] = cur;
+    left[i] = {p[i].x + cur.x * r[i], p[i].y + cur.y * r[i]};
+    right[i] = {p[i].x - cur.x * r[i], p[i].y - cur.y * r[i]};
+  }
+  auto dir = [&](std::size_t i) { return std::atan2(nrm[i].y, nrm[i].x) - kPi / 2; };
+  path.line_to(left[0]);
+  if (m > 2) path.line_to(mid(left[0], left[1]));
+  for (std::size_t i = 1; i + 1 < m; ++i) path.quad_to(left[i], mid(left[i], left[i + 1]));
+  path.line_to(left[m - 1]);
+  double a_end = dir(m - 1);
+  path.arc(p[m - 1], r[m - 1], a_end + kPi / 2, a_end - kPi / 2, true);
+  if (m > 2) path.line_to(mid(right[m - 1], right[m - 2]));
+  for (std::size_t i = m - 2; i >= 1; --i) path.quad_to(right[i], mid(right[i], right[i - 1]));
+  path.line_to(right[0]);
+  double a0 = dir(0);
+  path.arc(p[0], r[0], a0 - kPi / 2, a0 + kPi / 2, true);
+  return left[0];
+}
+
+}  // namespace
+
 std::vector<float> outline_polygon(const float* points, std::size_t n, const std::vector<double>& r) {
   std::vector<float> out;
   if (n == 0) return out;
@@ -125,40 +167,21 @@ std::vector<float> outline_polygon(const float* points, std::size_t n, const std
     path.arc(p[0], r[0], 0, kTwoPi, false);
     return out;
   }
-  // The normal of each point from its neighbours; a chord of length 0
-  // keeps the previous normal.
-  std::vector<Pt> nrm(n), left(n), right(n);
-  Pt cur{0, -1};
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t a = i == 0 ? 0 : i - 1;
-    std::size_t b = std::min(n - 1, i + 1);
-    double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
-    double len = std::hypot(dx, dy);
-    if (len > 0) cur = {-dy / len, dx / len};
-    nrm[i] = cur;
-    left[i] = {p[i].x + cur.x * r[i], p[i].y + cur.y * r[i]};
-    right[i] = {p[i].x - cur.x * r[i], p[i].y - cur.y * r[i]};
-  }
-  auto dir = [&](std::size_t i) { return std::atan2(nrm[i].y, nrm[i].x) - kPi / 2; };
-  path.line_to(left[0]);
+  // A sharp turn splits the stroke into runs that meet there, each with its
+  // round caps: one outline bent back on itself crosses its own edges, and
+  // the fill leaves gaps where it does.
+  std::vector<std::size_t> starts{0};
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    Pt end = mid(left[i], left[i + 1]);
-    if (sharp_turn(p, r[i], i)) {
-      path.line_to(left[i]);
-      double a = dir(i);
-      path.arc(p[i], r[i], a + kPi / 2, a - kTwoPi, true);
-      path.line_to(end);
-    } else {
-      path.quad_to(left[i], end);
-    }
+    if (sharp_turn(p, r[i], i)) starts.push_back(i);
   }
-  path.line_to(left[n - 1]);
-  double a_end = dir(n - 1);
-  path.arc(p[n - 1], r[n - 1], a_end + kPi / 2, a_end - kPi / 2, true);
-  for (std::size_t i = n - 2; i >= 1; --i) path.quad_to(right[i], mid(right[i], right[i - 1]));
-  path.line_to(right[0]);
-  double a0 = dir(0);
-  path.arc(p[0], r[0], a0 - kPi / 2, a0 + kPi / 2, true);
+  // One polygon holds them all: each run begins and ends at its first
+  // vertex, the next run is reached by a line from there, and after the
+  // last the same lines are walked back, so they enclose nothing.
+  std::vector<Pt> firsts;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    firsts.push_back(outline_run(path, p, r, starts[k], k + 1 < starts.size() ? starts[k + 1] : n - 1));
+  }
+  for (std::size_t k = firsts.size() - 1; k-- > 0;) path.line_to(firsts[k]);
   return out;
 }
 

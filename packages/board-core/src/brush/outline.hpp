@@ -11,7 +11,8 @@ namespace bc {
 std::vector<double> radii_v1(const float* points, std::size_t n, double size);
 
 // The closed outline (x, y pairs) around a centre line of x, y pairs with
-// one radius per point. Its last vertex returns to the first.
+// one radius per point. Turns sharper than 120° split it into runs with
+// round caps that meet there. Its last vertex returns to the first.
 std::vector<float> outline_polygon(const float* points, std::size_t n, const std::vector<double>& radii);
 
 // bc_outline: brush 0 or 1 uses the v1 radii, any other brush the constant

@@ -62,11 +62,11 @@ function fixtures(): Record<string, { points: number[]; times: number[] | null }
 // Recorded from this module; a change here is a change of what every
 // machine draws and sends, so it must be deliberate.
 const GOLDEN: Record<string, { ink: string; shape: string; outline: string }> = {
-  spiral: { ink: '0c3cd86b53578e2f', shape: 'ea1f6e506796a77f', outline: 'b059d8e349a6cf5b' },
-  zigzag: { ink: '25dfe30af50cc656', shape: 'a7ea6930906a5644', outline: 'a9075be6843844b8' },
-  vee: { ink: '3f989d0c5f932c94', shape: '3c679f24242a0ee2', outline: '9c7d76e71aee1dc0' },
-  writing: { ink: '43e3a1ff59add703', shape: 'cd8f034c3d8e9c08', outline: 'ae2db4e8b145241e' },
-  fast: { ink: 'd68abd1a5d27b148', shape: '5ff476d5410b7843', outline: '2f826647f7742cf8' },
+  spiral: { ink: '0c3cd86b53578e2f', shape: 'ea1f6e506796a77f', outline: '2e8a6db5ea8763da' },
+  zigzag: { ink: '25dfe30af50cc656', shape: 'a7ea6930906a5644', outline: '03d030b2cd866324' },
+  vee: { ink: '3f989d0c5f932c94', shape: '3c679f24242a0ee2', outline: '569798ff4411d4e2' },
+  writing: { ink: '43e3a1ff59add703', shape: 'cd8f034c3d8e9c08', outline: 'c114cb7680610012' },
+  fast: { ink: 'd68abd1a5d27b148', shape: '5ff476d5410b7843', outline: '0ebe88ece9f19999' },
   dot: { ink: 'd80de9aea7dd5353', shape: 'fbfce3167c61e2c7', outline: '5279f0699aac251b' },
 };
 
@@ -74,7 +74,7 @@ describe('golden replies', () => {
   const cases = Object.entries(fixtures());
 
   it('the sample hash', () => {
-    expect(rt.sampleHash()).toBe('36f8b30165285c1d');
+    expect(rt.sampleHash()).toBe('1b360f155634354e');
   });
 
   it.each(cases)('%s: PEN_INK, PEN_SHAPE and bc_outline', (name, f) => {

@@ -6,8 +6,8 @@ import { ObjectType, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import { deleteObject, keptBoxes, setObject } from '../model/boxes';
 import { topAt } from '../model/hit';
 import { ops } from '../model/ops';
-import type { BObject, PageState } from '../model/types';
-import { eraseByCircle } from '../points';
+import type { BObject, BProps, PageState } from '../model/types';
+import { erasePieces, HIGHLIGHT_HALF_WIDTH } from './erase-cut';
 import type { PenFront } from './pen-front';
 import type { UndoEntry } from './seams';
 import type { EngineTimers } from './types';
@@ -20,8 +20,6 @@ export const ERASE_FLUSH_MS = 60;
 export const ERASE_HIT_PX = 8;
 /** Screen updates while erasing: at most one per this. */
 export const ERASE_STATE_MS = 100;
-const HIGHLIGHT_HALF_WIDTH = 9;
-const PEN_HALF_WIDTH = 2;
 
 export type EraseResult = 'erased' | 'notYours' | 'none';
 
@@ -82,8 +80,7 @@ export class Eraser {
     // Taken first: the pieces a cut adds must not be cut again by this same move.
     for (const o of [...this.candidates(page, x, y, r + HIGHLIGHT_HALF_WIDTH)]) {
       if (o.props.locked || o.props.points.length < 4) continue;
-      const half = o.type === ObjectType.HIGHLIGHT ? HIGHLIGHT_HALF_WIDTH : o.props.size !== undefined ? o.props.size / 2 : PEN_HALF_WIDTH;
-      const pieces = eraseByCircle(o.props.points, x, y, r + half);
+      const pieces = erasePieces(o, x, y, r, this.h.pen);
       if (!pieces) continue;
       if (!this.h.mayTouch(o.id, pageId)) {
         notYours = true;
@@ -136,7 +133,7 @@ export class Eraser {
     return this.s;
   }
 
-  private cutObject(pageId: string, page: PageState, o: BObject, pieces: number[][]): void {
+  private cutObject(pageId: string, page: PageState, o: BObject, pieces: BProps[]): void {
     const s = this.session(pageId);
     deleteObject(page, o.id);
     this.h.deselect([o.id]);
@@ -151,17 +148,8 @@ export class Eraser {
       s.roots.set(o.id, { orig: o, owner: this.h.ownerOf(pageId, o.id), pieces: new Set() });
     }
     const root = s.roots.get(rootId)!;
-    for (const pts of pieces) {
-      const piece: BObject = { id: this.h.newId(), type: o.type, groupId: o.groupId, zKey: o.zKey, props: { ...o.props, points: pts } };
-      if (o.props.ink) {
-        const ink = this.h.pen.inkForPiece(o.props.points, o.props.ink, pts);
-        // Without the brush the whole stroke's bytes would not fit the piece: it falls back to the plain pen.
-        if (ink) piece.props.ink = ink;
-        else {
-          delete piece.props.ink;
-          delete piece.props.brush;
-        }
-      }
+    for (const props of pieces) {
+      const piece: BObject = { id: this.h.newId(), type: o.type, groupId: o.groupId, zKey: o.zKey, props };
       setObject(page, piece);
       if (root.owner) this.h.setOwner(pageId, piece.id, root.owner);
       root.pieces.add(piece.id);

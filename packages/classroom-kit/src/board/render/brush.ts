@@ -147,7 +147,8 @@ export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: numb
   const radii = (): number[] => {
     const floor = penMinRadiusPx(size) / scale;
     const r = new Array<number>(n);
-    for (let i = 0; i < n; i++) r[i] = Math.max((size / 2) * (shape.body[i] ?? 1), floor) * (shape.taper[i] ?? 1);
+    // The floor holds after the taper too: a tapered end fades, it never thins to a gap.
+    for (let i = 0; i < n; i++) r[i] = Math.max((size / 2) * (shape.body[i] ?? 1) * (shape.taper[i] ?? 1), floor);
     return r;
   };
   // A live stroke keeps its settled stretches; committed shapes keep their

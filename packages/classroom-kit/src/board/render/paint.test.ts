@@ -7,7 +7,7 @@ import { setPenRuntime } from '../pen/front';
 import { UnderlayRegistry } from '../underlay-signal';
 import { StaticCache, type CacheCanvas } from '../viewcache';
 import { SpotAnnouncer } from './announce';
-import { liveInkShape, dropLiveShape, liveMemoCount } from './brush';
+import { fillBrush2, liveInkShape, dropLiveShape, liveMemoCount, type GradientSink } from './brush';
 import { CHALK_INK_FALLBACK, INK_FALLBACK } from './colors';
 import type { DrawContext } from './context';
 import { drawObject } from './objects';
@@ -99,13 +99,44 @@ describe('pen outline path', () => {
     // Every traced point against every segment: seconds of plain arithmetic, longer on a busy machine.
   }, 30_000);
 
-  it('a zigzag sharper than 120° gets a round join at each turn', () => {
+  it('a zigzag sharper than 120° is outlined as strokes meeting at each turn, their round caps making the join', () => {
+    // One outline bent back at a turn crosses its own edges and fills with gaps.
     const pts = [0, 0, 30, 0, 0, 3, 30, 6, 0, 9];
     const r = recordingContext();
     penOutline(r.ctx, pts, [2, 2, 2, 2, 2], 1);
-    expect(r.count('arc')).toBe(2 + 3);
-    const join = r.calls.find((c) => c.op === 'arc')!;
-    expect((join.args[3] as number) - (join.args[4] as number)).toBeCloseTo(2 * Math.PI, 12);
+    const starts = r.calls.filter((c) => c.op === 'moveTo');
+    expect(starts).toHaveLength(4);
+    expect(r.count('arc')).toBe(2 * 4);
+    for (const c of r.calls.filter((x) => x.op === 'arc')) expect(Math.abs((c.args[3] as number) - (c.args[4] as number))).toBeCloseTo(Math.PI, 12);
+    // Each turn point is the centre of the caps of the two strokes that meet there.
+    const centres = r.calls.filter((c) => c.op === 'arc').map((c) => `${c.args[0]},${c.args[1]}`);
+    for (const i of [1, 2, 3]) expect(centres.filter((c) => c === `${pts[2 * i]},${pts[2 * i + 1]}`)).toHaveLength(2);
+  });
+
+  it('bends both edges alike at the first and last turn: each edge starts and ends with a straight half segment', () => {
+    // A caret bent by 90°: the left edge used to start its curve at the first
+    // point while the right edge ended with a straight half segment, and the
+    // two differed by a filled crescent on the first and last bends.
+    const pts = [0, 0, 50, -50, 100, 0];
+    const r = recordingContext();
+    penOutline(r.ctx, pts, [4, 4, 4], 1);
+    const ops = r.calls.map((c) => c.op);
+    expect(ops).toEqual(['moveTo', 'lineTo', 'quadraticCurveTo', 'lineTo', 'arc', 'lineTo', 'quadraticCurveTo', 'lineTo', 'arc', 'closePath']);
+    const [, l1, q1, , , l2, q2] = r.calls;
+    // Each edge's bend runs between the mirror images (about x = 50) of its two half-segment ends.
+    const mirror = (a: number[], b: number[]) => a.forEach((v, i) => expect(i % 2 === 0 ? 100 - v : v).toBeCloseTo(b[i]!, 9));
+    const lastOf = (c: { args: unknown[] }) => (c.args as number[]).slice(-2);
+    mirror(lastOf(l1!), lastOf(q1!));
+    mirror(lastOf(l2!), lastOf(q2!));
+  });
+
+  it('keeps a brush-2 tail at the radius floor: the taper fades the end, it never thins it to a gap', () => {
+    const r = recordingContext();
+    const shape = { points: new Float32Array([0, 0, 10, 0, 20, 0]), body: [1, 1, 1], taper: [1, 1, 0.15], alpha: [], tail: 2, src: [0, 1, 2], settled: 0, stops: [] };
+    // Size 8 at 1 px per unit: the floor is a quarter of the size, 2 px.
+    expect(fillBrush2(r.ctx as unknown as GradientSink, shape, 8, 1, '#000000')).toBe(true);
+    const caps = r.calls.filter((c) => c.op === 'arc').map((c) => c.args[2] as number);
+    expect(caps).toEqual([2, 4]);
   });
 
   it('raises every radius to the floor when one is below it, else uses the core outline', () => {

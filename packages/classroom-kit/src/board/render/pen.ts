@@ -81,8 +81,11 @@ const CHORD_RUN = 24;
 const chordX = new Float64Array(CHORD_RUN);
 const chordY = new Float64Array(CHORD_RUN);
 
-/** Adds the closed outline of a stroke (board points and radii) to the current path, in canvas px. */
 /**
+ * Adds the closed outline of a stroke (board points and radii) to the
+ * current path, in canvas px. Both edges start and end with a straight half
+ * segment, so the first and last bends are the same curve on either side.
+ *
  * With `flat` (canvas px), an edge curve that bends less than that from its
  * chord is drawn as the chord: dense strokes rasterise far faster, and the
  * shape moves by less than a quarter device pixel at the largest zoom.
@@ -90,6 +93,29 @@ const chordY = new Float64Array(CHORD_RUN);
 export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale: number, from = 0, to = Math.floor(points.length / 2), flat = 0): void {
   const n = to - from;
   if (n <= 0) return;
+  // A sharp turn splits the outline into strokes that meet there, each with
+  // its round cap: one outline bent back on itself crosses its own edges
+  // and the fill leaves gaps where they cross.
+  if (n > 2) {
+    const whole = from === 0 && to === Math.floor(points.length / 2);
+    const pts: Pts = whole ? points : (Array.prototype.slice.call(points, 2 * from, 2 * to) as number[]);
+    let start = 0;
+    for (let i = 1; i <= n - 2; i++) {
+      if (!sharpTurn(pts, radii[from + i]!, i)) continue;
+      outlineRun(ctx, points, radii, scale, from + start, from + i + 1, flat);
+      start = i;
+    }
+    if (start > 0) {
+      outlineRun(ctx, points, radii, scale, from + start, to, flat);
+      return;
+    }
+  }
+  outlineRun(ctx, points, radii, scale, from, to, flat);
+}
+
+/** One outline without sharp turns: both edges as curves through the midpoints, round caps at the ends. */
+function outlineRun(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale: number, from: number, to: number, flat: number): void {
+  const n = to - from;
   const p0 = 2 * from;
   if (n === 1) {
     const x = points[p0]! * scale;
@@ -126,9 +152,6 @@ export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>,
     rx[i] = x - nx * r;
     ry[i] = y - ny * r;
   }
-  // Turns are judged on the board points, with the radius in board units.
-  const whole = from === 0 && to === Math.floor(points.length / 2);
-  const sharpPts: Pts = whole ? points : (Array.prototype.slice.call(points, 2 * from, 2 * to) as number[]);
   // With a tolerance, half of it goes to drawing nearly straight curves as
   // chords (four times a curve's deviation from its chord, squared, against
   // it) and half to merging runs of chords that lie on one line: the dense
@@ -196,19 +219,13 @@ export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>,
     ay = y + r * Math.sin(a1);
   };
   ctx.moveTo(cx, cy);
+  if (n > 2) {
+    cx = (lx[0]! + lx[1]!) / 2;
+    cy = (ly[0]! + ly[1]!) / 2;
+    lineTo(cx, cy);
+  }
   for (let i = 1; i <= n - 2; i++) {
-    const mx = (lx[i]! + lx[i + 1]!) / 2;
-    const my = (ly[i]! + ly[i + 1]!) / 2;
-    if (sharpTurn(sharpPts, radii[from + i]!, i)) {
-      lineTo(lx[i]!, ly[i]!);
-      const a0 = ang[i]! + Math.PI / 2;
-      arc(points[p0 + 2 * i]! * scale, points[p0 + 2 * i + 1]! * scale, radii[from + i]! * scale, a0, a0 - 2 * Math.PI);
-      lineTo(mx, my);
-      cx = mx;
-      cy = my;
-    } else {
-      curve(lx[i]!, ly[i]!, mx, my);
-    }
+    curve(lx[i]!, ly[i]!, (lx[i]! + lx[i + 1]!) / 2, (ly[i]! + ly[i + 1]!) / 2);
   }
   const e = n - 1;
   const ex = points[p0 + 2 * e]! * scale;
@@ -217,6 +234,11 @@ export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>,
   arc(ex, ey, radii[from + e]! * scale, ang[e]! + Math.PI / 2, ang[e]! - Math.PI / 2);
   cx = rx[e]!;
   cy = ry[e]!;
+  if (n > 2) {
+    cx = (rx[e]! + rx[e - 1]!) / 2;
+    cy = (ry[e]! + ry[e - 1]!) / 2;
+    lineTo(cx, cy);
+  }
   for (let i = n - 2; i >= 1; i--) {
     curve(rx[i]!, ry[i]!, (rx[i]! + rx[i - 1]!) / 2, (ry[i]! + ry[i - 1]!) / 2);
   }
