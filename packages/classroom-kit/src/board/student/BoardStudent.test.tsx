@@ -83,7 +83,18 @@ describe('BoardStudent', () => {
     expect(document.querySelector('.bst-screen')?.getAttribute('data-ui-level')).toBe('g612');
   });
 
+  it('takes the lead\u2019s name and the staff list given after the board opened', async () => {
+    const { b, toasts, again, engine } = await open({ writers: ['u-an'] });
+    again({ leadName: 'Hoa', staff: [{ id: 'u-gv2', name: 'Hoa', gender: 'FEMALE' }] });
+    await act(flush);
+    expect((engine() as unknown as { staff: ReadonlySet<string> }).staff.has('u-gv2')).toBe(true);
+    act(() => b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } }));
+    await act(flush);
+    expect(toasts.map((t) => t.text)).toContain('Cô Hoa đã tắt quyền viết của bạn');
+  });
+
   it('gives a student who may not write neither column nor chip', async () => {
+
     const { view } = await open();
     expect(screen.queryByRole('toolbar')).toBeNull();
     expect(view.container.querySelector('.bst-status')).toBeNull();
