@@ -146,11 +146,19 @@ describe('BoardStudent', () => {
     fireEvent.click(button);
     await act(flush);
     expect(exportPng).toHaveBeenCalledTimes(1);
-    expect(exportPng).toHaveBeenCalledWith(engine(), 'p1', undefined, 3000);
+    expect(exportPng).toHaveBeenCalledWith(engine(), 'p1', undefined, 3000, [], { loadingLabel: 'Đang tải ảnh…' });
     expect(names).toEqual(['bang-trang-1.png']);
     expect(toasts.map((t) => t.text)).toEqual(['Đã xuất trang 1 ra PNG']);
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:1');
+  });
+
+  it('draws images still loading in the export with the room language\u2019s label', async () => {
+    await open({ writers: ['u-an'], closed: true, props: { language: 'EN' } });
+    const exportPng = exporter.exportPng.mockImplementation(async () => null);
+    fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
+    await act(flush);
+    expect((exportPng.mock.calls.at(-1) as unknown[] | undefined)?.[5]).toEqual({ loadingLabel: 'Uploading image…' });
   });
 
   const failed = 'Chưa thực hiện được. Lệnh chưa tới được hệ thống. Kiểm tra mạng rồi bấm lại.';
