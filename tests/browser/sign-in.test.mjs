@@ -1,6 +1,7 @@
 // Signing in in Debian's Chromium against the test school server's browser
 // mode: a slip password asks for a first own password and lands home with
-// its banner; signing out and back in; the device limit.
+// its banner; signing out and back in; a subject link followed after signing
+// in; the device limit.
 //   node --test tests/browser/sign-in.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
