@@ -13,8 +13,8 @@ import {
 } from '@moravine/classroom-kit/logic/focus';
 import { REPORT_FOCUS_STATE } from '../api';
 import { classifyFocusFailure, FocusController, type FocusSendFailure } from '../lib/focus-controller';
-import { focusBridge as shellBridge, inShell } from '../lib/shell';
-import { webFocusBridge } from '../lib/web-focus';
+import { focusBridge as shellBridge } from '../lib/shell';
+import { pageFocusBridge } from '../lib/web-focus';
 
 /** Sending before start-up installed the GraphQL client: retried like a lost network. */
 export class NoClientYet extends Error {
@@ -27,7 +27,7 @@ export class NoClientYet extends Error {
 const isCapability = (c: string): c is FocusCapability => (FOCUS_CAPABILITIES as readonly string[]).includes(c);
 
 /** The shell's bridge as the controller's port: unknown capability names are left out. */
-export function appFocusBridge(shell: typeof shellBridge = shellBridge): FocusBridge {
+export function appFocusBridge(shell: NonNullable<typeof shellBridge>): FocusBridge {
   return {
     capabilities: async () => (await shell.capabilities()).filter(isCapability),
     lock: () => shell.lock(),
@@ -37,8 +37,7 @@ export function appFocusBridge(shell: typeof shellBridge = shellBridge): FocusBr
   };
 }
 
-const bridge: FocusBridge =
-  inShell || typeof document === 'undefined' ? appFocusBridge() : webFocusBridge(document, window);
+const bridge: FocusBridge = shellBridge ? appFocusBridge(shellBridge) : pageFocusBridge();
 
 let apollo: ApolloClient | null = null;
 

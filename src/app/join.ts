@@ -74,7 +74,8 @@ export function joinLinkOf(text: string | null): JoinLink | null {
   }
   if (!isObject(v)) return null;
   return {
-    token: typeof v.token === 'string' ? v.token : null,
+    // Storage may hold anything: only a well-formed token is ever sent.
+    token: isJoinToken(v.token) ? v.token : null,
     appTried: v.appTried === true,
     entered: enteredOf(v.entered),
     autoLobby: typeof v.autoLobby === 'string' ? v.autoLobby : null,

@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { TokenEraser } from '../lib/token-eraser';
-import { createLogout, type LogoutDeps } from './logout';
+import { createLogout, LOGOUT_WAIT_MS, type LogoutDeps } from './logout';
+import { FOCUS_RELEASE_MAX_MS } from './after-leave-notice';
 
 function deps(over: Partial<LogoutDeps> = {}) {
   const steps: string[] = [];
@@ -50,5 +51,38 @@ describe('sign-out', () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(eraser.pending).toBe(false);
+  });
+
+  describe('a step that never answers', () => {
+    afterEach(() => void vi.useRealTimers());
+    const never = () => new Promise<never>(() => {});
+
+    it.each([
+      ['the server', { tellServer: never }, LOGOUT_WAIT_MS],
+      ['the focus release', { unlockAll: never }, FOCUS_RELEASE_MAX_MS],
+    ])('%s is waited for a bounded time, then the sign-out ends on the sign-in screen', async (_name, over, ms) => {
+      vi.useFakeTimers();
+      const { d, steps } = deps(over);
+      let done = false;
+      void createLogout(d)().then(() => (done = true));
+      await vi.advanceTimersByTimeAsync(ms - 1);
+      expect(done).toBe(false);
+      expect(steps).not.toContain('navigate');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(done).toBe(true);
+      expect(steps.at(-1)).toBe('navigate');
+      expect(steps).toContain('token');
+    });
+
+    it('is over for a second press once the first has ended', async () => {
+      vi.useFakeTimers();
+      let asked = 0;
+      const { d } = deps({ tellServer: () => (asked++, never()) });
+      const logout = createLogout(d);
+      void logout();
+      await vi.advanceTimersByTimeAsync(LOGOUT_WAIT_MS);
+      void logout();
+      expect(asked).toBe(2);
+    });
   });
 });

@@ -6,6 +6,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useApolloClient } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
+import { realTimers, settleWithin, type Timers } from '@moravine/classroom-kit/logic/reconnect';
 import { LOGOUT } from '../api';
 import { setLinkScope, setToken } from '../lib/shell';
 import { focus } from './focus';
@@ -13,6 +14,11 @@ import { TokenEraser } from '../lib/token-eraser';
 import { useJoinLink } from './join';
 import { useClassroom } from './store';
 import { useCardSession } from './card-session';
+import { FOCUS_RELEASE_MAX_MS } from './after-leave-notice';
+import { CLOSE_LEAVE_MS } from './window-close';
+
+/** How long signing out waits for the server; without network it never answers. */
+export const LOGOUT_WAIT_MS = CLOSE_LEAVE_MS;
 
 export interface LogoutDeps {
   tellServer(): Promise<unknown>;
@@ -23,11 +29,13 @@ export interface LogoutDeps {
   clearCache(): Promise<unknown>;
   toSignIn(): void;
   warn(step: string, error: unknown): void;
+  timers?: Timers;
 }
 
 /** One sign-out at a time; a second press while one runs joins it. */
 export function createLogout(d: LogoutDeps): () => Promise<void> {
   let running: Promise<void> | null = null;
+  const timers = d.timers ?? realTimers;
   const step = async (name: string, f: () => unknown) => {
     try {
       await f();
@@ -35,10 +43,18 @@ export function createLogout(d: LogoutDeps): () => Promise<void> {
       d.warn(name, e);
     }
   };
+  // A step that may never answer is waited for a while, then left to finish on its own.
+  const bounded = (name: string, f: () => Promise<unknown>, ms: number) => () =>
+    settleWithin(
+      f().catch((e: unknown) => d.warn(name, e)),
+      ms,
+      undefined,
+      timers,
+    );
   const run = async () => {
     // A failure here is ignored: the session is removed on this device anyway.
-    await step('server', () => d.tellServer());
-    await step('unlock', () => d.unlockAll());
+    await step('server', bounded('server', d.tellServer, LOGOUT_WAIT_MS));
+    await step('unlock', bounded('unlock', d.unlockAll, FOCUS_RELEASE_MAX_MS));
     await step('token', () => d.tokens.erase());
     await step('reset', () => d.resetSignIn());
     await step('join', () => d.clearJoinLink());

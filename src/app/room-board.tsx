@@ -79,7 +79,7 @@ export function RoomBoard({ active, room, classTotal }: RoomBoardProps) {
         onToast={setToast}
         onEngine={setEngine}
       />
-      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} /> : null}
+      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );
@@ -109,8 +109,8 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
   };
 }
 
-function ExportButton({ engine, t, onToast }: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void }) {
-  const run = useExportPng(engine, t, onToast);
+function ExportButton({ engine, t, onToast, language }: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void; language: RoomBoardRoom['language'] }) {
+  const run = useExportPng(engine, t, onToast, language);
   return (
     <button type="button" data-part="export-png" onClick={run}>
       {t('exportPng')}

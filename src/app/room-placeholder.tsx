@@ -3,7 +3,11 @@
 // pill and a way out, so the road from the lobby into a class can be walked,
 // with the teacher's board to draw on once the teacher opened it.
 
-import { FOCUS_TEXTS } from '@moravine/classroom-kit/logic/focus';
+import { asksForFullscreen, FOCUS_TEXTS } from '@moravine/classroom-kit/logic/focus';
+import { FullscreenCard } from '@moravine/classroom-kit/components/index';
+import { inShell } from '../lib/shell';
+import { useFullscreen } from '../lib/web-focus';
+import { focus as focusController } from './focus';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import type { ClassRoom } from './use-class-room';
 import { leaveRefused } from './room-leave';
@@ -17,6 +21,9 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
   const pill = focus.focus === 'off' ? null : FOCUS_TEXTS.vi[focus.focus];
   const connection = offline ? 'offline' : 'online';
   const times = `${clock(Date.parse(header.startsAt))}–${clock(Date.parse(header.endsAt))}`;
+  const fullscreen = useFullscreen();
+  // The desktop shell locks the window itself; a browser needs the student's press.
+  const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
   return (
     <main data-placeholder={ROUTE} data-focus={focus.focus} data-session={sessionId} data-connection={connection} data-pages={board.classSync ? board.pageCount : ''}>
       <header data-part="class-header">
@@ -36,6 +43,7 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
       <button type="button" disabled={leaveRefused(focus.focus)} onClick={() => void props.onLeave()}>
         Rời lớp
       </button>
+      {askFullscreen ? <FullscreenCard language={props.language} onGo={() => focusController.retryLock()} /> : null}
     </main>
   );
 }

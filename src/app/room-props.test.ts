@@ -53,6 +53,7 @@ function inputs(more: Partial<RoomPropsInputs> = {}): RoomPropsInputs {
     board: { active: null, classSync: null, hiddenSeq: 0, pageCount: 2 },
     workspace: { controller: null, reachable: true },
     mutedAt: null,
+    shell: 'macos',
     ...more,
   };
 }
@@ -87,6 +88,17 @@ describe('the room props', () => {
     expect(p.connection).toEqual(i.connection);
     expect(p.reconnecting).toBe(true);
     expect(p.lostHint).toBe(1_000);
+  });
+
+  it.each([
+    ['linux', false],
+    ['windows', false],
+    ['macos', true],
+  ] as const)('name the %s shell to the share part, with the surface question: %s', (shell, asks) => {
+    const pickSurface = () => {};
+    const p = roomPropsOf(inputs({ shell, pickSurface }), callbacks('a').cb);
+    expect(p.share.shell).toBe(shell);
+    expect('pickSurface' in p.share).toBe(asks);
   });
 
   it('keep each callback identity across renders, calling the latest', () => {

@@ -9,6 +9,7 @@ import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
 import type { AgeBand, HandView, Reaction, RoomPersonRef, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { ClassroomRaisedHandsQuery, ClassSessionFieldsFragment } from '../api';
 import type { Gender } from '../lib/frozen-gender';
+import type { RoomShell, ShareSurface } from '../lib/shell';
 
 /** Every function-valued prop the controller hands the screen. */
 export interface RoomCallbacks {
@@ -64,6 +65,10 @@ export interface RoomPropsInputs {
   board: Omit<StudentRoomProps['board'], 'onLeaveStage' | 'onPin'>;
   workspace: { controller: unknown | null; reachable: boolean };
   mutedAt: number | null;
+  /** Which shell the room runs in: the share texts and the surface question depend on it. */
+  shell: RoomShell;
+  /** The surface choice before the system chooser (the macOS shell only). */
+  pickSurface?: (surface: ShareSurface) => void;
 }
 
 function personOf(p: ClassSessionFieldsFragment['teacher'], gender: RoomPropsInputs['gender']): RoomPersonRef | undefined {
@@ -123,7 +128,12 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     mic: { myMic: s.myMic, micPolicyVersion: s.micPolicyVersion, mutedAt: i.mutedAt, onReport: cb.onMicReport },
     host: { lost: s.hostLostAt !== null, hasController: s.controller !== null, leftOnPurpose: s.hostLeftOnPurpose },
     chat: null,
-    share: { slot: s.screenShare, allowStudentScreenshare: s.allowStudentScreenshare },
+    share: {
+      slot: s.screenShare,
+      allowStudentScreenshare: s.allowStudentScreenshare,
+      shell: i.shell,
+      ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
+    },
     groups: { status: s.groupsStatus, version: s.groupsVersion },
     activities: {},
   };

@@ -233,6 +233,65 @@ describe('offline poll and resync', () => {
   });
 });
 
+describe('the confirmed watch', () => {
+  function watchedLog() {
+    const log: string[] = [];
+    const h: ChannelHandlers = { onMessage: () => {}, onResync: () => log.push('resync'), onOfflinePoll: () => {}, onWatched: () => log.push('watched') };
+    return { log, h };
+  }
+
+  it.each([
+    ['the acknowledgement of its own session', [{ type: 'watching', session_id: 'S1' }], ['watched']],
+    ['an acknowledgement that names no session', [{ type: 'watching' }], ['watched']],
+    ['only once for repeated acknowledgements', [{ type: 'watching', session_id: 'S1' }, { type: 'watching', session_id: 'S1' }], ['watched']],
+    ['not for the acknowledgement of another session', [{ type: 'watching', session_id: 'S2' }], []],
+    ['not for other messages', [{ type: 'hands.changed', session_id: 'S1' }], []],
+  ])('tells a use once its watch is up: %s', async (_name, frames, want) => {
+    const { client, channel } = setup();
+    const r = watchedLog();
+    channel.use('S1', r.h);
+    client.setOnline(true);
+    for (const f of frames) client.push(f);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(r.log).toEqual(want);
+  });
+
+  it('tells a use at once when its session was already confirmed on this connection, not after a new one', async () => {
+    const { client, channel } = setup();
+    channel.use('S1', watchedLog().h);
+    client.setOnline(true);
+    client.push({ type: 'watching', session_id: 'S1' });
+    const later = watchedLog();
+    channel.use('S1', later.h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(later.log).toEqual(['watched']);
+    client.setOnline(false);
+    client.setOnline(true);
+    const afterDrop = watchedLog();
+    channel.use('S1', afterDrop.h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(afterDrop.log).toEqual([]);
+    client.push({ type: 'watching', session_id: 'S1' });
+    expect(afterDrop.log).toEqual(['watched']);
+  });
+
+  it('leaves a return after a drop to the resync, and an ended use untold', async () => {
+    const { client, channel } = setup();
+    const r = watchedLog();
+    channel.use('S1', r.h);
+    client.setOnline(true);
+    client.setOnline(false);
+    client.setOnline(true);
+    client.push({ type: 'watching', session_id: 'S1' });
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(r.log).toEqual(['resync']);
+    const gone = watchedLog();
+    channel.use('S1', gone.h).end();
+    client.push({ type: 'watching', session_id: 'S1' });
+    expect(gone.log).toEqual([]);
+  });
+});
+
 describe('revocation', () => {
   it.each([
     ['SESSION_REVOKED:password_reset', 'PASSWORD_RESET'],

@@ -23,6 +23,11 @@ export interface ChannelHandlers {
   onResync(): void;
   /** Every offline poll; `onResync` when not given. */
   onOfflinePoll?(): void;
+  /**
+   * Once, when the server has confirmed the watch of this use's session (at
+   * once when it already had): notices sent before that never reached us.
+   */
+  onWatched?(): void;
 }
 
 /** What the channel needs of the connection. */
@@ -79,6 +84,8 @@ export class RtChannel {
   private readonly watchers = new Map<string, number>();
   /** Sessions let go of, unwatched once the hand-off time is over unless watched again. */
   private readonly released = new Set<string>();
+  /** Sessions whose watch the server has confirmed on the current connection. */
+  private readonly confirmed = new Set<string>();
   private letGo: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<Listener>();
   private online = false;
@@ -110,6 +117,8 @@ export class RtChannel {
       const n = this.watchers.get(sessionId) ?? 0;
       this.watchers.set(sessionId, n + 1);
       if (n === 0) client.watch(sessionId);
+      // Already confirmed: the caller gets its use before it is told.
+      else if (this.online && this.confirmed.has(sessionId)) setTimeout(() => u.watched(), 0);
     }
     client.start();
     return u;
@@ -131,7 +140,11 @@ export class RtChannel {
     // notice falls into a gap between them.
     this.letGo ??= setTimeout(() => {
       this.letGo = null;
-      for (const r of this.released) if (!this.watchers.has(r)) client.unwatch(r);
+      for (const r of this.released) {
+        if (this.watchers.has(r)) continue;
+        this.confirmed.delete(r);
+        client.unwatch(r);
+      }
       this.released.clear();
       // The home screens need no realtime.
       if (this.uses.size === 0) {
@@ -168,12 +181,22 @@ export class RtChannel {
   }
 
   private dispatch(m: RtMessage): void {
+    if (m.type === 'watching') this.watchConfirmed(m.session_id);
     for (const u of [...this.uses]) {
       if (m.session_id === undefined || m.session_id === u.sessionId) this.guard(`handler of ${m.type}`, () => u.handlers.onMessage(m));
     }
   }
 
+  /** An acknowledgement without a session id is taken for every watched session. */
+  private watchConfirmed(sessionId: string | undefined): void {
+    const ids = typeof sessionId === 'string' ? [sessionId] : [...this.watchers.keys()];
+    for (const id of ids) if (this.watchers.has(id)) this.confirmed.add(id);
+    for (const u of [...this.uses]) if (u.sessionId !== null && ids.includes(u.sessionId)) u.watched();
+  }
+
   private status(on: boolean): void {
+    // A new connection watches afresh.
+    if (!on) this.confirmed.clear();
     this.online = on;
     for (const u of [...this.uses]) u.status(on);
     this.notify();
@@ -199,6 +222,7 @@ export class ChannelUse {
   private resyncTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<Listener>();
   private ended = false;
+  private toldWatched = false;
 
   constructor(
     private readonly channel: RtChannel,
@@ -231,6 +255,16 @@ export class ChannelUse {
     this.stopResync();
     this.listeners.clear();
     this.channel.release(this);
+  }
+
+  /** @internal by RtChannel: the server confirmed this use's watch. */
+  watched(): void {
+    if (this.ended || this.toldWatched || !this.channel.isOnline()) return;
+    this.toldWatched = true;
+    // A resync on its way reads the same.
+    if (this.resyncTimer) return;
+    const h = this.handlers;
+    if (h.onWatched) this.channel.guard('watched', () => h.onWatched!());
   }
 
   /** @internal by RtChannel, on change only */
@@ -328,6 +362,7 @@ export function useSessionChannel(sessionId: string | null | undefined, handlers
         if (h.onOfflinePoll) h.onOfflinePoll();
         else h.onResync();
       },
+      onWatched: () => latest.current.onWatched?.(),
     });
     setUse(u);
     return () => u.end();

@@ -35,7 +35,7 @@ import {
 } from '../api';
 import { boardQueue, createBoardSync, rememberBoardSession, stopDraining } from '../lib/collab';
 import { useFrozenGenders } from '../lib/frozen-gender';
-import { APP_TITLE, setWindowTitle, windowTitleOf } from '../lib/shell';
+import { APP_TITLE, roomShell, setWindowTitle, shareSurfacePicker, windowTitleOf } from '../lib/shell';
 import { storeRejoin } from './after-leave';
 import { useAfterClass } from './after-leave-store';
 import { reportSessionLost } from './apollo';
@@ -410,6 +410,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       },
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,
+      shell: roomShell,
+      ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },
     cb,
   );

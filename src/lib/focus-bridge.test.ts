@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeNative } from './fake-native';
-import { FOCUS_CHANGED_EVENT, browserFocusBridge, createShellFocusBridge, focusChangeOf } from './focus-bridge';
+import { FOCUS_CHANGED_EVENT, createShellFocusBridge, focusChangeOf } from './focus-bridge';
 
 const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const AT = 1_700_000_000_000;
@@ -74,13 +74,5 @@ describe('shell focus bridge', () => {
     createShellFocusBridge(native.ipc).subscribe(vi.fn())();
     await flush();
     expect(native.listening(FOCUS_CHANGED_EVENT)).toBe(0);
-  });
-});
-
-describe('browser placeholder', () => {
-  it('can do nothing and does not fail', async () => {
-    await expect(browserFocusBridge.capabilities()).resolves.toEqual([]);
-    await expect(Promise.all([browserFocusBridge.lock(), browserFocusBridge.unlock()])).resolves.toBeDefined();
-    expect(browserFocusBridge.subscribe(vi.fn())).toBeTypeOf('function');
   });
 });

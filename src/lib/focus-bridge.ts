@@ -73,13 +73,3 @@ export function createShellFocusBridge(ipc: Ipc): FocusBridge {
 }
 
 export const shellFocusBridge: FocusBridge = createShellFocusBridge({ hasShell, invoke, listen, listenSoon });
-
-// Stand-in until the browser bridge is built: it can lock nothing and says so,
-// so the controller treats the web edition as having no focus lock.
-export const browserFocusBridge: FocusBridge = {
-  capabilities: async () => [],
-  lock: async () => {},
-  unlock: async () => {},
-  setCaptureBlock: async () => {},
-  subscribe: () => () => {},
-};

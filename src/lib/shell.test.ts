@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeNative, fakeStorage } from './fake-native';
-import { browserFocusBridge } from './focus-bridge';
 import { NO_SHELL, createIpc } from './ipc';
 import { DEFAULT_SETTINGS, type BuildSettings } from './settings';
 import {
@@ -628,10 +627,10 @@ describe('updates', () => {
 });
 
 describe('focus bridge choice', () => {
-  it('is the placeholder in a browser and the native one in the shell', async () => {
-    expect(inBrowser().shell.focusBridge).toBe(browserFocusBridge);
+  it('is none in a browser (the page bridges focus itself) and the native one in the shell', async () => {
+    expect(inBrowser().shell.focusBridge).toBeUndefined();
     const { shell, native } = inShell();
-    await shell.focusBridge.lock();
+    await shell.focusBridge!.lock();
     expect(native.calls.map(([cmd]) => cmd)).toEqual(['plugin:focus-lock|lock']);
   });
 });

@@ -6,7 +6,7 @@ import { setExternalLinkOpener } from '@moravine/classroom-kit/logic/external-li
 import { NO_SHELL, hasShell, invoke, listen, listenSoon, type Ipc, type Unlisten } from './ipc';
 import { browserDeviceLabel } from './device';
 import { SCHOOL_CODE_PATTERN } from './deep-link';
-import { browserFocusBridge, createShellFocusBridge, type FocusBridge } from './focus-bridge';
+import { createShellFocusBridge, type FocusBridge } from './focus-bridge';
 import { encodeLinkScope, parseLinkScope, type LinkScope } from './link-scope';
 import { keychainSecrets, secretStorageKey, storageSecrets, type KeyValueStorage, type SecretStore } from './secrets';
 import { buildSettings, type BuildSettings } from './settings';
@@ -85,7 +85,8 @@ export interface Shell {
   rememberSignedOut(reason: string | null, now?: number): void;
   watermarkSeen(accountId: string): boolean;
   markWatermarkSeen(accountId: string): void;
-  readonly focusBridge: FocusBridge;
+  /** The focus-lock plugin; only in the desktop shell (a browser's own bridge is full screen). */
+  readonly focusBridge?: FocusBridge;
   /** The latest handler registered decides; the returned function removes it. */
   onWindowCloseRequested(handler: CloseHandler): Unlisten;
   setWindowTitle(title: string): void;
@@ -364,7 +365,7 @@ export function createShell(deps: ShellDeps): Shell {
     rememberSignedOut,
     watermarkSeen: (accountId) => readNote(WATERMARK_KEY + accountId) === '1',
     markWatermarkSeen: (accountId) => writeNote(WATERMARK_KEY + accountId, '1'),
-    focusBridge: inShell ? createShellFocusBridge(ipc) : browserFocusBridge,
+    ...(inShell && { focusBridge: createShellFocusBridge(ipc) }),
     onWindowCloseRequested,
     setWindowTitle,
     updateCheck: () => (inShell ? ipc.invoke('update_check') : Promise.reject(NO_SHELL)),

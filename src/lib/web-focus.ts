@@ -103,6 +103,18 @@ export function webFocusBridge(doc: Doc = document, win: Win = window): FocusBri
   };
 }
 
+/** A browser page's bridge; with no page to fill (a run without a DOM) nothing can be locked. */
+export function pageFocusBridge(): FocusBridge {
+  if (typeof document !== 'undefined' && typeof window !== 'undefined') return webFocusBridge(document, window);
+  return {
+    capabilities: async () => [],
+    lock: () => Promise.reject(new Error('no page to fill')),
+    unlock: async () => {},
+    setCaptureBlock: async () => {},
+    subscribe: () => () => {},
+  };
+}
+
 function subscribeFullscreen(onChange: () => void): () => void {
   document.addEventListener('fullscreenchange', onChange);
   return () => document.removeEventListener('fullscreenchange', onChange);

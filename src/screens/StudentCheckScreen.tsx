@@ -174,7 +174,7 @@ export function StudentCheckScreen() {
   return (
     <DeviceCheck
       language={entry ? entry.language : entryQ.error ? 'VI' : null}
-      shell={roomShell === 'linux' ? 'tablet' : roomShell}
+      shell={roomShell}
       viewerName={me?.fullName ?? ''}
       header={{ subjectName: names.subjectName, className: names.className, teacher, startsAt: session?.startsAt ?? entry?.startsAt, endsAt: session?.endsAt ?? entry?.endsAt }}
       status={status}

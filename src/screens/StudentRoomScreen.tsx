@@ -163,6 +163,8 @@ function Lobby({ subjectId, ticket }: { subjectId: string; ticket: LobbyTicket }
     // An admission may have been missed while the channel was away.
     onResync: () => void takeSeat(0),
     onOfflinePoll: () => void takeSeat(0),
+    // An admission sent before the watch was up never reached us.
+    onWatched: () => void takeSeat(0),
   });
 
   const askAgain = useCallback(async (): Promise<Step> => {

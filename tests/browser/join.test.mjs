@@ -1,8 +1,8 @@
 // Joining by link in Debian's Chromium (the web edition) against the test
 // school server's browser mode: the token leaves the address at once, each
 // failure panel, the device check with the lobby armed once, a reload keeps
-// the link and a new context forgets it, and bad or staff tokens send
-// nothing anywhere.
+// the link and a new context forgets it, bad or staff tokens send
+// nothing anywhere, and of two tabs claiming one lesson the older yields.
 //   node --test tests/browser/join.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -164,5 +164,48 @@ describe('failure panels in Chromium', () => {
     await page.getByText('Đã thử quá nhiều lần').waitFor({ timeout: 15_000 });
     await page.getByText('Chờ một phút rồi thử lại.').waitFor();
     await page.getByRole('button', { name: 'Thử lại' }).waitFor();
+  });
+});
+
+describe('two tabs of one browser in Chromium', () => {
+  it('two tabs claiming one lesson: the older one, asked about another device, yields to the newer one', async (t) => {
+    const ctx = await context(t);
+    await app.control('room/join-script', { uid: 'u-binh', steps: ['ok', 'OTHER_DEVICE_IN_ROOM'] });
+    // The first tab's join is held at the page until the second tab has claimed the lesson.
+    let release;
+    const held = new Promise((ok) => (release = ok));
+    let sent;
+    const firstAsked = new Promise((ok) => (sent = ok));
+    const first = await ctx.newPage();
+    const errors = [];
+    first.on('pageerror', (e) => errors.push(e.message));
+    await first.route('**/edu/graphql', async (route) => {
+      if (JSON.parse(route.request().postData() ?? '{}').operationName === 'ClassroomJoinSession') {
+        sent();
+        await held;
+      }
+      await route.continue();
+    });
+    await first.goto(`${app.url}/j/${GOOD}`);
+    // The link arms the lobby: the device check asks by itself.
+    await firstAsked;
+
+    const second = await ctx.newPage();
+    second.on('pageerror', (e) => errors.push(e.message));
+    await second.goto(`${app.url}${CHECK}`);
+    await second.locator('[data-armed]').waitFor({ timeout: 20_000 });
+    await second.getByRole('button', { name: 'Vào phòng chờ' }).click();
+    await second.locator('main[data-screen="lobby"]').waitFor({ timeout: 15_000 });
+
+    release();
+    const notice = first.locator('main[data-screen="notice"][data-notice="switched"]');
+    await notice.waitFor({ timeout: 15_000 });
+    await notice.getByText('Lớp này vừa mở ở một thẻ khác của trình duyệt nên thẻ này đã thoát. Học tiếp ở thẻ kia, hoặc mở lại liên kết vào lớp để học ở đây.').waitFor();
+    // It yielded: no second ask taking the seat from the newer tab.
+    const joins = (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinSession');
+    assert.ok(joins.length >= 2, `both tabs asked (${joins.length})`);
+    assert.deepEqual(joins.filter((e) => e.variables.switchDevice !== false), []);
+    assert.equal(await second.locator('main[data-screen="lobby"]').count(), 1);
+    assert.deepEqual(errors, []);
   });
 });

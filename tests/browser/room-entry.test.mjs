@@ -58,6 +58,40 @@ describe('entering a class in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
+  it('an admission sent before the lobby watches the class is taken up once the watch is confirmed', async (t) => {
+    const { page, errors } = await signedIn(t);
+    // The lobby's connection reaches the server only when released: the page
+    // sees its socket open and watches, the server sends the admission to
+    // no connection of this device.
+    let release;
+    const held = new Promise((ok) => (release = ok));
+    let sawWatch;
+    const watchSeen = new Promise((ok) => (sawWatch = ok));
+    await page.routeWebSocket('**/edu/ws', (ws) => {
+      const early = [];
+      let server = null;
+      ws.onMessage((m) => {
+        if (typeof m === 'string' && m.includes('"watch"')) sawWatch();
+        if (server) server.send(m);
+        else early.push(m);
+      });
+      void held.then(() => {
+        server = ws.connectToServer();
+        for (const m of early) server.send(m);
+      });
+    });
+    await toLobby(page);
+    await watchSeen;
+    const [entry] = await mine();
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    // Chi still waits: the lobby re-check alone sees nothing to recover.
+    assert.ok((await lobbyOf()).some((e) => e.accountId !== 'u-an' && e.status === 'WAITING'));
+    release();
+    await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+    assert.equal((await mine())[0].status, 'USED');
+    assert.deepEqual(errors, []);
+  });
+
   it('a seat that still fails after its retries shows the retry band, and "Thử lại" enters', async (t) => {
     const { page } = await signedIn(t);
     await toLobby(page);

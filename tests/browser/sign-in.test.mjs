@@ -1,6 +1,7 @@
 // Signing in in Debian's Chromium against the test school server's browser
 // mode: a slip password asks for a first own password and lands home with
-// its banner; signing out and back in; the device limit.
+// its banner; signing out and back in; a subject link followed after signing
+// in; the device limit.
 //   node --test tests/browser/sign-in.test.mjs
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -74,6 +75,23 @@ describe('signing in in Chromium', () => {
     await page.getByText('Chào An!').waitFor();
     assert.deepEqual(errors, []);
   });
+
+  // A subject link opened signed out is followed once signed in.
+  for (const [slug, what, lands, shows] of [
+    ['toan-3a', 'an open lesson: its device check', '/lop/sub-toan-3a/kiem-tra', { role: 'heading', name: 'Kiểm tra thiết bị' }],
+    ['tieng-viet-3a', 'a lesson later today: home with its banner', '/', { text: /^Tiếng Việt · 3A chưa tới giờ học — mở lúc \d\d:\d\d$/ }],
+  ]) {
+    it(`a subject link before signing in brings the student back to it: ${what}`, async (t) => {
+      const { page, errors } = await open(t);
+      // The address opened in a browser that is signed out: the sign-in screen first.
+      await page.goto(`${app.url}/l/${slug}`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => new URL(u).pathname === lands, { timeout: 15_000 });
+      await (shows.role ? page.getByRole(shows.role, { name: shows.name }) : page.getByText(shows.text)).waitFor();
+      assert.deepEqual(errors, []);
+    });
+  }
 
   it('the device limit: signing another device out gets in', async (t) => {
     const { page, errors } = await open(t);

@@ -74,10 +74,15 @@ export async function toCheck(page, subject = SUBJECT) {
   await page.getByRole('heading', { name: 'Kiểm tra thiết bị' }).waitFor();
 }
 
-/** Waits until the lobby's realtime connection watches the class: an admission before that reaches no one. */
+/**
+ * Waits until the lobby's realtime connection watches the class (an admission
+ * before that reaches no one) and the lobby's own ask once the watch was
+ * confirmed is done (a fault set up after this cannot meet it).
+ */
 export async function watching(app, session = SESSION, account = 'u-an') {
+  const lobbyAsks = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomJoinLobby').length;
   for (let i = 0; i < 150; i++) {
-    if ((await app.control(`rt/connections?session=${session}&open=1&account=${account}`)).length > 0) return;
+    if ((await app.control(`rt/connections?session=${session}&open=1&account=${account}`)).length > 0 && (await lobbyAsks()) >= 2) return;
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('the lobby never watched the class');

@@ -49,4 +49,5 @@ export {
   type BrandWaitProps,
   type BrandWaitSize,
 } from './brand-wait';
+export { FullscreenCard, type FullscreenCardProps } from './RoomFocus';
 export { AuthHero, AuthHeroArt, dayPartOf, heroDate, schoolHour, type AuthHeroProps, type DayPart } from './auth-hero';

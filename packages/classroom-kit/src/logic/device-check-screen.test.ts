@@ -67,6 +67,7 @@ describe('permissionKeys', () => {
     ['both', 'macos', false, 'permApp.both', 'permSteps.macos', false],
     ['cam', 'windows', false, 'permApp.cam', 'permSteps.windows', false],
     ['cam', 'tablet', false, 'permApp.cam', 'permSteps.other', false],
+    ['both', 'linux', false, 'permApp.both', 'permSteps.linux', false],
     ['mic', 'browser', true, 'permBrowser.mic', 'permSteps.browser', false],
     ['both', 'safari', false, 'permBrowser.both', 'permSteps.safari', false],
   ] as const)('%s on %s (settings %s)', (which, shell, open, title, text, openSettings) => {

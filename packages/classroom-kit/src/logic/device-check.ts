@@ -113,7 +113,7 @@ export function probeLevel({ lost, sent, rttMs }: ProbeStats): NetLevel | null {
 // ---- the device check screen's decisions ----
 
 export type SpeakerStatus = 'preparing' | 'ask' | 'ok' | 'err';
-export type Shell = 'browser' | 'safari' | 'macos' | 'windows' | 'tablet';
+export type Shell = 'browser' | 'safari' | 'macos' | 'windows' | 'linux' | 'tablet';
 export type DeviceResult = 'PASSED' | 'FAILED';
 export interface DeviceReport {
   mic: DeviceResult;
@@ -184,7 +184,9 @@ export interface PermissionKeys {
  * Text keys of the permission alert: the desktop shell says "Máy chưa cho…",
  * a browser "Trình duyệt đang chặn…"; the steps depend on where the switch is.
  */
-const isDesktopShell = (shell: Shell) => shell === 'macos' || shell === 'windows' || shell === 'tablet';
+type DesktopShell = Exclude<Shell, 'browser' | 'safari'>;
+const isDesktopShell = (shell: Shell): shell is DesktopShell => shell !== 'browser' && shell !== 'safari';
+const DESKTOP_STEPS: Record<DesktopShell, string> = { macos: 'permSteps.macos', windows: 'permSteps.windows', linux: 'permSteps.linux', tablet: 'permSteps.other' };
 
 /** "Mở Cài đặt" is offered wherever the desktop shell can open the privacy pane: in the permission alert and in the gate alike. */
 export function offersOpenSettings(shell: Shell, canOpenSettings: boolean): boolean {
@@ -192,11 +194,10 @@ export function offersOpenSettings(shell: Shell, canOpenSettings: boolean): bool
 }
 
 export function permissionKeys(blocked: FailedDevices, shell: Shell, canOpenSettings = false): PermissionKeys {
-  const desktop = isDesktopShell(shell);
-  const title = `${desktop ? 'permApp' : 'permBrowser'}.${blocked}`;
-  if (!desktop) return { title, text: shell === 'safari' ? 'permSteps.safari' : 'permSteps.browser', openSettings: false };
+  if (!isDesktopShell(shell)) return { title: `permBrowser.${blocked}`, text: shell === 'safari' ? 'permSteps.safari' : 'permSteps.browser', openSettings: false };
+  const title = `permApp.${blocked}`;
   if (offersOpenSettings(shell, canOpenSettings)) return { title, text: 'permSteps.openSettings', openSettings: true };
-  return { title, text: shell === 'macos' ? 'permSteps.macos' : shell === 'windows' ? 'permSteps.windows' : 'permSteps.other', openSettings: false };
+  return { title, text: DESKTOP_STEPS[shell], openSettings: false };
 }
 
 export interface JoinGuardTimers {

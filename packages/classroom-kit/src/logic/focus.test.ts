@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  asksForFullscreen,
   focusToastOf,
   focusViewOf,
   initialLinkWatch,
@@ -70,6 +71,17 @@ describe('focusToastOf', () => {
     ['off', 'off', null],
   ];
   for (const [a, b, want] of cases) it(`${a} → ${b}`, () => expect(focusToastOf(a, b)).toBe(want));
+});
+
+describe('asksForFullscreen', () => {
+  const cases: [StudentFocus, boolean, boolean][] = [
+    ['on', false, true],
+    ['locking', false, true],
+    ['on', true, false],
+    ['off', false, false],
+    ['unlockedOffline', false, false],
+  ];
+  for (const [focus, full, want] of cases) it(`${focus}, full screen ${full}: ${want}`, () => expect(asksForFullscreen(focus, full)).toBe(want));
 });
 
 it('reports compare absent and null alike', () => {

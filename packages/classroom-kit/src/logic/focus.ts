@@ -110,6 +110,14 @@ export const FOCUS_TEXTS = {
   },
 } as const;
 
+/**
+ * A browser locks by full screen, which only a gesture can start: while focus
+ * is on (or locking) and the page is not in full screen, the room asks for one.
+ */
+export function asksForFullscreen(focus: StudentFocus, fullscreen: boolean): boolean {
+  return (focus === 'on' || focus === 'locking') && !fullscreen;
+}
+
 /** The room's toast for a change of what the student sees, or null. */
 export function focusToastOf(before: StudentFocus, after: StudentFocus): 'offToast' | 'onToast' | null {
   if (before === after) return null;

@@ -186,6 +186,7 @@ describe('items and alerts', () => {
     ['macos', true, 'Máy chưa cho Moravine dùng mic', 'Bấm “Mở Cài đặt”, bật Micrô / Máy ảnh cho Moravine, rồi quay lại bấm Thử lại.'],
     ['browser', false, 'Trình duyệt đang chặn mic', 'Bấm vào hình ổ khoá cạnh địa chỉ trang → Cho phép Micrô / Máy ảnh, rồi bấm Thử lại.'],
     ['safari', false, 'Trình duyệt đang chặn mic', 'Mở menu Safari → Cài đặt cho trang web này… → Micrô / Máy ảnh → Cho phép, rồi bấm Thử lại.'],
+    ['linux', false, 'Máy chưa cho Moravine dùng mic', 'Cho phép Moravine dùng Micrô / Máy ảnh trong cài đặt của máy, rồi bấm Thử lại.'],
   ] as const)('a blocked microphone in %s', (shell, settings, title, text) => {
     fake.media = media('blocked', 'ok');
     const onOpenSettings = vi.fn(() => Promise.resolve());

@@ -75,6 +75,8 @@ const vi = {
     macos: 'Mở Cài đặt hệ thống → Quyền riêng tư → Micrô / Máy ảnh → bật Moravine, rồi bấm Thử lại.',
     windows: 'Mở Cài đặt → Quyền riêng tư → Micrô / Máy ảnh → cho phép Moravine, rồi bấm Thử lại.',
     other: 'Mở Cài đặt → Moravine → bật Micrô / Máy ảnh, rồi bấm Thử lại.',
+    // Linux desktops name their settings differently: no path, only what to do.
+    linux: 'Cho phép Moravine dùng Micrô / Máy ảnh trong cài đặt của máy, rồi bấm Thử lại.',
     browser: 'Bấm vào hình ổ khoá cạnh địa chỉ trang → Cho phép Micrô / Máy ảnh, rồi bấm Thử lại.',
     safari: 'Mở menu Safari → Cài đặt cho trang web này… → Micrô / Máy ảnh → Cho phép, rồi bấm Thử lại.',
   },

@@ -75,6 +75,15 @@ export function useBoard(o: UseBoardOptions): { state: EngineState; engine: Boar
   useEffect(() => {
     relay.current = latest.current;
   });
+  // The class's people are read after the board opened: later lists reach the engine too.
+  const staffKey = o.staffIds?.join('\n');
+  useEffect(() => {
+    const ids = latest.current.staffIds;
+    if (ids) engine.setStaffIds(ids);
+  }, [engine, staffKey, latest]);
+  useEffect(() => {
+    if (o.leadLabel !== undefined) engine.setLeadLabel(o.leadLabel);
+  }, [engine, o.leadLabel]);
   const state = useSyncExternalStore(engine.subscribe, engine.getState, engine.getState);
   return { state, engine };
 }

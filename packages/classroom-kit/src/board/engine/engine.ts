@@ -96,6 +96,9 @@ export class BoardEngine {
   private serverOffset = 0;
   /** Who changed the permission last, and when (local time). */
   permActor: { uid: string; at: number } | null = null;
+  /** The session's staff and the lead's label: the class may name them after the board opened. */
+  private staff: ReadonlySet<string>;
+  private lead: string;
   private readonly pass: SyncPass;
   /** Another machine's page change that arrived while an own one waited. */
   private heldFlip: { seq: number; pageId: string } | null = null;
@@ -119,6 +122,8 @@ export class BoardEngine {
     this.bgUrl = options.backgroundUrl ?? noBgUrl;
     this.kind = options.group ? 'group' : options.workspace ? 'workspace' : 'board';
     this.owner = options.workspace?.owner ?? false;
+    this.staff = new Set(options.staffIds ?? []);
+    this.lead = options.leadLabel ?? '';
     const init = options.initial;
     if (init.serverNow !== undefined) this.serverOffset = init.serverNow - this.now();
     this.slots = slotsOf(init, this.sync.seenPages, this.bgUrl);
@@ -226,6 +231,8 @@ export class BoardEngine {
       clearsOf: (id) => this.clears.get(id) ?? [],
       labelOf: (uid) => this.o.staffLabel?.(uid) ?? this.o.nameOf?.(uid) ?? '',
       nameOf: (uid) => this.nameOf(uid),
+      staff: () => this.staff,
+      leadLabel: () => this.lead,
       ownPageChange: () => this.outbox.pageChanges.size > 0,
       isLive: (id) => isLive(this.slots, id),
       changeCurrent: (t, f) => this.changeCurrent(t, f),
@@ -579,6 +586,20 @@ export class BoardEngine {
 
   serverNowMs(): number {
     return this.now() + this.serverOffset;
+  }
+
+  /** A later staff list: who counts as staff for clears and name tags. */
+  setStaffIds(ids: readonly string[]): void {
+    const next = new Set(ids);
+    if (next.size === this.staff.size && [...next].every((id) => this.staff.has(id))) return;
+    this.staff = next;
+    // Name tags leave staff out.
+    this.emitDraw('static');
+  }
+
+  /** A later name for the leading teacher, used when a change's actor is not known. */
+  setLeadLabel(label: string): void {
+    this.lead = label;
   }
 
   syncServerClock(serverNow: number): void {

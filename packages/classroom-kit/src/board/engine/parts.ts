@@ -57,6 +57,10 @@ export interface EngineInner {
   clearsOf(pageId: string): readonly { seq: number; online: boolean }[];
   labelOf(uid: string): string;
   nameOf(uid: string): string;
+  /** The session's teachers and assistants, as last given. */
+  staff(): ReadonlySet<string>;
+  /** How the leading teacher is called, as last given. */
+  leadLabel(): string;
 }
 
 export interface EngineParts {
@@ -151,7 +155,7 @@ export function buildParts(e: EngineInner): EngineParts {
     notice: e.notice,
     staffLabel: e.labelOf,
     nameOf: e.nameOf,
-    leadLabel: () => o.leadLabel ?? '',
+    leadLabel: e.leadLabel,
     permActor: e.permActor,
     pending: () => e.sync.getState().pending,
     clearsOf: e.clearsOf,
@@ -319,7 +323,7 @@ export function buildParts(e: EngineInner): EngineParts {
     kind: e.kind,
     viewer: e.viewer,
     owner: e.owner,
-    staffIds: o.staffIds ?? [],
+    staff: e.staff,
     timers: e.timers,
     now: e.now,
     sync: e.sync,
@@ -346,7 +350,6 @@ export function buildParts(e: EngineInner): EngineParts {
 
   // Local time each object arrived here, for the fading of name tags.
   const addedAt = new Map<string, number>();
-  const staff = new Set(o.staffIds ?? []);
   const tagsFor = (pageId: string, still: boolean): AuthorTag[] => {
     const page = e.page(pageId);
     if (!page) return [];
@@ -354,7 +357,7 @@ export function buildParts(e: EngineInner): EngineParts {
       page,
       owners: e.ownersOf(pageId),
       nameOf: e.nameOf,
-      skip: (uid) => !still && e.kind !== 'group' && (staff.has(uid) || (uid === e.viewer.id && e.viewer.isTeacher)),
+      skip: (uid) => !still && e.kind !== 'group' && (e.staff().has(uid) || (uid === e.viewer.id && e.viewer.isTeacher)),
       addedAt: (id) => addedAt.get(id),
       now: e.now(),
       still,
@@ -371,7 +374,7 @@ export function buildParts(e: EngineInner): EngineParts {
   s.keepUndoOf = (pageId) => undo.keepPage(pageId);
   s.rejected = (reason, op) => refusals.rejected(reason, op);
   s.permChanged = (perm, canWrite, actor) => {
-    if (staff.has(actor)) teacher.otherEditor(actor);
+    if (e.staff().has(actor)) teacher.otherEditor(actor);
     refusals.permChanged(perm, canWrite);
   };
   s.late = (d) => teacher.lateOp(d);

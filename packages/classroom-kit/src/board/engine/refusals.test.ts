@@ -201,4 +201,15 @@ describe('through the engine', () => {
     await vi.advanceTimersByTimeAsync(1500);
     expect(b.notices.map((n) => [n.key, n.vars])).toEqual([['bRevokedLostBy', { count: 2, name: 'Cô Lan' }]]);
   });
+
+  it('names the lead given after the board opened when the actor of a revocation is not known', async () => {
+    const b = new FakeBoard({ viewer: { id: 'u-an', isTeacher: false }, perm: { writers: ['u-an'] }, engine: { leadLabel: 'Giáo viên' } });
+    b.engine.bind();
+    await b.online(flush, { canWrite: true });
+    await flush();
+    b.engine.setLeadLabel('Cô Lan');
+    b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } });
+    await flush();
+    expect(b.notices.map((n) => [n.key, n.vars])).toEqual([['bRevokedBy', { name: 'Cô Lan' }]]);
+  });
 });

@@ -105,6 +105,17 @@ describe('clearing by a teacher', () => {
     expect(ids(b)).toEqual(left);
   });
 
+  it('a staff list given after the board opened counts for the students\u2019 scope and the name tags', async () => {
+    const b = await classBoard({ engine: { staffIds: ['u-gv'] } });
+    b.engine.addObject('p1', stroke('h1'), { owner: 'u-gv2' });
+    void b.engine.setBoardOptions({ showAuthors: true });
+    await flush();
+    const counts = () => [b.engine.inkCountFor({ scope: 'students' }, 'p1'), b.engine.authorTags().some((t) => t.uid === 'u-gv2')];
+    expect(counts()).toEqual([3, true]);
+    b.engine.setStaffIds(['u-gv', 'u-gv2']);
+    expect(counts()).toEqual([2, false]);
+  });
+
   it('nothing in scope: 0 and no op', async () => {
     const b = await classBoard();
     expect(await b.engine.clear({ scope: 'authors', uids: ['u-nobody'] }, 'p1')).toBe(0);

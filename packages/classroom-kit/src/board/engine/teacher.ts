@@ -47,7 +47,7 @@ export interface TeacherHost {
   kind: BoardKind;
   viewer: Viewer;
   owner: boolean;
-  staffIds: readonly string[];
+  staff(): ReadonlySet<string>;
   timers: EngineTimers;
   now(): number;
   sync: Pick<BoardSync, 'getState' | 'loadOps'>;
@@ -107,7 +107,7 @@ export class TeacherCommands {
   }
 
   private isStaff(uid: string): boolean {
-    return uid === this.h.viewer.id || this.h.staffIds.includes(uid);
+    return uid === this.h.viewer.id || this.h.staff().has(uid);
   }
 
   ownerOf(pageId: string, id: string): string | undefined {

@@ -83,7 +83,18 @@ describe('BoardStudent', () => {
     expect(document.querySelector('.bst-screen')?.getAttribute('data-ui-level')).toBe('g612');
   });
 
+  it('takes the lead\u2019s name and the staff list given after the board opened', async () => {
+    const { b, toasts, again, engine } = await open({ writers: ['u-an'] });
+    again({ leadName: 'Hoa', staff: [{ id: 'u-gv2', name: 'Hoa', gender: 'FEMALE' }] });
+    await act(flush);
+    expect((engine() as unknown as { staff: ReadonlySet<string> }).staff.has('u-gv2')).toBe(true);
+    act(() => b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } }));
+    await act(flush);
+    expect(toasts.map((t) => t.text)).toContain('Cô Hoa đã tắt quyền viết của bạn');
+  });
+
   it('gives a student who may not write neither column nor chip', async () => {
+
     const { view } = await open();
     expect(screen.queryByRole('toolbar')).toBeNull();
     expect(view.container.querySelector('.bst-status')).toBeNull();
@@ -135,11 +146,19 @@ describe('BoardStudent', () => {
     fireEvent.click(button);
     await act(flush);
     expect(exportPng).toHaveBeenCalledTimes(1);
-    expect(exportPng).toHaveBeenCalledWith(engine(), 'p1', undefined, 3000);
+    expect(exportPng).toHaveBeenCalledWith(engine(), 'p1', undefined, 3000, [], { loadingLabel: 'Đang tải ảnh…' });
     expect(names).toEqual(['bang-trang-1.png']);
     expect(toasts.map((t) => t.text)).toEqual(['Đã xuất trang 1 ra PNG']);
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:1');
+  });
+
+  it('draws images still loading in the export with the room language\u2019s label', async () => {
+    await open({ writers: ['u-an'], closed: true, props: { language: 'EN' } });
+    const exportPng = exporter.exportPng.mockImplementation(async () => null);
+    fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
+    await act(flush);
+    expect((exportPng.mock.calls.at(-1) as unknown[] | undefined)?.[5]).toEqual({ loadingLabel: 'Uploading image…' });
   });
 
   const failed = 'Chưa thực hiện được. Lệnh chưa tới được hệ thống. Kiểm tra mạng rồi bấm lại.';

@@ -88,7 +88,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const showRail = !p.winStyle && writes && !closed && !sync.queueFull && !state.browsing;
   const onSent = () => p.onToast?.({ text: t('netSent'), icon: 'ph-check-circle', kind: 'info', long: false, seq: nextToastSeq() });
   const banner = useOfflineBanner(sync, !!p.quietOffline, onSent);
-  const exportPng = useExportPng(engine, t, p.onToast);
+  const exportPng = useExportPng(engine, t, p.onToast, language);
   const canSpeak = useCanSpeak(language);
   useRoomReports(engine, state, { source: p.source, onViewInfo: p.onViewInfo, onStage: p.onStage, onEngine: p.onEngine });
   useBoardKeys(engine, !p.hidden && !rail && !p.keysOff);

@@ -9,6 +9,8 @@ import { boardHotkey } from '../input/hotkeys';
 import type { InputEngine } from '../input/engine-port';
 import { followsLockedLead } from '../controls/view-port';
 import { useLatest } from '../canvas/use-latest';
+import { canvasText } from '../canvas/texts';
+import type { RoomLanguage } from '../../i18n/language';
 import type { BoardSource, BoardViewInfo } from './board-props';
 import { exportPng } from '../export/export';
 import { downloadBlob, EXPORT_IMAGE_WAIT_MS, ExportGuard } from './export-png';
@@ -70,7 +72,7 @@ export function useBoardKeys(engine: BoardEngine, on: boolean): void {
   }, [engine, on]);
 }
 
-export function useExportPng(engine: BoardEngine, t: Translate, onToast: ((t: BoardToast) => void) | undefined): () => void {
+export function useExportPng(engine: BoardEngine, t: Translate, onToast: ((t: BoardToast) => void) | undefined, language: RoomLanguage): () => void {
   const guard = useRef(new ExportGuard());
   const toast = useLatest(onToast);
   return useCallback(() => {
@@ -79,7 +81,8 @@ export function useExportPng(engine: BoardEngine, t: Translate, onToast: ((t: Bo
     const say = (text: string, kind: 'info' | 'warn') => toast.current?.({ text, icon: kind === 'warn' ? 'ph-warning' : 'ph-check-circle', kind, long: false, seq: nextToastSeq() });
     void guard.current.run(async () => {
       try {
-        const png = await exportPng(engine, s.viewPageId, undefined, EXPORT_IMAGE_WAIT_MS);
+        // Images still loading are drawn with the board's own placeholder text, in the room's language.
+        const png = await exportPng(engine, s.viewPageId, undefined, EXPORT_IMAGE_WAIT_MS, [], { loadingLabel: canvasText(language)('imageLoading') });
         if (!png) throw new Error('no png');
         downloadBlob(png, t('exportFile', { n }));
         say(t('exported', { n }), 'info');
@@ -87,5 +90,5 @@ export function useExportPng(engine: BoardEngine, t: Translate, onToast: ((t: Bo
         say(t('actionFailed'), 'warn');
       }
     });
-  }, [engine, t, toast]);
+  }, [engine, t, toast, language]);
 }
