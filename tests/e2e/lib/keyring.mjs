@@ -14,6 +14,7 @@ function start(home) {
     });
     let err = '';
     daemon.stderr.on('data', (d) => (err += d));
+    daemon.on('error', (e) => fail(new Error(`cannot start gnome-keyring-daemon: ${e.message}`)));
     daemon.on('exit', (code) => (code === 0 ? ok() : fail(new Error(`gnome-keyring-daemon failed (${code}): ${err}`))));
     daemon.stdin.end('e2e-keyring-password');
   }).then(
@@ -27,7 +28,8 @@ function start(home) {
   );
 }
 
-export function unlockedKeyring(home = freshHome()) {
-  started ??= start(home);
+// The keyring's home is made on the first call only; it goes when the process ends.
+export function unlockedKeyring(home) {
+  started ??= start(home ?? freshHome());
   return started;
 }
