@@ -22,7 +22,7 @@ native: web
 	cmake --build $(BUILD) -j$(JOBS)
 
 web: deps
-	npm run build
+	bash scripts/web-build.sh
 
 build: native
 
