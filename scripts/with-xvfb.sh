@@ -24,6 +24,8 @@ for tool in Xvfb xdpyinfo xprop xauth openbox dbus-run-session setsid; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX")" || die "cannot create a temp folder"
+# CMD's temporary files go with the display: none outlive the run.
+export TMPDIR="$work"
 xvfb_pid=""
 wm_pid=""
 child=""

@@ -2,7 +2,10 @@
 // client's secret reads answer at once instead of waiting on an unlock
 // prompt that no one will answer. Started once per process.
 import { spawn } from 'node:child_process';
-import { freshHome } from './shell.mjs';
+import { createHash } from 'node:crypto';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { homeAt } from './shell.mjs';
 
 let started = null;
 
@@ -28,8 +31,15 @@ function start(home) {
   );
 }
 
-// The keyring's home is made on the first call only; it goes when the process ends.
+// The first process of a D-Bus session starts the daemon and the later ones
+// reach that same daemon, so its home is the session's: kept when a process
+// ends (with-xvfb.sh removes the run's temporary folder).
+function sessionHome() {
+  const session = createHash('sha256').update(process.env.DBUS_SESSION_BUS_ADDRESS ?? '').digest('hex').slice(0, 12);
+  return homeAt(join(tmpdir(), `weft-e2e-keyring-${session}`));
+}
+
 export function unlockedKeyring(home) {
-  started ??= start(home ?? freshHome());
+  started ??= start(home ?? sessionHome());
   return started;
 }

@@ -314,12 +314,18 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
   });
 }
 
-// A fresh home with its XDG folders; `env` points a process at it.
+// A fresh home with its XDG folders; `env` points a process at it. It goes
+// with its shell, or when this process ends.
 export function freshHome() {
   const root = mkdtempSync(join(tmpdir(), 'weft-e2e-'));
   homes.add(root);
+  return homeAt(root);
+}
+
+// The XDG folders in `root` (made when missing) and the environment for them.
+export function homeAt(root) {
   const dirs = { data: join(root, 'data'), state: join(root, 'state'), cache: join(root, 'cache'), runtime: join(root, 'run') };
-  for (const d of Object.values(dirs)) mkdirSync(d, { mode: 0o700 });
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
   const env = {
     HOME: root,
     XDG_DATA_HOME: dirs.data,
