@@ -348,7 +348,10 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, bef
     cwd: home.root,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
-    env: { ...process.env, ...home.env, ...env },
+    // GLib's network monitor finds no network on a machine whose only one is
+    // loopback, and the page then waits for it; the suites reach only
+    // 127.0.0.1 and need the online state of a machine with a network.
+    env: { ...process.env, GIO_USE_NETWORK_MONITOR: 'base', ...home.env, ...env },
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);
