@@ -24,12 +24,12 @@ const BUILTINS = new Set(
 const PREFIXES = new Set(['if', 'then', 'else', 'elif', 'do', 'while', 'until', '!', 'exec', 'time', 'as_root', 'sudo', 'env', 'nohup', 'setsid']);
 const COMMAND = /^[A-Za-z][\w.+-]*$/;
 // Commands that a command runs in turn: CPack's Debian generator reads the
-// executables with file.
-const RUNS_IN_TURN = { cpack: ['file'] };
+// executables with file; clang links WebAssembly with lld's wasm-ld.
+const RUNS_IN_TURN = { cpack: ['file'], 'clang++': ['wasm-ld'] };
 
 function files(dir, ok, out = []) {
   for (const name of readdirSync(dir)) {
-    if (name === 'node_modules' || name.startsWith('.')) continue;
+    if (['node_modules', 'build', 'dist'].includes(name) || name.startsWith('.')) continue;
     const p = join(dir, name);
     if (statSync(p).isDirectory()) files(p, ok, out);
     else if (ok(p)) out.push(p);
@@ -93,7 +93,8 @@ const packageOf = new Map(listed('scripts/command-packages.txt').map((l) => l.sp
 const aptPackages = new Set(listed('scripts/apt-packages.txt'));
 
 function commandsInUse() {
-  const shell = [...files(join(repo, 'scripts'), (p) => p.endsWith('.sh')), join(repo, '.ci/run')];
+  // The web build runs the packages' build scripts.
+  const shell = [...files(join(repo, 'scripts'), (p) => p.endsWith('.sh')), ...files(join(repo, 'packages'), (p) => /\/packages\/[^/]+\/[^/]+\.sh$/.test(p)), join(repo, '.ci/run')];
   const functions = new Set();
   for (const f of shell) for (const m of readFileSync(f, 'utf8').matchAll(/^\s*([a-z_]\w*)\(\)\s*\{/gm)) functions.add(m[1]);
   const sources = shell.map((f) => [f, shellCommands(readFileSync(f, 'utf8'), functions)]);
@@ -111,6 +112,11 @@ function commandsInUse() {
     ...files(join(repo, 'native'), (p) => /\/tests\/[^/]+\.mjs$/.test(p)),
   ];
   for (const f of scripts) sources.push([f, scriptCommands(readFileSync(f, 'utf8'), known)]);
+  // What CMake looks for: the first name of each find_program.
+  for (const f of files(repo, (p) => /(CMakeLists\.txt|\.cmake)$/.test(p))) {
+    const found = new Set([...readFileSync(f, 'utf8').matchAll(/find_program\(\s*\w+\s+(?:NAMES\s+)?([A-Za-z][\w.+-]*)/g)].map((m) => m[1]));
+    sources.push([f, found]);
+  }
   const uses = new Map();
   for (const [file, cmds] of sources) {
     for (const c of cmds) for (const d of [c, ...(RUNS_IN_TURN[c] ?? [])]) uses.set(d, [...(uses.get(d) ?? []), relative(repo, file)]);
