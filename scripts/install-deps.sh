@@ -21,7 +21,14 @@ tools_node="$tools/node"  # a link to node-<version>; its bin is first on PATH
 tools_want="node $NODE_VERSION npm $NPM_VERSION"
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "Installing Debian packages needs root: run this as root once, or install sudo (apt-get install sudo as root)." >&2
+    exit 1
+  fi
 }
 
 major_of() {  # major_of NODE: the major version, 0 when it does not run

@@ -44,7 +44,7 @@ esac`;
 
 // A project with the install script and an empty lock, whose prepare step
 // writes down the node that runs it; a machine of its own.
-function setUp(t, { node, npm = true, apt = false }) {
+function setUp(t, { node, npm = true, apt = false, user = false }) {
   const project = projectCopy(t, ['scripts/common.sh', 'scripts/install-deps.sh']);
   writeFileSync(join(project, 'scripts/apt-packages.txt'), '# nothing from apt in this test\n');
   const prepare = "require('fs').writeFileSync('ran-with', process.execPath + ' ' + process.version)";
@@ -63,10 +63,12 @@ function setUp(t, { node, npm = true, apt = false }) {
   if (apt) {
     // Debian 12's nodejs and npm, as far as the script can tell.
     writeScript(join(bin, 'apt-get'), `echo "apt-get $*" >>"$LOGS/apt"\n[ "$1" = install ] && cp "${fakes}/node" "${fakes}/npm" "${bin}/"\nexit 0`);
-    writeScript(join(bin, 'sudo'), 'exec "$@"');
+    if (!user) writeScript(join(bin, 'sudo'), 'exec "$@"');
   }
+  // A plain user on a machine without sudo.
+  if (user) writeScript(join(bin, 'id'), 'echo 1000');
   const env = {
-    PATH: `${bin}:${machineWithoutNode(t)}`,
+    PATH: `${bin}:${machineWithoutNode(t, user ? ['sudo'] : [])}`,
     HOME: tempDir(t, 'home'),
     LOGS: logs,
     TARBALLS,
@@ -111,6 +113,14 @@ describe('install-deps.sh and the project Node', () => {
     assert.equal(r.code, 0, r.out);
     assert.match(p.log('apt'), /^apt-get install .*\bnodejs npm\b/m);
     assertProjectNode(p.project, r.out);
+  });
+
+  it('a plain user without sudo is told what to do instead of a missing command', async (t) => {
+    const p = setUp(t, { node: null, npm: false, apt: true, user: true });
+    const r = await p.install();
+    assert.notEqual(r.code, 0, r.out);
+    assert.match(r.out, /needs root: run this as root once, or install sudo/);
+    assert.equal(p.log('apt'), '');
   });
 
   it('a tools Node of an older pin is replaced', async (t) => {
