@@ -22,15 +22,16 @@ native: web
 	cmake --build $(BUILD) -j$(JOBS)
 
 web: deps
-	npm run build
+	bash scripts/web-build.sh
 
 build: native
 
 test: build
 	BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/test.sh
 
+# exec: make passes a kill on to run.sh, which stops the client and the server.
 run: build
-	BUILD=$(BUILD) bash scripts/run.sh
+	BUILD=$(BUILD) exec bash scripts/run.sh
 
 package: web
 	cmake -S native -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DMORAVINE_BUILD_KIND=$(PACKAGE_KIND) \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the local test school server (unless one already answers on its
 # port), then the client; when the client ends, stops the server with
-# everything it started (npx, tsx and node are three processes).
+# everything it started (npx, tsx and node are three processes). Ctrl+C or a
+# kill of this script (or of `make run`) stops the client, then the server.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$MORAVINE_ROOT"
@@ -9,7 +10,11 @@ BUILD="${BUILD:-build/native}"
 PORT="${MORAVINE_SCHOOL_PORT:-58081}"
 
 server=""  # the server's process group
-cleanup() { stop_process_group "$server"; }
+client=""  # the client's process group
+cleanup() {
+  stop_process_group "$client"
+  stop_process_group "$server"
+}
 trap cleanup EXIT
 # Ctrl+C, a closed terminal or a kill still stop the server.
 trap 'exit 130' INT
@@ -21,8 +26,7 @@ healthy() { curl -fsS "http://127.0.0.1:${PORT}/healthz" >/dev/null 2>&1; }
 if healthy; then
   echo "run: a test school server already answers on port ${PORT}"
 else
-  # A process group of its own: the server's children go with it, and
-  # Ctrl+C reaches the client while the server is stopped in order.
+  # A process group of its own: the server's children go with it.
   set -m
   npx tsx test-server/src/main.ts --port "$PORT" </dev/null &
   server=$!
@@ -35,4 +39,13 @@ else
   healthy || { echo "run: the test school server does not answer on port ${PORT}" >&2; exit 1; }
 fi
 
-"$BUILD/src/lib/moravine-student" "$@"
+# In the background and in a group of its own (its web processes go with
+# it): bash runs a trap only once the foreground command ends, so a client
+# in the foreground would outlive a TERM sent to this script.
+set -m
+"$BUILD/src/lib/moravine-student" "$@" </dev/null &
+client=$!
+set +m
+rc=0
+wait "$client" || rc=$?
+exit "$rc"

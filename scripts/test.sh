@@ -41,13 +41,14 @@ fi
 # node --test suites: the spec report on the console, a TAP copy to count
 # from (Node picks the spec reporter even when its output is piped).
 reporters=(--test-reporter=spec --test-reporter-destination=stdout --test-reporter=tap)
-count_tap() {  # count_tap FILE: adds the run's pass and fail counts
-  local p f
+count_tap() {  # count_tap FILE: adds the run's pass and fail counts; a cancelled test failed
+  local p f c
   p="$(grep -E '^# pass [0-9]+' "$1" 2>/dev/null | tail -1 | awk '{print $3}')"
   f="$(grep -E '^# fail [0-9]+' "$1" 2>/dev/null | tail -1 | awk '{print $3}')"
+  c="$(grep -E '^# cancelled [0-9]+' "$1" 2>/dev/null | tail -1 | awk '{print $3}')"
   if [ -n "$p" ] && [ -n "$f" ]; then
     passed=$((passed + p))
-    failed=$((failed + f))
+    failed=$((failed + f + ${c:-0}))
   else
     status=1
   fi

@@ -34,6 +34,8 @@ case "${WITH_XVFB_SCREENS:-1}" in
 esac
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX")" || die "cannot create a temp folder"
+# CMD's temporary files go with the display: none outlive the run.
+export TMPDIR="$work"
 xvfb_pid=""
 wm_pid=""
 child=""

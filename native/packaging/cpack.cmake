@@ -5,8 +5,9 @@ set(CPACK_PACKAGE_NAME moravine-student)
 set(CPACK_PACKAGE_VENDOR "Moravine")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${MORAVINE_PRODUCT_NAME}: the desktop client for live online classes")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "The desktop client with which school students take part in their school's live online classes.")
+    "The desktop client with which school students take part in their school's\nlive online classes.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -19,7 +20,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 if(NOT MORAVINE_BUILD_KIND STREQUAL "release")
   set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+${MORAVINE_BUILD_KIND}")
   string(APPEND CPACK_PACKAGE_DESCRIPTION
-         " This is a ${MORAVINE_BUILD_KIND} build for development, not for students.")
+         "\nThis is a ${MORAVINE_BUILD_KIND} build for development, not for students.")
 endif()
 # Installing and packing never build: make package builds first, and the
 # package test must not rebuild the tree in the middle of a test run.

@@ -9,7 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { projectCopy, run, tempDir, writeScript } from './support.mjs';
 
-const SCRIPTS = ['scripts/common.sh', 'scripts/install-deps.sh', 'scripts/run.sh', 'scripts/test.sh', 'scripts/with-xvfb.sh'];
+const SCRIPTS = ['scripts/common.sh', 'scripts/install-deps.sh', 'scripts/run.sh', 'scripts/test.sh', 'scripts/web-build.sh', 'scripts/with-xvfb.sh'];
 const STAND_INS = ['node', 'npm', 'npx', 'make', 'curl', 'ctest', 'probe'];
 const machineMake = execFileSync('bash', ['-c', 'command -v make'], { encoding: 'utf8' }).trim();
 
@@ -49,6 +49,7 @@ describe('the project Node first on PATH', () => {
       also: ['probe'],
     },
     { entry: 'scripts/test.sh', cmd: (p) => ['bash', [join(p, 'scripts/test.sh')]], saw: 'ctest', also: ['npx'] },
+    { entry: 'scripts/web-build.sh', cmd: (p) => ['bash', [join(p, 'scripts/web-build.sh')]], saw: 'npm' },
     { entry: 'scripts/with-xvfb.sh', cmd: (p) => ['bash', [join(p, 'scripts/with-xvfb.sh'), 'probe']], saw: 'probe' },
   ];
   for (const c of cases) {

@@ -13,6 +13,20 @@ import { fileURLToPath } from 'node:url';
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+async function until(ok, timeout) {
+  const end = Date.now() + timeout;
+  while (!ok() && Date.now() < end) await sleep(50);
+}
+
+function alive(pid) {
+  try {
+    // A zombie is gone as far as the user can tell.
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
 // Processes started for the test school server on `port`, by command line.
 function serverProcesses(port) {
   const found = [];
@@ -51,6 +65,7 @@ function fakeBuild(t) {
   writeFileSync(
     client,
     `#!/usr/bin/env bash
+echo $$ > "$RECORD.pid"
 pgrep -fc -- "test-server/src/main.ts --port $MORAVINE_SCHOOL_PORT" > "$RECORD.tmp"; mv "$RECORD.tmp" "$RECORD"
 case "$BEHAVIOUR" in
   exit:*) exit "\${BEHAVIOUR#exit:}" ;;
@@ -64,10 +79,12 @@ esac
 
 // Runs run.sh in a process group of its own, as a terminal would; `during`
 // runs once the client has started.
-async function runScript(t, { port, behaviour, during = async () => {} }) {
+async function runScript(t, { port, behaviour, during = async () => {}, viaMake = false }) {
   const build = fakeBuild(t);
   const record = join(build, 'record');
-  const child = spawn('bash', [join(repo, 'scripts/run.sh')], {
+  // `make run` without its build step.
+  const [cmd, args] = viaMake ? ['make', ['--no-print-directory', '-o', 'build', 'run', `BUILD=${build}`]] : ['bash', [join(repo, 'scripts/run.sh')]];
+  const child = spawn(cmd, args, {
     cwd: repo,
     detached: true,
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -92,9 +109,17 @@ async function runScript(t, { port, behaviour, during = async () => {} }) {
     if (Date.now() > end) assert.fail(`the client did not start within 60 s\n${output}`);
   }
   const serversWhileClientRan = Number(readFileSync(record, 'utf8'));
+  const clientPid = Number(readFileSync(`${record}.pid`, 'utf8'));
+  t.after(() => {
+    try {
+      process.kill(clientPid, 'SIGKILL');
+    } catch {}
+  });
   await during(child);
   const status = await exited;
-  return { status, serversWhileClientRan, output };
+  // make does not wait for run.sh to finish stopping what it started.
+  if (viaMake) await until(() => !alive(clientPid) && serverProcesses(port).length === 0, 30_000);
+  return { status, serversWhileClientRan, clientLeft: alive(clientPid), output };
 }
 
 describe('make run', () => {
@@ -107,13 +132,18 @@ describe('make run', () => {
       code: 130,
       during: async (child) => process.kill(-child.pid, 'SIGINT'),
     },
+    // kill PID of make alone: make passes the TERM on to run.sh.
+    { name: '`make run` is killed', behaviour: 'wait', code: 143, viaMake: true, during: async (child) => process.kill(child.pid, 'SIGTERM') },
+    { name: 'run.sh is killed', behaviour: 'wait', code: 143, during: async (child) => process.kill(child.pid, 'SIGTERM') },
   ];
   for (const c of cases) {
-    it(`stops the test school server it started when ${c.name}`, async (t) => {
+    it(`stops the test school server it started when ${c.name}`, { timeout: 90_000 }, async (t) => {
       const port = await freePort();
-      const run = await runScript(t, { port, behaviour: c.behaviour, during: c.during });
+      const run = await runScript(t, { port, behaviour: c.behaviour, during: c.during, viaMake: c.viaMake });
       assert.ok(run.serversWhileClientRan > 0, `the server ran beside the client\n${run.output}`);
-      assert.equal(run.status.code, c.code, run.output);
+      if (c.viaMake) assert.ok(run.status.code !== 0 || run.status.signal, run.output);
+      else assert.equal(run.status.code, c.code, run.output);
+      assert.equal(run.clientLeft, false, `the client was left running\n${run.output}`);
       // run.sh waits for the whole group, so nothing is left at its exit.
       assert.deepEqual(serverProcesses(port), [], `left running after run.sh ended\n${run.output}`);
     });

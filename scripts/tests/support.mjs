@@ -30,13 +30,13 @@ export function writeScript(path, body) {
 
 const NODE_NAMES = new Set(['node', 'nodejs', 'npm', 'npx', 'corepack']);
 
-// Links to every command of /usr/bin and /usr/sbin except Node's own, so a
-// test decides which node and npm exist.
-export function machineWithoutNode(t) {
+// Links to every command of /usr/bin and /usr/sbin except Node's own (and
+// those of `without`), so a test decides which node and npm exist.
+export function machineWithoutNode(t, without = []) {
   const dir = tempDir(t, 'machine');
   for (const from of ['/usr/bin', '/usr/sbin']) {
     for (const name of readdirSync(from)) {
-      if (NODE_NAMES.has(name)) continue;
+      if (NODE_NAMES.has(name) || without.includes(name)) continue;
       try {
         symlinkSync(join(from, name), join(dir, name));
       } catch {

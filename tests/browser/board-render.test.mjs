@@ -54,6 +54,14 @@ describe('board renderer in Chromium', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  it('paints text only in Nunito faces that have loaded: each weight the cases paint and each the renderer declares', async (t) => {
+    const page = await openRender(t);
+    const { painted, declared, loaded } = await page.evaluate(() => window.boardRenderLab.faces());
+    assert.ok(painted.includes('700'), `the name tags among the painted: ${painted}`);
+    assert.deepEqual(painted.filter((f) => !declared.includes(f)), [], `painted but not declared: ${declared}`);
+    assert.deepEqual(declared.filter((f) => !loaded.includes(f)), [], `declared but not loaded: ${loaded}`);
+  });
+
   it('exports pages: white under a transparent page, the chalk surface kept, the crop of the background image, placeholders after the wait', async (t) => {
     const page = await openRender(t);
     const { waitedMs, ...pngs } = await page.evaluate(() => window.boardRenderLab.exports());

@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { STRICT_POLICY, withNonces } from './lib/lab-server.mjs';
 import { startAppServer } from './lib/app-server.mjs';
+import { newContext } from './lib/context.mjs';
 
 let app;
 let browser;
@@ -58,7 +59,7 @@ const WATCH = () => {
 // A fresh context whose HTML answers carry the client's kind of policy with
 // the nonce the server wrote into the page.
 async function open(t, { reducedMotion = 'no-preference' } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion });
+  const context = await newContext(browser, { viewport: { width: 1280, height: 800 }, reducedMotion });
   t.after(() => context.close());
   await context.route('**/*', async (route) => {
     if (route.request().resourceType() !== 'document') return route.continue();

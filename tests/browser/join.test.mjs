@@ -12,6 +12,7 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { REPO } from './lib/lab-server.mjs';
 import { startAppServer } from './lib/app-server.mjs';
+import { newContext } from './lib/context.mjs';
 
 const GOOD = 's-binh-toan12-link-ok';
 const CHECK = '/lop/sub-toan-3a/kiem-tra';
@@ -42,7 +43,7 @@ const joinOps = async () => (await app.control('graphql/log')).map((e) => e.oper
 
 /** A fresh context (its own storage); every request the page makes is kept. */
 async function context(t) {
-  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 } });
   t.after(() => ctx.close());
   return ctx;
 }

@@ -10,6 +10,7 @@ import { createServer } from 'node:net';
 import { chromium } from 'playwright-core';
 import { buildLab, serveLab, STRICT_POLICY } from './lib/lab-server.mjs';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
+import { newContext } from './lib/context.mjs';
 
 // The lab's policy, with the media server's addresses on this machine allowed.
 const POLICY = `${STRICT_POLICY}; connect-src 'self' ws://127.0.0.1:* http://127.0.0.1:*`;
@@ -45,7 +46,7 @@ describe('local media in Chromium with fake devices', () => {
   });
 
   async function open(t, query = {}) {
-    const context = await browser.newContext({ permissions: ['camera', 'microphone'] });
+    const context = await newContext(browser, { permissions: ['camera', 'microphone'] });
     t.after(() => context.close());
     const page = await context.newPage();
     const problems = [];

@@ -14,6 +14,7 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { REPO } from './lib/lab-server.mjs';
 import { PAGE, startMediaServer } from './lib/media-page.mjs';
+import { newContext } from './lib/context.mjs';
 
 let server;
 let browser;
@@ -36,7 +37,7 @@ after(async () => {
 });
 
 async function open(t, query = {}) {
-  const context = await browser.newContext({ permissions: ['camera', 'microphone'] });
+  const context = await newContext(browser, { permissions: ['camera', 'microphone'] });
   t.after(() => context.close());
   const page = await context.newPage();
   const errors = [];

@@ -9,6 +9,7 @@ import { existsSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { startAppServer } from './lib/app-server.mjs';
+import { newContext } from './lib/context.mjs';
 
 let app;
 let browser;
@@ -25,7 +26,7 @@ after(async () => {
 beforeEach(() => app.control('reset', {}));
 
 async function open(t) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await newContext(browser, { viewport: { width: 1280, height: 800 } });
   t.after(() => context.close());
   const page = await context.newPage();
   const errors = [];

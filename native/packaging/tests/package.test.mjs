@@ -3,7 +3,7 @@
 // shows in menus and names files the package has.
 import { before, after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -87,5 +87,13 @@ describe('the Debian package', () => {
     assert.equal(e.Icon, id);
     assert.equal(e.StartupWMClass, id);
     assert.ok(e.MimeType.split(';').includes('x-scheme-handler/moravine'), e.MimeType);
+  });
+
+  it("meets Debian's policy as lintian reads it: no errors, no warnings", () => {
+    // Copyright, changelog, manual page, description lines: each was a finding once.
+    const r = spawnSync('lintian', ['--tag-display-limit', '0', '--fail-on', 'error,warning', deb], { encoding: 'utf8' });
+    assert.equal(r.error, undefined, 'lintian runs (it is in scripts/apt-packages.txt)');
+    assert.equal(r.status, 0, r.stdout + r.stderr);
+    assert.doesNotMatch(r.stdout, /^[EW]: /m, r.stdout);
   });
 });

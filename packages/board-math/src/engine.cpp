@@ -85,7 +85,8 @@ bool op_fallback_text(Reader& r, Writer& w) {
 // parse says why; the rest of the work is not in this engine yet.
 bool parsed_unimplemented(std::string_view latex, Writer& w) {
   ParseResult p = parse_latex(latex);
-  return status(w, p.status != ST_OK ? p.status : ST_UNIMPLEMENTED);
+  if (p.status != ST_OK) return status(w, p.status);
+  return status(w, ST_UNIMPLEMENTED);
 }
 
 bool op_layout(Reader& r, Writer& w) {

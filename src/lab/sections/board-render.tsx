@@ -11,7 +11,9 @@ import { setPenRuntime } from '@moravine/classroom-kit/board/pen';
 import {
   CHALK_INK_FALLBACK,
   INK_FALLBACK,
+  PAINTED_FACES,
   PaintSchedule,
+  paintedFacesPending,
   drawLaser,
   drawNameTag,
   drawObject,
@@ -62,6 +64,8 @@ export interface BoardRenderLab {
   benchLive(): { ms: number; points: number; settled: number; tail: number };
   /** PNG data URLs of page exports: a chalkboard page, a cropped background, images still loading. */
   exports(): Promise<Record<string, string>>;
+  /** Nunito faces as "[italic ]weight": those the cases set as their font, those the renderer declares, those loaded. */
+  faces(): { painted: string[]; declared: string[]; loaded: string[] };
   core: boolean;
   /** Every ink path of the table at 1x and 2x: painted pixels against the input polyline, and after one eraser pass. */
   inkBands(pen: Pen): { bands: BandResult[]; erased: EraseResult2[] };
@@ -232,8 +236,40 @@ function cases(core: CoreRuntime | null): Case[] {
   return list;
 }
 
+// Every font a case's context is set to, to check each has its face loaded.
+const fontsSet = new Set<string>();
+const fontProp = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'font')!;
+const recording = new WeakSet<CanvasRenderingContext2D>();
+function recordingFonts(ctx: CanvasRenderingContext2D): CanvasRenderingContext2D {
+  if (recording.has(ctx)) return ctx;
+  recording.add(ctx);
+  Object.defineProperty(ctx, 'font', {
+    get: () => fontProp.get!.call(ctx),
+    set: (v: string) => {
+      fontsSet.add(v);
+      fontProp.set!.call(ctx, v);
+    },
+  });
+  return ctx;
+}
+
+const faceName = (style: string, weight: string | number) => `${style === 'italic' ? 'italic ' : ''}${weight}`;
+
+function faces(): { painted: string[]; declared: string[]; loaded: string[] } {
+  const painted = new Set<string>();
+  for (const f of fontsSet) {
+    const m = /^(italic )?(\d+) [\d.]+px "?Nunito"?(,|$)/.exec(f);
+    if (m) painted.add(faceName(m[1] ? 'italic' : 'normal', m[2]!));
+  }
+  const loaded = new Set<string>();
+  document.fonts.forEach((f) => {
+    if (f.family.replace(/"/g, '') === 'Nunito' && f.status === 'loaded') loaded.add(faceName(f.style, f.weight));
+  });
+  return { painted: [...painted].sort(), declared: PAINTED_FACES.map((f) => faceName(f.style, f.weight)).sort(), loaded: [...loaded].sort() };
+}
+
 function ctxOf(canvas: HTMLCanvasElement, scale = SCALE): DrawContext {
-  return { ctx: canvas.getContext('2d')!, scale, palette: INK_FALLBACK, chalkPalette: CHALK_INK_FALLBACK, images, math: null, font: '"Nunito", system-ui, sans-serif' };
+  return { ctx: recordingFonts(canvas.getContext('2d')!), scale, palette: INK_FALLBACK, chalkPalette: CHALK_INK_FALLBACK, images, math: null, font: '"Nunito", system-ui, sans-serif' };
 }
 
 // Pixels that look different on a white page. Rasterising inside a clip
@@ -610,7 +646,7 @@ export function BoardRenderSection() {
       await ensureCoreRuntime().catch(() => null);
       const core = inkCoreRuntime() ?? boardCoreRuntime();
       if (core) setPenRuntime(() => core);
-      await Promise.all(['400', '800'].flatMap((wt) => ['normal', 'italic'].map((st) => document.fonts.load(`${st} ${wt} 20px Nunito`, 'Xin chào đậm')))).catch(() => null);
+      await paintedFacesPending();
       missingImageTile('Ảnh không còn', INK_FALLBACK.gray);
       if (gone || !host.current) return;
       const list = cases(core);
@@ -642,6 +678,7 @@ export function BoardRenderSection() {
           bands: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measure(c, dpr, pen))),
           erased: INK_PATHS.flatMap((c) => [1, 2].map((dpr) => measureErase(c, dpr, pen))),
         }),
+        faces,
       };
       host.current.dataset.ready = 'true';
     })();

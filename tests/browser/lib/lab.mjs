@@ -4,6 +4,7 @@
 import { existsSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { buildLab, serveLab } from './lab-server.mjs';
+import { newContext } from './context.mjs';
 
 export const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
@@ -52,7 +53,7 @@ export async function closeLab() {
 // style or script shows there).
 export async function openLab(t, section, { viewport = { width: 1280, height: 800 }, query = {} } = {}) {
   const { browser, server } = await lab();
-  const context = await browser.newContext({ viewport, reducedMotion: 'reduce' });
+  const context = await newContext(browser, { viewport, reducedMotion: 'reduce' });
   t.after(() => context.close());
   const page = await context.newPage();
   const problems = [];

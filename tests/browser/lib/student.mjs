@@ -6,6 +6,7 @@ import { after, before, beforeEach } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startAppServer } from './app-server.mjs';
 import { CHROMIUM_PATH } from './lab.mjs';
+import { newContext } from './context.mjs';
 
 export const SUBJECT = 'sub-toan-3a';
 export const SESSION = 'ses-toan-12';
@@ -44,7 +45,7 @@ export function studentSuite(use, { fakeRoom = false, reset = {} } = {}) {
 
 /** A fresh context signed in as An on the home screen; page errors are collected in `errors`. */
 export async function signedIn(browser, app, t) {
-  const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+  const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
   t.after(() => ctx.close());
   const page = await ctx.newPage();
   const errors = [];

@@ -95,11 +95,11 @@ function groupMembers(pgid) {
 // Groups of shells not stopped yet: they are not in the test runner's
 // process group, so nothing else would end them if this process dies.
 const live = new Map(); // pgid -> home
+// Every home made here and not removed yet (a stopped shell removes its own).
+const homes = new Set();
 process.on('exit', () => {
-  for (const [pgid, home] of live) {
-    killGroup(pgid, 'SIGKILL');
-    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
-  }
+  for (const [pgid] of live) killGroup(pgid, 'SIGKILL');
+  for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 5 });
 });
 for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15], ['SIGHUP', 1]]) {
   process.on(signal, () => process.exit(128 + number));
@@ -270,6 +270,7 @@ export class Shell {
     }
     live.delete(this.pid);
     rmSync(this.home, { recursive: true, force: true, maxRetries: 5 });
+    homes.delete(this.home);
   }
 }
 
@@ -313,11 +314,18 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
   });
 }
 
-// A fresh home with its XDG folders; `env` points a process at it.
+// A fresh home with its XDG folders; `env` points a process at it. It goes
+// with its shell, or when this process ends.
 export function freshHome() {
   const root = mkdtempSync(join(tmpdir(), 'weft-e2e-'));
+  homes.add(root);
+  return homeAt(root);
+}
+
+// The XDG folders in `root` (made when missing) and the environment for them.
+export function homeAt(root) {
   const dirs = { data: join(root, 'data'), state: join(root, 'state'), cache: join(root, 'cache'), runtime: join(root, 'run') };
-  for (const d of Object.values(dirs)) mkdirSync(d, { mode: 0o700 });
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
   const env = {
     HOME: root,
     XDG_DATA_HOME: dirs.data,
@@ -340,7 +348,10 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, bef
     cwd: home.root,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
-    env: { ...process.env, ...home.env, ...env },
+    // GLib's network monitor finds no network on a machine whose only one is
+    // loopback, and the page then waits for it; the suites reach only
+    // 127.0.0.1 and need the online state of a machine with a network.
+    env: { ...process.env, GIO_USE_NETWORK_MONITOR: 'base', ...home.env, ...env },
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);

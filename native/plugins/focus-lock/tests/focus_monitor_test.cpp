@@ -174,7 +174,7 @@ struct Step {
   bool mouse = true;
   bool overlay = false;
   std::optional<bool> minimized = false;
-  Changes expect;
+  Changes expect{};
 };
 
 TEST_F(FocusMonitorTest, SnapshotSequences) {

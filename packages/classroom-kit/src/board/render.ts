@@ -2,6 +2,4 @@
 // chrome, canvas sizing, thumbnails, ruled images, PNG export and paint
 // scheduling. Imported as '@moravine/classroom-kit/board/render'.
 
-import './render/nunito.css';
-
 export * from './render/index';

@@ -16,7 +16,7 @@ class FakeFocusPlatform final : public FocusPlatform {
     bool key = true;
     bool mouse_in = true;
     std::optional<Rect> bounds = Rect{0, 0, 1920, 1080};
-    std::vector<StackedWindow> above;
+    std::vector<StackedWindow> above{};
     std::optional<bool> minimized = false;
     std::optional<std::uint32_t> monitors = 1;
   };

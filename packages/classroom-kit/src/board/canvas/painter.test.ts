@@ -18,6 +18,9 @@ vi.mock('../render/live-layer', () => ({
   paintLiveLayer: (_dc: unknown, items: { own: unknown; lasers: unknown[] }, _c: unknown, _f: unknown, chromeOnly: boolean) =>
     void calls.push(chromeOnly ? 'chrome' : `live${items.own ? '+own' : ''}${items.lasers.length ? `+lasers${items.lasers.length}` : ''}`),
 }));
+// The faces the renderer paints with: already loaded unless a test holds them.
+let facesPending: Promise<void> | null = null;
+vi.mock('../render/faces', () => ({ paintedFacesPending: () => facesPending }));
 
 const { CanvasPainter, lasersOf } = await import('./painter');
 const { visibleArea } = await import('./static-layer');
@@ -67,6 +70,7 @@ const stroke = (id: string, x = 10): BObject => ({ id, type: ObjectType.STROKE, 
 beforeEach(() => {
   calls.length = 0;
   cacheCalls.length = 0;
+  facesPending = null;
 });
 
 describe('visibleArea', () => {
@@ -83,6 +87,19 @@ describe('CanvasPainter', () => {
     const s = setup();
     s.painter.start();
     s.painter.start();
+    expect(s.runFrames()).toBe(1);
+    expect(calls).toEqual(['page', 'live+lasers1']);
+  });
+
+  it('paints everything again once the faces it writes text in have loaded', async () => {
+    let loaded!: () => void;
+    facesPending = new Promise((ok) => (loaded = ok));
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    calls.length = 0;
+    loaded();
+    await facesPending;
     expect(s.runFrames()).toBe(1);
     expect(calls).toEqual(['page', 'live+lasers1']);
   });

@@ -9,6 +9,7 @@ import type { DrawListener } from '../engine/types';
 import type { BObject, PageState } from '../model/types';
 import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
 import type { BoardImage, DrawContext, ImageLookup } from '../render/context';
+import { paintedFacesPending } from '../render/faces';
 import { paintLiveLayer, type LiveItems } from '../render/live-layer';
 import { pageContext } from '../render/page';
 import type { LaserTrail, Spot } from '../render/markers';
@@ -135,6 +136,8 @@ export class CanvasPainter {
       this.request();
     });
     this.all();
+    // Text painted before its face loaded is in a fallback font: paint again.
+    void paintedFacesPending()?.then(() => this.all());
   }
 
   get pxPerUnit(): number {

@@ -3,6 +3,7 @@
 
 export const TILE_W = 480;
 export const TILE_H = 270;
+export const TILE_WEIGHT = 600;
 
 const made = new Map<string, HTMLCanvasElement>();
 
@@ -17,7 +18,8 @@ export function missingImageTile(label: string, gray: string, font = 'Nunito, sa
   const c = canvas.getContext('2d');
   if (!c) return null;
   paintMissingTile(c, label, gray, font);
-  made.set(key, canvas);
+  // Written in a fallback font while the face loads: made again next time.
+  if (document.fonts?.check?.(`${TILE_WEIGHT} 32px ${font}`, label) !== false) made.set(key, canvas);
   return canvas;
 }
 
@@ -32,7 +34,7 @@ export function paintMissingTile(c: CanvasRenderingContext2D, label: string, gra
   c.stroke();
   c.setLineDash([]);
   c.fillStyle = gray;
-  c.font = `600 32px ${font}`;
+  c.font = `${TILE_WEIGHT} 32px ${font}`;
   c.textAlign = 'center';
   c.textBaseline = 'middle';
   c.fillText(label, TILE_W / 2, TILE_H / 2);

@@ -28,6 +28,9 @@ export const EXPORT_SIZE = { width: 1600, height: 900 } as const;
 export const PAGE_LOAD_WAIT_MS = 8000;
 
 export const DEFAULT_FONT = '"Nunito", system-ui, sans-serif';
+/** Name tags and the image placeholder's label. */
+export const TAG_WEIGHT = 700;
+export const PLACEHOLDER_LABEL_WEIGHT = 500;
 export const LOADING_IMAGE_LABEL = 'Đang tải ảnh…';
 export const SPOTLIGHT_SENTENCE = 'Giáo viên chỉ vào bảng';
 export const TYPING_SUFFIX = ' đang gõ…';

@@ -8,6 +8,7 @@ import { fitBackground, imageSize } from './background';
 import type { InkPalette } from './colors';
 import { EXPORT_SIZE } from './constants';
 import type { BoardImage, ImageLookup, MathPainter } from './context';
+import { paintedFacesPending } from './faces';
 import { drawAuthorTag } from './markers';
 import { drawPage } from './page';
 import { paintWhiteBeneath } from './white-beneath';
@@ -47,6 +48,8 @@ function encode(canvas: HTMLCanvasElement): Promise<Blob | null> {
 /** Paints and encodes; none without a document or 2D context, or when encoding fails. */
 export async function renderPagePng(input: ExportInput): Promise<Blob | null> {
   if (typeof document === 'undefined') return null;
+  // Author tags and text in the PNG are in their own faces, not a fallback.
+  await paintedFacesPending();
   let w = input.width ?? EXPORT_SIZE.width;
   let h = input.height ?? EXPORT_SIZE.height;
   let scale = w / BOARD_W;

@@ -1,4 +1,5 @@
 export * from './constants';
+export { PAINTED_FACES, paintedFacesPending, type PaintedFace } from './faces';
 export * from './colors';
 export type { BoardImage, DrawContext, ImageLookup, MathPainter } from './context';
 export { pageMathPainter } from './math-hook';

@@ -4,7 +4,7 @@
 import type { Rect } from '../model/geometry';
 import type { BObject } from '../model/types';
 import { BOARD_H, BOARD_W } from '../model/units';
-import { DEFAULT_FONT, FX_MIN, LASER_FADE_MS, SPOTLIGHT_MS } from './constants';
+import { DEFAULT_FONT, FX_MIN, LASER_FADE_MS, SPOTLIGHT_MS, TAG_WEIGHT } from './constants';
 import type { DrawContext } from './context';
 import { drawObject } from './objects';
 
@@ -119,7 +119,7 @@ export function drawNameTag(dc: DrawContext, x: number, y: number, name: string,
   const m = markerUnit(s, dpr);
   const fontPx = 14 * m;
   c.save();
-  c.font = `700 ${fontPx}px ${dc.font ?? DEFAULT_FONT}`;
+  c.font = `${TAG_WEIGHT} ${fontPx}px ${dc.font ?? DEFAULT_FONT}`;
   const w = c.measureText(name).width + 12 * m;
   const h = 1.5 * fontPx;
   const area = visible ?? { x: 0, y: 0, w: BOARD_W, h: BOARD_H };

@@ -37,3 +37,19 @@ describe('an image lost for good paints as the missing-image tile', () => {
     expect(rec.calls.some((c) => c.op === 'fillText')).toBe(false);
   });
 });
+
+describe('the missing-image tile and its face', () => {
+  it.each([
+    { name: 'is kept once written in its face', loaded: true, made: 1 },
+    { name: 'is written again while its face is still loading', loaded: false, made: 2 },
+  ])('$name', async ({ loaded, made }) => {
+    const { missingImageTile } = await import('../missing-image/tile');
+    // jsdom has no font loading: the document's fonts say what the test needs.
+    Object.defineProperty(document, 'fonts', { configurable: true, value: { check: () => loaded } });
+    const label = `Ảnh không còn ${loaded}`;
+    const tiles = new Set([missingImageTile(label, '#888'), missingImageTile(label, '#888')]);
+    expect(tiles.size).toBe(made);
+    expect(tileCtx.calls.filter((c) => c.op === 'fillText')).toHaveLength(made);
+    delete (document as { fonts?: unknown }).fonts;
+  });
+});

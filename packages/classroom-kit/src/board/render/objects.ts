@@ -9,7 +9,7 @@ import { missingImageTile } from '../missing-image/tile';
 import { inkShapeOf } from '../pen/front';
 import { fillBrush2, liveInkShape } from './brush';
 import { inkOf } from './colors';
-import { DASH_OFF, DASH_ON, DEFAULT_FONT, HIGHLIGHT_ALPHA, HIGHLIGHT_PX, TRACE_ALPHA } from './constants';
+import { DASH_OFF, DASH_ON, DEFAULT_FONT, HIGHLIGHT_ALPHA, HIGHLIGHT_PX, PLACEHOLDER_LABEL_WEIGHT, TRACE_ALPHA } from './constants';
 import type { DrawContext } from './context';
 import { pageMathPainter } from './math-hook';
 import { fillPenV1 } from './pen';
@@ -257,7 +257,7 @@ export function drawPlaceholder(dc: DrawContext, b: BBox, label?: string): void 
   if (label) {
     c.save();
     c.fillStyle = gray;
-    c.font = `500 ${16 * s}px ${dc.font ?? DEFAULT_FONT}`;
+    c.font = `${PLACEHOLDER_LABEL_WEIGHT} ${16 * s}px ${dc.font ?? DEFAULT_FONT}`;
     c.textAlign = 'center';
     c.textBaseline = 'middle';
     c.fillText(label, (b.x + b.w / 2) * s, (b.y + b.h / 2) * s);
