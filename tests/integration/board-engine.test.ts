@@ -73,7 +73,8 @@ describe('board engine against the test school server', () => {
     await teacher.closeBoard();
     await until('read-only', () => !engine.getState().canWrite);
     engine.addObject('pg-1', stroke('after-close'));
-    await until('closed', () => engine.getState().closed);
+    // The reconnect's greeting says closed before the late stroke's refusal comes back.
+    await until('closed and the late stroke refused', () => engine.getState().closed && sync.getState().pending === 0);
     expect(engine.page('pg-1')!.objects.has('after-close')).toBe(false);
     expect(engine.page('pg-1')!.objects.has('kept')).toBe(true);
     expect(engine.writable()).toBe(false);

@@ -415,7 +415,13 @@ class Parser : public ParseState {
         fail(ST_BAD_LATEX);
         return kNone;
       }
-      return wrap(K::Not, cmd, atom(in_env));
+      // A comment or a colour switch is no atom: there is nothing to strike through.
+      std::uint32_t body = atom(in_env);
+      if (ok() && body == kNone) {
+        fail(ST_BAD_LATEX);
+        return kNone;
+      }
+      return wrap(K::Not, cmd, body);
     }
     if (cmd == "textstyle" || cmd == "displaystyle" || cmd == "scriptstyle" || cmd == "scriptscriptstyle") {
       std::uint32_t n = add(K::Style);

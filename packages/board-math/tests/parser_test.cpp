@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"bare_brace_delimiter", "\\left{ x \\right)", ST_BAD_LATEX},
         StatusCase{"env_mismatch", "\\begin{cases} x \\end{aligned}", ST_BAD_LATEX},
         StatusCase{"end_alone", "\\end{cases}", ST_BAD_LATEX},
+        StatusCase{"not_before_a_comment", "\\not%in", ST_BAD_LATEX},
+        StatusCase{"not_before_a_colour_switch", "\\not\\color{red}x", ST_BAD_LATEX},
         StatusCase{"chem_unclosed_condition", "\\ce{A ->[t B}", ST_BAD_LATEX},
         StatusCase{"frac_chain_4k", repeat("\\frac", 820), ST_TOO_DEEP},
         StatusCase{"sqrt_chain_4k", repeat("\\sqrt", 820) + "x", ST_TOO_DEEP},
