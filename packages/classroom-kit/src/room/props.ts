@@ -7,7 +7,7 @@
 
 import type { BoardSync } from '../board/sync';
 import type { UiLevel } from '../board/student/levels';
-import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/room';
+import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 
 export type RoomLanguage = 'VI' | 'EN';

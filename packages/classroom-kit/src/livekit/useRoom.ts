@@ -9,9 +9,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { mediaPermission, type NetLevel, type RoomMediaProblem } from '../logic/device-check';
 import { liveKitUrl } from '../logic/livekit-url';
 import { reapplyAudience, retireAudience } from './audience';
-import { watchHeardSpeakers } from './room-heard';
-import { markLeaving, quietLeaveErrors } from './room-leave-log';
-import { watchReceiverQuality } from './room-quality';
+import { watchHeardSpeakers } from './heardSpeakers';
+import { markLeaving, quietLeaveErrors } from './leave-log';
+import { watchReceiverQuality } from './receiverQuality';
 import {
   leaveReasonOf,
   lostInMs,

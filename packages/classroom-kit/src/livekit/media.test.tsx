@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render, renderHook } from '@testing-library/react';
+import { Track } from 'livekit-client';
 import { fakeAudioContextClass, type FakeOscillator } from './audio-fake';
-import { playTune, TUNE_CLOSE_MS } from './tune';
-import { audioCanStart, useAudioUnlocked } from './audio-unlock';
-import { listSpeakers } from './speakers-list';
+import { audioCanStart, listSpeakers, playTune, RoomAudio, TrackVideo, TUNE_CLOSE_MS, useAudioUnlocked } from './media';
+import { FakeTrack } from './room-fake';
 
 afterEach(() => {
   cleanup();
@@ -127,5 +127,42 @@ describe('listSpeakers', () => {
     withAudio({ sink });
     vi.stubGlobal('navigator', { mediaDevices: { enumerateDevices } });
     expect(await listSpeakers()).toEqual([]);
+  });
+});
+
+describe('media elements', () => {
+  beforeEach(() => vi.useFakeTimers({ now: 0 }));
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('attaches the video once, mirrored for the own tile, and detaches on unmount', () => {
+    const track = new FakeTrack(Track.Kind.Video, Track.Source.Camera);
+    const { container, unmount } = render(<TrackVideo track={track} mirrored />);
+    const video = container.querySelector('video')!;
+    expect(track.attached.has(video)).toBe(true);
+    expect(video.muted && video.autoplay && video.playsInline).toBe(true);
+    expect(video.style.transform).toBe('scaleX(-1)');
+    unmount();
+    expect(track.attached.size).toBe(0);
+  });
+
+  it('plays remote microphones from hidden elements with captions, at a gain per owner', () => {
+    const t1 = new FakeTrack(Track.Kind.Audio, Track.Source.Microphone);
+    const kid = new FakeTrack(Track.Kind.Audio, Track.Source.Microphone);
+    const owned = [
+      { identity: 'teacher', track: t1 },
+      { identity: 'kid', track: kid },
+    ];
+    const { container, rerender } = render(<RoomAudio owned={owned} gain={(id) => (id === 'teacher' ? 1 : 0.3)} />);
+    const els = [...container.querySelectorAll('audio')];
+    expect(els.map((a) => [a.hidden, a.volume, a.querySelector('track')?.kind])).toEqual([
+      [true, 1, 'captions'],
+      [true, 0.3, 'captions'],
+    ]);
+    rerender(<RoomAudio owned={owned} gain={() => 1} />);
+    expect([...container.querySelectorAll('audio')].map((a) => a.volume)).toEqual([1, 1]);
+    expect(t1.attached.size + kid.attached.size).toBe(2);
   });
 });

@@ -5,7 +5,7 @@ import { StrictMode, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { audienceOf, setAudience, usePeerCamAudience } from './audience';
 import { deferred, FakeRooms, type FakeRoom } from './room-fake';
-import { useRoom, type MediaPrefs, type OnLeft, type RoomConnection } from './room';
+import { useRoom, type MediaPrefs, type OnLeft, type RoomConnection } from './useRoom';
 
 const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
 vi.mock('./room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));

@@ -1,11 +1,9 @@
-// Connection quality of participants: the SDK's score when it has one; for
-// remote participants it has not scored, an estimate from the loss their
-// tracks show at this receiver.
+// Connection quality of remote participants the SDK has not scored: an
+// estimate from the loss their tracks show at this receiver.
 
-import { ConnectionQuality, ParticipantEvent } from 'livekit-client';
-import { useSyncExternalStore } from 'react';
-import { lossLevel, qualityLevel, type NetLevel } from '../logic/device-check';
-import type { SdkParticipant, SdkRemoteParticipant } from './room-sdk';
+import { ConnectionQuality } from 'livekit-client';
+import { lossLevel, type NetLevel } from '../logic/device-check';
+import type { SdkRemoteParticipant } from './room-sdk';
 
 export const QUALITY_SAMPLE_MS = 2_000;
 
@@ -86,17 +84,4 @@ export function watchReceiverQuality(
     stopped = true;
     clearTimeout(timer);
   };
-}
-
-/** The SDK's score of one participant as signal bars, following its changes. */
-export function useConnectionQuality(participant: SdkParticipant | null | undefined): NetLevel | null {
-  return useSyncExternalStore(
-    (onChange) => {
-      if (!participant) return () => {};
-      participant.on(ParticipantEvent.ConnectionQualityChanged, onChange);
-      return () => participant.off(ParticipantEvent.ConnectionQualityChanged, onChange);
-    },
-    () => (participant ? qualityLevel(participant.connectionQuality) : null),
-    () => null,
-  );
 }

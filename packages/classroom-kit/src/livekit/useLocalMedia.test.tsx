@@ -5,7 +5,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { LocalMediaSession } from './local-media-session';
 import { levelMeter, listMics } from './local-media-tracks';
 import { fakeAudioContextClass } from './audio-fake';
-import { useLocalMedia, type LocalMediaOptions } from './local-media';
+import { useLocalMedia, type LocalMediaOptions } from './useLocalMedia';
 import { fakeDevices } from './local-media-fake';
 
 const MIC_A = { deviceId: 'mic-a', label: 'Mic máy', groupId: 'g-a' };

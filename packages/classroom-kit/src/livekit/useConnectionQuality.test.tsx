@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
+import { ConnectionQuality } from 'livekit-client';
 import type { NetLevel } from '../logic/device-check';
-import { probeNetwork, useNetworkProbe, type AskProbe, type ProbeDeps } from './network-probe';
 import type { ProbeRoom } from './network-probe-room';
+import { FakeRoom } from './room-fake';
+import { probeNetwork, useConnectionQuality, useNetworkProbe, type AskProbe, type ProbeDeps } from './useConnectionQuality';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
@@ -183,5 +185,23 @@ describe('useNetworkProbe', () => {
     await act(async () => void (await vi.advanceTimersByTimeAsync(1_000)));
     expect(script.reports).toHaveLength(0);
     expect(result.current).toMatchObject({ status: 'weak', level: 1 });
+  });
+});
+
+describe('the connection quality of a participant', () => {
+  beforeEach(() => vi.useFakeTimers({ now: 0 }));
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('follows the SDK score', () => {
+    const p = new FakeRoom(1, {}, []).join('kid');
+    const { result } = renderHook(() => useConnectionQuality(p));
+    expect(result.current).toBeNull();
+    act(() => p.setQuality(ConnectionQuality.Excellent));
+    expect(result.current).toBe(3);
+    act(() => p.setQuality(ConnectionQuality.Lost));
+    expect(result.current).toBe(1);
   });
 });

@@ -1,10 +1,14 @@
-// `useNetworkProbe`: the device check's network test. One round connects a
-// fresh room to the private probe room, sends a noise sample for 4 s and
-// grades what came back; a weak network only warns.
-import { useCallback, useEffect, useState } from 'react';
-import { probeLevel, type NetLevel, type NetStatus } from '../logic/device-check';
+// Connection quality as signal bars: `useConnectionQuality` follows the
+// SDK's score of one participant in a room; `useNetworkProbe` is the device
+// check's network test. One probe round connects a fresh room to the private
+// probe room, sends a noise sample for 4 s and grades what came back; a weak
+// network only warns.
+import { ParticipantEvent } from 'livekit-client';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { probeLevel, qualityLevel, type NetLevel, type NetStatus } from '../logic/device-check';
 import { levelFromConnectTime, readProbeStats } from '../logic/probe-stats';
 import { greyNoise, sdkProbeRoom, type NoiseSource, type ProbeRoom } from './network-probe-room';
+import type { SdkParticipant } from './room-sdk';
 
 export const PROBE_SAMPLE_MS = 4_000;
 /** Without a sample: how long to wait for the SDK's first score. */
@@ -110,4 +114,17 @@ export function useNetworkProbe(ask: AskProbe | null | undefined, deps: ProbeDep
   if (!ask) return { status: 'fail', level: null, again };
   const done = result?.round === round && result.ask === ask ? result : null;
   return { status: done ? statusOfLevel(done.level) : 'checking', level: done?.level ?? null, again };
+}
+
+/** The SDK's score of one participant as signal bars, following its changes. */
+export function useConnectionQuality(participant: SdkParticipant | null | undefined): NetLevel | null {
+  return useSyncExternalStore(
+    (onChange) => {
+      if (!participant) return () => {};
+      participant.on(ParticipantEvent.ConnectionQualityChanged, onChange);
+      return () => participant.off(ParticipantEvent.ConnectionQualityChanged, onChange);
+    },
+    () => (participant ? qualityLevel(participant.connectionQuality) : null),
+    () => null,
+  );
 }
