@@ -6,7 +6,7 @@
 // Imported as '@moravine/classroom-kit/room/props'.
 
 import type { BoardSync } from '../board/sync';
-import type { UiLevel } from '../board/student/levels';
+import type { UiLevel } from '../board/screens/levels';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 

@@ -1,7 +1,7 @@
 // The shape menu's grid and the shapes' names.
 
 import type { ShapeKind } from '../model/vocab';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 
 export interface ShapeGroup {
   key: string;

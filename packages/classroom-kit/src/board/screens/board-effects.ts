@@ -7,7 +7,7 @@ import type { BoardEngine } from '../engine/engine';
 import type { EngineState } from '../engine/types';
 import { boardHotkey } from '../input/hotkeys';
 import type { InputEngine } from '../input/engine-port';
-import { followsLockedLead } from '../controls/view-port';
+import { followsLockedLead } from '../viewui/view-port';
 import { useLatest } from '../canvas/use-latest';
 import { canvasText } from '../canvas/texts';
 import type { RoomLanguage } from '../../i18n/language';

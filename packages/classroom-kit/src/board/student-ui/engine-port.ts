@@ -4,7 +4,7 @@
 
 import type { EngineState } from '../engine/types';
 import type { ShapeKind, Tool } from '../model/vocab';
-import type { UiLevel } from '../student/levels';
+import type { UiLevel } from '../screens/levels';
 
 export interface ToolbarEngine {
   pickTool(tool: Tool): boolean;

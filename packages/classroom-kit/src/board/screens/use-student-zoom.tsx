@@ -3,9 +3,9 @@
 // the frame; while following, or after class, neither is placed here.
 
 import type { ReactNode } from 'react';
-import { StudentZoom } from '../controls/StudentZoom';
-import { followsLockedLead, type ViewPort } from '../controls/view-port';
-import { ZoomMenu } from '../controls/ZoomMenu';
+import { StudentZoom } from '../viewui/StudentZoom';
+import { followsLockedLead, type ViewPort } from '../viewui/view-port';
+import { ZoomMenu } from '../viewui/ZoomMenu';
 import type { EngineState } from '../engine/types';
 
 export interface StudentZoomPlaces {

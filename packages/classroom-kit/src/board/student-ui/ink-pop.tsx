@@ -3,7 +3,7 @@
 import { isApple } from '../../logic/keys';
 import { HIGHLIGHT_INK, INKS, SIZES, TEXT_SIZES } from '../model/vocab';
 import { INK_FALLBACK } from '../render/colors';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 import { textModeOf, type ToolbarEngine, type ToolbarState } from './engine-port';
 import { inkName, sizeName, textGlyphPx } from './ink-names';
 

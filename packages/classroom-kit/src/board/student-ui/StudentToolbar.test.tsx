@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { boardT } from '../student/texts';
+import { boardT } from '../screens/texts';
 import type { ToolbarEngine, ToolbarState } from './engine-port';
 
 // Counts the column's renders: it lays out its buttons once per render.

@@ -2,7 +2,7 @@
 // regular polygon.
 
 import { SIDES_MAX, SIDES_MIN, type ShapeKind } from '../model/vocab';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 import type { ToolbarEngine, ToolbarState } from './engine-port';
 import { ShapeGlyph } from './glyphs';
 import { SHAPE_ROWS, shapeLabel } from './shapes';

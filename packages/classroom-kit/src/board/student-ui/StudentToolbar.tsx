@@ -5,8 +5,8 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Spinner } from '../../components/spinner';
 import { TOOL_RAIL } from '../../components/icon-tooltips';
-import { levelAttr, type UiLevel } from '../student/levels';
-import type { Translate } from '../student/texts';
+import { levelAttr, type UiLevel } from '../screens/levels';
+import type { Translate } from '../screens/texts';
 import { textModeOf, type ToolbarEngine, type ToolbarState } from './engine-port';
 import { MathGlyph, ShapeButtonGlyph, ToolGlyph } from './glyphs';
 import { InkFace, InkPop } from './ink-pop';

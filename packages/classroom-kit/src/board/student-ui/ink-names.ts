@@ -1,7 +1,7 @@
 // The ink button's accessible name and the names of inks and sizes.
 
 import { TEXT_SIZES, type SizeName } from '../model/vocab';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 
 const cap = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 

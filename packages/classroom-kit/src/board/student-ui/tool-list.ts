@@ -2,11 +2,11 @@
 // states. Pure, so the order and the wording are tested without a page.
 
 import { isApple } from '../../logic/keys';
-import { followsLockedLead } from '../controls/view-port';
+import { followsLockedLead } from '../viewui/view-port';
 import { mathInsertLabelFor } from '../input/math-key';
 import type { Tool } from '../model/vocab';
-import { tierT, type UiLevel } from '../student/levels';
-import type { Translate } from '../student/texts';
+import { tierT, type UiLevel } from '../screens/levels';
+import type { Translate } from '../screens/texts';
 import type { ToolbarState } from './engine-port';
 
 export type ColumnTool = Exclude<Tool, 'image' | 'shape'>;

@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import type { BoardInit } from '../engine/init';
 import type { BoardEngine } from '../engine/engine';
 import type { BoardSync } from '../sync/board-sync';
-import type { ToolbarEngine, ToolbarState } from '../toolbar/engine-port';
+import type { ToolbarEngine, ToolbarState } from '../student-ui/engine-port';
 import type { StageSource } from './ink-default';
 import type { UiLevel } from './levels';
 import type { Gender, StaffMember } from './notice-text';

@@ -1,7 +1,7 @@
 // Keeps the math editor's floating panels and bars inside the board frame.
 
 import { useLayoutEffect, type RefObject } from 'react';
-import { fitPanel, keepShift, type Box } from './panel-fit';
+import { fitPanel, keepShift, type Box } from './viewui/panel-fit';
 
 const FRAME = '.board';
 
