@@ -4,7 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { StrictMode, type ReactNode } from 'react';
 import { BOOT_HOLD_MAX_MS, setPageBootCover, type BootCover } from '../logic/boot-cover';
 import { timerBootCover } from '../logic/boot-cover-fake';
-import { BootCoverRelease, useBootHold } from './boot-cover';
+import { BootCoverRelease, useBootHold } from './boot-cover-release';
 
 let cover: BootCover;
 
