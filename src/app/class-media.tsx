@@ -9,9 +9,9 @@
 
 import { useCallback, useEffect, useRef } from 'react';
 import { peerCamsOf, usePeerCamAudience } from '@moravine/classroom-kit/livekit/audience';
-import { useRoom } from '@moravine/classroom-kit/livekit/room';
-import type { LeaveReason } from '@moravine/classroom-kit/livekit/room';
-import { useWakeLock } from '@moravine/classroom-kit/livekit/room-wake-lock';
+import { useRoom } from '@moravine/classroom-kit/livekit/useRoom';
+import type { LeaveReason } from '@moravine/classroom-kit/livekit/useRoom';
+import { useWakeLock } from '@moravine/classroom-kit/livekit/useWakeLock';
 import { RoomLanguageScope } from '@moravine/classroom-kit/i18n/index';
 import { RoomSound } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps } from '@moravine/classroom-kit/room/props';

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { BoardHoldProps, BoardToast } from '@moravine/classroom-kit/board/student';
+import type { BoardHoldProps, BoardToast } from '@moravine/classroom-kit/board/screens';
 import { heldBoardView, HeldPageContext, heldStaffOf, type HeldPage } from './held-board-view';
 
 const seen: { props: BoardHoldProps | null } = { props: null };
 
-vi.mock('@moravine/classroom-kit/board/student', async (actual) => ({
+vi.mock('@moravine/classroom-kit/board/screens', async (actual) => ({
   ...(await actual<object>()),
   BoardHold: (p: BoardHoldProps) => {
     seen.props = p;

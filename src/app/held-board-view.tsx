@@ -4,7 +4,7 @@
 // and whether its own connection notice is up (then it is the only message).
 
 import { createContext, createElement, useContext, useMemo, type ReactNode } from 'react';
-import { BoardHold, boardT, type Gender, type StaffMember } from '@moravine/classroom-kit/board/student';
+import { BoardHold, boardT, type Gender, type StaffMember } from '@moravine/classroom-kit/board/screens';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';

@@ -1,7 +1,7 @@
 // Who the class board names: the staff for notices, a name per user id for
 // pointers and laser tags, and the raised-hand pins drawn on this board.
 
-import type { PinMark, StaffMember } from '@moravine/classroom-kit/board/student';
+import type { PinMark, StaffMember } from '@moravine/classroom-kit/board/screens';
 import type { Gender, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import { givenName } from '../lib/names';
 

@@ -1,7 +1,7 @@
 // Pinning the question spot on the class board: when the next touch places a
 // pin, and what the student is told about it.
 
-import { tableLookup, tierT, type BoardToast, type UiLevel } from '@moravine/classroom-kit/board/student';
+import { tableLookup, tierT, type BoardToast, type UiLevel } from '@moravine/classroom-kit/board/screens';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 
 /** A raise arms pinning this long (only while the hand stays up). */

@@ -2,7 +2,7 @@
 // for reading aloud offers "Nghe đọc to" where the device has a voice.
 
 import { useEffect, useState } from 'react';
-import { speak, useCanSpeak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/student';
+import { speak, useCanSpeak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
 
 /** A toast without `long` or `ms` stays this long. */
 export const TOAST_MS = 3200;

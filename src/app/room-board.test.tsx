@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BoardStudentProps } from '@moravine/classroom-kit/board/student';
+import type { BoardStudentProps } from '@moravine/classroom-kit/board/screens';
 import type { HandView, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
 import { toastMs } from './room-board-toast';
@@ -9,8 +9,8 @@ import { PIN_ARM_IDLE, PIN_ARM_MS, pinArmed, pinArmStep, pinToastOf, type PinArm
 
 const seen = vi.hoisted(() => ({ props: null as BoardStudentProps | null, speak: vi.fn(), canSpeak: false }));
 
-vi.mock('@moravine/classroom-kit/board/student', async (original) => ({
-  ...(await original<typeof import('@moravine/classroom-kit/board/student')>()),
+vi.mock('@moravine/classroom-kit/board/screens', async (original) => ({
+  ...(await original<typeof import('@moravine/classroom-kit/board/screens')>()),
   speak: seen.speak,
   useCanSpeak: () => seen.canSpeak,
   BoardStudent: (p: BoardStudentProps) => {

@@ -3,9 +3,9 @@
 // (the board is open here, so the status chip offers no export of its own).
 
 import { useEffect, useMemo, useState } from 'react';
-import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/student';
-import { useExportPng } from '@moravine/classroom-kit/board/student/board-effects';
-import { nextToastSeq } from '@moravine/classroom-kit/board/student/toast-of';
+import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
+import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
+import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';

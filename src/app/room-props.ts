@@ -3,8 +3,8 @@
 // identity never changes while the screen lives.
 
 import { useRef } from 'react';
-import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/room';
-import type { UiLevel } from '@moravine/classroom-kit/board/student/levels';
+import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/useRoom';
+import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
 import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
 import type { AgeBand, HandView, Reaction, RoomPersonRef, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { ClassroomRaisedHandsQuery, ClassSessionFieldsFragment } from '../api';

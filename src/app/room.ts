@@ -2,7 +2,7 @@
 // joined. Memory only: a reload goes back through the device check.
 
 import { create } from 'zustand';
-import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/room';
+import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/useRoom';
 import type { ClassSessionFieldsFragment } from '../api';
 
 export type RoomRef = { kind: 'MAIN' } | { kind: 'GROUP'; groupId: string };

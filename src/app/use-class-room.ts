@@ -6,8 +6,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
 import { BOOT_HOLD_MAX_MS, holdBootCover } from '@moravine/classroom-kit/logic/boot-cover';
-import type { UiLevel } from '@moravine/classroom-kit/board/student/levels';
-import type { LeaveReason } from '@moravine/classroom-kit/livekit/room';
+import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
+import type { LeaveReason } from '@moravine/classroom-kit/livekit/useRoom';
 import type { FocusView } from '@moravine/classroom-kit/logic/focus';
 import type { Reaction, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import {

@@ -4,7 +4,7 @@
 // sent is on `window.boardStudentLab` for the browser tests.
 import { useEffect, useState } from 'react';
 import { FakeBoard } from '@moravine/classroom-kit/board/engine/fake-board';
-import { BoardStudent } from '@moravine/classroom-kit/board/student';
+import { BoardStudent } from '@moravine/classroom-kit/board/screens';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
 import { u64 } from '@moravine/classroom-kit/board/model/units';

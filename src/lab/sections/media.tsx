@@ -5,11 +5,9 @@
 // whole lab never asks for a camera.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../kit';
-import { useLocalMedia } from '@moravine/classroom-kit/livekit/local-media';
-import { useNetworkProbe } from '@moravine/classroom-kit/livekit/network-probe';
-import { useAudioUnlocked } from '@moravine/classroom-kit/livekit/audio-unlock';
-import { playTune } from '@moravine/classroom-kit/livekit/tune';
-import { listSpeakers } from '@moravine/classroom-kit/livekit/speakers-list';
+import { useLocalMedia } from '@moravine/classroom-kit/livekit/useLocalMedia';
+import { useNetworkProbe } from '@moravine/classroom-kit/livekit/useConnectionQuality';
+import { listSpeakers, playTune, useAudioUnlocked } from '@moravine/classroom-kit/livekit/media';
 
 export function MediaSection() {
   const params = new URLSearchParams(location.search);

@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import brandUrl from './brand-loader-wait.svg?no-inline';
-import { useBootHold } from './boot-cover';
+import { useBootHold } from './boot-cover-release';
 import { cx } from './class-names';
 import './brand-wait.css';
 

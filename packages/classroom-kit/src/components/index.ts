@@ -38,7 +38,7 @@ export {
   type PaletteSection,
 } from '../logic/palette-match';
 export { readRecent, recordRecent, withRecent, recentKey, RECENT_MAX } from '../logic/palette-recent';
-export { BootCoverRelease, useBootHold } from './boot-cover';
+export { BootCoverRelease, useBootHold } from './boot-cover-release';
 export {
   BrandWait,
   warmBrandWait,

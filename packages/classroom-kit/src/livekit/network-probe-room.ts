@@ -4,7 +4,7 @@
 import { ConnectionQuality, Room, RoomEvent, Track, type Participant } from 'livekit-client';
 import { qualityLevel, type NetLevel } from '../logic/device-check';
 import { liveKitUrl } from '../logic/livekit-url';
-import { markLeaving, quietLeaveErrors } from './room-leave-log';
+import { markLeaving, quietLeaveErrors } from './leave-log';
 
 export const NOISE_WIDTH = 160;
 export const NOISE_HEIGHT = 120;

@@ -5,11 +5,11 @@
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { usePeerCamAudience } from './audience';
-import { useRoom, type MediaPrefs } from './room';
-import { useConnectionQuality } from './room-quality';
-import { useQualityFallback, useStageSpeaker } from './room-stage';
-import { useWakeLock } from './room-wake-lock';
-import { RoomAudio, TrackVideo } from './tracks';
+import { useRoom, type MediaPrefs } from './useRoom';
+import { useConnectionQuality } from './useConnectionQuality';
+import { useQualityFallback, useStageSpeaker } from './useStage';
+import { useWakeLock } from './useWakeLock';
+import { RoomAudio, TrackVideo } from './media';
 
 const q = new URLSearchParams(location.search);
 const list = (k: string) => (q.get(k) ?? '').split(',').filter(Boolean);

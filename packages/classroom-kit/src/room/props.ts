@@ -6,8 +6,8 @@
 // Imported as '@moravine/classroom-kit/room/props'.
 
 import type { BoardSync } from '../board/sync';
-import type { UiLevel } from '../board/student/levels';
-import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/room';
+import type { UiLevel } from '../board/screens/levels';
+import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 
 export type RoomLanguage = 'VI' | 'EN';

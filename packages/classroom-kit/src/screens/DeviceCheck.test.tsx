@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import type { LocalMedia } from '../livekit/local-media';
-import type { NetworkProbe } from '../livekit/network-probe';
+import type { LocalMedia } from '../livekit/useLocalMedia';
+import type { NetworkProbe } from '../livekit/useConnectionQuality';
 import { JOIN_ARM_MS, type CamStatus, type MicStatus } from '../logic/device-check';
 import { DeviceCheck, type DeviceCheckProps } from './DeviceCheck';
 
@@ -13,12 +13,14 @@ const fake = vi.hoisted(() => ({
   audioOk: true,
   played: [] as (string | undefined)[],
 }));
-vi.mock('../livekit/local-media', () => ({ useLocalMedia: () => fake.media }));
-vi.mock('../livekit/network-probe', () => ({ useNetworkProbe: () => fake.net }));
-vi.mock('../livekit/audio-unlock', () => ({ useAudioUnlocked: () => fake.audioOk }));
-vi.mock('../livekit/tune', () => ({ playTune: (id?: string) => (fake.played.push(id), Promise.resolve(true)) }));
-vi.mock('../livekit/speakers-list', () => ({ listSpeakers: () => Promise.resolve([]) }));
-vi.mock('../livekit/tracks', () => ({ TrackVideo: () => <video /> }));
+vi.mock('../livekit/useLocalMedia', () => ({ useLocalMedia: () => fake.media }));
+vi.mock('../livekit/useConnectionQuality', () => ({ useNetworkProbe: () => fake.net }));
+vi.mock('../livekit/media', () => ({
+  useAudioUnlocked: () => fake.audioOk,
+  playTune: (id?: string) => (fake.played.push(id), Promise.resolve(true)),
+  listSpeakers: () => Promise.resolve([]),
+  TrackVideo: () => <video />,
+}));
 
 function media(mic: MicStatus, cam: CamStatus, more: Partial<LocalMedia> = {}): LocalMedia {
   return {

@@ -4,11 +4,10 @@
 import { useEffect, useRef, useState } from 'react';
 import { Alert } from '../components/alert';
 import { Button } from '../components/button';
-import { useAudioUnlocked } from '../livekit/audio-unlock';
-import { useLocalMedia } from '../livekit/local-media';
-import { useNetworkProbe, type AskProbe } from '../livekit/network-probe';
-import { TrackVideo } from '../livekit/tracks';
-import type { MediaPrefs } from '../livekit/room';
+import { TrackVideo, useAudioUnlocked } from '../livekit/media';
+import { useNetworkProbe, type AskProbe } from '../livekit/useConnectionQuality';
+import { useLocalMedia } from '../livekit/useLocalMedia';
+import type { MediaPrefs } from '../livekit/useRoom';
 import {
   blockedDevices,
   deviceReport,

@@ -4,8 +4,8 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { LockState } from '../logic/notice-page';
 import { WaitingRoom, type WaitingRoomProps } from './WaitingRoom';
 
-vi.mock('../livekit/local-media', () => ({ useLocalMedia: () => ({ mic: 'ok', cam: 'ok', videoTrack: null, retry: () => undefined }) }));
-vi.mock('../livekit/tracks', () => ({ TrackVideo: () => <video /> }));
+vi.mock('../livekit/useLocalMedia', () => ({ useLocalMedia: () => ({ mic: 'ok', cam: 'ok', videoTrack: null, retry: () => undefined }) }));
+vi.mock('../livekit/media', () => ({ TrackVideo: () => <video /> }));
 
 afterEach(cleanup);
 

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, it, vi } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { WaitingRoom, type WaitingRoomProps } from './WaitingRoom';
 
-vi.mock('../livekit/local-media', () => ({ useLocalMedia: () => ({ mic: 'ok', cam: 'ok', videoTrack: null, retry: () => undefined }) }));
-vi.mock('../livekit/tracks', () => ({ TrackVideo: () => <video /> }));
+vi.mock('../livekit/useLocalMedia', () => ({ useLocalMedia: () => ({ mic: 'ok', cam: 'ok', videoTrack: null, retry: () => undefined }) }));
+vi.mock('../livekit/media', () => ({ TrackVideo: () => <video /> }));
 
 const NOW = Date.parse('2026-03-09T01:58:00Z');
 beforeEach(() => vi.useFakeTimers({ now: NOW }));

@@ -4,9 +4,9 @@ import { useEffect, useRef, useState } from 'react';
 import { Alert } from '../components/alert';
 import { Button } from '../components/button';
 import { StatusPill } from '../components/status-pill';
-import { useLocalMedia } from '../livekit/local-media';
-import { TrackVideo } from '../livekit/tracks';
-import type { MediaPrefs } from '../livekit/room';
+import { useLocalMedia } from '../livekit/useLocalMedia';
+import { TrackVideo } from '../livekit/media';
+import type { MediaPrefs } from '../livekit/useRoom';
 import { lobbyLook, statusPill, waitingTexts, type AgeBand } from './waiting-room-texts';
 import { LockedHead, type LockedForm } from './waiting-room-locked';
 

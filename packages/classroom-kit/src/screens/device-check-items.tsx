@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { Alert } from '../components/alert';
 import { Button, type ButtonVariant } from '../components/button';
 import { meterBars, type CamStatus, type MicStatus, type NetLevel, type NetStatus } from '../logic/device-check';
-import type { LocalMedia } from '../livekit/local-media';
+import type { LocalMedia } from '../livekit/useLocalMedia';
 import type { SpeakerCheck } from './use-speaker-check';
 import { fill, type DeviceCheckTexts } from './device-check-texts';
 

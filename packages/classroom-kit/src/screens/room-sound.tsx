@@ -4,8 +4,8 @@
 
 import { Button } from '../components/button';
 import { useRoomT } from '../i18n/language';
-import type { RoomView } from '../livekit/room';
-import { RoomAudio } from '../livekit/tracks';
+import type { RoomView } from '../livekit/useRoom';
+import { RoomAudio } from '../livekit/media';
 
 export interface RoomSoundProps {
   view: Pick<RoomView, 'remoteAudioOf' | 'audioBlocked' | 'startAudio'>;

@@ -2,8 +2,7 @@
 // answer per output; another output asks again.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { playTune } from '../livekit/tune';
-import { listSpeakers } from '../livekit/speakers-list';
+import { listSpeakers, playTune } from '../livekit/media';
 import { nextSpeaker, rememberSpeaker, speakerRemembered, type SpeakerStatus } from '../logic/device-check';
 
 export interface SpeakerCheck {

@@ -8,7 +8,7 @@ import type { BoardEngine } from '../engine/engine';
 import type { EngineState } from '../engine/types';
 import { CURSOR_TICK_MS } from './constants';
 import { inView, overlayAt } from './coords';
-import { useDisplay } from '../controls/view-port';
+import { useDisplay } from '../viewui/view-port';
 
 /** Yellow dots would vanish on the white page. */
 export const cursorColor = (color: string): string => (color === 'yellow' || color.toUpperCase() === '#FFD400' ? 'blue' : color);

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { boardT } from '../student/texts';
+import { boardT } from '../screens/texts';
 import { PageStrip } from './PageStrip';
 import { PagesPanel } from './PagesPanel';
 import { rowScrollFor } from './strip-logic';

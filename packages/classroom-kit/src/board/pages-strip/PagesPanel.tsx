@@ -2,9 +2,9 @@
 // the current page's board colour and pattern.
 
 import { useEffect, useRef } from 'react';
-import { useDismiss } from '../toolbar/rail-pop';
+import { useDismiss } from '../student-ui/rail-pop';
 import { backgroundColor, backgroundPattern, composeBackground, type Background, type BackgroundPattern, type BoardColor } from '../model/background';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 import { panelDeletes, thumbName } from './strip-logic';
 import { Thumb } from './Thumb';
 import type { PageStripProps } from './types';

@@ -1,7 +1,7 @@
 // The strip's pure decisions: names, counts, what may be deleted, and
 // where the arrow keys go.
 
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 import type { StripPage } from './types';
 
 export const STRIP_PAGE_LIMIT = 50;

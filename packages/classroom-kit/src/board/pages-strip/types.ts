@@ -2,7 +2,7 @@
 
 import type { ReactNode } from 'react';
 import type { Background } from '../model/background';
-import type { Translate } from '../student/texts';
+import type { Translate } from '../screens/texts';
 
 export interface StripPage {
   id: string;
