@@ -20,7 +20,10 @@ useTestServer((s) => (server = s), { hub: { heartbeatMs: 1000 } }, () => {
   for (const s of syncs.splice(0)) s.stop();
 });
 
-function client(token: string, o: { board?: string; queue?: MemoryQueue; flushOnly?: boolean } = {}) {
+/** `up` false: this machine has no network, and every connection attempt fails. */
+type Network = { up: boolean };
+
+function client(token: string, o: { board?: string; queue?: MemoryQueue; flushOnly?: boolean; network?: Network } = {}) {
   const board = o.board ?? BOARD;
   const get = async (path: string) => {
     const res = await fetch(`${server.url}/edu/collab/boards/${board}${path}`, {
@@ -37,7 +40,10 @@ function client(token: string, o: { board?: string; queue?: MemoryQueue; flushOn
       protocols: () => [`bearer.${token}`, 'moravine.collab.v1'],
       fetchOps: (since, limit, page) => get(`/ops?since=${since}&limit=${limit}${page ? `&page=${encodeURIComponent(page)}` : ''}`),
       fetchSnapshot: (page) => get(`/pages/${encodeURIComponent(page)}/snapshot`),
-      socket: (url, protocols) => new WebSocket(url, protocols) as unknown as SyncSocket,
+      socket: (url, protocols) => {
+        if (o.network && !o.network.up) throw new Error('offline');
+        return new WebSocket(url, protocols) as unknown as SyncSocket;
+      },
       queue: o.queue,
       flushOnly: o.flushOnly,
     },
@@ -56,10 +62,10 @@ async function until(what: string, ok: () => boolean, ms = 20_000) {
 }
 
 let n = 0;
-function stroke(): Op {
+function stroke(pageId = 'pg-1'): Op {
   const id = `s${++n}`;
   return create(OpSchema, {
-    pageId: 'pg-1',
+    pageId,
     kind: { case: 'addObject', value: { object: { id, type: ObjectType.STROKE, zKey: id, props: { color: 'blue', size: 4, points: [10, 10, 5, 5] } } } },
   });
 }
@@ -149,5 +155,28 @@ describe('board sync against the test school server', () => {
     await until('both connections refused', () => opened.length === 1 && drainingBoards().length === 0);
     expect([first.sync.getState().closed?.code, opened[0]!.getState().closed?.code]).toEqual([4412, 4412]);
     expect((await queue.load()).map((op) => op.opId)).toEqual([id]);
+  });
+
+  it.each([
+    ['the student\u2019s own work board', 'brd-bai-an', 'pw-an-1', true],
+    ['the class board', BOARD, 'pg-1', false],
+  ])('strokes drawn offline on %s as the lesson ends are settled when the network returns', async (_n, board, page, taken) => {
+    const network = { up: true };
+    const an = client('seed.an', { board, network });
+    an.sync.start();
+    await until('online', () => an.sync.getState().status === 'online');
+    network.up = false;
+    await control(server, 'close', { uid: 'u-an', code: 1012, reason: 'restart' });
+    await until('offline', () => an.sync.getState().status === 'offline');
+    const ids = [an.sync.send(stroke(page))];
+    await control(server, 'room/ses-toan-12/end', { reason: 'TEACHER' });
+    ids.push(an.sync.send(stroke(page)));
+    network.up = true;
+    await until('settled on the closed board', () => an.sync.getState().pending === 0 && an.sync.getState().boardClosed);
+    const log = await control<{ late: boolean; op: { opId: string } }[]>(server, `boards/${board}/log`);
+    if (taken) expect(log.map((c) => [c.op.opId, c.late])).toEqual(ids.map((id) => [id, true]));
+    else expect(log).toEqual([]);
+    // The end-of-lesson notice says strokes were lost only where they were.
+    expect(an.sync.lostAtEnd()).toBe(!taken);
   });
 });

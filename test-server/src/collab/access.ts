@@ -63,13 +63,24 @@ export function boardAccess(world: World, board: BoardState, account: Account, f
 }
 
 /**
+ * A student's own work outlives its lesson. Once the work board is closed
+ * its owner's client turns view only, so whatever it still sends was drawn
+ * before it heard of the close (offline, or queued for the next start): it
+ * is taken as a late flush, never refused, so no work is lost.
+ */
+export function ownWorkAfterEnd(board: BoardState, uid: string): boolean {
+  return board.closed && board.kind === 'WORKSPACE' && board.ownerUid === uid;
+}
+
+/**
  * can_write of one connection, or of one op when `late` (made before its
- * group went back to the main room, or sent by a flush-only connection):
- * late ops are judged by the membership the author had. A closed board is
- * view only for everyone.
+ * group went back to the main room, sent by a flush-only connection, or the
+ * owner's work after the lesson): late ops are judged by the membership the
+ * author had. A closed board is view only for everyone; only its owner's
+ * late work still lands on a work board.
  */
 export function canWrite(board: BoardState, uid: string, staff: boolean, late = false): boolean {
-  if (board.closed) return false;
+  if (board.closed) return late && ownWorkAfterEnd(board, uid) && !board.perm.ownerLocked;
   if (staff) return true;
   switch (board.kind) {
     case 'CLASS':

@@ -8,6 +8,7 @@
 
 import { clone, equals, toBinary } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { ownWorkAfterEnd } from './access';
 import type { BoardState } from './board-state';
 import {
   setBoardOptions,
@@ -140,14 +141,15 @@ function step(ctx: Ctx): Step {
 const no = (reason: RejectReason): FoldResult => ({ ok: false, reason });
 
 /**
- * Folds one op into the board. Order of the checks: board closed, group
- * ended (late flushes pass), size, op without a kind, who may send the
- * kind, staleness, then the kind's own checks. Ops the server makes itself
- * (actor.system) skip the board-state and permission checks.
+ * Folds one op into the board. Order of the checks: board closed (its
+ * owner's work on a work board passes), group ended (late flushes pass),
+ * size, op without a kind, who may send the kind, staleness, then the
+ * kind's own checks. Ops the server makes itself (actor.system) skip the
+ * board-state and permission checks.
  */
 export function foldOp(board: BoardState, op: Op, actor: Actor, env: FoldEnv): FoldResult {
   if (!actor.system) {
-    if (board.closed) return no(RejectReason.BOARD_CLOSED);
+    if (board.closed && !ownWorkAfterEnd(board, actor.uid)) return no(RejectReason.BOARD_CLOSED);
     if (board.groupEnded && !env.late) return no(RejectReason.GROUP_ENDED);
   }
   if (toBinary(OpSchema, op).length > OP_MAX_BYTES) return no(RejectReason.OP_TOO_LARGE);

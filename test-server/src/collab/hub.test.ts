@@ -266,6 +266,27 @@ describe('ops', () => {
     expect((await flush.client.next('reject')).reason).toBe(RejectReason.BOARD_CLOSED);
   });
 
+  it.each<[string, string, string, { flushOnly?: boolean }, RejectReason | 'late']>([
+    ['the owner on their own work', AN, 'brd-bai-an', {}, 'late'],
+    ['the owner flushing their own work', AN, 'brd-bai-an', { flushOnly: true }, 'late'],
+    ['the teacher on a student\u2019s work', TEACHER, 'brd-bai-an', {}, RejectReason.BOARD_CLOSED],
+    ['a writer on the class board', AN, CLASS, {}, RejectReason.BOARD_CLOSED],
+  ])('after the lesson\u2019s end, an op of %s is taken as late work or refused', async (_n, token, board, hello, answer) => {
+    const { client: was } = await greet(token, board);
+    await control(server, 'room/ses-toan-12/end', { reason: 'TEACHER' });
+    expect(await was.whenClosed()).toEqual({ code: 1000, reason: 'lesson ended' });
+    const { client, ok } = await greet(token, board, hello);
+    if (!hello.flushOnly) expect([ok.closed, ok.canWrite]).toEqual([true, false]);
+    client.op(stroke('after', board === CLASS ? 'pg-1' : 'pw-an-1'));
+    if (answer !== 'late') {
+      expect((await client.next('reject')).reason).toBe(answer);
+      return;
+    }
+    expect((await client.next('ack')).seq).toBe(1n);
+    const log = await control<{ late: boolean; op: { opId: string } }[]>(server, `boards/${board}/log`);
+    expect(log.map((c) => c.late)).toEqual([true]);
+  });
+
   it('takes late flushes of a group that went back to the main room and refuses new ops', async () => {
     const { client: an } = await greet(AN, 'brd-nhom-1');
     const madeBefore = BigInt(Date.now() - 1000);

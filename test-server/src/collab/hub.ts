@@ -26,6 +26,7 @@ import type { Account, World } from '../world';
 import {
   boardAccess,
   canWrite,
+  ownWorkAfterEnd,
   CLOSE_FORBIDDEN,
   CLOSE_INTERNAL,
   CLOSE_NO_BOARD,
@@ -516,7 +517,7 @@ export class CollabHub {
     const now = this.clock.now();
     const sentMs = Number(op.sentMs);
     const sentAt = sentMs > 0 ? sentMs + via.skewMs : null;
-    const late = via.flushOnly || (board.groupEnded && sentAt !== null && sentAt <= board.groupEndedAt);
+    const late = via.flushOnly || ownWorkAfterEnd(board, account.id) || (board.groupEnded && sentAt !== null && sentAt <= board.groupEndedAt);
     const seq = headSeq(board) + 1;
     const res = foldOp(
       board,
@@ -704,7 +705,8 @@ export class CollabHub {
    * The lesson's end for this board: writing stops at once (PermChanged),
    * then every content connection is closed so that it learns the closed
    * flag from its next HelloOk. Flush-only connections stay: their late ops
-   * are refused as BOARD_CLOSED, which tells their owner what was lost.
+   * are refused as BOARD_CLOSED, which tells their owner what was lost. A
+   * work board closes alike, but its owner's ops are still taken.
    */
   closeBoard(board: BoardState): void {
     if (board.closed) return;

@@ -197,6 +197,15 @@ weft::Result<Outbox> parse_outbox(std::string_view text) {
   }
   std::stable_sort(out.items.begin(), out.items.end(), [](const Item& a, const Item& b) { return a.id < b.id; });
   if (!out.items.empty()) out.next_id = std::max(out.next_id, out.items.back().id);
+  if (out.next_id > kOutboxMaxId) {
+    // Only a damaged file counts this far, and the page could never ack such
+    // ids. Renumbering from 1 in the same order keeps every report (dropping
+    // them would lose reports the school has not had), and it is safe: the
+    // file is read before the page has seen any of its ids.
+    std::uint64_t id = 0;
+    for (Item& item : out.items) item.id = ++id;
+    out.next_id = id;
+  }
   return out;
 }
 

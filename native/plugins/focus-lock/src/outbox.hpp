@@ -66,7 +66,8 @@ std::string outbox_text(const Outbox& outbox);
 weft::Json item_json(const Item& item);
 // Object or array forms, unknown keys ignored, duplicate keys and anything
 // after the value refused. Items come back sorted by id and `next_id` at
-// least the largest id.
+// least the largest id; a file counting past kOutboxMaxId has its items
+// numbered again from 1.
 weft::Result<Outbox> parse_outbox(std::string_view text);
 
 // The page's `report` argument: an object with a string `sessionId` and the

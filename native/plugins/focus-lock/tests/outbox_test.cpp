@@ -100,6 +100,12 @@ TEST(OutboxFormat, LoaderForms) {
        R"([0,[[4,1,["x",null,"E"]],[2,1,["y",null,"E"]],[4,1,["z",null,"E"]]]])",
        Outbox{4, {{2, 1, event_report("y", "E")}, {4, 1, event_report("x", "E")}, {4, 1, event_report("z", "E")}}}},
       {"loaded items are not held to the push rules", R"([0,[[1,1,[""]]]])", Outbox{1, {{1, 1, Report{}}}}},
+      {"ids past the page's numbers are numbered again from 1 in their order",
+       R"([0,[[9007199254740993,1,["b",null,"E"]],[3,2,["a",null,"E"]]]])",
+       Outbox{2, {{1, 2, event_report("a", "E")}, {2, 1, event_report("b", "E")}}}},
+      {"a nextId past the page's numbers with nothing queued", R"({"nextId":9007199254740992,"items":[]})", Outbox{}},
+      {"the last id the page holds stays", R"([9007199254740991,[[9007199254740991,1,["a",null,"E"]]]])",
+       Outbox{kOutboxMaxId, {{kOutboxMaxId, 1, event_report("a", "E")}}}},
       {"empty", R"({"nextId":0,"items":[]})", Outbox{}},
       {"duplicate key at the top", R"({"nextId":3,"nextId":4,"items":[]})", std::nullopt},
       {"duplicate key in a report", R"([0,[[1,1,{"sessionId":"s","event":"A","event":"B"}]]])", std::nullopt},
@@ -172,6 +178,30 @@ TEST(OutboxLoad, AMissingFileIsAnEmptyOutboxAndABrokenOneIsMovedAside) {
   EXPECT_FALSE(stuck.writable);
   EXPECT_NE(log2.str().find("nor move it aside (injected)"), std::string::npos) << log2.str();
   EXPECT_EQ(file_text(file), broken);
+}
+
+TEST(OutboxLoad, AFileCountingPastThePagesNumbersLosesNoReport) {
+  TempFolder dir("focus-outbox-past");
+  const fs::path file = dir / kOutboxFileName;
+  write_text(file,
+             R"({"nextId":18446744073709551615,"items":[)"
+             R"([9007199254740993,1700000000000,["s",null,"B"]],[9007199254740992,1700000000000,["s",null,"A"]]]})");
+  auto files = std::make_shared<RecordingFiles>();
+  std::ostringstream log;
+  auto loaded = load_outbox(*files, file, log);
+  EXPECT_EQ(log.str(), "");
+  std::uint64_t now = 1'700'000'000'000;
+  OutboxStore store(file, loaded.outbox, files, [&now] { return now; });
+
+  // The page holds ids as doubles and acks each report it listed.
+  std::vector<std::string> sent;
+  for (const Item& i : store.list()) {
+    sent.push_back(*i.report.event);
+    store.ack(static_cast<std::uint64_t>(static_cast<double>(i.id)));
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(store.snapshot().items.empty());
+  EXPECT_EQ(store.push(event_report("s", "C")).value(), 3u);
 }
 
 TEST(OutboxLoad, EveryBrokenFileKeepsANameOfItsOwn) {
