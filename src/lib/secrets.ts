@@ -2,6 +2,7 @@
 // a browser. Both treat an empty value as "delete".
 
 import type { Ipc } from './ipc';
+import { KEYRING_PROMPT_EVENT, type KeyringStatus } from './keyring';
 
 export type SecretName = 'session-token' | 'device-key' | 'link-scope';
 
@@ -21,18 +22,40 @@ export interface KeyValueStorage {
 
 export const secretStorageKey = (name: SecretName): string => `secret:${name}`;
 
-export function keychainSecrets(ipc: Ipc): SecretStore {
+/**
+ * The keychain behind the shell. A failure is only ever passed on: the page
+ * never keeps a secret anywhere else because the keychain would not.
+ */
+export function keychainSecrets(ipc: Ipc, status?: KeyringStatus): SecretStore {
+  let watching = false;
+  async function call<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
+    // Heard before the first call can raise the keyring's prompt.
+    if (status && !watching) {
+      watching = true;
+      ipc.listenSoon<unknown>(KEYRING_PROMPT_EVENT, (payload) => {
+        status.promptChanged(typeof payload === 'object' && payload !== null && (payload as { waiting?: unknown }).waiting === true);
+      });
+    }
+    try {
+      const answer = await ipc.invoke<T>(cmd, args);
+      status?.callEnded(null);
+      return answer;
+    } catch (error) {
+      status?.callEnded({ error });
+      throw error;
+    }
+  }
   const store: SecretStore = {
     async get(name) {
-      const value = await ipc.invoke<unknown>('secret_get', { name });
+      const value = await call<unknown>('secret_get', { name });
       return typeof value === 'string' && value !== '' ? value : null;
     },
     async set(name, value) {
       if (value === '') return store.delete(name);
-      await ipc.invoke('secret_set', { name, value });
+      await call('secret_set', { name, value });
     },
     async delete(name) {
-      await ipc.invoke('secret_delete', { name });
+      await call('secret_delete', { name });
     },
   };
   return store;

@@ -8,6 +8,7 @@ import { browserDeviceLabel } from './device';
 import { SCHOOL_CODE_PATTERN } from './deep-link';
 import { browserFocusBridge, createShellFocusBridge, type FocusBridge } from './focus-bridge';
 import { encodeLinkScope, parseLinkScope, type LinkScope } from './link-scope';
+import { createKeyringStatus, type KeyringStatus } from './keyring';
 import { keychainSecrets, secretStorageKey, storageSecrets, type KeyValueStorage, type SecretStore } from './secrets';
 import { buildSettings, type BuildSettings } from './settings';
 import { cutText } from './text';
@@ -68,6 +69,8 @@ export interface Shell {
   getLinkScope(): Promise<LinkScope | null>;
   setLinkScope(scope: LinkScope | null): Promise<void>;
   getDeviceKey(): Promise<string>;
+  /** The keyring's prompt and the end of the last secret call (shell only; stays quiet in a browser). */
+  readonly keyring: KeyringStatus;
   deviceInfo(): Promise<DeviceInfo>;
   bffAssetUrl(path: string | null | undefined): string | null;
   readonly roomShell: RoomShell;
@@ -134,7 +137,8 @@ function newDeviceKey(crypto: ShellDeps['crypto']): string {
 export function createShell(deps: ShellDeps): Shell {
   const { ipc, storage, userAgent, settings, location } = deps;
   const inShell = ipc.hasShell();
-  const secrets: SecretStore = inShell ? keychainSecrets(ipc) : storageSecrets(storage);
+  const keyring = createKeyringStatus();
+  const secrets: SecretStore = inShell ? keychainSecrets(ipc, keyring) : storageSecrets(storage);
 
   // Non-secret notes: a broken storage reads as empty and drops writes.
   function readNote(key: string): string | null {
@@ -350,6 +354,7 @@ export function createShell(deps: ShellDeps): Shell {
     getLinkScope,
     setLinkScope,
     getDeviceKey,
+    keyring,
     deviceInfo,
     bffAssetUrl,
     roomShell,
@@ -400,6 +405,7 @@ export const setToken = shell.setToken;
 export const getLinkScope = shell.getLinkScope;
 export const setLinkScope = shell.setLinkScope;
 export const getDeviceKey = shell.getDeviceKey;
+export const keyring = shell.keyring;
 export const deviceInfo = shell.deviceInfo;
 export const bffAssetUrl = shell.bffAssetUrl;
 export const roomShell = shell.roomShell;
