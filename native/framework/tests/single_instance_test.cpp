@@ -314,6 +314,7 @@ TEST(SingleInstance, AFallbackFolderTakenBySomeoneElseGivesWayToAPrivateOne) {
     EXPECT_NE(notes[0].find(c.said), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find(own.string()), std::string::npos) << notes[0];
     EXPECT_EQ(mode_of(taken), taken_mode) << c.what << ": theirs is left as it was";
+    Loop loop(first.value());
 
     // A second start finds the first one through the same private folder.
     SecondStart second;
