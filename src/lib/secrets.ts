@@ -2,13 +2,17 @@
 // a browser. Both treat an empty value as "delete".
 
 import type { Ipc } from './ipc';
-import { KEYRING_PROMPT_EVENT, type KeyringStatus } from './keyring';
+import { KEYRING_PROMPT_EVENT, KEYRING_REFUSED, type KeyringStatus } from './keyring';
 
 export type SecretName = 'session-token' | 'device-key' | 'link-scope';
 
 export interface SecretStore {
-  /** The value, or null when there is none. Keychain failures reject. */
-  get(name: SecretName): Promise<string | null>;
+  /**
+   * The value, or null when there is none. Keychain failures reject. `ask`:
+   * the student's own action, which may raise the keyring's prompt again
+   * after they dismissed it.
+   */
+  get(name: SecretName, opts?: { ask?: boolean }): Promise<string | null>;
   set(name: SecretName, value: string): Promise<void>;
   delete(name: SecretName): Promise<void>;
 }
@@ -46,7 +50,11 @@ export function keychainSecrets(ipc: Ipc, status?: KeyringStatus): SecretStore {
     }
   }
   const store: SecretStore = {
-    async get(name) {
+    async get(name, { ask = false } = {}) {
+      // Once the student has dismissed the keyring's prompt, reads on the
+      // page's own behalf (every request's headers) fail at once: each would
+      // raise the prompt again, and the start would never get past it.
+      if (!ask && status?.get().problem === 'refused') throw KEYRING_REFUSED;
       const value = await call<unknown>('secret_get', { name });
       return typeof value === 'string' && value !== '' ? value : null;
     },

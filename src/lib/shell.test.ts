@@ -291,8 +291,24 @@ describe('keyring in the shell', () => {
     });
     await expect(shell.getDeviceKey()).rejects.toBe(KEYRING_REFUSED);
     native.answer('secret_get', () => 'stored-key');
-    expect(await shell.getDeviceKey()).toBe('stored-key');
+    expect(await shell.askDeviceKey()).toBe('stored-key');
     expect(shell.keyring.get().problem).toBeNull();
+    expect(await shell.getDeviceKey()).toBe('stored-key');
+  });
+
+  it('after a dismissed prompt only the student’s own action asks the keyring again', async () => {
+    const { shell, native } = inShell();
+    native.answer('secret_get', () => {
+      throw KEYRING_REFUSED;
+    });
+    await expect(shell.getToken()).rejects.toBe(KEYRING_REFUSED);
+    // Every request's headers read both: none may raise the prompt again.
+    await expect(shell.getDeviceKey()).rejects.toBe(KEYRING_REFUSED);
+    await expect(shell.getToken()).rejects.toBe(KEYRING_REFUSED);
+    expect(native.callsOf('secret_get')).toHaveLength(1);
+    await expect(shell.askDeviceKey()).rejects.toBe(KEYRING_REFUSED);
+    expect(native.callsOf('secret_get')).toHaveLength(2);
+    expect(native.callsOf('secret_set')).toHaveLength(0);
   });
 });
 

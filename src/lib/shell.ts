@@ -69,6 +69,8 @@ export interface Shell {
   getLinkScope(): Promise<LinkScope | null>;
   setLinkScope(scope: LinkScope | null): Promise<void>;
   getDeviceKey(): Promise<string>;
+  /** The same key for the student's own action (signing in): asks the keyring again after a dismissed prompt. */
+  askDeviceKey(): Promise<string>;
   /** The keyring's prompt and the end of the last secret call (shell only; stays quiet in a browser). */
   readonly keyring: KeyringStatus;
   deviceInfo(): Promise<DeviceInfo>;
@@ -185,15 +187,15 @@ export function createShell(deps: ShellDeps): Shell {
   // failed read must not pass for "no key yet": that would replace the
   // machine's key. On failure the next caller starts over.
   let deviceKey: Promise<string> | null = null;
-  async function loadDeviceKey(): Promise<string> {
-    const stored = await secrets.get('device-key');
+  async function loadDeviceKey(ask: boolean): Promise<string> {
+    const stored = await secrets.get('device-key', { ask });
     if (stored !== null) return stored;
     const made = newDeviceKey(deps.crypto);
     await secrets.set('device-key', made);
     return made;
   }
-  function getDeviceKey(): Promise<string> {
-    deviceKey ??= loadDeviceKey().catch((e: unknown) => {
+  function deviceKeyOf(ask: boolean): Promise<string> {
+    deviceKey ??= loadDeviceKey(ask).catch((e: unknown) => {
       deviceKey = null;
       throw e;
     });
@@ -353,7 +355,8 @@ export function createShell(deps: ShellDeps): Shell {
     setToken,
     getLinkScope,
     setLinkScope,
-    getDeviceKey,
+    getDeviceKey: () => deviceKeyOf(false),
+    askDeviceKey: () => deviceKeyOf(true),
     keyring,
     deviceInfo,
     bffAssetUrl,
@@ -405,6 +408,7 @@ export const setToken = shell.setToken;
 export const getLinkScope = shell.getLinkScope;
 export const setLinkScope = shell.setLinkScope;
 export const getDeviceKey = shell.getDeviceKey;
+export const askDeviceKey = shell.askDeviceKey;
 export const keyring = shell.keyring;
 export const deviceInfo = shell.deviceInfo;
 export const bffAssetUrl = shell.bffAssetUrl;

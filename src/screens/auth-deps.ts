@@ -1,9 +1,9 @@
 // What the sign-in screens take from the shell and the machine; tests hand in their own.
 
 import {
+  askDeviceKey,
   bffAssetUrl,
   deviceInfo,
-  getDeviceKey,
   rememberSchoolCode,
   rememberedSchoolCode,
   schoolWebAddress,
@@ -29,7 +29,7 @@ export interface AuthDeps {
 
 const shellDeps: AuthDeps = {
   deviceInfo: () => deviceInfo(),
-  deviceKey: () => getDeviceKey(),
+  deviceKey: () => askDeviceKey(),
   // A sign-out whose delete is still being retried must not remove this token.
   setToken: (t) => {
     if (t) signOutEraser.supersede();

@@ -1,5 +1,6 @@
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -54,16 +55,33 @@ GVariant* prompt_sync(SecretService* self, SecretPrompt* prompt, GCancellable* c
   return dismissed_is_an_error(out, error);
 }
 
-void prompt_async(SecretService* self, SecretPrompt* prompt, const GVariantType* return_type, GCancellable* cancellable,
-                  GAsyncReadyCallback callback, gpointer user_data) {
-  tell(self, true);
-  parent_class()->prompt_async(self, prompt, return_type, cancellable, callback, user_data);
+void unref_variant(gpointer v) { g_variant_unref(static_cast<GVariant*>(v)); }
+
+void on_prompt_performed(GObject* source, GAsyncResult* result, gpointer data) {
+  GTask* task = G_TASK(data);
+  tell(SECRET_SERVICE(g_task_get_source_object(task)), false);
+  GError* error = nullptr;
+  GVariant* out = dismissed_is_an_error(secret_prompt_perform_finish(SECRET_PROMPT(source), result, &error), &error);
+  if (out)
+    g_task_return_pointer(task, out, unref_variant);
+  else
+    g_task_return_error(task, error);
+  g_object_unref(task);
 }
 
-GVariant* prompt_finish(SecretService* self, GAsyncResult* result, GError** error) {
-  GVariant* out = parent_class()->prompt_finish(self, result, error);
-  tell(self, false);
-  return dismissed_is_an_error(out, error);
+// The prompt is performed here rather than by libsecret's own prompt_async,
+// which never completes its task when the prompt is dismissed (it hands
+// g_task_return_error the NULL error of a dismissal): the call would wait
+// for ever.
+void prompt_async(SecretService* self, SecretPrompt* prompt, const GVariantType* return_type, GCancellable* cancellable,
+                  GAsyncReadyCallback callback, gpointer user_data) {
+  GTask* task = g_task_new(self, cancellable, callback, user_data);
+  tell(self, true);
+  secret_prompt_perform(prompt, nullptr, return_type, cancellable, on_prompt_performed, task);
+}
+
+GVariant* prompt_finish(SecretService*, GAsyncResult* result, GError** error) {
+  return static_cast<GVariant*>(g_task_propagate_pointer(G_TASK(result), error));
 }
 
 }  // namespace
@@ -135,7 +153,8 @@ class SecretServiceKeychain final : public Keychain {
 
   weft::Result<std::optional<std::string>> get(const std::string& service, const std::string& account) override {
     if (auto e = bad_key(service, account)) return *e;
-    std::lock_guard lock(g_calls);
+    Turn turn(*this);
+    if (turn.dismissed_meanwhile()) return weft::Err{kKeychainRefused};
     auto svc = open();
     if (!svc) return std::move(svc).take_error();
     GError* error = nullptr;
@@ -144,11 +163,11 @@ class SecretServiceKeychain final : public Keychain {
         secret_service_search_sync(svc.value().get(), schema(), attrs.get(),
                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
                                    cancel_.get(), &error));
-    if (error) return error_of(error, SecretStage::Call, "the secret store could not be read");
+    if (error) return noted(error_of(error, SecretStage::Call, "the secret store could not be read"));
     if (!items) return std::optional<std::string>();
     auto* item = static_cast<SecretItem*>(items->data);
     // Still locked after the search: the store would not open it.
-    if (secret_item_get_locked(item)) return weft::Err{kKeychainRefused};
+    if (secret_item_get_locked(item)) return noted(weft::Err{kKeychainRefused});
     std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
     if (!value) return weft::Err{"the secret store did not hand over the value"};
     gsize size = 0;
@@ -162,7 +181,8 @@ class SecretServiceKeychain final : public Keychain {
     if (auto e = bad_key(service, account)) return *e;
     if (auto e = bad_text("the value", value)) return *e;
     std::string label = service + " " + account;
-    std::lock_guard lock(g_calls);
+    Turn turn(*this);
+    if (turn.dismissed_meanwhile()) return weft::Err{kKeychainRefused};
     auto svc = open();
     if (!svc) return std::move(svc).take_error();
     GError* error = nullptr;
@@ -171,24 +191,45 @@ class SecretServiceKeychain final : public Keychain {
         secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
     if (!secret_service_store_sync(svc.value().get(), schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                    secret.get(), cancel_.get(), &error))
-      return error_of(error, SecretStage::Call, "the secret store did not keep the value");
+      return noted(error_of(error, SecretStage::Call, "the secret store did not keep the value"));
     return {};
   }
 
   weft::Result<void> remove(const std::string& service, const std::string& account) override {
     if (auto e = bad_key(service, account)) return *e;
-    std::lock_guard lock(g_calls);
+    Turn turn(*this);
+    if (turn.dismissed_meanwhile()) return weft::Err{kKeychainRefused};
     auto svc = open();
     if (!svc) return std::move(svc).take_error();
     GError* error = nullptr;
     auto attrs = attributes_of(service, account);
     // False without an error: there was nothing to remove.
     if (!secret_service_clear_sync(svc.value().get(), schema(), attrs.get(), cancel_.get(), &error) && error)
-      return error_of(error, SecretStage::Call, "the secret store could not remove the value");
+      return noted(error_of(error, SecretStage::Call, "the secret store could not remove the value"));
     return {};
   }
 
  private:
+  // One call at a time. The page asks for several secrets at once (every
+  // request wants the token and the device key): when the student dismisses
+  // the prompt of one, the calls that waited behind it are refused too,
+  // instead of raising the prompt again each.
+  class Turn {
+   public:
+    explicit Turn(SecretServiceKeychain& k) : k_(k), seen_(k.dismissals_.load()), lock_(g_calls) {}
+    bool dismissed_meanwhile() const { return k_.dismissals_.load() != seen_; }
+
+   private:
+    SecretServiceKeychain& k_;
+    unsigned seen_;
+    std::lock_guard<std::mutex> lock_;
+  };
+
+  weft::Err noted(weft::Err e) {
+    if (e.message == kKeychainRefused) ++dismissals_;
+    return e;
+  }
+
   // A proxy of our own per call: it carries the prompt watch, and a store
   // that was restarted meanwhile gets a new session.
   weft::Result<Service> open() {
@@ -202,6 +243,7 @@ class SecretServiceKeychain final : public Keychain {
 
   std::unique_ptr<GCancellable, ObjectUnref> cancel_;
   PromptWatch watch_;
+  std::atomic<unsigned> dismissals_{0};
 };
 
 }  // namespace
