@@ -7,6 +7,7 @@ import { I18nextProvider } from 'react-i18next';
 import { setPageBootCover, type BootCover } from '@moravine/classroom-kit/logic/boot-cover';
 import { timerBootCover, type TimerBootCover } from '@moravine/classroom-kit/logic/boot-cover-fake';
 import { initI18n } from '../i18n';
+import { createKeyringStatus } from '../lib/keyring';
 import { Boot, RouteCrash, logRouteCrash } from './Boot';
 
 const i18n = initI18n(createInstance());
@@ -73,6 +74,20 @@ describe('the loading screen', () => {
     expect(retry.getAttribute('data-variant')).toBe('secondary');
     act(() => retry.click());
     expect(onReload).toHaveBeenCalledTimes(1);
+  });
+
+  it('while the keyring asks, says so instead of pointing at the network', () => {
+    const keyring = createKeyringStatus();
+    inApp(<Boot keyringStatus={keyring} />);
+    act(() => keyring.promptChanged(true));
+    act(() => void vi.advanceTimersByTime(15_000));
+    expect(screen.getByRole('status').textContent).toBe('Đang chờ mở khoá chuỗi khoá của máy…');
+    expect(screen.getByText(/Gõ mật khẩu máy tính/)).toBeTruthy();
+    expect(screen.queryByText(/kiểm tra mạng/)).toBeNull();
+    // The prompt answered and the start is still slow: now it may be the network.
+    act(() => keyring.callEnded(null));
+    expect(screen.getByRole('status').textContent).toBe('Đang mở lớp học…');
+    expect(screen.getByText('Mở lâu hơn bình thường — kiểm tra mạng rồi bấm Thử lại.')).toBeTruthy();
   });
 
   it('mounted after the cover has gone: the logo at once, fading in, and still slow after 15 s', () => {

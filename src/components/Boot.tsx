@@ -2,6 +2,8 @@
 
 import { useEffect, useState } from 'react';
 import { bootCoverUp, holdBootUntilSlow, onBootCoverGone } from '@moravine/classroom-kit/logic/boot-cover';
+import { useKeyringState } from '../app/keyring-status';
+import type { KeyringStatus } from '../lib/keyring';
 import { useT } from '../i18n';
 import { Button } from './button';
 import { Pattern } from './pattern';
@@ -18,18 +20,25 @@ export interface ReloadProps {
   onReload?: () => void;
 }
 
+export interface BootProps extends ReloadProps {
+  /** The shell's keyring state unless told. */
+  keyringStatus?: KeyringStatus;
+}
+
 /**
  * Holds the boot cover while mounted. Under the cover it keeps the logo's
  * place empty (no second animation beneath the cover's); once the cover has
  * gone it shows the breathing logo. After 15 s it drops the cover and offers
  * a reload.
  */
-export function Boot({ onReload = reloadPage }: ReloadProps) {
+export function Boot({ onReload = reloadPage, keyringStatus }: BootProps) {
   const t = useT();
   const [coverUp, setCoverUp] = useState(bootCoverUp);
   // Mounted with no cover over it: the screen fades in.
   const [late] = useState(() => !bootCoverUp());
   const [slow, setSlow] = useState(false);
+  // The start waits on the keyring's unlock prompt, not on the network.
+  const { waiting } = useKeyringState(keyringStatus);
 
   useEffect(() => {
     const off = onBootCoverGone(() => setCoverUp(false));
@@ -49,9 +58,10 @@ export function Boot({ onReload = reloadPage }: ReloadProps) {
         <img className="boot-mark" src={BOOT_IMAGE_URL} width={472} height={259} alt="" aria-hidden="true" draggable={false} />
       )}
       <p className="boot-text" role="status">
-        {t('boot.loading')}
+        {t(waiting ? 'keyring.waiting' : 'boot.loading')}
       </p>
-      {slow && (
+      {waiting && <p className="boot-text">{t('keyring.waitingText')}</p>}
+      {slow && !waiting && (
         <>
           <p className="boot-text">{t('boot.slow')}</p>
           <Button variant="secondary" onClick={onReload}>

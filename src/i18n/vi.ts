@@ -11,6 +11,17 @@ export const vi = {
     loading: "Đang mở lớp học…",
     slow: "Mở lâu hơn bình thường — kiểm tra mạng rồi bấm Thử lại.",
   },
+  // The machine's keyring, where the app keeps the sign-in.
+  keyring: {
+    waiting: "Đang chờ mở khoá chuỗi khoá của máy…",
+    waitingText: "Gõ mật khẩu máy tính vào ô máy vừa hiện ra, rồi bấm mở khoá.",
+    refused: "Chuỗi khoá của máy chưa được mở khoá",
+    refusedText: "Ứng dụng cần chuỗi khoá để giữ đăng nhập an toàn. Bấm Thử lại rồi gõ mật khẩu máy tính khi được hỏi.",
+    absent: "Máy này chưa có chuỗi khoá để giữ đăng nhập",
+    absentText: "Nhờ thầy cô hoặc bộ phận hỗ trợ của trường bật chuỗi khoá trên máy này, rồi bấm Thử lại.",
+    failed: "Chuỗi khoá của máy chưa dùng được",
+    failedText: "Bấm Thử lại; nếu vẫn lỗi, báo bộ phận hỗ trợ của trường.",
+  },
   crash: {
     title: "Có lỗi — trang chưa hiển thị được",
     text: "Bấm Tải lại để mở lại trang. Buổi học vẫn tiếp tục, bạn vào lại đúng lớp đang học.",

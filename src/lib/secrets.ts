@@ -2,12 +2,17 @@
 // a browser. Both treat an empty value as "delete".
 
 import type { Ipc } from './ipc';
+import { KEYRING_PROMPT_EVENT, KEYRING_REFUSED, type KeyringStatus } from './keyring';
 
 export type SecretName = 'session-token' | 'device-key' | 'link-scope';
 
 export interface SecretStore {
-  /** The value, or null when there is none. Keychain failures reject. */
-  get(name: SecretName): Promise<string | null>;
+  /**
+   * The value, or null when there is none. Keychain failures reject. `ask`:
+   * the student's own action, which may raise the keyring's prompt again
+   * after they dismissed it.
+   */
+  get(name: SecretName, opts?: { ask?: boolean }): Promise<string | null>;
   set(name: SecretName, value: string): Promise<void>;
   delete(name: SecretName): Promise<void>;
 }
@@ -21,18 +26,44 @@ export interface KeyValueStorage {
 
 export const secretStorageKey = (name: SecretName): string => `secret:${name}`;
 
-export function keychainSecrets(ipc: Ipc): SecretStore {
+/**
+ * The keychain behind the shell. A failure is only ever passed on: the page
+ * never keeps a secret anywhere else because the keychain would not.
+ */
+export function keychainSecrets(ipc: Ipc, status?: KeyringStatus): SecretStore {
+  let watching = false;
+  async function call<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
+    // Heard before the first call can raise the keyring's prompt.
+    if (status && !watching) {
+      watching = true;
+      ipc.listenSoon<unknown>(KEYRING_PROMPT_EVENT, (payload) => {
+        status.promptChanged(typeof payload === 'object' && payload !== null && (payload as { waiting?: unknown }).waiting === true);
+      });
+    }
+    try {
+      const answer = await ipc.invoke<T>(cmd, args);
+      status?.callEnded(null);
+      return answer;
+    } catch (error) {
+      status?.callEnded({ error });
+      throw error;
+    }
+  }
   const store: SecretStore = {
-    async get(name) {
-      const value = await ipc.invoke<unknown>('secret_get', { name });
+    async get(name, { ask = false } = {}) {
+      // Once the student has dismissed the keyring's prompt, reads on the
+      // page's own behalf (every request's headers) fail at once: each would
+      // raise the prompt again, and the start would never get past it.
+      if (!ask && status?.get().problem === 'refused') throw KEYRING_REFUSED;
+      const value = await call<unknown>('secret_get', { name });
       return typeof value === 'string' && value !== '' ? value : null;
     },
     async set(name, value) {
       if (value === '') return store.delete(name);
-      await ipc.invoke('secret_set', { name, value });
+      await call('secret_set', { name, value });
     },
     async delete(name) {
-      await ipc.invoke('secret_delete', { name });
+      await call('secret_delete', { name });
     },
   };
   return store;

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeNative, fakeStorage } from './fake-native';
 import { NO_SHELL, createIpc } from './ipc';
+import { KEYRING_ABSENT, KEYRING_PROMPT_EVENT, KEYRING_REFUSED } from './keyring';
 import { DEFAULT_SETTINGS, type BuildSettings } from './settings';
 import {
   COLLAB_HTTP,
@@ -247,6 +248,66 @@ describe('device key in the shell', () => {
     native.answer('secret_set', ({ name, value }) => void native.keychain.set(String(name), String(value)));
     const key = await shell.getDeviceKey();
     expect(native.keychain.get('device-key')).toBe(key);
+  });
+});
+
+describe('keyring in the shell', () => {
+  it.each([
+    ['refused', KEYRING_REFUSED],
+    ['absent', KEYRING_ABSENT],
+    ['failed', 'org.freedesktop.DBus.Error.NoReply'],
+  ] as const)('a %s keyring fails the device key and keeps nothing anywhere else', async (problem, answer) => {
+    const { shell, native, storage } = inShell();
+    native.answer('secret_get', () => {
+      throw answer;
+    });
+    await expect(shell.getDeviceKey()).rejects.toBe(answer);
+    await expect(shell.getToken()).rejects.toBe(answer);
+    expect(shell.keyring.get()).toEqual({ waiting: false, problem });
+    // A read that failed is not "no key yet": no new key replaces the machine's.
+    expect(native.callsOf('secret_set')).toHaveLength(0);
+    expect(storage.entries.size).toBe(0);
+  });
+
+  it('is waiting while the prompt is up, and clear once the call answers', async () => {
+    const { shell, native } = inShell();
+    let answer!: (v: string) => void;
+    native.answer('secret_get', () => new Promise((resolve) => (answer = resolve)));
+    const key = shell.getDeviceKey();
+    await vi.waitFor(() => expect(native.listening(KEYRING_PROMPT_EVENT)).toBe(1));
+    await flush();
+    native.emit(KEYRING_PROMPT_EVENT, { waiting: true });
+    expect(shell.keyring.get().waiting).toBe(true);
+    answer('stored-key');
+    expect(await key).toBe('stored-key');
+    expect(shell.keyring.get()).toEqual({ waiting: false, problem: null });
+  });
+
+  it('a success after a refusal clears the problem', async () => {
+    const { shell, native } = inShell();
+    native.answer('secret_get', () => {
+      throw KEYRING_REFUSED;
+    });
+    await expect(shell.getDeviceKey()).rejects.toBe(KEYRING_REFUSED);
+    native.answer('secret_get', () => 'stored-key');
+    expect(await shell.askDeviceKey()).toBe('stored-key');
+    expect(shell.keyring.get().problem).toBeNull();
+    expect(await shell.getDeviceKey()).toBe('stored-key');
+  });
+
+  it('after a dismissed prompt only the student’s own action asks the keyring again', async () => {
+    const { shell, native } = inShell();
+    native.answer('secret_get', () => {
+      throw KEYRING_REFUSED;
+    });
+    await expect(shell.getToken()).rejects.toBe(KEYRING_REFUSED);
+    // Every request's headers read both: none may raise the prompt again.
+    await expect(shell.getDeviceKey()).rejects.toBe(KEYRING_REFUSED);
+    await expect(shell.getToken()).rejects.toBe(KEYRING_REFUSED);
+    expect(native.callsOf('secret_get')).toHaveLength(1);
+    await expect(shell.askDeviceKey()).rejects.toBe(KEYRING_REFUSED);
+    expect(native.callsOf('secret_get')).toHaveLength(2);
+    expect(native.callsOf('secret_set')).toHaveLength(0);
   });
 });
 

@@ -8,6 +8,7 @@ import { browserDeviceLabel } from './device';
 import { SCHOOL_CODE_PATTERN } from './deep-link';
 import { createShellFocusBridge, type FocusBridge } from './focus-bridge';
 import { encodeLinkScope, parseLinkScope, type LinkScope } from './link-scope';
+import { createKeyringStatus, type KeyringStatus } from './keyring';
 import { keychainSecrets, secretStorageKey, storageSecrets, type KeyValueStorage, type SecretStore } from './secrets';
 import { buildSettings, type BuildSettings } from './settings';
 import { cutText } from './text';
@@ -68,6 +69,10 @@ export interface Shell {
   getLinkScope(): Promise<LinkScope | null>;
   setLinkScope(scope: LinkScope | null): Promise<void>;
   getDeviceKey(): Promise<string>;
+  /** The same key for the student's own action (signing in): asks the keyring again after a dismissed prompt. */
+  askDeviceKey(): Promise<string>;
+  /** The keyring's prompt and the end of the last secret call (shell only; stays quiet in a browser). */
+  readonly keyring: KeyringStatus;
   deviceInfo(): Promise<DeviceInfo>;
   bffAssetUrl(path: string | null | undefined): string | null;
   readonly roomShell: RoomShell;
@@ -135,7 +140,8 @@ function newDeviceKey(crypto: ShellDeps['crypto']): string {
 export function createShell(deps: ShellDeps): Shell {
   const { ipc, storage, userAgent, settings, location } = deps;
   const inShell = ipc.hasShell();
-  const secrets: SecretStore = inShell ? keychainSecrets(ipc) : storageSecrets(storage);
+  const keyring = createKeyringStatus();
+  const secrets: SecretStore = inShell ? keychainSecrets(ipc, keyring) : storageSecrets(storage);
 
   // Non-secret notes: a broken storage reads as empty and drops writes.
   function readNote(key: string): string | null {
@@ -182,15 +188,15 @@ export function createShell(deps: ShellDeps): Shell {
   // failed read must not pass for "no key yet": that would replace the
   // machine's key. On failure the next caller starts over.
   let deviceKey: Promise<string> | null = null;
-  async function loadDeviceKey(): Promise<string> {
-    const stored = await secrets.get('device-key');
+  async function loadDeviceKey(ask: boolean): Promise<string> {
+    const stored = await secrets.get('device-key', { ask });
     if (stored !== null) return stored;
     const made = newDeviceKey(deps.crypto);
     await secrets.set('device-key', made);
     return made;
   }
-  function getDeviceKey(): Promise<string> {
-    deviceKey ??= loadDeviceKey().catch((e: unknown) => {
+  function deviceKeyOf(ask: boolean): Promise<string> {
+    deviceKey ??= loadDeviceKey(ask).catch((e: unknown) => {
       deviceKey = null;
       throw e;
     });
@@ -350,7 +356,9 @@ export function createShell(deps: ShellDeps): Shell {
     setToken,
     getLinkScope,
     setLinkScope,
-    getDeviceKey,
+    getDeviceKey: () => deviceKeyOf(false),
+    askDeviceKey: () => deviceKeyOf(true),
+    keyring,
     deviceInfo,
     bffAssetUrl,
     roomShell,
@@ -401,6 +409,8 @@ export const setToken = shell.setToken;
 export const getLinkScope = shell.getLinkScope;
 export const setLinkScope = shell.setLinkScope;
 export const getDeviceKey = shell.getDeviceKey;
+export const askDeviceKey = shell.askDeviceKey;
+export const keyring = shell.keyring;
 export const deviceInfo = shell.deviceInfo;
 export const bffAssetUrl = shell.bffAssetUrl;
 export const roomShell = shell.roomShell;

@@ -12,6 +12,7 @@ import { control } from '../../test-server/src/testing/control';
 import { useSpawnedSchool } from './school-rig';
 import { RECENT_SCHOOLS_KEY } from '../lib/school-recent';
 import { openAuth } from './auth-harness';
+import { KEYRING_ABSENT, KEYRING_REFUSED } from '../lib/keyring';
 
 const server = useSpawnedSchool();
 beforeEach(() => {
@@ -175,18 +176,43 @@ describe('the account step', () => {
 });
 
 describe('faults that are not a sign-in', () => {
-  it('a token the keychain refuses is a server fault with a retry, not a bounce', async () => {
+  it('a token the keychain refuses is a keyring fault with a retry, not a bounce', async () => {
     const rig = openAuth({
       url: server.url,
       code: 'hoasen',
       setToken: async () => {
-        throw new Error('keychain locked');
+        throw KEYRING_REFUSED;
       },
     });
     await signIn('an.nguyen', 'an123456');
-    expect(await screen.findByText(/^Hệ thống đang gặp sự cố/)).toBeTruthy();
+    expect(await screen.findByText('Chuỗi khoá của máy chưa được mở khoá')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Thử lại' })).toBeTruthy();
     expect(rig.path()).toBe('/dang-nhap');
+  });
+
+  it.each([
+    [KEYRING_REFUSED, 'Chuỗi khoá của máy chưa được mở khoá', /Bấm Thử lại rồi gõ mật khẩu máy tính/],
+    [KEYRING_ABSENT, 'Máy này chưa có chuỗi khoá để giữ đăng nhập', /bật chuỗi khoá trên máy này/],
+    ['org.freedesktop.DBus.Error.NoReply', 'Chuỗi khoá của máy chưa dùng được', /báo bộ phận hỗ trợ/],
+  ])('a device key the keychain does not give (%s) is said as such, nothing is sent, and Thử lại signs in', async (answer, title, text) => {
+    let keyring: 'closed' | 'open' = 'closed';
+    const rig = openAuth({
+      url: server.url,
+      code: 'hoasen',
+      readDeviceKey: async () => {
+        if (keyring === 'closed') throw answer;
+        return 'dev-auth-test';
+      },
+    });
+    const u = await signIn('an.nguyen', 'an123456');
+    expect(await screen.findByText(title)).toBeTruthy();
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByText(/mạng|X-Moravine-Device/)).toBeNull();
+    expect(await ops('ClassroomLogin')).toEqual([]);
+    keyring = 'open';
+    await u.click(screen.getByRole('button', { name: 'Thử lại' }));
+    await rig.left('/dang-nhap');
+    expect(rig.tokens).toHaveLength(1);
   });
 
   it('a network failure says so and offers a retry that signs in', async () => {

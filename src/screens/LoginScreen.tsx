@@ -17,7 +17,8 @@ import { recentSchools } from '../lib/school-recent';
 import { signedOutKey, signedOutOf, type SignedOut } from '../lib/signed-out';
 import { AuthAlertView } from './auth-alert';
 import { authDeps, rememberSchool, type AuthDeps } from './auth-deps';
-import { loginFailure, loginOutcome, SERVER_ALERT, type AuthAlert } from './login-outcome';
+import { keyringAlert, loginFailure, loginOutcome, type AuthAlert } from './login-outcome';
+import { useKeyringState } from '../app/keyring-status';
 import { useSchoolLookup } from './use-school-lookup';
 
 type Step = 'school' | 'account';
@@ -35,6 +36,7 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
   const client = useApolloClient();
   const navigate = useNavigate();
   const store = useClassroom();
+  const keyring = useKeyringState();
 
   const [step, setStep] = useState<Step>(() => (deps.rememberedSchoolCode() ? 'account' : 'school'));
   const [codeInput, setCodeInput] = useState(() => deps.rememberedSchoolCode());
@@ -147,6 +149,14 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
     if (found) store.setSchool(found.name, deps.assetUrl(found.logo));
     else store.setSchool(null, null);
     try {
+      // Without the machine's key the server refuses the sign-in; a keyring
+      // that will not open is said as such, before anything is sent.
+      try {
+        await deps.deviceKey();
+      } catch (err) {
+        setAlert(keyringAlert(err));
+        return;
+      }
       const device = await deps.deviceInfo();
       const r = await client.mutate({
         mutation: LOGIN,
@@ -169,9 +179,9 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
         case 'home':
           try {
             await deps.setToken(outcome.token);
-          } catch {
+          } catch (err) {
             // A token the keychain refused would only bounce the student back here.
-            setAlert(SERVER_ALERT);
+            setAlert(keyringAlert(err));
             return;
           }
           remember();
@@ -311,7 +321,13 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
             name="password"
             autoComplete="current-password"
             state={submitting ? 'sending' : marks.password ? 'error' : 'default'}
-            hint={submitting ? t('s15.passwordSending') : marks.password ? t('s15.passwordEmpty') : undefined}
+            hint={
+              submitting
+                ? t(keyring.waiting ? 'keyring.waiting' : 's15.passwordSending')
+                : marks.password
+                  ? t('s15.passwordEmpty')
+                  : undefined
+            }
             onChange={setPassword}
             live
             reserveHint

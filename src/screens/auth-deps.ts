@@ -1,6 +1,7 @@
 // What the sign-in screens take from the shell and the machine; tests hand in their own.
 
 import {
+  askDeviceKey,
   bffAssetUrl,
   deviceInfo,
   rememberSchoolCode,
@@ -14,6 +15,8 @@ import { signOutEraser } from '../app/logout';
 
 export interface AuthDeps {
   deviceInfo(): Promise<DeviceInfo>;
+  /** The machine's key from the keychain, which every sign-in carries. */
+  deviceKey(): Promise<string>;
   setToken(token: string | null): Promise<void>;
   rememberedSchoolCode(): string;
   rememberSchoolCode(code: string): void;
@@ -26,6 +29,7 @@ export interface AuthDeps {
 
 const shellDeps: AuthDeps = {
   deviceInfo: () => deviceInfo(),
+  deviceKey: () => askDeviceKey(),
   // A sign-out whose delete is still being retried must not remove this token.
   setToken: (t) => {
     if (t) signOutEraser.supersede();

@@ -37,6 +37,8 @@ export interface RigOptions {
   at?: string;
   code?: string;
   deviceKey?: string;
+  /** The keychain's key read; the rig's key when not given. */
+  readDeviceKey?: () => Promise<string>;
   setToken?: (t: string | null) => Promise<void>;
   recent?: Map<string, string>;
   now?: number;
@@ -64,6 +66,7 @@ export function openAuth(o: RigOptions): AuthRig {
     });
   const deps: Partial<AuthDeps> = {
     deviceInfo: async () => ({ label: 'MacBook của em', platform: 'MACOS' }),
+    deviceKey: o.readDeviceKey ?? (async () => o.deviceKey ?? 'dev-auth-test'),
     setToken: async (t) => {
       await setToken(t);
       tokens.push(t);

@@ -3,6 +3,7 @@
 
 import type { AccountKind, ClassroomLoginResultFragment } from '../api';
 import { classifyError } from '../lib/errors';
+import { keyringProblemOf, keyringTextKeys } from '../lib/keyring';
 
 /** An alert: keys of the text table, or the server's own words (shown as text). */
 export interface AuthAlert {
@@ -75,4 +76,10 @@ export function loginFailure(e: unknown): AuthAlert {
     if (err.message !== '') return { title: { text: err.message } };
   }
   return SERVER_ALERT;
+}
+
+/** The keyring would not give or keep a secret: its own words, never the network's. */
+export function keyringAlert(e: unknown): AuthAlert {
+  const keys = keyringTextKeys(keyringProblemOf(e));
+  return { title: { key: keys.title }, text: { key: keys.text }, retry: true };
 }

@@ -58,4 +58,10 @@ Result<std::filesystem::path> PathResolver::runtime_dir() const {
 
 std::filesystem::path PathResolver::runtime_fallback_dir() const { return tmp_ / ("weft-" + std::to_string(getuid())); }
 
+Result<std::filesystem::path> PathResolver::private_runtime_dir() const {
+  auto cache = app_cache_dir();
+  if (!cache) return cache;
+  return cache.value() / "run";
+}
+
 }  // namespace weft

@@ -258,15 +258,73 @@ TEST(SingleInstance, WithoutADesktopRuntimeFolderTheCheckedFallbackIsUsed) {
     EXPECT_EQ(mode_of(fallback), 0700);
     EXPECT_TRUE(std::filesystem::exists(fallback / (std::string(kId) + ".sock")));
   }
-  // Opened up by someone: neither a first nor a second start uses it.
-  ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
-  SecondStart second;
-  auto again = build_with(paths, std::make_unique<SingleInstancePlugin>(
-                                     got.callback(), SecondInstance{{"moravine://j/abc"}, "/", ""}, second.options()));
-  ASSERT_FALSE(again.ok());
-  EXPECT_NE(again.error().find("not 700"), std::string::npos) << again.error();
-  EXPECT_TRUE(second.exits.empty());
-  EXPECT_EQ(mode_of(fallback), 0777);
+}
+
+// Another local user may make /tmp/weft-<uid> before us; the start then goes
+// to a private folder under the home, says so, and leaves theirs alone.
+TEST(SingleInstance, AFallbackFolderTakenBySomeoneElseGivesWayToAPrivateOne) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* said;  // in the log line
+  };
+  const std::vector<Case> cases = {
+      {"opened up to everyone",
+       [](const auto& d) { std::filesystem::create_directory(d); ::chmod(d.c_str(), 0777); }, "not 700"},
+      {"a link to a folder elsewhere",
+       [](const auto& d) {
+         std::filesystem::create_directory(d.string() + "-real");
+         ::chmod((d.string() + "-real").c_str(), 0700);
+         std::filesystem::create_directory_symlink(d.string() + "-real", d);
+       },
+       "not a folder of ours"},
+      {"a plain file", [](const auto& d) { std::ofstream(d) << "x"; }, "not a folder of ours"},
+      {"another user's folder",
+       [](const auto& d) {
+         std::filesystem::create_directory(d);
+         ::chmod(d.c_str(), 0700);
+         if (auto nobody = other_user()) (void)::chown(d.c_str(), *nobody, *nobody);
+       },
+       "another user"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's folder" && !other_user()) continue;  // needs root
+    auto root = temp_dir("single-taken");
+    auto no_runtime = [home = root / "home"](const std::string& k) -> std::optional<std::string> {
+      if (k == "HOME") return home.string();
+      return std::nullopt;
+    };
+    PathResolver paths(kId, no_runtime, root.path());
+    auto taken = paths.runtime_fallback_dir();
+    c.make(taken);
+    const mode_t taken_mode = mode_of(taken);
+    auto own = paths.private_runtime_dir().value();
+    ASSERT_EQ(own, root / "home" / ".cache" / kId / "run");
+
+    std::vector<std::string> notes;
+    Received got;
+    SingleInstancePlugin::Options first_options;
+    first_options.note = [&notes](const std::string& line) { notes.push_back(line); };
+    auto first = build_with(paths, std::make_unique<SingleInstancePlugin>(got.callback(), SecondInstance{}, first_options));
+    ASSERT_TRUE(first.ok()) << c.what << ": " << first.error();
+    EXPECT_EQ(mode_of(own), 0700) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(own / (std::string(kId) + ".sock"))) << c.what;
+    ASSERT_EQ(notes.size(), 1u) << c.what;
+    EXPECT_NE(notes[0].find(taken.string()), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(c.said), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(own.string()), std::string::npos) << notes[0];
+    EXPECT_EQ(mode_of(taken), taken_mode) << c.what << ": theirs is left as it was";
+    Loop loop(first.value());
+
+    // A second start finds the first one through the same private folder.
+    SecondStart second;
+    auto again = build_with(paths, std::make_unique<SingleInstancePlugin>(
+                                       got.callback(), SecondInstance{{"moravine://j/abc"}, "/", ""}, second.options()));
+    EXPECT_FALSE(again.ok()) << c.what;
+    EXPECT_EQ(second.exits, std::vector<int>{0}) << c.what;
+    ASSERT_TRUE(got.wait_for(1)) << c.what;
+    EXPECT_EQ(got.starts[0].args, std::vector<std::string>{"moravine://j/abc"}) << c.what;
+  }
 }
 
 TEST(SingleInstance, NoHandOverBetweenUsers) {

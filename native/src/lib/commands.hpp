@@ -45,6 +45,9 @@ inline constexpr const char* kBadSecretName = "tên bí mật không hợp lệ"
 inline constexpr const char* kBadSecretValue = "giá trị không hợp lệ";
 inline constexpr const char* kBadSurface = "kiểu chia sẻ không hợp lệ";
 inline constexpr std::size_t kSecretMaxBytes = 512;
+// {"waiting": bool}: the secret store's unlock prompt is up (a secret call is
+// waiting on the student) or gone again.
+inline constexpr const char* kKeychainPromptEvent = "moravine://chuoi-khoa";
 inline constexpr std::size_t kLinkMaxBytes = 2048;
 
 }  // namespace moravine

@@ -317,6 +317,7 @@ int run_shell(int argc, char** argv) {
   auto built = builder.build(std::move(context));
   if (!built) weft::fatal(std::string(kStartFailure) + built.error());
   std::optional<weft::App> app(std::move(built).value());
+  keychain->watch_prompts([handle = *app](bool waiting) { (void)handle.emit(kKeychainPromptEvent, {{"waiting", waiting}}); });
   int code = app->run();
 #ifdef MORAVINE_TEST_HOOKS
   control->reset();

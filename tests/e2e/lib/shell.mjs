@@ -292,12 +292,13 @@ export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/nati
 
 // The student client itself (a test build: it has the control socket).
 // `wrapper` is a command line that runs it, such as [strace, -o, file];
-// `client` another build of it.
-export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [], client = CLIENT_PATH } = {}) {
+// `client` another build of it; `keyring: false` for a test that brings the
+// client a secret store of its own (or none) on its own bus.
+export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [], client = CLIENT_PATH, keyring = true } = {}) {
   // The page reads its session token at start: with a locked keyring that
   // read would wait on an unlock prompt no one answers, and the prompt's
   // window would take the focus from the client.
-  await unlockedKeyring();
+  if (keyring) await unlockedKeyring();
   const socketPath = join(home.root, 'control.sock');
   const [exe, ...before] = [...wrapper, client];
   return launch(t, {
@@ -310,7 +311,7 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
     // The keyring is the whole run's: a sign-in's token must not outlive the
     // test (hooks run in the order they were added, so this cannot be left
     // to one added after the start, which would find the client stopped).
-    beforeStop: (c) => c.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`),
+    beforeStop: keyring ? (c) => c.evaluate(`await window.__WEFT_IPC__.invoke('secret_delete', { name: 'session-token' }, {}); return true;`) : null,
   });
 }
 

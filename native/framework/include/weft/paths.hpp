@@ -33,6 +33,9 @@ class PathResolver {
   // /tmp/weft-<uid>: unlike the desktop's runtime folder anyone may have made
   // it, so whoever uses it checks its owner and mode first.
   std::filesystem::path runtime_fallback_dir() const;
+  // $XDG_CACHE_HOME/<id>/run, default ~/.cache/<id>/run: where the runtime
+  // files go when another user got to runtime_fallback_dir() first.
+  Result<std::filesystem::path> private_runtime_dir() const;
 
   const std::string& identifier() const { return identifier_; }
 

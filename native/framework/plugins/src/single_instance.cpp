@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 namespace weft {
@@ -65,6 +66,8 @@ std::optional<std::string> read_line(int fd, int timeout_ms) {
   }
 }
 
+void default_note(const std::string& line) { std::cerr << "single-instance: " << line << std::endl; }
+
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Json to_json(const SecondInstance& s, const std::vector<std::string>& args) {
@@ -92,12 +95,26 @@ struct Channel {
   std::string socket_path;
 };
 
-Result<Channel> channel_of(const PathResolver& paths, const std::string& identifier) {
+Channel channel_in(const std::filesystem::path& dir, const std::string& identifier) {
+  return Channel{(dir / (identifier + ".lock")).string(), (dir / (identifier + ".sock")).string()};
+}
+
+Result<Channel> channel_of(const PathResolver& paths, const std::string& identifier,
+                           const SingleInstancePlugin::Options& options) {
   auto dir = paths.runtime_dir();
   if (!dir) return std::move(dir).take_error();
-  if (auto ready = prepare_runtime_dir(dir.value(), dir.value() == paths.runtime_fallback_dir()); !ready)
-    return std::move(ready).take_error();
-  return Channel{(dir.value() / (identifier + ".lock")).string(), (dir.value() / (identifier + ".sock")).string()};
+  const bool fallback = dir.value() == paths.runtime_fallback_dir();
+  auto ready = prepare_runtime_dir(dir.value(), fallback);
+  if (ready) return channel_in(dir.value(), identifier);
+  if (!fallback) return std::move(ready).take_error();
+  // Anyone may make the folder in /tmp before us; that must not keep the
+  // application from starting. Every start of this user finds the same
+  // folder under the home, so the lock still holds across them.
+  auto own = paths.private_runtime_dir();
+  if (!own) return Err{ready.error() + "; " + own.error()};
+  if (auto mine = prepare_runtime_dir(own.value(), true); !mine) return Err{ready.error() + "; " + mine.error()};
+  if (options.note) options.note(ready.error() + "; using " + own.value().string() + " instead");
+  return channel_in(own.value(), identifier);
 }
 
 Result<int> open_lock(const std::string& path) {
@@ -256,7 +273,7 @@ struct SingleInstancePlugin::State {
 };
 
 SingleInstancePlugin::SingleInstancePlugin(Callback callback, SecondInstance self, Exit exit)
-    : SingleInstancePlugin(std::move(callback), std::move(self), Options{std::move(exit), {}, {}}) {}
+    : SingleInstancePlugin(std::move(callback), std::move(self), Options{std::move(exit), {}, {}, {}}) {}
 
 SingleInstancePlugin::SingleInstancePlugin(Callback callback, SecondInstance self, Options options)
     : s_(std::make_unique<State>()) {
@@ -265,6 +282,7 @@ SingleInstancePlugin::SingleInstancePlugin(Callback callback, SecondInstance sel
   s_->options = std::move(options);
   if (!s_->options.exit) s_->options.exit = [](int code) { std::exit(code); };
   if (!s_->options.peer_uid) s_->options.peer_uid = socket_peer_uid;
+  if (!s_->options.note) s_->options.note = default_note;
 }
 
 SingleInstancePlugin::~SingleInstancePlugin() { s_->stop(); }
@@ -281,7 +299,9 @@ SecondInstance SingleInstancePlugin::from_process(int argc, char** argv) {
 
 Result<bool> SingleInstancePlugin::hand_over_to_running(const PathResolver& paths, const std::string& identifier,
                                                        const SecondInstance& self, const Options& options) {
-  auto channel = channel_of(paths, identifier);
+  Options filled = options;
+  if (!filled.note) filled.note = default_note;
+  auto channel = channel_of(paths, identifier, filled);
   if (!channel) return std::move(channel).take_error();
   auto lock = open_lock(channel.value().lock_path);
   if (!lock) return std::move(lock).take_error();
@@ -295,7 +315,7 @@ Result<bool> SingleInstancePlugin::hand_over_to_running(const PathResolver& path
 }
 
 Result<void> SingleInstancePlugin::initialize(App& app, const Json&) {
-  auto channel = channel_of(app.paths(), app.context().identifier);
+  auto channel = channel_of(app.paths(), app.context().identifier, s_->options);
   if (!channel) return std::move(channel).take_error();
   s_->socket_path = channel.value().socket_path;
 

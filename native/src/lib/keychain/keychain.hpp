@@ -3,6 +3,7 @@
 // Calls block (the store is another process), so callers run them off the
 // main thread; every implementation may be called from any thread.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,17 @@ class Keychain {
   // answers would otherwise hold the process at exit); later calls fail at
   // once. Any thread.
   virtual void cancel_waits() {}
+  // Told true when a call starts waiting on the user (the store's unlock
+  // prompt is up) and false when the prompt is gone. Any thread; set before
+  // the first call.
+  using PromptWatch = std::function<void(bool waiting)>;
+  virtual void watch_prompts(PromptWatch) {}
 };
+
+// The errors the page tells apart (it shows its own sentences for them): the
+// user refused to unlock the store, and no store answers on this desktop.
+inline constexpr const char* kKeychainRefused = "chuỗi khoá của máy chưa được mở khoá";
+inline constexpr const char* kKeychainAbsent = "máy này không có dịch vụ chuỗi khoá";
 
 // The Secret Service of the desktop session (gnome-keyring, KWallet) through libsecret.
 std::unique_ptr<Keychain> make_secret_service_keychain();

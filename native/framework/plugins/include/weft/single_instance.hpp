@@ -58,6 +58,8 @@ class SingleInstancePlugin final : public Plugin {
     Exit exit;          // default: std::exit
     PeerUid peer_uid;   // default: socket_peer_uid; tests fake another user
     KeepFirst keep_first;  // what a hand-over that is too long keeps first
+    // Lines for the log (default: standard error, prefixed "single-instance: ").
+    std::function<void(const std::string&)> note;
   };
 
   SingleInstancePlugin(Callback callback, SecondInstance self, Exit exit = {});

@@ -63,8 +63,9 @@ TEST(SecretServiceKeychain, NoReachableStoreIsAnErrorNotAMissingItem) {
         auto got = k->get("vn.moravine.edu.test.unreachable", "a");
         auto set = k->set("vn.moravine.edu.test.unreachable", "a", "v");
         auto removed = k->remove("vn.moravine.edu.test.unreachable", "a");
-        bool all_errors = !got.ok() && !got.error().empty() && !set.ok() && !set.error().empty() && !removed.ok() &&
-                          !removed.error().empty();
+        // The page tells this answer apart from every other keychain failure.
+        bool all_errors = !got.ok() && got.error() == kKeychainAbsent && !set.ok() && set.error() == kKeychainAbsent &&
+                          !removed.ok() && removed.error() == kKeychainAbsent;
         std::fprintf(stderr, "%s\n", all_errors ? "all three failed" : "one succeeded");
         std::exit(0);
       },
