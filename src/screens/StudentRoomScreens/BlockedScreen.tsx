@@ -9,17 +9,16 @@ import { clock } from '@moravine/classroom-kit/logic/time';
 import { holdBootCover } from '@moravine/classroom-kit/logic/boot-cover';
 import { copyLevelOf, removedStateOf, type LockState } from '@moravine/classroom-kit/logic/notice-page';
 import { teacherCall } from '@moravine/classroom-kit/logic/teacher-call';
-import { BOARD_UI_LEVEL, CLASS_SESSION, ME, ROOM_ENTRY, type ClassroomRoomEntryQuery } from '../api';
-import { reportSessionLost } from '../app/apollo';
-import { useEntryVars } from '../app/card-session';
-import { useEnter } from '../app/enter';
-import { endsLinkSession, isLinkViewer } from '../app/join';
-import { applyBlockedStep, leaveBlocked, LOCK_POLL_MS, readUntilAnswered, storeBlockedPorts } from '../app/blocked-flow';
-import type { RoomBlock } from '../app/lobby-store';
-import { useLobbyStore } from '../app/lobby-store';
-import { useRoomStore } from '../app/room';
-import { useSessionChannel } from '../app/rt';
-import { usePageVisible } from '../lib/my-day-poll';
+import { BOARD_UI_LEVEL, CLASS_SESSION, ME, ROOM_ENTRY, type ClassroomRoomEntryQuery } from '../../api';
+import { reportSessionLost } from '../../app/apollo';
+import { useEntryVars } from '../../app/card-session';
+import { useEnter } from '../../app/enter';
+import { endsLinkSession, isLinkViewer } from '../../app/join';
+import { applyBlockedStep, leaveBlocked, LOCK_POLL_MS, readUntilAnswered, storeBlockedPorts } from '../../app/blocked-flow';
+import { useLobbyStore, type RoomBlock } from '../../app/lobby';
+import { useRoomStore } from '../../app/room';
+import { useSessionChannel } from '../../app/rt';
+import { usePageVisible } from '../../lib/my-day-poll';
 
 type Entry = NonNullable<ClassroomRoomEntryQuery['roomEntry']>;
 
