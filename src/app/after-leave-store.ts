@@ -7,7 +7,7 @@ import type { ReactNode } from 'react';
 import type { StarsLike } from '@moravine/classroom-kit/logic/notice-page';
 import type { ClassSessionFieldsFragment } from '../api';
 import type { Rejoin } from './after-leave';
-import { without } from './lobby-store';
+import { without } from './lobby/store';
 
 /** The session board kept alive on the "lost" page. */
 export interface HeldBoard {

@@ -6,7 +6,7 @@ import { useAfterClass } from './after-leave-store';
 import { openStay, stayOf } from './class-stay';
 import type { Step } from './entry-steps';
 import { heldBoardOf, type HoldableSync } from './held-board';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 import { useRoomStore } from './room';
 
 afterEach(() => vi.useRealTimers());

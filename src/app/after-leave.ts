@@ -22,7 +22,7 @@ import { JOIN_SESSION } from '../api';
 import { apolloEnterDeps, enterOnce, type EnterDeps } from './enter';
 import type { Names, Step } from './entry-steps';
 import { useAfterClass } from './after-leave-store';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 import { useRoomStore } from './room';
 
 

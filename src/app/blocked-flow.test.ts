@@ -10,7 +10,7 @@ import { useTestServer } from '../../test-server/src/testing/use-server';
 import { gql, ok, seat, SESSION, SUBJECT } from '../../test-server/src/graphql/testing';
 import { enterOnce, type EnterDeps } from './enter';
 import { applyBlockedStep, readUntilAnswered, type BlockedPorts } from './blocked-flow';
-import type { RoomBlock } from './lobby-store';
+import type { RoomBlock } from './lobby/store';
 import type { Step } from './entry-steps';
 
 const AN = 'seed.an';

@@ -6,7 +6,7 @@
 import { jitteredMs } from '@moravine/classroom-kit/logic/rt-pacing';
 import { realTimers, type Timers } from '@moravine/classroom-kit/logic/reconnect';
 import type { Step } from './entry-steps';
-import { useLobbyStore, without, type LobbyTicket, type RoomBlock } from './lobby-store';
+import { useLobbyStore, without, type LobbyTicket, type RoomBlock } from './lobby/store';
 import { useRoomStore, type RoomJoin } from './room';
 
 export const LOCK_POLL_MS = 4_000;

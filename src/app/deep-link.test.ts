@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { DEEP_LINK_MEMORY_KEY, DEEP_LINK_TEXTS } from '../lib/deep-link';
 import { deepLinkHandlers, startDeepLinks, type DeepLinkDeps } from './deep-link';
 import { useJoinLink } from './join';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 
 const TOKEN = 's1234567890abcdef';
 const SUBJECT = 'moravine://HoaSen/edu/l/Toan-3A';

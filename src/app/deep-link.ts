@@ -14,7 +14,7 @@ import {
 } from '../lib/deep-link';
 import { HOME_PATH, JOIN_PATH } from './route-gates';
 import { useJoinLink } from './join';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 
 export type SubjectHandler = (slug: string) => void;
 export type JoinHandler = (token: string) => void;

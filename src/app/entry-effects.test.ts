@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { applyCheckStep, applySeatStep, leaveLobbyThenHome, lobbyGone, type CheckPorts, type SeatPorts } from './entry-effects';
 import type { Step } from './entry-steps';
-import type { LobbyTicket } from './lobby-store';
+import type { LobbyTicket } from './lobby/store';
 
 const join = { connection: { url: 'ws://m', token: 't' }, session: {} as never, room: { kind: 'MAIN' as const } };
 const ticket = (reason = 'FIRST', leftAt: string | null = null): LobbyTicket => ({ entry: { id: 'lob-1', reason, requestedAt: 'req', leftAt } as never, session: {} as never });

@@ -3,7 +3,7 @@
 // clearing first would send the student back to the device check.
 
 import type { Banner, Step } from './entry-steps';
-import type { LobbyTicket, RoomBlock, RoomNotice } from './lobby-store';
+import type { LobbyTicket, RoomBlock, RoomNotice } from './lobby/store';
 import type { RoomJoin } from './room';
 import { seatAction } from './take-seat';
 

@@ -4,7 +4,7 @@
 import { clock } from '@moravine/classroom-kit/logic/time';
 import type { ClassroomJoinLobbyMutation, ClassroomJoinSessionMutation } from '../api';
 import { errorReason, failureOf } from '../lib/errors';
-import type { LobbyTicket, RoomBlock } from './lobby-store';
+import type { LobbyTicket, RoomBlock } from './lobby/store';
 import type { RoomJoin } from './room';
 
 export interface Names {

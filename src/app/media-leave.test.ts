@@ -3,7 +3,7 @@ import type { LeaveReason } from '@moravine/classroom-kit/logic/reconnect';
 import { createRejoin, storeRejoinPorts } from './after-leave';
 import { useAfterClass } from './after-leave-store';
 import type { Step } from './entry-steps';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 import { onMediaLeft } from './media-leave';
 import { useRoomStore, type RoomJoin } from './room';
 import { RoomController } from './room-controller';

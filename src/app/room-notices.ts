@@ -5,7 +5,7 @@
 
 import type { AfterClass } from './after-leave-store';
 import { useAfterClass } from './after-leave-store';
-import { useLobbyStore } from './lobby-store';
+import { useLobbyStore } from './lobby/store';
 import { otherTabJoined } from '../lib/other-tab';
 
 export type ClassNotice = 'ended' | 'switched' | 'lost';

@@ -6,7 +6,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { waitFor } from '@testing-library/react';
 import { openSignedIn } from './signed-in-rig';
-import { useLobbyStore } from '../app/lobby-store';
+import { useLobbyStore } from '../app/lobby';
 import { DEEP_LINK_TEXTS } from '../lib/deep-link';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
 import { control } from '../../test-server/src/testing/control';

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { cx } from './class-names';
-import { shortName } from './short-name';
+import { shortName } from '../logic/names';
 
 export interface FitNameProps {
   name: string;

@@ -11,7 +11,7 @@ export { StatusPill, type PillTone, type StatusPillProps } from './status-pill';
 export { Toast, toastKind, type ToastAction, type ToastKind, type ToastProps } from './toast';
 export { toastBeside, TOAST_BESIDE_GAP, TOAST_BESIDE_MIN } from './toast-place';
 export { FitName, type FitNameProps } from './fit-name';
-export { shortName } from './short-name';
+export { shortName } from '../logic/names';
 export { FloatMenu, type FloatMenuProps } from './float-menu';
 export { placeBeside, placeNear, MENU_DROP, MENU_MARGIN, type MenuAlign, type Point, type Rect, type Size } from './menu-place';
 export { menuItems, menuKeys, moveMenuFocus, MENU_ITEM_SELECTOR } from './menu-keys';

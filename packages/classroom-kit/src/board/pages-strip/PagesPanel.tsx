@@ -2,7 +2,7 @@
 // the current page's board colour and pattern.
 
 import { useEffect, useRef } from 'react';
-import { useDismiss } from '../student-ui/rail-pop';
+import { useDismiss } from '../rail-pop/pops';
 import { backgroundColor, backgroundPattern, composeBackground, type Background, type BackgroundPattern, type BoardColor } from '../model/background';
 import type { Translate } from '../screens/texts';
 import { panelDeletes, thumbName } from './strip-logic';

@@ -17,16 +17,16 @@ import {
   type QuizLine,
   type StarsLike,
 } from '@moravine/classroom-kit/logic/notice-page';
-import { ME, QUIZ_RUN, ROOM_ENTRY, SESSION_ACTIVITIES } from '../api';
-import { focus } from '../app/focus';
-import { useEntryVars } from '../app/card-session';
-import { isLinkViewer } from '../app/join';
-import { useLobbyStore, type RoomNotice } from '../app/lobby-store';
-import { useRoomStore } from '../app/room';
-import { useAfterClass, type HeldBoard } from '../app/after-leave-store';
-import { useNoticeRelease } from '../app/after-leave-notice';
-import { noticeAfterBoardClosed } from '../app/after-leave';
-import { HeldPageContext, type HeldPage } from '../app/held-board-view';
+import { ME, QUIZ_RUN, ROOM_ENTRY, SESSION_ACTIVITIES } from '../../api';
+import { focus } from '../../app/focus';
+import { useEntryVars } from '../../app/card-session';
+import { isLinkViewer } from '../../app/join';
+import { useLobbyStore, type RoomNotice } from '../../app/lobby';
+import { useRoomStore } from '../../app/room';
+import { useAfterClass, type HeldBoard } from '../../app/after-leave-store';
+import { useNoticeRelease } from '../../app/after-leave-notice';
+import { noticeAfterBoardClosed } from '../../app/after-leave';
+import { HeldPageContext, type HeldPage } from '../../app/held-board-view';
 import { BlockedScreen } from './BlockedScreen';
 
 const VI_DOW = ['Chủ nhật', 'thứ Hai', 'thứ Ba', 'thứ Tư', 'thứ Năm', 'thứ Sáu', 'thứ Bảy'];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { shortName } from './short-name';
+import { shortName } from './names';
 
 describe('shortName', () => {
   it.each([

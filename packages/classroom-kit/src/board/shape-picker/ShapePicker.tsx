@@ -3,9 +3,9 @@
 
 import { SIDES_MAX, SIDES_MIN, type ShapeKind } from '../model/vocab';
 import type { Translate } from '../screens/texts';
-import type { ToolbarEngine, ToolbarState } from './engine-port';
-import { ShapeGlyph } from './glyphs';
-import { SHAPE_ROWS, shapeLabel } from './shapes';
+import type { ToolbarEngine, ToolbarState } from '../student-ui/engine-port';
+import { ShapeGlyph } from '../student-ui/glyphs';
+import { SHAPE_ROWS, shapeLabel } from '../student-ui/shapes';
 
 export interface ShapePickerProps {
   t: Translate;

@@ -3,7 +3,7 @@
 // may arrive before signing in). Memory only.
 
 import { create } from 'zustand';
-import type { ClassSessionFieldsFragment, LobbyEntryFieldsFragment } from '../api';
+import type { ClassSessionFieldsFragment, LobbyEntryFieldsFragment } from '../../api';
 
 export interface LobbyTicket {
   entry: LobbyEntryFieldsFragment;

@@ -4,8 +4,8 @@ import { isApple } from '../../logic/keys';
 import { HIGHLIGHT_INK, INKS, SIZES, TEXT_SIZES } from '../model/vocab';
 import { INK_FALLBACK } from '../render/colors';
 import type { Translate } from '../screens/texts';
-import { textModeOf, type ToolbarEngine, type ToolbarState } from './engine-port';
-import { inkName, sizeName, textGlyphPx } from './ink-names';
+import { textModeOf, type ToolbarEngine, type ToolbarState } from '../student-ui/engine-port';
+import { inkName, sizeName, textGlyphPx } from '../student-ui/ink-names';
 
 export interface InkPopProps {
   t: Translate;

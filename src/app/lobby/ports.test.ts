@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { RtMessage } from '../lib/rt';
-import { useAfterClass } from './after-leave-store';
-import { applySeatStep } from './entry-effects';
-import { lobbySeatPorts, onLobbyMessage, useRejoinedAt, type LobbyMessagePorts } from './entry-lobby';
-import { lobbyExits } from './lobby-exits';
-import { useLobbyStore, type LobbyTicket } from './lobby-store';
-import { useRoomStore } from './room';
+import type { RtMessage } from '../../lib/rt';
+import { useAfterClass } from '../after-leave-store';
+import { applySeatStep } from '../entry-effects';
+import { lobbySeatPorts, onLobbyMessage, useRejoinedAt, type LobbyMessagePorts } from './ports';
+import { lobbyExits } from '../lobby-exits';
+import { useLobbyStore, type LobbyTicket } from './store';
+import { useRoomStore } from '../room';
 
 const SUBJECT = 'sub-1';
 const session = { id: 'ses-1', subjectName: 'Toán', className: '3A' } as never;
@@ -96,7 +96,7 @@ describe('realtime messages in the lobby', () => {
   });
 });
 
-vi.mock('./lobby-exits', () => {
+vi.mock('../lobby-exits', () => {
   const left = new Set<string>();
   return { lobbyExits: { markLeft: (id: string) => void left.add(id), isLeft: (id: string) => left.has(id) } };
 });

@@ -1,7 +1,7 @@
 // The banner of a student who is gone from the session.
 
-import type { Banner } from '../app/entry-steps';
-import { FORBIDDEN_TEXT, LINK_INVALID_TEXT } from '../app/entry-steps';
+import type { Banner } from '../../app/entry-steps';
+import { FORBIDDEN_TEXT, LINK_INVALID_TEXT } from '../../app/entry-steps';
 
 export function lobbyGoneBanner(link: boolean): Banner {
   return link

@@ -1,7 +1,7 @@
 // How the header of the device check and the lobby names the teacher, in the
-// subject's language (the app's own tables are Vietnamese only).
+// subject's language, from the kit's room texts.
 
-import { kitTables } from '@moravine/classroom-kit/i18n/tables';
+import { kitTables } from '../i18n/tables';
 
 export function teacherCall(language: string | null | undefined, teacher: { givenName: string; gender?: string | null }): string {
   const room: Readonly<Record<string, string>> = kitTables[language === 'EN' ? 'en' : 'vi'].room;

@@ -2,10 +2,10 @@
 // go to the removed screen, or go home with a banner. A link student who is
 // gone from the session also loses the link's sign-in scope, as in the lobby.
 
-import type { ClassroomRoomEntryQuery } from '../api';
-import { errorReason } from '../lib/errors';
-import { nextText, schoolToday } from '../lib/schedule';
-import { endedBanner, noLessonBanner, notYetBanner, stepOfFailure, type Banner } from '../app/entry-steps';
+import type { ClassroomRoomEntryQuery } from '../../api';
+import { errorReason } from '../../lib/errors';
+import { nextText, schoolToday } from '../../lib/schedule';
+import { endedBanner, noLessonBanner, notYetBanner, stepOfFailure, type Banner } from '../../app/entry-steps';
 import { lobbyGoneBanner } from './lobby-banners';
 
 type RoomEntry = NonNullable<ClassroomRoomEntryQuery['roomEntry']>;

@@ -4,16 +4,16 @@
 // same way (a link lesson ended by the teacher, a device that took over).
 
 import { create } from 'zustand';
-import type { ClassSessionFieldsFragment } from '../api';
-import type { RtMessage } from '../lib/rt';
-import { useAfterClass } from './after-leave-store';
-import type { SeatPorts } from './entry-effects';
-import type { Banner } from './entry-steps';
-import { lobbyExits } from './lobby-exits';
-import { useLobbyStore, without } from './lobby-store';
-import { useRoomStore } from './room';
-import { dispatchRoomMessage, type RoomDispatchTarget } from './room-dispatch';
-import { onSessionEnded, onSwitched, storeNoticePorts } from './room-notices';
+import type { ClassSessionFieldsFragment } from '../../api';
+import type { RtMessage } from '../../lib/rt';
+import { useAfterClass } from '../after-leave-store';
+import type { SeatPorts } from '../entry-effects';
+import type { Banner } from '../entry-steps';
+import { lobbyExits } from '../lobby-exits';
+import { useLobbyStore, without } from './store';
+import { useRoomStore } from '../room';
+import { dispatchRoomMessage, type RoomDispatchTarget } from '../room-dispatch';
+import { onSessionEnded, onSwitched, storeNoticePorts } from '../room-notices';
 
 /** When a student who quit during a focus session left, per subject, for the class's "you rejoined" band. */
 interface RejoinedState {
