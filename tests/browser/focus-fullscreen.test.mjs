@@ -5,21 +5,11 @@
 //   node --test tests/browser/focus-fullscreen.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { intoLobby, SESSION, signedIn, studentSuite } from './lib/student.mjs';
+import { intoLobby, SESSION, signedIn, studentSuite, until } from './lib/student.mjs';
 
 let app;
 let browser;
 studentSuite((s) => ({ app, browser } = s));
-
-const until = async (fn, what, ms = 15_000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
 
 const reports = async () => (await app.control('focus')).reports.filter((r) => r.sessionId === SESSION).map((r) => r.state ?? r.event);
 
@@ -46,11 +36,11 @@ describe('focus mode in Chromium', () => {
     await card.waitFor({ state: 'detached' });
     assert.equal(await fullscreen(), true);
     assert.equal(await room.getAttribute('data-focus'), 'on');
-    await until(async () => (await reports()).includes('LOCKED'), 'the LOCKED report');
+    await until(reports, (r) => r.includes('LOCKED'));
 
     await app.control('focus/session', { sessionId: SESSION, focusOn: false });
     await page.locator('main[data-placeholder][data-focus="off"]').waitFor({ timeout: 15_000 });
-    await until(async () => !(await fullscreen()), 'full screen left once focus is off');
+    await until(fullscreen, (on) => !on);
     assert.equal(await card.count(), 0);
     assert.deepEqual(errors, []);
   });

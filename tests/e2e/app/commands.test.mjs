@@ -20,7 +20,7 @@ describe('application commands on the real platform', () => {
   let client;
 
   before(async () => {
-    await unlockedKeyring(home);
+    await unlockedKeyring();
     // A stand-in for xdg-open that only writes down what it was given and
     // which descriptors it holds.
     mkdirSync(bin);

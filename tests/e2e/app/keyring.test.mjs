@@ -9,26 +9,13 @@ import { join } from 'node:path';
 import { startClient } from '../lib/shell.mjs';
 import { startSchool } from '../lib/school.mjs';
 import { bareSessionBus, clientSecret, fakeSecretService } from '../lib/keyring.mjs';
-import { click, control, fill, hasField, step } from '../lib/class-entry.mjs';
+import { click, control, step, submitSignIn } from '../lib/class-entry.mjs';
 
 const shows = (text) => `return document.getElementById('app').innerText.includes(${JSON.stringify(text)})`;
 const WAITING = 'Đang chờ mở khoá chuỗi khoá của máy…';
 const REFUSED = 'Chuỗi khoá của máy chưa được mở khoá';
 const ABSENT = 'Máy này chưa có chuỗi khoá để giữ đăng nhập';
 const DEVICE_KEY = 'e2e-device-key-0123456789abcdef';
-
-// Up to the Đăng nhập button, not past it: what follows is each case's.
-async function submitSignIn(client) {
-  await step(client, `return location.pathname === '/dang-nhap' && !document.getElementById('boot-cover') && (${hasField('Mã trường')} || ${hasField('Tên đăng nhập')})`, 'the sign-in screen');
-  if (await client.evaluate(`return ${hasField('Mã trường')}`)) {
-    await step(client, fill('Mã trường', 'hoasen'), 'the school code field');
-    await step(client, shows('Đúng trường của bạn? Bấm Tiếp.'), 'the school found');
-    await step(client, click('Tiếp'), 'the Tiếp button');
-  }
-  await step(client, fill('Tên đăng nhập', 'an.nguyen'), 'the user name field');
-  await step(client, fill('Mật khẩu', 'an123456'), 'the password field');
-  await step(client, click('Đăng nhập'), 'the Đăng nhập button');
-}
 
 const pageText = (client) => client.evaluate(`return document.getElementById('app').innerText`);
 

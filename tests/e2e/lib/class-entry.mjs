@@ -29,8 +29,13 @@ export async function control(school, path, body) {
   return JSON.parse(text);
 }
 
-export async function signIn(client, { username = 'an.nguyen', password = 'an123456' } = {}) {
-  await step(client, `return location.pathname === '/dang-nhap' && (${hasField('Mã trường')} || ${hasField('Tên đăng nhập')})`, 'the sign-in screen');
+/** Fills in the sign-in screen and presses Đăng nhập; what follows is the caller's. */
+export async function submitSignIn(client, { username = 'an.nguyen', password = 'an123456' } = {}) {
+  await step(
+    client,
+    `return location.pathname === '/dang-nhap' && !document.getElementById('boot-cover') && (${hasField('Mã trường')} || ${hasField('Tên đăng nhập')})`,
+    'the sign-in screen',
+  );
   if (await client.evaluate(`return ${hasField('Mã trường')}`)) {
     await step(client, fill('Mã trường', 'hoasen'), 'the school code field');
     await step(client, `return document.getElementById('app').innerText.includes('Đúng trường của bạn? Bấm Tiếp.')`, 'the school found');
@@ -39,6 +44,10 @@ export async function signIn(client, { username = 'an.nguyen', password = 'an123
   await step(client, fill('Tên đăng nhập', username), 'the user name field');
   await step(client, fill('Mật khẩu', password), 'the password field');
   await step(client, click('Đăng nhập'), 'the Đăng nhập button');
+}
+
+export async function signIn(client, account) {
+  await submitSignIn(client, account);
   await step(client, `return location.pathname === '/' && !document.getElementById('boot-cover')`, 'the home screen');
 }
 

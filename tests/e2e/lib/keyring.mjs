@@ -44,8 +44,11 @@ function sessionHome() {
   return homeAt(join(tmpdir(), `weft-e2e-keyring-${session}`));
 }
 
-export function unlockedKeyring(home) {
-  started ??= start(home ?? sessionHome());
+// No home of a suite's own: the daemon outlives the process that started
+// it, and a home removed with that process would leave the next suites a
+// keyring without its files, asking to make a new one.
+export function unlockedKeyring() {
+  started ??= start(sessionHome());
   return started;
 }
 
