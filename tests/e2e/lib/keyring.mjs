@@ -48,8 +48,22 @@ function sessionHome() {
 // it, and a home removed with that process would leave the next suites a
 // keyring without its files, asking to make a new one.
 export function unlockedKeyring() {
-  started ??= start(sessionHome());
+  started ??= start(sessionHome()).then(forgetSignIn);
   return started;
+}
+
+// Every suite starts signed out: a suite whose client could not delete its
+// token on the way out (a page that no longer answered) must not sign the
+// next suite's client in.
+function forgetSignIn() {
+  return new Promise((ok, fail) => {
+    const clear = spawn('secret-tool', ['clear', 'service', 'vn.moravine.edu.student', 'account', 'session-token'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    let err = '';
+    clear.stderr.on('data', (d) => (err += d));
+    clear.on('error', (e) => fail(new Error(`cannot run secret-tool: ${e.message}`)));
+    // It ends with 1 and says nothing when there was no token to clear.
+    clear.on('exit', (code) => (code === 0 || (code === 1 && !err.trim()) ? ok() : fail(new Error(`secret-tool clear failed (${code}): ${err}`))));
+  });
 }
 
 // --- keyrings of a test's own, on a D-Bus session of its own ---
