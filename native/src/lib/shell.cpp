@@ -319,6 +319,8 @@ int run_shell(int argc, char** argv) {
   std::optional<weft::App> app(std::move(built).value());
   keychain->watch_prompts([handle = *app](bool waiting) { (void)handle.emit(kKeychainPromptEvent, {{"waiting", waiting}}); });
   int code = app->run();
+  // The watch holds a handle of the app: drop it, or the app outlives its reset.
+  keychain->watch_prompts({});
 #ifdef MORAVINE_TEST_HOOKS
   control->reset();
 #endif

@@ -149,7 +149,11 @@ class SecretServiceKeychain final : public Keychain {
   SecretServiceKeychain() : cancel_(g_cancellable_new()) {}
 
   void cancel_waits() override { g_cancellable_cancel(cancel_.get()); }
-  void watch_prompts(PromptWatch watch) override { watch_ = std::move(watch); }
+  // Calls read the watch under the same lock, from the pool's threads.
+  void watch_prompts(PromptWatch watch) override {
+    std::lock_guard<std::mutex> lock(g_calls);
+    watch_ = std::move(watch);
+  }
 
   weft::Result<std::optional<std::string>> get(const std::string& service, const std::string& account) override {
     if (auto e = bad_key(service, account)) return *e;

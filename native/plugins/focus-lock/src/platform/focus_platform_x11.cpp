@@ -607,7 +607,8 @@ class X11FocusPlatform final : public FocusPlatform {
       if (!q || !q->same_screen || q->child == XCB_WINDOW_NONE) break;
       under = q->child;
       path.push_back({under, std::nullopt});
-      if (under == xid) break;
+      // Inside the class window itself: no need to ask who made the windows.
+      if (under == xid) return true;
     }
     std::vector<xcb_res_query_client_ids_cookie_t> asks;
     for (const auto& w : path) asks.push_back(ask_client_pid(c, w.id));
