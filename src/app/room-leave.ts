@@ -3,7 +3,7 @@
 // screen's unmount to do it: a removed student must get the machine back
 // even when the screen that replaces the class keeps the component tree.
 
-import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
+import { focusHolds, type StudentFocus } from '@moravine/classroom-kit/logic/focus';
 import { settleWithin } from '@moravine/classroom-kit/logic/reconnect';
 import { CLOSE_LEAVE_MS } from './window-close';
 
@@ -17,7 +17,7 @@ export interface LeavePorts {
 
 /** The focus lock keeps the student in class. */
 export function leaveRefused(focus: StudentFocus): boolean {
-  return focus === 'locking' || focus === 'on';
+  return focusHolds(focus);
 }
 
 /**

@@ -5,6 +5,3 @@
 
 export { StudentCheckScreen } from './StudentCheckScreen';
 export { StudentRoomScreen } from './StudentRoomScreen';
-export { BlockedScreen } from './BlockedScreen';
-export { StudentNotice } from './StudentNotice';
-export { useEnter } from '../../app/enter';

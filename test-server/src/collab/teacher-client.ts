@@ -93,6 +93,8 @@ export class ScriptedTeacher {
     const deadline = Date.now() + timeoutMs;
     const op = create(OpSchema, { opId: randomUUID(), ...init });
     for (;;) {
+      // A server that keeps closing must not keep us sending for ever.
+      if (Date.now() > deadline) throw new Error(`no answer to ${op.opId} within ${timeoutMs} ms`);
       const was = this.client.closed;
       if (was && !FOR_GOOD.has(was.code)) {
         const { client, ok } = await CollabClient.greeted(this.server.url, this.token, this.boardId);

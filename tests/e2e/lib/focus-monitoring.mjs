@@ -2,7 +2,6 @@
 // focus change it hears, and the X tools the focus suites share.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { unlockedKeyring } from './keyring.mjs';
 import { startClient, waitFor, windowId } from './shell.mjs';
 
 export const TITLE = 'Moravine Student';
@@ -32,8 +31,6 @@ export const changes = async (client) =>
   });
 
 export async function startLocked(t, { home, env } = {}) {
-  // A keyring that asks nothing: an unlock prompt would be a window over the class.
-  await unlockedKeyring();
   const client = await startClient(t, { home, env });
   await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'), {
     what: 'the page with the IPC',

@@ -5,7 +5,7 @@
 // again.
 
 import { useEffect, useLayoutEffect } from 'react';
-import type { StudentFocus } from '../logic/focus';
+import { focusHolds, type StudentFocus } from '../logic/focus';
 
 export interface AudienceScreen {
   readonly trackId: string;
@@ -117,7 +117,7 @@ export function reapplyAudience(room: AudienceRoom): void {
 
 /** Classmates may receive the student's camera: the school allows it and no focus lock holds the class. */
 export function peerCamsOf(peerCamsAllowed: boolean | undefined, focus: StudentFocus): boolean {
-  return peerCamsAllowed !== false && focus !== 'locking' && focus !== 'on';
+  return peerCamsAllowed !== false && !focusHolds(focus);
 }
 
 /**

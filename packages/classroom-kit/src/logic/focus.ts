@@ -110,12 +110,17 @@ export const FOCUS_TEXTS = {
   },
 } as const;
 
+/** The focus lock holds the class (or is taking hold of it). */
+export function focusHolds(focus: StudentFocus): boolean {
+  return focus === 'on' || focus === 'locking';
+}
+
 /**
  * A browser locks by full screen, which only a gesture can start: while focus
  * is on (or locking) and the page is not in full screen, the room asks for one.
  */
 export function asksForFullscreen(focus: StudentFocus, fullscreen: boolean): boolean {
-  return (focus === 'on' || focus === 'locking') && !fullscreen;
+  return focusHolds(focus) && !fullscreen;
 }
 
 /** The room's toast for a change of what the student sees, or null. */

@@ -7,9 +7,9 @@ import { eraseByCircle } from '../points';
 import type { PenFront } from './pen-front';
 
 export const HIGHLIGHT_HALF_WIDTH = 9;
-export const PEN_HALF_WIDTH = 2;
+const PEN_HALF_WIDTH = 2;
 
-export const halfWidthOf = (o: BObject): number => (o.type === ObjectType.HIGHLIGHT ? HIGHLIGHT_HALF_WIDTH : o.props.size !== undefined ? o.props.size / 2 : PEN_HALF_WIDTH);
+const halfWidthOf = (o: BObject): number => (o.type === ObjectType.HIGHLIGHT ? HIGHLIGHT_HALF_WIDTH : o.props.size !== undefined ? o.props.size / 2 : PEN_HALF_WIDTH);
 
 export function erasePieces(o: BObject, x: number, y: number, r: number, pen: PenFront): BProps[] | null {
   const pieces = eraseByCircle(o.props.points, x, y, r + halfWidthOf(o));

@@ -7,7 +7,7 @@ import { recordingContext } from './record-ctx';
 
 let loaded!: () => void;
 const faces = new Promise<void>((ok) => (loaded = ok));
-vi.mock('./faces', () => ({ paintedFacesPending: () => faces }));
+vi.mock('./faces', () => ({ FACES_WAIT_MS: 2_500, paintedFacesPending: () => faces }));
 const { renderPagePng } = await import('./export');
 
 describe('renderPagePng and the painted faces', () => {

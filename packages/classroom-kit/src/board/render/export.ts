@@ -8,7 +8,8 @@ import { fitBackground, imageSize } from './background';
 import type { InkPalette } from './colors';
 import { EXPORT_SIZE } from './constants';
 import type { BoardImage, ImageLookup, MathPainter } from './context';
-import { paintedFacesPending } from './faces';
+import { FACES_WAIT_MS, paintedFacesPending } from './faces';
+import { settleWithin } from '../../logic/reconnect';
 import { drawAuthorTag } from './markers';
 import { drawPage } from './page';
 import { paintWhiteBeneath } from './white-beneath';
@@ -48,8 +49,10 @@ function encode(canvas: HTMLCanvasElement): Promise<Blob | null> {
 /** Paints and encodes; none without a document or 2D context, or when encoding fails. */
 export async function renderPagePng(input: ExportInput): Promise<Blob | null> {
   if (typeof document === 'undefined') return null;
-  // Author tags and text in the PNG are in their own faces, not a fallback.
-  await paintedFacesPending();
+  // Author tags and text in the PNG are in their own faces, not a fallback;
+  // a face that will not load in time leaves its fallback, not a stuck export.
+  const faces = paintedFacesPending();
+  if (faces) await settleWithin(faces, FACES_WAIT_MS, undefined);
   let w = input.width ?? EXPORT_SIZE.width;
   let h = input.height ?? EXPORT_SIZE.height;
   let scale = w / BOARD_W;

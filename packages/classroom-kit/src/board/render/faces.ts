@@ -28,6 +28,9 @@ export const PAINTED_FACES: readonly PaintedFace[] = [
 const SAMPLE = 'Xin chào đậm';
 const fontOf = (f: PaintedFace) => `${f.style} ${f.weight} 20px Nunito`;
 
+/** How long an export waits for the faces before it paints with what it has. */
+export const FACES_WAIT_MS = 2_500;
+
 let loading: Promise<void> | null = null;
 
 /**
