@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -184,6 +186,15 @@ Result<void> extract_archive(std::span<const unsigned char> archive, const std::
   auto base = std::filesystem::absolute(into, ec).lexically_normal();
   if (ec) return Err{"cannot resolve " + into.string() + ": " + ec.message()};
   return Extractor(base, limits).run(archive);
+}
+
+Result<void> extract_archive_file(const std::filesystem::path& archive, const std::filesystem::path& into,
+                                  ExtractLimits limits) {
+  std::ifstream in(archive, std::ios::binary);
+  if (!in) return Err{"cannot open " + archive.string()};
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Err{"cannot read " + archive.string()};
+  return extract_archive(bytes, into, limits);
 }
 
 }  // namespace weft::updater

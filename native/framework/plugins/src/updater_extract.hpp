@@ -22,4 +22,8 @@ struct ExtractLimits {
 Result<void> extract_archive(std::span<const unsigned char> archive, const std::filesystem::path& into,
                              ExtractLimits limits = {});
 
+// The same, read from an archive file on disk.
+Result<void> extract_archive_file(const std::filesystem::path& archive, const std::filesystem::path& into,
+                                  ExtractLimits limits = {});
+
 }  // namespace weft::updater
