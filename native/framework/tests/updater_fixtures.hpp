@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -111,15 +112,21 @@ class TestKey {
 };
 
 struct TarEntry {
-  enum class Type { File, Dir, Symlink, Hardlink, Fifo };
+  enum class Type { File, Dir, Symlink, Hardlink, Fifo, CharDevice, BlockDevice };
   std::string path;
   Type type = Type::File;
   std::string content;  // File: the bytes; Symlink/Hardlink: the target
   int mode = 0644;
+  std::uint64_t apparent_size = 0;  // File: when past the content, a sparse file whose rest is a hole
 };
 
 inline TarEntry file(std::string path, std::string content, int mode = 0644) {
   return {std::move(path), TarEntry::Type::File, std::move(content), mode};
+}
+
+// A sparse file: `content` at the start, then a hole up to `apparent_size`.
+inline TarEntry sparse_file(std::string path, std::string content, std::uint64_t apparent_size) {
+  return {std::move(path), TarEntry::Type::File, std::move(content), 0644, apparent_size};
 }
 
 // A gzip-compressed pax tar of `entries`, in order.
@@ -144,7 +151,9 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
     switch (e.type) {
       case TarEntry::Type::File:
         archive_entry_set_filetype(en, AE_IFREG);
-        archive_entry_set_size(en, static_cast<la_int64_t>(e.content.size()));
+        archive_entry_set_size(en, static_cast<la_int64_t>(std::max<std::uint64_t>(e.content.size(), e.apparent_size)));
+        if (e.apparent_size > e.content.size())
+          archive_entry_sparse_add_entry(en, 0, static_cast<la_int64_t>(e.content.size()));
         break;
       case TarEntry::Type::Dir:
         archive_entry_set_filetype(en, AE_IFDIR);
@@ -160,6 +169,12 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
         break;
       case TarEntry::Type::Fifo:
         archive_entry_set_filetype(en, AE_IFIFO);
+        break;
+      case TarEntry::Type::CharDevice:
+      case TarEntry::Type::BlockDevice:
+        archive_entry_set_filetype(en, e.type == TarEntry::Type::CharDevice ? AE_IFCHR : AE_IFBLK);
+        archive_entry_set_rdevmajor(en, 1);
+        archive_entry_set_rdevminor(en, 3);
         break;
     }
     archive_write_header(a, en);
