@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { clipText, codePointClusters, graphemes, PERSON_NAME_MAX } from './clip-text';
+import { clipText, codePointClusters, firstCharacter, graphemes, PERSON_NAME_MAX } from './clip-text';
 
 const KB100 = 100_000;
 // Decomposed Vietnamese: "ế" as e + circumflex + acute, "ỗ" as o + circumflex + tilde.
@@ -45,6 +45,23 @@ describe.each([
 ])('clipText with %s', (_, clusters) => {
   it.each(cases)('%s', (_label, text, max, want) => {
     expect(clipText(text, max, clusters)).toBe(want);
+  });
+});
+
+describe.each([
+  ['the platform segmenter', graphemes],
+  ['the code-point fallback', codePointClusters],
+])('firstCharacter with %s', (_, clusters) => {
+  it.each([
+    ['', ''],
+    ['An', 'A'],
+    [`${E_HAT_ACUTE}m`, E_HAT_ACUTE],
+    [`${FAMILY}An`, FAMILY],
+    [`${SCRIPT_A}n`, SCRIPT_A],
+    [`${FLAG_VN}${FLAG_VN}`, FLAG_VN],
+    ['B'.repeat(KB100), 'B'],
+  ])('%s', (text, want) => {
+    expect(firstCharacter(text, clusters)).toBe(want);
   });
 });
 

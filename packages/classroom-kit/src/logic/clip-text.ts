@@ -108,5 +108,16 @@ export function clipText(text: string | null | undefined, max: number, clusters:
   return kept === '' ? '' : kept + ELLIPSIS;
 }
 
+/** The first character of `text` as the reader sees it (for initials); "" for none. */
+export function firstCharacter(text: string, clusters: Clusters = graphemes): string {
+  let window = '';
+  let points = 0;
+  for (const ch of text) {
+    if (++points > POINTS_PER_CHAR) break;
+    window += ch;
+  }
+  return clusters(window)[0] ?? '';
+}
+
 export const clipPerson = (name: string | null | undefined): string => clipText(name, PERSON_NAME_MAX);
 export const clipTitle = (title: string | null | undefined): string => clipText(title, TITLE_MAX);

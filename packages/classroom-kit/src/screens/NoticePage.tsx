@@ -20,6 +20,7 @@ import {
   type RemovedState,
   type StarsLike,
 } from '../logic/notice-page';
+import { DEVICE_NAME_MAX, clipText, clipTitle } from '../logic/clip-text';
 
 export type NoticeKind = 'ended' | 'switched' | 'lost' | 'removed';
 
@@ -143,7 +144,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
       <h1>{t(endedTitleKey(p.ageBand))}</h1>
       {line === 'next' ? <p data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
       {line === 'endedAt' ? (
-        <p data-line="ended-at">{t('endedTextHs', { subject: p.subjectName, cls: p.className, t: p.clockOf(p.endedAt) })}</p>
+        <p data-line="ended-at">{t('endedTextHs', { subject: clipTitle(p.subjectName), cls: clipTitle(p.className), t: p.clockOf(p.endedAt) })}</p>
       ) : null}
       {stars ? (
         <div className="np-stars" data-stars={stars.myCount}>
@@ -182,7 +183,7 @@ function Switched(p: NoticePageProps & { t: Lookup }) {
   return (
     <>
       <h1>{t('switchedT')}</h1>
-      <p>{t(key, { device: p.deviceLabel ?? '' })}</p>
+      <p>{t(key, { device: clipText(p.deviceLabel, DEVICE_NAME_MAX) })}</p>
     </>
   );
 }
@@ -231,9 +232,9 @@ function HeldBoard(
   return (
     <main className="np np-held" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
       {p.bar}
-      <header className="np-held-top">
-        <span>{p.subjectName}</span>
-        {p.level === 'G1_2' ? null : <span>{p.className}</span>}
+      <header className="np-held-top flex min-w-0 gap-sm">
+        <span className="min-w-0 truncate">{clipTitle(p.subjectName)}</span>
+        {p.level === 'G1_2' ? null : <span className="min-w-0 truncate">{clipTitle(p.className)}</span>}
         <span>{t('bTop')}</span>
       </header>
       <div className="np-band">
