@@ -163,7 +163,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
           ) : null}
         </div>
       ) : null}
-      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz })}</p> : null}
+      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz, title: clipTitle(p.myQuiz.title) })}</p> : null}
       {p.lostOffline ? <Alert kind="warning" title={t('bEndedLost')} /> : null}
     </>
   );
