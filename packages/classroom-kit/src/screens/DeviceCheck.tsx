@@ -182,7 +182,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
   const subject = [clipTitle(p.header.subjectName), clipTitle(p.header.className)].filter(Boolean).join(' · ');
   const sub = headerLine(p.header, p.clockOf ?? isoClock);
   return (
-    <main className="dc" data-screen="device-check" data-state={p.status}>
+    <main className="dc min-w-0 wrap-anywhere" data-screen="device-check" data-state={p.status}>
       <header className="dc-top">
         <Button variant="ghost" icon="arrow-left" onClick={p.onBack}>
           {t.back}

@@ -90,7 +90,7 @@ function NoticeBody(p: NoticePageProps) {
 
   return (
     <main
-      className="np"
+      className="np min-w-0 wrap-anywhere"
       // The removed screen is a blocked screen; the others end the stay.
       data-screen={p.kind === 'removed' ? 'blocked' : 'notice'}
       data-block={p.kind === 'removed' ? 'REMOVED' : undefined}
@@ -230,7 +230,7 @@ function HeldBoard(
     p.home?.('primary')
   );
   return (
-    <main className="np np-held" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
+    <main className="np np-held min-w-0 wrap-anywhere" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
       {p.bar}
       <header className="np-held-top flex min-w-0 gap-sm">
         <span className="min-w-0 truncate">{clipTitle(p.subjectName)}</span>

@@ -67,7 +67,7 @@ export function WaitingRoom(p: WaitingRoomProps) {
 
   return (
     <main
-      className="wr"
+      className="wr min-w-0 wrap-anywhere"
       // The locked form is a blocked screen of its own.
       data-screen={p.locked ? 'blocked' : 'lobby'}
       data-block={p.locked ? 'ROOM_LOCKED' : undefined}
