@@ -9,8 +9,6 @@
 export const PERSON_NAME_MAX = 40;
 /** A school, subject, class, lesson or material title. */
 export const TITLE_MAX = 80;
-/** A group of a breakout. */
-export const GROUP_NAME_MAX = 40;
 /** A device label (the shell sends at most 60 characters of its own). */
 export const DEVICE_NAME_MAX = 60;
 /** A name tag on the board (cursor, pointer, laser, author). */

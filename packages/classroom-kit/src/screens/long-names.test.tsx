@@ -22,14 +22,14 @@ const LESSON = hugeName('Phép nhân ');
 const TEACHER = hugeName('Cô Lan ');
 const STUDENT = hugeName('Nguyễn');
 const SCHOOL = hugeName('TrườngHoaSen');
-const DEVICE = hugeName('MacBook');
 const QUIZ = hugeName('Quiz');
 
-const media = vi.hoisted(() => ({ micLabel: '' }));
+// The microphones are named by the device as long as the school's names.
+const { DEVICE } = vi.hoisted(() => ({ DEVICE: 'MacBook'.repeat(15_000) }));
 vi.mock('../livekit/useLocalMedia', () => ({
   useLocalMedia: (): Partial<LocalMedia> => ({
-    mic: 'ok', cam: 'ok', level: 0.2, videoTrack: null, micOpened: true, micLabel: media.micLabel, micDeviceId: 'mic-a',
-    mics: [{ deviceId: 'mic-a', label: media.micLabel }, { deviceId: 'mic-b', label: media.micLabel }], currentMicId: 'mic-a',
+    mic: 'ok', cam: 'ok', level: 0.2, videoTrack: null, micOpened: true, micLabel: DEVICE, micDeviceId: 'mic-a',
+    mics: [{ deviceId: 'mic-a', label: DEVICE }, { deviceId: 'mic-b', label: DEVICE }], currentMicId: 'mic-a',
     camDeviceId: 'cam-a', hasOtherMic: true, retry: () => {}, retryMic: () => {}, nextMic: () => {}, chooseMic: () => {},
   }),
 }));
@@ -40,7 +40,6 @@ vi.mock('../livekit/media', () => ({
   listSpeakers: () => Promise.resolve([]),
   TrackVideo: () => <video />,
 }));
-media.micLabel = DEVICE;
 
 afterEach(cleanup);
 
