@@ -6,6 +6,7 @@ import type { ClassroomJoinLobbyMutation, ClassroomJoinSessionMutation } from '.
 import { errorReason, failureOf } from '../lib/errors';
 import type { LobbyTicket, RoomBlock } from './lobby/store';
 import type { RoomJoin } from './room';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 export interface Names {
   subjectName: string;
@@ -30,7 +31,9 @@ export type Step =
 
 /** The subject and class as the banners name them: "Toán · 3A". */
 export function lessonName(n: Names): string {
-  return n.className ? `${n.subjectName} · ${n.className}` : n.subjectName;
+  const subject = clipTitle(n.subjectName);
+  const cls = clipTitle(n.className);
+  return cls ? `${subject} · ${cls}` : subject;
 }
 
 const clockOf = (at: string | null | undefined): string => {

@@ -12,6 +12,7 @@ import { clock } from '@moravine/classroom-kit/logic/time';
 import type { ClassRoom } from './use-class-room';
 import { leaveRefused } from './room-leave';
 import { RoomBoard } from './room-board';
+import { clipPerson, clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -26,12 +27,12 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
   const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
   return (
     <main data-placeholder={ROUTE} data-focus={focus.focus} data-session={sessionId} data-connection={connection} data-pages={board.classSync ? board.pageCount : ''}>
-      <header data-part="class-header">
-        <h1>
-          {header.subjectName} · {header.className}
+      <header data-part="class-header" className="min-w-0">
+        <h1 className="truncate">
+          {clipTitle(header.subjectName)} · {clipTitle(header.className)}
         </h1>
-        <p>
-          {header.teacherName} · {times}
+        <p className="truncate">
+          {clipPerson(header.teacherName)} · {times}
         </p>
       </header>
       <p data-part="connection" role="status">

@@ -6,6 +6,7 @@ import type { EntryState } from '../api';
 import { DEEP_LINK_TEXTS } from '../lib/deep-link';
 import { isRoomForbidden } from '../lib/errors';
 import { HOME_PATH } from './route-gates';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 export interface LinkEntry {
   state: EntryState;
@@ -25,7 +26,9 @@ const fill = (text: string, values: Record<string, string>) =>
 
 /** "Toán · 3A", or the subject alone when the class has no name. */
 export function subjectLine(e: Pick<LinkEntry, 'subjectName' | 'className'>): string {
-  return e.className ? `${e.subjectName} · ${e.className}` : e.subjectName;
+  const subject = clipTitle(e.subjectName);
+  const cls = clipTitle(e.className);
+  return cls ? `${subject} · ${cls}` : subject;
 }
 
 function openingClock(opensAt: string | null): string {
@@ -55,5 +58,5 @@ export function linkOutcome(read: { error: unknown } | { entry: LinkEntry | null
 
 /** The other-school banner, with the school the application is signed in to. */
 export function otherSchoolNotice(schoolName: string): string {
-  return fill(DEEP_LINK_TEXTS.otherSchool, { school: schoolName });
+  return fill(DEEP_LINK_TEXTS.otherSchool, { school: clipTitle(schoolName) });
 }

@@ -7,6 +7,7 @@ import { ME } from '../api';
 import { useT } from '../i18n';
 import { flushPendingWork } from '../lib/collab';
 import { useLogout } from '../app/logout';
+import { clipPerson, clipTitle, firstCharacter } from '@moravine/classroom-kit/logic/clip-text';
 import { Button } from './button';
 import './home.css';
 
@@ -16,7 +17,7 @@ function initialsOf(fullName: string): string {
   const words = fullName.trim().split(/\s+/).filter(Boolean);
   if (words.length === 0) return '';
   const picked = words.length === 1 ? [words[0]!] : [words[0]!, words[words.length - 1]!];
-  return picked.map((w) => w.charAt(0).toLocaleUpperCase('vi')).join('');
+  return picked.map((w) => firstCharacter(w).toLocaleUpperCase('vi')).join('');
 }
 
 export function AppBar({ screen }: { screen: AppBarScreen }) {
@@ -28,10 +29,14 @@ export function AppBar({ screen }: { screen: AppBarScreen }) {
     // Own work left unsent by an earlier run goes out now.
     void flushPendingWork(client).catch(() => undefined);
   }, [client]);
-  const name = me?.fullName ?? '';
+  const full = me?.fullName ?? '';
+  const name = clipPerson(full);
+  const school = clipTitle(me?.school.name);
   return (
     <header className="app-bar" data-component="AppBar">
-      <span className="app-bar-school">{me?.school.name ?? ''}</span>
+      <span className="app-bar-school" title={school || undefined}>
+        {school}
+      </span>
       <nav aria-label={t('s18.nav')}>
         <Link to="/" aria-current={screen === 'S18' ? 'page' : undefined}>
           {t('s18.title')}
@@ -42,9 +47,11 @@ export function AppBar({ screen }: { screen: AppBarScreen }) {
       </nav>
       <span className="app-bar-me">
         <span className="app-bar-initials" aria-hidden="true">
-          {initialsOf(name)}
+          {initialsOf(full)}
         </span>
-        <span>{name}</span>
+        <span className="app-bar-name" title={name || undefined}>
+          {name}
+        </span>
       </span>
       <Button variant="ghost" busy={busy} busyLabel={t('s18.signingOut')} onClick={logout}>
         {t('s18.signOut')}

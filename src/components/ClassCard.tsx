@@ -9,6 +9,7 @@ import { MY_CARD_SUMMARY, type LessonFieldsFragment } from '../api';
 import { useT } from '../i18n';
 import { entryLabel, pillOf, type EntryButton, type Pill, type ShownState } from '../lib/entry';
 import { clock, lessonName } from '../lib/schedule';
+import { clipPerson, clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 import { Button } from './button';
 import './home.css';
 
@@ -26,7 +27,7 @@ export function StatusPillOf({ pill }: { pill: Pill }) {
 
 export function ChannelSessionTag({ channel }: { channel: string | null }) {
   const t = useT();
-  const name = channel?.trim();
+  const name = clipTitle(channel);
   return <span className="card-source">{name ? t('s18.byChannel', { channel: name }) : t('s18.byPartner')}</span>;
 }
 
@@ -79,16 +80,19 @@ export function ClassCard({ lesson, shown, button, entering, onEnter, extra, bad
   const label = entryLabel(button, entering);
   const start = Date.parse(lesson.startsAt);
   const end = Date.parse(lesson.endsAt);
+  const name = `${clipTitle(lessonName(lesson))} · ${clipTitle(lesson.className)}`;
   return (
     <article className="card class-card" data-component="ClassCard" data-state={shown}>
       <div className="card-time">
         <span>{Number.isFinite(start) ? clock(start) : lesson.startTime}</span>{' '}
         <span>{t('s18.until', { time: Number.isFinite(end) ? clock(end) : lesson.endTime })}</span>
       </div>
-      <h3 className="card-name">{`${lessonName(lesson)} · ${lesson.className}`}</h3>
+      <h3 className="card-name" title={name}>
+        {name}
+      </h3>
       {lesson.source === 'CHANNEL' ? <ChannelSessionTag channel={lesson.channelName} /> : null}
       {lesson.teacher ? (
-        <p className="card-teacher">{t(teacherKey(lesson.teacher.gender), { name: lesson.teacher.fullName })}</p>
+        <p className="card-teacher">{t(teacherKey(lesson.teacher.gender), { name: clipPerson(lesson.teacher.fullName) })}</p>
       ) : null}
       <div className="card-foot">
         <StatusPillOf pill={pillOf(lesson, shown)} />

@@ -3,6 +3,7 @@
 
 import type { AccountKind } from '../api';
 import { containsName, familyName, lastName } from './names';
+import { clipPerson } from '@moravine/classroom-kit/logic/clip-text';
 
 export type RuleId = 'length' | 'mix' | 'names' | 'slip';
 
@@ -49,7 +50,8 @@ export function passwordRules(
     passed: !containsName(value, oneName ? [given] : [family, given]),
     label: oneName ? 's16.ruleName' : 's16.ruleNames',
     fix: 's16.fixNames',
-    params: { family: oneName ? given : family, given },
+    // Shown in the rule's text; the test above uses the whole names.
+    params: { family: clipPerson(oneName ? given : family), given: clipPerson(given) },
   };
   return [
     { id: 'length', passed: codePoints(value) >= 10, label: 's16.ruleLengthAdult', fix: 's16.fixLengthAdult' },

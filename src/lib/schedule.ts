@@ -5,6 +5,7 @@
 import type { LessonFieldsFragment } from '../api';
 import { vi } from '../i18n/vi';
 import { SCHOOL_TZ, clock, dayKey, type TimeLike } from '@moravine/classroom-kit/logic/time';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 import { lessonLive, type ShownState } from './entry';
 
 export { SCHOOL_TZ, clock, sameSchoolDay, viWeekday, elapsed, minutesLeft, waitedMinutes, shortMinutes } from '@moravine/classroom-kit/logic/time';
@@ -79,7 +80,7 @@ export function nextText(
   const ahead = a && b ? a.serial - b.serial : null;
   const t = vi.s18;
   const said = ahead === 1 ? fill(t.tomorrow, { when }) : ahead === 2 ? fill(t.dayAfter, { when }) : when;
-  return fill(t.nextAt, { when: said, time: clock(Date.parse(lesson.startsAt)), lesson: lessonName(lesson), cls: lesson.className });
+  return fill(t.nextAt, { when: said, time: clock(Date.parse(lesson.startsAt)), lesson: clipTitle(lessonName(lesson)), cls: clipTitle(lesson.className) });
 }
 
 const RANK: Record<ShownState, number> = { ONGOING: 0, UPCOMING: 1, DONE: 2 };

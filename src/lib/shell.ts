@@ -12,6 +12,7 @@ import { createKeyringStatus, type KeyringStatus } from './keyring';
 import { keychainSecrets, secretStorageKey, storageSecrets, type KeyValueStorage, type SecretStore } from './secrets';
 import { buildSettings, type BuildSettings } from './settings';
 import { cutText } from './text';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 export type { LinkScope } from './link-scope';
 export { LESSON_MAX } from './link-scope';
@@ -126,7 +127,8 @@ export function collabProtocols(token?: string | null): string[] {
 }
 
 export function windowTitleOf(className: string): string {
-  return className === '' ? APP_TITLE : `${APP_TITLE} — ${className}`;
+  const cls = clipTitle(className);
+  return cls === '' ? APP_TITLE : `${APP_TITLE} — ${cls}`;
 }
 
 function newDeviceKey(crypto: ShellDeps['crypto']): string {

@@ -13,6 +13,7 @@ import { useT } from '../i18n';
 import type { Lookup } from '@moravine/classroom-kit/i18n/index';
 import { authDeps, type AuthDeps } from './auth-deps';
 import { deviceRows, type When } from './device-rows';
+import { DEVICE_NAME_MAX, clipText } from '@moravine/classroom-kit/logic/clip-text';
 
 export function DeviceLimitScreen({ deps }: { deps?: Partial<AuthDeps> } = {}) {
   const limit = useClassroom((s) => s.deviceLimit);
@@ -104,7 +105,8 @@ function DeviceLimitForm({ limit, deps }: { limit: DeviceLimit; deps: AuthDeps }
             <p>{t('s17.currentText')}</p>
           </div>
           {rows.map((row, i) => {
-            const label = row.n === null ? row.label : t('s17.numbered', { label: row.label, n: String(row.n) });
+            const shown = clipText(row.label, DEVICE_NAME_MAX);
+            const label = row.n === null ? shown : t('s17.numbered', { label: shown, n: String(row.n) });
             const detail = [
               row.lastUsed ? t('s17.lastUsed', { when: whenText(t, row.lastUsed) }) : null,
               row.firstUsed ? t('s17.firstUsed', { when: whenText(t, row.firstUsed) }) : null,

@@ -12,6 +12,7 @@ import { Button } from '../components/button';
 import { PasswordField } from '../components/Field';
 import { useT } from '../i18n';
 import { givenName } from '../lib/names';
+import { clipPerson } from '@moravine/classroom-kit/logic/clip-text';
 import { firstFailing, passwordRules } from '../lib/password-rules';
 import { authDeps, type AuthDeps } from './auth-deps';
 import { passwordFailure, passwordOutcome, type PasswordOutcome } from './password-outcome';
@@ -127,7 +128,7 @@ function FirstPasswordForm({ pending, deps }: { pending: PendingPassword; deps: 
     }
   }
 
-  const name = givenName(pending.fullName, pending.kind);
+  const name = clipPerson(givenName(pending.fullName, pending.kind));
   return (
     <AuthLayout banner={{ schoolName: store.schoolName, logoUrl: store.schoolLogo, title: t('s16.banner'), text: t('s16.bannerText') }}>
       <form className="app-auth-form" onSubmit={(e) => void submit(e)} noValidate>

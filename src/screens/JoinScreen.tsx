@@ -17,6 +17,7 @@ import { AuthLayout } from '../components/AuthLayout';
 import { setLinkScope, type LinkScope } from '../lib/shell';
 import { authDeps, type AuthDeps } from './auth-deps';
 import { runJoinPage, redeemJoin, type JoinPageDeps, type RedeemAnswer } from './join-page';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 export { stateFromError, toJoinTarget } from './join-page';
 
@@ -64,7 +65,7 @@ function targetOf(state: JoinState) {
 function JoinFrame({ state, now, onRetry, onLeave }: { state: JoinState; now: number; onRetry?: () => void; onLeave?: () => void }) {
   const target = targetOf(state);
   const school = target?.schoolName || null;
-  const partner = target?.channelName ? fillJoinText(JOIN_TEXTS.partner, { partner: target.channelName }) : null;
+  const partner = target?.channelName ? fillJoinText(JOIN_TEXTS.partner, { partner: clipTitle(target.channelName) }) : null;
   return (
     <div data-screen="S117">
       <AuthLayout

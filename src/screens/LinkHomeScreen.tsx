@@ -12,6 +12,7 @@ import { Button } from '../components/button';
 import { useT } from '../i18n';
 import { getLinkScope, type LinkScope } from '../lib/shell';
 import { useOneTimeBanner } from './my-day-hooks';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 interface LinkLesson {
   subjectId: string;
@@ -65,7 +66,7 @@ export function LinkHomeScreen({ readScope = getLinkScope }: { readScope?: () =>
       <h1 ref={heading} tabIndex={-1}>
         {t('linkHome.title')}
       </h1>
-      {lesson ? <p>{t('linkHome.text', { lesson: lesson.lesson })}</p> : null}
+      {lesson ? <p>{t('linkHome.text', { lesson: clipTitle(lesson.lesson) })}</p> : null}
       {lesson ? (
         <Button variant="primary" onClick={() => enter(lesson)}>
           {t('linkHome.enter')}

@@ -20,6 +20,7 @@ import { authDeps, rememberSchool, type AuthDeps } from './auth-deps';
 import { keyringAlert, loginFailure, loginOutcome, type AuthAlert } from './login-outcome';
 import { useKeyringState } from '../app/keyring-status';
 import { useSchoolLookup } from './use-school-lookup';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 type Step = 'school' | 'account';
 
@@ -219,7 +220,7 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
     <Alert kind={reason === 'LOCKED' ? 'warning' : 'info'} title={t(signedOutKey(reason))} />
   ) : null;
 
-  const schoolLabel = found?.name ?? code;
+  const schoolLabel = clipTitle(found?.name ?? code);
   const banner =
     step === 'account'
       ? { schoolName: found?.name ?? null, logoUrl: deps.assetUrl(found?.logo ?? null), title: t('s15.title'), text: t('s15.titleText') }
@@ -253,7 +254,7 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
                       }}
                     >
                       {r.logoUrl ? <img src={deps.assetUrl(r.logoUrl) ?? undefined} alt="" /> : <Icon name="ph-graduation-cap" />}
-                      {r.name}
+                      {clipTitle(r.name)}
                     </button>
                   </li>
                 ))}
@@ -284,7 +285,7 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
           {found ? (
             <div className="app-auth-school" data-component="Comp_SchoolCard">
               {found.logo ? <img src={deps.assetUrl(found.logo) ?? undefined} alt="" /> : null}
-              <p>{found.name}</p>
+              <p>{clipTitle(found.name)}</p>
               <p>{t('s15.codeOk')}</p>
             </div>
           ) : null}

@@ -18,6 +18,7 @@ import { enterKey, entryButton, lessonLive } from '../lib/entry';
 import { failureOf } from '../lib/errors';
 import { useMyDayQuery } from '../lib/my-day-poll';
 import { givenName } from '../lib/names';
+import { clipPerson } from '@moravine/classroom-kit/logic/clip-text';
 import { pruneMirror } from '../lib/op-mirror';
 import { nextText, orderLessons, schoolToday, todayWords } from '../lib/schedule';
 import type { UnsentDeps } from '../lib/unsent';
@@ -128,7 +129,7 @@ export function MyDayScreen({ now = Date.now, unsent = realUnsent }: MyDayScreen
       <AppBar screen="S18" />
       <main className="app-home">
         <h1 ref={heading} tabIndex={-1}>
-          {t('s18.hello', { name: me ? givenName(me.fullName, 'STUDENT') : '' })}
+          {t('s18.hello', { name: me ? clipPerson(givenName(me.fullName, 'STUDENT')) : '' })}
         </h1>
         <p>{sentence}</p>
         {flash && !firstLoad ? <Alert kind={flash.kind} title={flash.title} text={flash.text} /> : null}

@@ -8,6 +8,7 @@ import { Pattern } from '../components/pattern';
 import { useT } from '../i18n';
 import { failureOf } from '../lib/errors';
 import { clock, dayParts, schoolToday } from '../lib/schedule';
+import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 
 export type SavedWorksStatus = 'ready' | 'error' | 'loading';
 
@@ -46,7 +47,7 @@ export function SavedWorksScreen() {
               const date = Number.isFinite(startsAt) ? dayParts(schoolToday(startsAt)) : null;
               return (
                 <li key={w.workspaceId}>
-                  <strong>{w.title?.trim() || w.subjectName}</strong> · {w.className}
+                  <strong>{clipTitle(w.title) || clipTitle(w.subjectName)}</strong> · {clipTitle(w.className)}
                   {date ? ` — ${date.weekday} ${date.date} ${clock(startsAt)}` : null}
                 </li>
               );

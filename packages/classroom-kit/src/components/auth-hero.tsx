@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { SCHOOL_TZ, viWeekday } from '../logic/time';
 import { cx } from './class-names';
+import { clipTitle } from '../logic/clip-text';
 
 export type DayPart = 'morning' | 'noon' | 'afternoon' | 'evening';
 
@@ -45,7 +46,8 @@ export interface AuthHeroProps {
 export function AuthHero({ greetings, schoolName, logoUrl, title, text, foot, now = Date.now, className }: AuthHeroProps) {
   const [at] = useState(now);
   const [logoFailed, setLogoFailed] = useState<string | null>(null);
-  const showLogo = !!schoolName && !!logoUrl && logoFailed !== logoUrl;
+  const school = clipTitle(schoolName);
+  const showLogo = !!school && !!logoUrl && logoFailed !== logoUrl;
   return (
     <section className={cx('kit-auth-hero', className)} data-component="Comp_AuthHero" data-form="orbit">
       <AuthHeroArt />
@@ -54,8 +56,10 @@ export function AuthHero({ greetings, schoolName, logoUrl, title, text, foot, no
         {showLogo ? (
           <img className="kit-auth-hero-logo" src={logoUrl!} alt="" onError={() => setLogoFailed(logoUrl!)} />
         ) : null}
-        {schoolName ? (
-          <p className="kit-auth-hero-school">{schoolName}</p>
+        {school ? (
+          <p className="kit-auth-hero-school line-clamp-2 wrap-anywhere" title={school}>
+            {school}
+          </p>
         ) : (
           <>
             <p className="kit-auth-hero-school">{title}</p>

@@ -20,6 +20,7 @@ import { composing, focusLost, modalOpen } from './focus';
 import { Icon } from './icon';
 import { menuKeys } from './menu-keys';
 import './command-palette.css';
+import { clipTitle } from '../logic/clip-text';
 
 /** The room's text lookup (`useRoomT`). */
 export type Translate = Lookup;
@@ -65,7 +66,7 @@ export function isPaletteKey(
 export function paletteAnnouncement(row: PaletteRow | undefined, countText: string, apple: boolean = isApple()): string {
   if (!row) return countText;
   const keys = row.item.keys?.length ? ` (${keyLabels(row.item.keys, apple).join(' ')})` : '';
-  return `${row.item.label}${keys} · ${countText}`;
+  return `${clipTitle(row.item.label)}${keys} · ${countText}`;
 }
 
 type Restore = 'always' | 'ifLost' | 'none';
@@ -270,7 +271,7 @@ export function useCommandPalette({ t, scope, placeholder, enabled, source }: Co
             aria-expanded="true"
             aria-controls={listId}
             aria-autocomplete="list"
-            aria-label={step ? step.parent.label : title}
+            aria-label={step ? clipTitle(step.parent.label) : title}
             aria-activedescendant={selected >= 0 ? optionId(selected) : undefined}
             placeholder={step ? t('cmdkStepPh') : placeholder}
             value={query}
@@ -310,8 +311,8 @@ export function useCommandPalette({ t, scope, placeholder, enabled, source }: Co
                       onClick={() => runRow(row)}
                     >
                       {item.icon && <Icon name={item.icon} small className="kit-cmdk-icon" />}
-                      <span className="kit-cmdk-label">{item.label}</span>
-                      {item.hint && <span className="kit-cmdk-hint">{item.hint}</span>}
+                      <span className="kit-cmdk-label">{clipTitle(item.label)}</span>
+                      {item.hint && <span className="kit-cmdk-hint">{clipTitle(item.hint)}</span>}
                       {item.keys && item.keys.length > 0 && (
                         <span className="kit-cmdk-keys" aria-hidden="true">
                           {keyLabels(item.keys).map((k, n) => (

@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { cx } from './class-names';
 import { shortName } from '../logic/names';
+import { clipPerson } from '../logic/clip-text';
 
 export interface FitNameProps {
   name: string;
@@ -12,7 +13,8 @@ export interface FitNameProps {
  * block, so its width comes from the layout, not from the text; a new width
  * gives the full name another try.
  */
-export function FitName({ name, className }: FitNameProps) {
+export function FitName({ name: given, className }: FitNameProps) {
+  const name = clipPerson(given);
   const ref = useRef<HTMLSpanElement>(null);
   const [short, setShort] = useState(false);
   const [tryKey, setTryKey] = useState(0);

@@ -8,6 +8,7 @@ import { Spinner } from '../components/spinner';
 import { gateHeading, gateNotice } from './gate-view';
 import { RETRYABLE_FAILURES, type JoinState } from './model';
 import { JOIN_ROLE_LABELS, JOIN_TEXTS, fillJoinText } from './texts';
+import { clipPerson } from '../logic/clip-text';
 import './join-gate.css';
 
 export interface JoinGateProps {
@@ -51,11 +52,11 @@ export function JoinGate({ state, now, student, onRetry, onLeave, info }: JoinGa
             <Spinner />
             <span>{JOIN_TEXTS.entering}</span>
           </p>
-          {state.viewer ? <p className="kit-join-gate-viewer">{state.viewer}</p> : null}
+          {state.viewer ? <p className="kit-join-gate-viewer">{clipPerson(state.viewer)}</p> : null}
           {state.role ? <p className="kit-join-gate-role">{JOIN_ROLE_LABELS[state.role]}</p> : null}
           {state.destination === 'PREP' ? <p className="kit-join-gate-hint">{JOIN_TEXTS.prepHint}</p> : null}
           {state.replacedFullName ? (
-            <p className="kit-join-gate-hint">{fillJoinText(JOIN_TEXTS.replacedHint, { name: state.replacedFullName })}</p>
+            <p className="kit-join-gate-hint">{fillJoinText(JOIN_TEXTS.replacedHint, { name: clipPerson(state.replacedFullName) })}</p>
           ) : null}
         </div>
       ) : null}

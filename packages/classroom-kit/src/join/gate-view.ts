@@ -2,6 +2,7 @@
 // without rendering. Days and times are the school's.
 
 import { SCHOOL_TZ, clock, sameSchoolDay, viWeekday } from '../logic/time';
+import { clipTitle } from '../logic/clip-text';
 import { minutesUntil, type JoinState, type JoinTarget } from './model';
 import { JOIN_FAILURE_TEXTS, JOIN_TEXTS, fillJoinText, type FailureText } from './texts';
 
@@ -36,7 +37,7 @@ export function gateHeading(state: JoinState): GateHeading {
     return { title: JOIN_TEXTS.cannotOpen, lesson: null, when: null };
   }
   if (!target) return { title: JOIN_TEXTS.title, lesson: null, when: null };
-  const title = fillJoinText(JOIN_TEXTS.subjectClass, { subject: target.subjectName, className: target.className });
+  const title = fillJoinText(JOIN_TEXTS.subjectClass, { subject: clipTitle(target.subjectName), className: clipTitle(target.className) });
   const start = Date.parse(target.startsAt);
   const end = Date.parse(target.endsAt);
   let when: string | null = null;
@@ -44,7 +45,7 @@ export function gateHeading(state: JoinState): GateHeading {
     const pattern = sameSchoolDay(start, end) ? JOIN_TEXTS.when : JOIN_TEXTS.whenNextDay;
     when = fillJoinText(pattern, { day: schoolDayText(start), from: clock(start), to: clock(end) });
   }
-  const lesson = target.title.trim();
+  const lesson = clipTitle(target.title);
   return { title, lesson: lesson === '' ? null : lesson, when };
 }
 

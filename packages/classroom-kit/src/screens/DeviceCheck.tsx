@@ -24,6 +24,7 @@ import {
 import { camItem, micItem, netItem, speakerItem, summaryText, Meter } from './device-check-items';
 import { deviceCheckTexts, fill, type DeviceCheckTexts, type Lang } from './device-check-texts';
 import { useSpeakerCheck } from './use-speaker-check';
+import { DEVICE_NAME_MAX, clipPerson, clipText, clipTitle } from '../logic/clip-text';
 
 export interface DeviceCheckHeader {
   subjectName: string;
@@ -64,7 +65,7 @@ export interface DeviceCheckProps {
 
 function headerLine(h: DeviceCheckHeader, clockOf: (iso: string) => string): string {
   const times = h.startsAt && h.endsAt ? `${clockOf(h.startsAt)}–${clockOf(h.endsAt)}` : '';
-  return [h.teacher, times].filter(Boolean).join(' · ');
+  return [clipPerson(h.teacher), times].filter(Boolean).join(' · ');
 }
 
 const isoClock = (iso: string) => {
@@ -178,15 +179,21 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
     else p.onMediaChange({ camOn: !p.media.camOn });
   };
 
+  const subject = [clipTitle(p.header.subjectName), clipTitle(p.header.className)].filter(Boolean).join(' · ');
+  const sub = headerLine(p.header, p.clockOf ?? isoClock);
   return (
-    <main className="dc" data-screen="device-check" data-state={p.status}>
+    <main className="dc min-w-0 wrap-anywhere" data-screen="device-check" data-state={p.status}>
       <header className="dc-top">
         <Button variant="ghost" icon="arrow-left" onClick={p.onBack}>
           {t.back}
         </Button>
-        <div>
-          <p className="dc-subject">{[p.header.subjectName, p.header.className].filter(Boolean).join(' · ')}</p>
-          <p className="dc-sub">{headerLine(p.header, p.clockOf ?? isoClock)}</p>
+        <div className="min-w-0">
+          <p className="dc-subject truncate" title={subject || undefined}>
+            {subject}
+          </p>
+          <p className="dc-sub truncate" title={sub || undefined}>
+            {sub}
+          </p>
         </div>
       </header>
       <h1 ref={title} tabIndex={-1}>
@@ -216,7 +223,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
               <>
                 <Meter level={media.level} />
                 <span className="dc-pill">{t.okPill}</span>
-                {media.mics.length > 1 && media.micLabel ? <p className="dc-using">{fill(t.using, { name: media.micLabel })}</p> : null}
+                {media.mics.length > 1 && media.micLabel ? <p className="dc-using truncate">{fill(t.using, { name: clipText(media.micLabel, DEVICE_NAME_MAX) })}</p> : null}
               </>
             ) : null}
           </section>
@@ -225,8 +232,8 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
       <section className="dc-preview">
         <figure className="dc-tile" data-cam={cam}>
           {p.media.camOn && cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="dc-tile-off">{cam === 'opening' ? t.cam.opening : null}</div>}
-          <figcaption>
-            {t.you} {p.viewerName}
+          <figcaption className="truncate">
+            {t.you} {clipPerson(p.viewerName)}
           </figcaption>
         </figure>
         <div className="dc-toggles">
@@ -285,7 +292,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
       </section>
       {p.switchPrompt ? (
         <div role="dialog" aria-modal="true" aria-labelledby="dc-switch-q" className="dc-dialog">
-          <h2 id="dc-switch-q">{fill(t.switchQ, { device: p.switchPrompt.deviceLabel })}</h2>
+          <h2 id="dc-switch-q">{fill(t.switchQ, { device: clipText(p.switchPrompt.deviceLabel, DEVICE_NAME_MAX) })}</h2>
           <p>{t.switchText}</p>
           {p.switchError ? <p role="alert">{t.switchErr}</p> : null}
           <Button variant="primary" student busy={p.switching} busyLabel={t.switching} onClick={p.onSwitch}>

@@ -20,6 +20,7 @@ import {
   type RemovedState,
   type StarsLike,
 } from '../logic/notice-page';
+import { DEVICE_NAME_MAX, clipText, clipTitle } from '../logic/clip-text';
 
 export type NoticeKind = 'ended' | 'switched' | 'lost' | 'removed';
 
@@ -89,7 +90,7 @@ function NoticeBody(p: NoticePageProps) {
 
   return (
     <main
-      className="np"
+      className="np min-w-0 wrap-anywhere"
       // The removed screen is a blocked screen; the others end the stay.
       data-screen={p.kind === 'removed' ? 'blocked' : 'notice'}
       data-block={p.kind === 'removed' ? 'REMOVED' : undefined}
@@ -143,7 +144,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
       <h1>{t(endedTitleKey(p.ageBand))}</h1>
       {line === 'next' ? <p data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
       {line === 'endedAt' ? (
-        <p data-line="ended-at">{t('endedTextHs', { subject: p.subjectName, cls: p.className, t: p.clockOf(p.endedAt) })}</p>
+        <p data-line="ended-at">{t('endedTextHs', { subject: clipTitle(p.subjectName), cls: clipTitle(p.className), t: p.clockOf(p.endedAt) })}</p>
       ) : null}
       {stars ? (
         <div className="np-stars" data-stars={stars.myCount}>
@@ -162,7 +163,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
           ) : null}
         </div>
       ) : null}
-      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz })}</p> : null}
+      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz, title: clipTitle(p.myQuiz.title) })}</p> : null}
       {p.lostOffline ? <Alert kind="warning" title={t('bEndedLost')} /> : null}
     </>
   );
@@ -182,7 +183,7 @@ function Switched(p: NoticePageProps & { t: Lookup }) {
   return (
     <>
       <h1>{t('switchedT')}</h1>
-      <p>{t(key, { device: p.deviceLabel ?? '' })}</p>
+      <p>{t(key, { device: clipText(p.deviceLabel, DEVICE_NAME_MAX) })}</p>
     </>
   );
 }
@@ -229,11 +230,11 @@ function HeldBoard(
     p.home?.('primary')
   );
   return (
-    <main className="np np-held" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
+    <main className="np np-held min-w-0 wrap-anywhere" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
       {p.bar}
-      <header className="np-held-top">
-        <span>{p.subjectName}</span>
-        {p.level === 'G1_2' ? null : <span>{p.className}</span>}
+      <header className="np-held-top flex min-w-0 gap-sm">
+        <span className="min-w-0 truncate">{clipTitle(p.subjectName)}</span>
+        {p.level === 'G1_2' ? null : <span className="min-w-0 truncate">{clipTitle(p.className)}</span>}
         <span>{t('bTop')}</span>
       </header>
       <div className="np-band">

@@ -9,6 +9,7 @@ import { TrackVideo } from '../livekit/media';
 import type { MediaPrefs } from '../livekit/useRoom';
 import { lobbyLook, statusPill, waitingTexts, type AgeBand } from './waiting-room-texts';
 import { LockedHead, type LockedForm } from './waiting-room-locked';
+import { clipPerson, clipTitle } from '../logic/clip-text';
 
 export interface WaitingRoomProps {
   language: 'VI' | 'EN' | null;
@@ -57,7 +58,8 @@ export function WaitingRoom(p: WaitingRoomProps) {
 
   const look = lobbyLook(t, p);
   const started = useStarted(p.header.startsAt, p.now);
-  const sub = [p.header.teacher, p.header.times].filter(Boolean).join(' · ');
+  const subject = [clipTitle(p.header.subjectName), clipTitle(p.header.className)].filter(Boolean).join(' · ');
+  const sub = [clipPerson(p.header.teacher), p.header.times].filter(Boolean).join(' · ');
   const signal = p.offline ? 'one' : p.phase === 'joining' ? 'busy' : 'full';
 
   const toggleMic = () => (media.mic === 'blocked' ? media.retry() : p.onMediaChange({ micOn: !p.media.micOn }));
@@ -65,7 +67,7 @@ export function WaitingRoom(p: WaitingRoomProps) {
 
   return (
     <main
-      className="wr"
+      className="wr min-w-0 wrap-anywhere"
       // The locked form is a blocked screen of its own.
       data-screen={p.locked ? 'blocked' : 'lobby'}
       data-block={p.locked ? 'ROOM_LOCKED' : undefined}
@@ -73,9 +75,13 @@ export function WaitingRoom(p: WaitingRoomProps) {
       data-locked={p.locked ? p.locked.lock : undefined}
     >
       <header className="wr-top">
-        <div>
-          <p className="wr-subject">{[p.header.subjectName, p.header.className].filter(Boolean).join(' · ')}</p>
-          <p className="wr-sub">{sub}</p>
+        <div className="min-w-0">
+          <p className="wr-subject truncate" title={subject || undefined}>
+            {subject}
+          </p>
+          <p className="wr-sub truncate" title={sub || undefined}>
+            {sub}
+          </p>
         </div>
         <span className="wr-signal" data-signal={signal} aria-hidden="true" />
       </header>
@@ -96,8 +102,8 @@ export function WaitingRoom(p: WaitingRoomProps) {
       <section aria-label={t.previewAria} className="wr-preview">
         <figure data-cam={p.media.camOn ? media.cam : 'off'}>
           {p.media.camOn && media.cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="wr-tile-off" />}
-          <figcaption>
-            {t.you} {p.viewerName}
+          <figcaption className="truncate">
+            {t.you} {clipPerson(p.viewerName)}
           </figcaption>
         </figure>
         <Button variant="secondary" student aria-pressed={p.media.micOn} onClick={toggleMic}>

@@ -7,6 +7,7 @@ import { meterBars, type CamStatus, type MicStatus, type NetLevel, type NetStatu
 import type { LocalMedia } from '../livekit/useLocalMedia';
 import type { SpeakerCheck } from './use-speaker-check';
 import { fill, type DeviceCheckTexts } from './device-check-texts';
+import { DEVICE_NAME_MAX, clipText } from '../logic/clip-text';
 
 export interface Item {
   key: 'mic' | 'cam' | 'spk' | 'net';
@@ -54,8 +55,8 @@ export interface MicItemProps {
 }
 
 export function micItem({ t, status, micOn, audioOk, media, fixVariant, listOpen, onToggleList }: MicItemProps): Item {
-  const name = media.mics.length > 1 && media.micLabel ? fill(t.using, { name: media.micLabel }) : null;
-  const nameLine = name ? <p className="dc-using">{name}</p> : null;
+  const name = media.mics.length > 1 && media.micLabel ? fill(t.using, { name: clipText(media.micLabel, DEVICE_NAME_MAX) }) : null;
+  const nameLine = name ? <p className="dc-using truncate">{name}</p> : null;
   const retry = (
     <Button key="retry" variant={fixVariant} student onClick={() => media.retryMic()}>
       {t.retry}
@@ -80,7 +81,7 @@ export function micItem({ t, status, micOn, audioOk, media, fixVariant, listOpen
             // The one in use never changes, so its click is what tests it again.
             onClick={() => m.deviceId === media.currentMicId && media.chooseMic(m.deviceId)}
           />
-          {m.label || fill(t.micN, { n: i + 1 })}
+          {clipText(m.label, DEVICE_NAME_MAX) || fill(t.micN, { n: i + 1 })}
           {m.deviceId === media.currentMicId ? <span> {t.inUse}</span> : null}
         </label>
       ))}

@@ -9,6 +9,7 @@ import type { EngineState } from '../engine/types';
 import { CURSOR_TICK_MS } from './constants';
 import { inView, overlayAt } from './coords';
 import { useDisplay } from '../viewui/view-port';
+import { TAG_NAME_MAX, clipText } from '../../logic/clip-text';
 
 /** Yellow dots would vanish on the white page. */
 export const cursorColor = (color: string): string => (color === 'yellow' || color.toUpperCase() === '#FFD400' ? 'blue' : color);
@@ -36,7 +37,7 @@ export function RemoteCursors({ engine, state }: { engine: BoardEngine; state: E
         return (
           <div key={c.uid} className="bcursor" data-state={c.stale ? 'hidden' : 'shown'} style={{ left: `${at.left}%`, top: `${at.top}%` }}>
             <span className="bcursor__dot" style={{ background: palette[color] ?? `var(--board-ink-${color}, ${color})` }} />
-            {(named || c.uid === state.perm.stage) && c.name && <span className="bcursor__name">{c.name}</span>}
+            {(named || c.uid === state.perm.stage) && c.name && <span className="bcursor__name">{clipText(c.name, TAG_NAME_MAX)}</span>}
           </div>
         );
       })}

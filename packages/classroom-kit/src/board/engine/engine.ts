@@ -38,6 +38,7 @@ import type { ClearTarget } from './teacher';
 import type { AuthorInk, AuthorTag } from '../writers/writers';
 import type { PermDelta } from '../model/ops';
 import type { Background } from '../model/background';
+import { PERSON_NAME_MAX, TITLE_MAX, clipText } from '../../logic/clip-text';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
   BOARD_INK,
@@ -229,7 +230,7 @@ export class BoardEngine {
       endDrawing: (commit) => this.endDrawing(commit),
       permActor: () => this.permActor,
       clearsOf: (id) => this.clears.get(id) ?? [],
-      labelOf: (uid) => this.o.staffLabel?.(uid) ?? this.o.nameOf?.(uid) ?? '',
+      labelOf: (uid) => (this.o.staffLabel || this.o.nameOf ? this.staffLabel(uid) : ''),
       nameOf: (uid) => this.nameOf(uid),
       staff: () => this.staff,
       leadLabel: () => this.lead,
@@ -501,12 +502,15 @@ export class BoardEngine {
     return () => this.drawSubs.delete(cb);
   };
 
+  // Names from the school can be any length; the board shows them in tags,
+  // notices and menus, so they are cut here once.
   nameOf(uid: string): string {
-    return this.o.nameOf?.(uid) ?? uid;
+    return clipText(this.o.nameOf?.(uid) ?? uid, PERSON_NAME_MAX);
   }
 
   staffLabel(uid: string): string {
-    return this.o.staffLabel?.(uid) ?? this.nameOf(uid);
+    const label = this.o.staffLabel?.(uid);
+    return label === undefined ? this.nameOf(uid) : clipText(label, TITLE_MAX);
   }
 
   get paletteColors(): Readonly<Record<string, string>> {

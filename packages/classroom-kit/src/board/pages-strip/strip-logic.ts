@@ -3,13 +3,15 @@
 
 import type { Translate } from '../screens/texts';
 import type { StripPage } from './types';
+import { TITLE_MAX, clipText } from '../../logic/clip-text';
 
 export const STRIP_PAGE_LIMIT = 50;
 
 /** "Trang 3 · Bài tập về nhà" (or the given name with the title). */
 export function thumbName(t: Translate, page: StripPage, n: number, nameOf?: (p: StripPage, n: number) => string): string {
-  const name = nameOf ? nameOf(page, n) : t('pageN', { n });
-  return page.title ? `${name} · ${page.title}` : name;
+  const name = nameOf ? clipText(nameOf(page, n), TITLE_MAX) : t('pageN', { n });
+  const title = clipText(page.title, TITLE_MAX);
+  return title ? `${name} · ${title}` : name;
 }
 
 /** Where Left, Right, Home and End go from page `at` of `count`; null for other keys. */

@@ -6,6 +6,7 @@ import type { BObject } from '../model/types';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { DEFAULT_FONT, FX_MIN, LASER_FADE_MS, SPOTLIGHT_MS, TAG_WEIGHT } from './constants';
 import type { DrawContext } from './context';
+import { TAG_NAME_MAX, clipText } from '../../logic/clip-text';
 import { drawObject } from './objects';
 
 export interface LaserPoint {
@@ -118,9 +119,11 @@ export function drawNameTag(dc: DrawContext, x: number, y: number, name: string,
   const s = dc.scale;
   const m = markerUnit(s, dpr);
   const fontPx = 14 * m;
+  // A tag wider than the page would hide what it points at.
+  const shown = clipText(name, TAG_NAME_MAX);
   c.save();
   c.font = `${TAG_WEIGHT} ${fontPx}px ${dc.font ?? DEFAULT_FONT}`;
-  const w = c.measureText(name).width + 12 * m;
+  const w = c.measureText(shown).width + 12 * m;
   const h = 1.5 * fontPx;
   const area = visible ?? { x: 0, y: 0, w: BOARD_W, h: BOARD_H };
   const left = area.x * s;
@@ -139,7 +142,7 @@ export function drawNameTag(dc: DrawContext, x: number, y: number, name: string,
   c.fillStyle = '#FFFFFF';
   c.textBaseline = 'middle';
   c.textAlign = 'left';
-  c.fillText(name, px + 6 * m, py + h / 2);
+  c.fillText(shown, px + 6 * m, py + h / 2);
   c.restore();
 }
 
@@ -149,7 +152,9 @@ export function drawAuthorTag(dc: DrawContext, x: number, y: number, name: strin
 }
 
 /** The text of the tag over someone's draft. */
-export const typingLabel = (name: string | null | undefined): string => `${name || '—'} đang gõ…`;
+const TYPING = ' đang gõ…';
+// The name gives way so that the whole label fits in a tag.
+export const typingLabel = (name: string | null | undefined): string => `${clipText(name, TAG_NAME_MAX - TYPING.length) || '—'}${TYPING}`;
 
 /** Objects picked out: painted again in the primary colour, thicker, at 0.55. */
 export function drawHighlighted(dc: DrawContext, objects: Iterable<BObject>, primary: string): void {

@@ -12,6 +12,7 @@ import type { BoardSource } from './board-props';
 import type { UiLevel } from './levels';
 import { boardT } from './texts';
 import type { BoardToast } from './toast-of';
+import { clipPerson, clipTitle } from '../../logic/clip-text';
 
 export const REVIEW_TOAST_MS = 4000;
 
@@ -67,14 +68,16 @@ export function BoardReview(p: BoardReviewProps) {
     engine.goPage(p.startPageId);
   }, [engine, p.startPageId]);
   const h = p.header;
-  const sub = [h.className, h.startsAt != null ? reviewDay(h.startsAt, language) : null].filter(Boolean).join(' · ');
+  const sub = [clipTitle(h.className), h.startsAt != null ? reviewDay(h.startsAt, language) : null].filter(Boolean).join(' · ');
+  const subject = clipTitle(h.subjectName);
+  const teacher = clipPerson(h.teacherName);
   return (
     <div className="bst-review">
       <header className="bst-review-bar">
         <div className="bst-review-title">
-          <h1>{h.subjectName || t('reviewTitle')}</h1>
+          <h1>{subject || t('reviewTitle')}</h1>
           {sub && <p>{sub}</p>}
-          {h.teacherName && <p>{h.teacherName}</p>}
+          {teacher && <p>{teacher}</p>}
         </div>
         <div ref={setBar} className="bst-review-chip" />
         <button type="button" className="bst-export" onClick={p.onBack}>

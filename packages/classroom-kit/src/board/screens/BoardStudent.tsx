@@ -22,6 +22,7 @@ import { inkDefaultOf } from './ink-default';
 import { levelAttr, tierT } from './levels';
 import { NoticeBox, OfflineBanner } from './NoticeBox';
 import { formOfAddress, staffLabels } from './notice-text';
+import { TITLE_MAX, clipText } from '../../logic/clip-text';
 import type { PinMark } from './pins';
 import { speak, useCanSpeak } from './speak';
 import { StudentStatus, statusSays } from './StudentStatus';
@@ -222,8 +223,10 @@ function figureName(p: BoardStudentProps, t: ReturnType<typeof boardT>, pageId: 
   const src = p.source;
   if (!src) return undefined;
   if (src.kind === 'screen') return `${t('sharedScreen')}, ${t('strokes', { count })}`;
-  const label = src.pageLabel?.(pageId, n) ?? t('pageN', { n });
-  return `${label}${src.title ? ` · ${src.title}` : ''}, ${t('strokes', { count })}`;
+  const given = src.pageLabel?.(pageId, n);
+  const label = given === undefined ? t('pageN', { n }) : clipText(given, TITLE_MAX);
+  const title = clipText(src.title, TITLE_MAX);
+  return `${label}${title ? ` · ${title}` : ''}, ${t('strokes', { count })}`;
 }
 
 function Pins(props: { engine: BoardEngine; pins: readonly (PinMark & { pageId?: string })[]; armed: boolean; onPin?: (x: number, y: number) => void; label: string; catchLabel: string; viewPageId: string }) {

@@ -4,6 +4,7 @@
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import { Icon } from '../../components/icon';
 import { pinAt, pinPlace, type PinMark, type PinView } from './pins';
+import { TAG_NAME_MAX, clipText } from '../../logic/clip-text';
 import './student.css';
 
 export interface HandPinLayerProps {
@@ -35,7 +36,7 @@ export function HandPinLayer({ view, pins, armed, onPin, label, catchLabel }: Ha
           {shown.map(({ p, at }) => (
             <li key={p.id} className="bst-pin" data-mine={p.mine ? '' : undefined} style={{ left: `${at!.left}%`, top: `${at!.top}%` }}>
               <Icon name="ph-hand" small />
-              <span className="bst-pin-name">{p.name}</span>
+              <span className="bst-pin-name">{clipText(p.name, TAG_NAME_MAX)}</span>
             </li>
           ))}
         </ul>

@@ -3,6 +3,7 @@
 import type { BoardNotice } from '../engine/types';
 import { tierKey, type UiLevel } from './levels';
 import { hasKey, type Translate } from './texts';
+import { PERSON_NAME_MAX, clipText } from '../../logic/clip-text';
 
 /** Engine notice → the level sentence key that replaces it. */
 export const LEVEL_NOTICE_KEYS: Readonly<Record<string, string>> = {
@@ -41,7 +42,7 @@ export interface StaffMember {
 
 /** "Thầy An", "Cô Lan", "Giáo viên Minh" for the lead; "Trợ giảng Hà" for an assistant. */
 export function formOfAddress(t: Translate, name: string, role: 'lead' | 'assistant', gender?: Gender): string {
-  const n = name.trim();
+  const n = clipText(name, PERSON_NAME_MAX);
   if (!n) return t('addrNobody');
   if (role === 'assistant') return t('addrAssistant', { name: n });
   return t(gender === 'MALE' ? 'addrMale' : gender === 'FEMALE' ? 'addrFemale' : 'addrTeacher', { name: n });
