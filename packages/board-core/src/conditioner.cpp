@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/saturate.hpp"
+#include "limits.hpp"
+
 namespace bc {
 
 namespace {
@@ -21,7 +24,7 @@ constexpr std::size_t kCornerWalk = 256;
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  auto i = static_cast<std::size_t>(std::floor(p * static_cast<double>(v.size() - 1) + 0.5));
+  auto i = saturate<std::size_t>(std::floor(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[std::min(i, v.size() - 1)];
 }
 
@@ -43,8 +46,12 @@ void smooth(std::vector<double>& e, const std::vector<double>& centre, double ha
 void InkCond::begin(double qx, double qy, double x, double y, double t, std::uint32_t min_after) {
   *this = InkCond{};
   bool grid = std::isfinite(qx) && std::isfinite(qy) && qx > 0 && qy > 0;
-  qx_ = grid ? qx : 0;
-  qy_ = grid ? qy : 0;
+  // A quantum is a pointer step in board units; beyond the coordinate
+  // limit it would let estimates stray past any f32.
+  qx_ = grid ? std::min(qx, kCoordLimit) : 0;
+  qy_ = grid ? std::min(qy, kCoordLimit) : 0;
+  x = clamp_coord(x);
+  y = clamp_coord(y);
   q_ = std::max(qx_, qy_);
   min_after_ = std::min(min_after, kMaxLookahead);
   live_ = true;
@@ -252,6 +259,8 @@ void InkCond::push(const std::vector<double>& samples, double now, Update& out) 
   for (std::size_t k = 0; k + 2 < samples.size(); k += 3) {
     double x = samples[k], y = samples[k + 1], t = samples[k + 2];
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(t)) continue;
+    x = clamp_coord(x);
+    y = clamp_coord(y);
     received_ += 1;
     if (x == rx_.back() && y == ry_.back()) continue;
     rx_.push_back(x);
@@ -288,7 +297,7 @@ void InkCond::end(double now, double delta, End& out) {
       cy[i] = emitted_[2 * i + 1];
     }
     std::vector<double> sx = cx, sy = cy;
-    int rounds = static_cast<int>(std::clamp(120000.0 / static_cast<double>(m), 10.0, 60.0));
+    int rounds = saturate<int>(std::clamp(120000.0 / static_cast<double>(m), 10.0, 60.0));
     smooth(sx, cx, delta * qx_, 0, 1, m, rounds, nullptr);
     smooth(sy, cy, delta * qy_, 0, 1, m, rounds, nullptr);
     for (std::size_t i = 0; i < m; ++i) {

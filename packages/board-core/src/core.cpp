@@ -1,9 +1,11 @@
 #include "core.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "limits.hpp"
 #include "ops.hpp"
 #include "brush/brush.hpp"
 #include "state.hpp"
@@ -63,8 +65,12 @@ std::uint32_t outline(std::uint32_t brush, double size, const float* points, std
   std::vector<float> pts(points, points + (count & ~static_cast<std::size_t>(1)));
   auto& o = out();
   o.clear();
-  for (float v : pts)
+  for (float& v : pts) {
     if (!(v - v == 0)) return unknown;
+    v = static_cast<float>(clamp_coord(v));
+  }
+  // Non-finite counts as 0 (outline_v1), and so does a negative size.
+  if (std::isfinite(size)) size = clamp_size(size);
   std::vector<float> poly = outline_v1(pts, size, unknown != 0);
   o.resize(poly.size() * sizeof(float));
   if (!poly.empty()) std::memcpy(o.data(), poly.data(), o.size());

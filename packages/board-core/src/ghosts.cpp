@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/saturate.hpp"
+#include "limits.hpp"
 #include "records.hpp"
 #include "wire.hpp"
 
@@ -145,16 +147,19 @@ void Ghosts::recv(const Frame& f, double now, double wall) {
     g.page = f.page_id;
   }
   if (!f.style.color.empty()) g.style = f.style;
-  // Delta-coded tenths, each frame's first point absolute.
+  // Delta-coded tenths, each frame's first point absolute. The sums are
+  // exact (a record holds under 2^30 values of at most 2^31 each); what
+  // lies beyond the largest stored coordinate is drawn on it.
   std::int64_t px = 0, py = 0;
-  std::size_t n = f.points.size() / 2;
-  bool times = f.t_ms.size() == n;
+  std::size_t given = f.points.size() / 2;
+  bool times = f.t_ms.size() == given;
+  std::size_t n = std::min(given, kMaxGhostPoints - g.t.size());
   double arrival_t = now - g.origin;
   for (std::size_t i = 0; i < n; ++i) {
     px += f.points[2 * i];
     py += f.points[2 * i + 1];
-    g.pts.push_back(static_cast<float>(static_cast<double>(px) / 10));
-    g.pts.push_back(static_cast<float>(static_cast<double>(py) / 10));
+    g.pts.push_back(static_cast<float>(static_cast<double>(clamp_tenths(px)) / 10));
+    g.pts.push_back(static_cast<float>(static_cast<double>(clamp_tenths(py)) / 10));
     double t = times ? static_cast<double>(f.t_ms[i]) : arrival_t;
     if (!g.t.empty()) t = std::max(t, g.t.back());
     g.t.push_back(t);
@@ -220,7 +225,7 @@ void Ghosts::advance(Ghost& g, double now) {
   if (g.catching) {
     double k = std::min(1.0, (now - g.catch_start) / g.catch_ms);
     // The first point shows at once; the rest follow over the catch-up time.
-    auto step = static_cast<std::size_t>(std::ceil(k * static_cast<double>(due - g.catch_from)));
+    auto step = saturate<std::size_t>(std::ceil(k * static_cast<double>(due - g.catch_from)));
     auto target = g.catch_from + std::max<std::size_t>(1, step);
     g.played = std::max(g.played, std::min(target, due));
     if (k >= 1) g.catching = false;

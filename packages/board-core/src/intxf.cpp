@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brush/round.hpp"
+#include "brush/saturate.hpp"
 
 namespace bc {
 
@@ -49,7 +50,7 @@ std::optional<IntXf> xf_from_f64(const double (&v)[8]) {
     // Every valid field lies well inside ±2^53; the range test comes first
     // so that the cast is always defined.
     if (!(std::fabs(v[i]) <= 1e15) || std::floor(v[i]) != v[i]) return std::nullopt;
-    out[i] = static_cast<std::int64_t>(v[i]);
+    out[i] = saturate<std::int64_t>(v[i]);
   }
   IntXf t{out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7]};
   if (!xf_valid(t)) return std::nullopt;
@@ -115,7 +116,7 @@ std::optional<IntXf> xf_from_matrix(const double (&m)[6], double rot_rad, double
       round_half_away(m[3] * 1e6),
       round_half_away(m[4] * 10),
       round_half_away(m[5] * 10),
-      static_cast<double>(norm_cdeg(static_cast<std::int64_t>(r))),
+      static_cast<double>(norm_cdeg(saturate<std::int64_t>(r))),
       round_half_away(scale * 1e6),
   };
   return xf_from_f64(v);

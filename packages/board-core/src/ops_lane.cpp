@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/saturate.hpp"
+#include "limits.hpp"
 #include "ops_impl.hpp"
 #include "records.hpp"
 
@@ -14,13 +16,15 @@ constexpr double kMinStep = 0.75;
 // Least time between two frames of the own stroke.
 constexpr double kFrameGapMs = 18;
 
+constexpr double kTenthsMax = static_cast<double>(kCoordMaxTenths);
+
 std::int32_t wire_tenths(float v) {
   double t = std::floor(static_cast<double>(v) * 10 + 0.5);
-  return static_cast<std::int32_t>(std::clamp(t, -1073741823.0, 1073741823.0));
+  return saturate<std::int32_t>(std::clamp(t, -kTenthsMax, kTenthsMax));
 }
 
 std::uint32_t wire_pressure(double p) {
-  return static_cast<std::uint32_t>(std::clamp(std::floor(p * 1023 + 0.5), 0.0, 1023.0));
+  return saturate<std::uint32_t>(std::clamp(std::floor(p * 1023 + 0.5), 0.0, 1023.0));
 }
 
 void add_point(OwnLane& own, float x, float y, double t, double pressure) {
@@ -47,7 +51,7 @@ Frame own_frame(OwnLane& own, double wall, bool end) {
     px = x;
     py = y;
     double dt = std::floor(own.times[i] - own.start + 0.5);
-    f.t_ms.push_back(static_cast<std::uint32_t>(std::clamp(dt, 0.0, 4294967295.0)));
+    f.t_ms.push_back(saturate<std::uint32_t>(dt));
     if (own.has_pressure && i < own.pressure.size()) f.pressure.push_back(own.pressure[i]);
   }
   f.sent_ms = wall;
@@ -63,7 +67,7 @@ Frame own_frame(OwnLane& own, double wall, bool end) {
 bool op_own_begin(State& s, Reader& r, Writer& w) {
   std::string id(r.str()), page(r.str());
   Style style = read_style(r);
-  double x = r.fin(), y = r.fin(), now = r.fin(), wall = r.fin();
+  double x = clamp_coord(r.fin()), y = clamp_coord(r.fin()), now = r.fin(), wall = r.fin();
   bool has_pressure = r.boolean();
   double pressure = r.fin();
   if (!r.done()) return false;
@@ -98,7 +102,7 @@ bool op_own_begin(State& s, Reader& r, Writer& w) {
 }
 
 bool op_own_point(State& s, Reader& r, Writer& w) {
-  double x = r.fin(), y = r.fin(), now = r.fin();
+  double x = clamp_coord(r.fin()), y = clamp_coord(r.fin()), now = r.fin();
   r.boolean();
   double pressure = r.fin();
   if (!r.done() || !s.own.active) return false;
@@ -155,12 +159,13 @@ bool op_own_push(State& s, Reader& r, Writer&) {
   if (!r.done() || pts.size() % 3 != 0 || !s.own.active) return false;
   OwnLane& own = s.own;
   for (std::size_t i = 0; i < pts.size(); i += 3) {
-    add_point(own, static_cast<float>(pts[i]), static_cast<float>(pts[i + 1]), pts[i + 2], 0);
+    double x = clamp_coord(pts[i]), y = clamp_coord(pts[i + 1]);
+    add_point(own, static_cast<float>(x), static_cast<float>(y), pts[i + 2], 0);
     // The filter follows, so raw points after conditioned ones join smoothly.
-    own.fx.reset(pts[i]);
-    own.fy.reset(pts[i + 1]);
-    own.raw_x = pts[i];
-    own.raw_y = pts[i + 1];
+    own.fx.reset(x);
+    own.fy.reset(y);
+    own.raw_x = x;
+    own.raw_y = y;
   }
   return true;
 }

@@ -1,6 +1,9 @@
 // The class view and the transform gestures of a selection: the requests
 // read and checked, the replies written.
+#include <cmath>
+
 #include "gesture.hpp"
+#include "limits.hpp"
 #include "ops_impl.hpp"
 #include "records.hpp"
 #include "services.hpp"
@@ -118,10 +121,10 @@ bool op_vs_tick(State& s, Reader& r, Writer& w) {
 bool op_xf_hit(State&, Reader& r, Writer& w) {
   HitArgs a;
   a.frame = read_obb(r);
-  a.x = r.fin();
-  a.y = r.fin();
-  a.tol = r.fin();
-  a.rot_gap = r.fin();
+  a.x = clamp_coord(r.fin());
+  a.y = clamp_coord(r.fin());
+  a.tol = clamp_coord(r.fin());
+  a.rot_gap = clamp_coord(r.fin());
   a.corners = r.boolean();
   a.edges = r.boolean();
   a.rotate = r.boolean();
@@ -133,17 +136,19 @@ bool op_xf_hit(State&, Reader& r, Writer& w) {
 bool op_xf_begin(State& s, Reader& r, Writer&) {
   std::uint8_t handle = r.u8();
   Obb o = read_obb(r);
-  double x = r.fin(), y = r.fin();
+  double x = clamp_coord(r.fin()), y = clamp_coord(r.fin());
   bool free = r.boolean();
   std::vector<double> xs = r.f64s(), ys = r.f64s();
-  double tol = r.fin(), min = r.fin();
+  for (auto* v : {&xs, &ys})
+    for (double& t : *v) t = std::isfinite(t) ? clamp_coord(t) : t;
+  double tol = clamp_coord(r.fin()), min = clamp_coord(r.fin());
   if (!r.done() || handle >= kHandleCount) return false;
   s.xf.begin(handle, o, x, y, free, xs, ys, tol, min);
   return true;
 }
 
 bool op_xf_update(State& s, Reader& r, Writer& w) {
-  double x = r.fin(), y = r.fin();
+  double x = clamp_coord(r.fin()), y = clamp_coord(r.fin());
   bool shift = r.boolean(), alt = r.boolean();
   if (!r.done() || !s.xf.active) return false;
   XfStep st = s.xf.update(x, y, shift, alt);

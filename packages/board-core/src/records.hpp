@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "limits.hpp"
 #include "state.hpp"
 #include "wire.hpp"
 
@@ -77,10 +78,10 @@ inline void write_view(Writer& w, const View& v) {
 
 inline Obb read_obb(Reader& r) {
   Obb o;
-  o.cx = r.fin();
-  o.cy = r.fin();
-  o.w = r.fin();
-  o.h = r.fin();
+  o.cx = clamp_coord(r.fin());
+  o.cy = clamp_coord(r.fin());
+  o.w = clamp_coord(r.fin());
+  o.h = clamp_coord(r.fin());
   o.rot = r.fin();
   return o;
 }
@@ -93,12 +94,14 @@ inline void write_obb(Writer& w, const Obb& o) {
   w.f64(o.rot);
 }
 
-// x, y pairs, every value finite.
+// x, y pairs, every value finite, within the coordinate limit.
 inline std::vector<float> read_points(Reader& r) {
   std::vector<float> p = r.f32s();
   if (p.size() % 2 != 0) r.fail();
-  for (float v : p)
+  for (float& v : p) {
     if (!std::isfinite(v)) r.fail();
+    v = static_cast<float>(clamp_coord(v));
+  }
   return p;
 }
 

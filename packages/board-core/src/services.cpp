@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "brush/saturate.hpp"
 #include "intxf.hpp"
 #include "brush/brush.hpp"
 
@@ -30,7 +31,7 @@ double Ring::percentile(double p) const {
   if (values_.empty()) return 0;
   std::vector<double> sorted(values_);
   std::sort(sorted.begin(), sorted.end());
-  auto i = static_cast<std::size_t>(std::floor(p * static_cast<double>(sorted.size() - 1) + 0.5));
+  auto i = saturate<std::size_t>(std::floor(p * static_cast<double>(sorted.size() - 1) + 0.5));
   return sorted[std::min(i, sorted.size() - 1)];
 }
 
@@ -45,7 +46,7 @@ Bucket::Grant Bucket::take(double now, std::uint32_t wanted) {
   double granted = std::floor(std::min(static_cast<double>(wanted), tokens_));
   tokens_ -= granted;
   double wait = tokens_ < 1 ? (1 - tokens_) * 1000.0 / 40.0 : 0;
-  return {static_cast<std::uint32_t>(granted), wait};
+  return {saturate<std::uint32_t>(granted), wait};
 }
 
 std::optional<std::string_view> status_text(std::string_view code) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/round.hpp"
+#include "brush/saturate.hpp"
 
 namespace bc {
 
@@ -80,8 +81,8 @@ View clamp_view(View v) {
 }
 
 WireView wire_of(const View& v) {
-  return {static_cast<std::int32_t>(round_half_up(v.x * 10)), static_cast<std::int32_t>(round_half_up(v.y * 10)),
-          static_cast<std::uint32_t>(round_half_up(v.zoom * 1000))};
+  return {saturate<std::int32_t>(round_half_up(v.x * 10)), saturate<std::int32_t>(round_half_up(v.y * 10)),
+          saturate<std::uint32_t>(round_half_up(v.zoom * 1000))};
 }
 
 void ViewMachine::role(std::uint8_t r) {

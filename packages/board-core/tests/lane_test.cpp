@@ -10,6 +10,7 @@
 
 #include "call.hpp"
 #include "ghosts.hpp"
+#include "limits.hpp"
 #include "ops.hpp"
 #include "records.hpp"
 #include "state.hpp"
@@ -390,6 +391,45 @@ TEST(Ghosts, LimitsDropTheEndedOrLeastRecentlySeen) {
   Handle a;
   for (int i = 0; i < 300; ++i) recv(a, {.id = "s" + std::to_string(i), .uid = "u" + std::to_string(i), .xy = {1, 1}, .t = {0}, .sent = kWall}, i, kWall + 5);
   EXPECT_EQ(bc::state_of(a)->ghosts.authors(), 256u);
+}
+
+// A peer's frames are sint32 deltas: their sums run far past any page, and
+// a sender may stream without end. Points beyond the largest stored
+// coordinate lie on it; a ghost keeps at most kMaxGhostPoints.
+TEST(Ghosts, FarPointsLieOnTheLimitAndEndlessStreamsStopGrowing) {
+  Handle h;
+  view(h, "p1");
+  constexpr std::int32_t kBig = 2147483647;
+  auto raw = [&](std::uint32_t frame, std::vector<std::int32_t> deltas, double now) {
+    bc::Frame f;
+    f.stroke_id = "far";
+    f.page_id = "p1";
+    f.uid = "u1";
+    f.style = {1, "red", 4, 1};
+    f.frame = frame;
+    f.points = std::move(deltas);
+    f.t_ms.assign(f.points.size() / 2, 0);
+    ASSERT_TRUE(call(h, bc::RECV, [&](Writer& w) {
+      bc::write_frame(w, f);
+      w.f64(now);
+      w.f64(kWall);
+    }));
+  };
+  // Out past the limit and back: the sums stay exact, only what is drawn is clamped.
+  raw(0, {kBig, -kBig, kBig, -kBig, -kBig, kBig, -kBig, kBig, 5, 5}, 0);
+  Tick t = tick(h, 1);
+  ASSERT_EQ(t.deltas.size(), 1u);
+  const float lim = static_cast<float>(bc::kCoordLimit);
+  EXPECT_EQ(t.deltas[0].points, (std::vector<float>{lim, -lim, lim, -lim, lim, -lim, 0, 0, 0.5f, 0.5f}));
+
+  // 40 frames of 1,000 points: the ghost reports the first kMaxGhostPoints.
+  std::vector<std::int32_t> steps(2000, 1);
+  for (std::uint32_t k = 1; k <= 40; ++k) raw(k, steps, 1);
+  std::size_t shown = 5;
+  for (const auto& d : tick(h, 2).deltas) shown += d.points.size() / 2;
+  EXPECT_EQ(shown, bc::kMaxGhostPoints);
+  for (std::uint32_t k = 41; k <= 43; ++k) raw(k, steps, 3);
+  EXPECT_TRUE(tick(h, 4).deltas.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "round.hpp"
+#include "saturate.hpp"
 
 namespace bc {
 
@@ -52,7 +53,7 @@ std::vector<double> arc_lengths(const float* points, std::size_t n) {
 }
 
 std::uint8_t factor_byte(double factor) {
-  return static_cast<std::uint8_t>(round_half_away(255 * std::clamp(factor / 2, 0.0, 1.0)));
+  return saturate<std::uint8_t>(round_half_away(255 * std::clamp(factor / 2, 0.0, 1.0)));
 }
 
 std::vector<std::uint8_t> pen_ink(const std::vector<float>& points, const std::vector<double>& times, bool finished) {
@@ -93,7 +94,7 @@ std::vector<double> read_factors(const std::vector<std::uint8_t>& ink, std::size
     std::size_t b = i;
     if (len != n && n >= 2) {
       double at = round_half_up(static_cast<double>(i) * static_cast<double>(len - 1) / static_cast<double>(n - 1));
-      b = static_cast<std::size_t>(at);
+      b = saturate<std::size_t>(at);
     }
     b = std::min(b, len - 1);
     f[i] = 2.0 * ink[b] / 255.0;

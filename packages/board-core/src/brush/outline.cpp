@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "saturate.hpp"
+#include "work.hpp"
+
 namespace bc {
 
 namespace {
@@ -36,8 +39,10 @@ class Path {
   void quad_to(Pt c, Pt to) {
     double ddx = at_.x - 2 * c.x + to.x, ddy = at_.y - 2 * c.y + to.y;
     double dev = std::hypot(ddx, ddy) / 4;  // largest offset of one chord
-    int steps = static_cast<int>(std::clamp(std::ceil(std::sqrt(dev / kTolerance)), 1.0, 16.0));
+    // Saturated: a curve whose size overflowed gives NaN here.
+    int steps = std::max(1, saturate<int>(std::clamp(std::ceil(std::sqrt(dev / kTolerance)), 1.0, 16.0)));
     Pt from = at_;
+    brush_steps() += static_cast<std::uint64_t>(steps);
     for (int k = 1; k <= steps; ++k) {
       double t = static_cast<double>(k) / steps, u = 1 - t;
       line_to({u * u * from.x + 2 * u * t * c.x + t * t * to.x, u * u * from.y + 2 * u * t * c.y + t * t * to.y});
@@ -58,8 +63,9 @@ class Path {
     line_to({c.x + r * std::cos(start), c.y + r * std::sin(start)});
     if (sweep == 0 || r <= 0) return;
     double step = r > kTolerance ? 2 * std::acos(1 - kTolerance / r) : kPi / 2;
-    int steps = static_cast<int>(std::clamp(std::ceil(sweep / step), 2.0, 64.0));
+    int steps = std::max(2, saturate<int>(std::clamp(std::ceil(sweep / step), 2.0, 64.0)));
     double dir = anticlockwise ? -1 : 1;
+    brush_steps() += static_cast<std::uint64_t>(steps);
     for (int k = 1; k <= steps; ++k) {
       double a = start + dir * sweep * k / steps;
       line_to({c.x + r * std::cos(a), c.y + r * std::sin(a)});

@@ -6,6 +6,8 @@
 #include "fit.hpp"
 #include "ink.hpp"
 #include "round.hpp"
+#include "saturate.hpp"
+#include "work.hpp"
 
 namespace bc {
 
@@ -40,7 +42,7 @@ double dist(Vec a, Vec b) {
 class Gauss {
  public:
   Gauss(double sigma, double reach) : sigma_(sigma) {
-    std::size_t n = static_cast<std::size_t>(std::ceil(reach * kPerUnit)) + 2;
+    std::size_t n = saturate<std::size_t>(std::ceil(reach * kPerUnit)) + 2;
     table_.resize(n);
     limit_ = static_cast<double>(n - 1);
     for (std::size_t i = 0; i < n; ++i) {
@@ -51,7 +53,7 @@ class Gauss {
   double operator()(double d) const {
     double x = std::fabs(d) * kPerUnit;
     if (!(x < limit_)) return std::exp(-d * d / (2 * sigma_ * sigma_));
-    std::size_t i = static_cast<std::size_t>(x);
+    std::size_t i = saturate<std::size_t>(x);
     double t = x - static_cast<double>(i);
     return table_[i] + (table_[i + 1] - table_[i]) * t;
   }
@@ -158,7 +160,9 @@ Curve centre_line(const std::vector<Vec>& P, const std::vector<bool>& corner) {
       p3 = P[i + 2];
     double t0 = 0, t1 = knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
     double chord = dist(p1, p2);
-    std::size_t m = static_cast<std::size_t>(std::max(1.0, std::ceil(chord / kCurveStep)));
+    // The arc is bounded before this runs, and so is the sum of these.
+    std::size_t m = std::max<std::size_t>(1, saturate<std::size_t>(std::ceil(chord / kCurveStep)));
+    brush_steps() += m;
     for (std::size_t k = 1; k < m; ++k) {
       double f = static_cast<double>(k) / static_cast<double>(m);
       c.p.push_back(catmull(p0, p1, p2, p3, t0, t1, t2, t3, t1 + (t2 - t1) * f));
@@ -206,6 +210,7 @@ std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t 
   for (std::size_t k = 0;; ++k) {
     double at = kSampleStep * static_cast<double>(k);
     if (k > 0 && total - at < kSampleStep / 2) break;
+    ++brush_steps();
     while (seg + 1 < b && s[seg + 1 - a] < at) ++seg;
     double span = s[seg + 1 - a] - s[seg - a];
     double t = span > 0 ? (at - s[seg - a]) / span : 0;
@@ -235,7 +240,7 @@ void smooth_line(std::vector<Vec>& p, const std::vector<double>& sa) {
   std::vector<Vec> out(p);
   for (std::size_t i = 1; i < last; ++i) {
     double w = std::min({kLineReach, sa[i], total - sa[i]});
-    std::size_t k = std::min(static_cast<std::size_t>(w / kSampleStep + 1e-9), i);
+    std::size_t k = std::min(saturate<std::size_t>(w / kSampleStep + 1e-9), i);
     double ax = 0, ay = 0, sum = 0;
     for (std::size_t j = i - k; j <= i + k && j < last; ++j) {
       double g = by_step[j > i ? j - i : i - j];
@@ -290,7 +295,8 @@ Piece fit_piece(const std::vector<Vec>& sm, const std::vector<double>& sa) {
     fit_cubics(sm.data() + a, b - a + 1, t1, t2, lim, cubics);
     for (const Cubic& c : cubics) {
       double ch = dist(c.p0, c.p3);
-      int steps = static_cast<int>(std::max(2.0, std::ceil(ch / kFlatStep)));
+      int steps = std::max(2, saturate<int>(std::ceil(ch / kFlatStep)));
+      brush_steps() += static_cast<std::uint64_t>(steps);
       for (int k = 1; k <= steps; ++k) {
         Vec q = k == steps ? c.p3 : bezier_at(c, static_cast<double>(k) / steps);
         arc += dist(q, at);
@@ -400,7 +406,7 @@ std::optional<InkShape> pen_shape(const std::vector<float>& points, const std::v
   std::vector<double> body(N);
   for (std::size_t i = 0; i < N; ++i) {
     double x = std::clamp(src[i], 0.0, static_cast<double>(n - 1));
-    std::size_t lo = std::min(static_cast<std::size_t>(x), n - 2);
+    std::size_t lo = std::min(saturate<std::size_t>(x), n - 2);
     body[i] = f[lo] + (f[lo + 1] - f[lo]) * (x - static_cast<double>(lo));
   }
   if (N >= 3) {
@@ -431,7 +437,7 @@ std::optional<InkShape> pen_shape(const std::vector<float>& points, const std::v
         double span = static_cast<double>(N - 1 - ts);
         double prev = -INFINITY;
         for (int k = 0; k <= 12; ++k) {
-          std::size_t idx = ts + static_cast<std::size_t>(round_half_up(k * span / 12));
+          std::size_t idx = ts + saturate<std::size_t>(round_half_up(k * span / 12));
           Vec d = sub(out[idx], out[ts]);
           double pos = std::clamp((d.x * chord.x + d.y * chord.y) / c2, 0.0, 1.0);
           if (pos > prev) {

@@ -31,6 +31,7 @@ import {
   type WireView,
   type XfHandle,
 } from './records';
+import { coreCoord, corePressure, coreQuantum, writeTriples } from './limits';
 import { decode, type CoreRuntime } from './runtime';
 import { Writer, type Reader } from './wire';
 
@@ -216,7 +217,7 @@ export class BoardCore {
       (w) => {
         w.str(strokeId).str(pageId);
         writeStyle(w, style);
-        w.f64(x).f64(y).f64(now).f64(wall).bool(pressure !== undefined).f64(pressure ?? 0);
+        w.f64(coreCoord(x)).f64(coreCoord(y)).f64(now).f64(wall).bool(pressure !== undefined).f64(corePressure(pressure ?? 0));
       },
       (r) => {
         const out: OwnBegun = { x: r.f32(), y: r.f32() };
@@ -230,7 +231,7 @@ export class BoardCore {
   ownPoint(x: number, y: number, now: number, pressure?: number): { x: number; y: number } | 'skip' | undefined {
     return this.run(
       OP.OWN_POINT,
-      (w) => w.f64(x).f64(y).f64(now).bool(pressure !== undefined).f64(pressure ?? 0),
+      (w) => w.f64(coreCoord(x)).f64(coreCoord(y)).f64(now).bool(pressure !== undefined).f64(corePressure(pressure ?? 0)),
       (r) => (r.bool() ? { x: r.f32(), y: r.f32() } : ('skip' as const)),
     );
   }
@@ -251,7 +252,7 @@ export class BoardCore {
 
   /** Already conditioned points as x, y, t triples. */
   ownPush(points: ArrayLike<number>): boolean {
-    return this.act(OP.OWN_PUSH, (w) => w.f64s(points));
+    return this.act(OP.OWN_PUSH, (w) => writeTriples(w, points));
   }
 
   recv(frame: CoreFrame, now: number, wall: number): boolean {
@@ -360,20 +361,20 @@ export class BoardCore {
         w.u8(VIEW_KINDS[input.kind]);
         switch (input.kind) {
           case 'zoomAt':
-            w.f64(input.u).f64(input.v).f64(input.factor);
+            w.f64(coreCoord(input.u)).f64(coreCoord(input.v)).f64(coreCoord(input.factor));
             break;
           case 'pan':
-            w.f64(input.du).f64(input.dv);
+            w.f64(coreCoord(input.du)).f64(coreCoord(input.dv));
             break;
           case 'step':
-            w.f64(input.dir).f64(input.u).f64(input.v);
+            w.f64(input.dir).f64(coreCoord(input.u)).f64(coreCoord(input.v));
             break;
           case 'set':
-            w.f64(input.x).f64(input.y).f64(input.zoom);
+            w.f64(coreCoord(input.x)).f64(coreCoord(input.y)).f64(coreCoord(input.zoom));
             break;
           case 'pinch':
-            w.f64(input.start.x).f64(input.start.y).f64(input.start.zoom);
-            for (const [x, y] of [input.a0, input.b0, input.a1, input.b1]) w.f64(x).f64(y);
+            w.f64(coreCoord(input.start.x)).f64(coreCoord(input.start.y)).f64(coreCoord(input.start.zoom));
+            for (const [x, y] of [input.a0, input.b0, input.a1, input.b1]) w.f64(coreCoord(x)).f64(coreCoord(y));
             break;
         }
         w.f64(now);
@@ -425,7 +426,7 @@ export class BoardCore {
         OP.XF_HIT,
         (w) => {
           writeObb(w, a.frame);
-          w.f64(a.x).f64(a.y).f64(a.tol).f64(a.rotGap).bool(a.corners).bool(a.edges).bool(a.rotate);
+          w.f64(coreCoord(a.x)).f64(coreCoord(a.y)).f64(coreCoord(a.tol)).f64(coreCoord(a.rotGap)).bool(a.corners).bool(a.edges).bool(a.rotate);
         },
         (r) => handleName(r.u8()),
       ) ?? 'none'
@@ -436,14 +437,15 @@ export class BoardCore {
     return this.act(OP.XF_BEGIN, (w) => {
       w.u8(HANDLE_CODES.get(a.handle) ?? 0);
       writeObb(w, a.frame);
-      w.f64(a.x).f64(a.y).bool(a.freeCorners).f64s(a.snapXs).f64s(a.snapYs).f64(a.snapTol).f64(a.minSize);
+      w.f64(coreCoord(a.x)).f64(coreCoord(a.y)).bool(a.freeCorners).f64s(a.snapXs.map(coreCoord)).f64s(a.snapYs.map(coreCoord));
+      w.f64(coreCoord(a.snapTol)).f64(coreCoord(a.minSize));
     });
   }
 
   xfUpdate(x: number, y: number, shift: boolean, alt: boolean): XfUpdate | undefined {
     return this.run(
       OP.XF_UPDATE,
-      (w) => w.f64(x).f64(y).bool(shift).bool(alt),
+      (w) => w.f64(coreCoord(x)).f64(coreCoord(y)).bool(shift).bool(alt),
       (r) => {
         const m: XfUpdate['m'] = [r.f64(), r.f64(), r.f64(), r.f64(), r.f64(), r.f64()];
         const rot = r.f64();
@@ -523,14 +525,14 @@ export class InkConditioner {
       this.handle = this.rt.newHandle();
       if (this.handle === 0) return false;
     }
-    const req = new Writer().f64(qx).f64(qy).f64(x).f64(y).f64(t).u32(minAfter).bytes();
+    const req = new Writer().f64(coreQuantum(qx)).f64(coreQuantum(qy)).f64(coreCoord(x)).f64(coreCoord(y)).f64(t).u32(minAfter).bytes();
     this.live = this.rt.call(this.handle, OP.IC_BEGIN, req) !== undefined;
     return this.live;
   }
 
   /** Samples as x, y, t triples. */
   push(samples: ArrayLike<number>, now: number): CondUpdate | undefined {
-    return this.liveCall(OP.IC_PUSH, new Writer().f64s(samples).f64(now), readCondUpdate);
+    return this.liveCall(OP.IC_PUSH, writeTriples(new Writer(), samples).f64(now), readCondUpdate);
   }
 
   tick(now: number): CondUpdate | undefined {

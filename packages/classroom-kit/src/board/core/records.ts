@@ -2,6 +2,7 @@
 // function that writes or reads it.
 
 import type { IntXf } from '../transform';
+import { coreCoord } from './limits';
 import type { Reader, Writer } from './wire';
 
 export const ABI_VERSION = 5;
@@ -168,7 +169,7 @@ export function readView(r: Reader): CoreView {
 }
 
 export function writeObb(w: Writer, o: Obb): void {
-  w.f64(o.cx).f64(o.cy).f64(o.w).f64(o.h).f64(o.rot);
+  w.f64(coreCoord(o.cx)).f64(coreCoord(o.cy)).f64(coreCoord(o.w)).f64(coreCoord(o.h)).f64(o.rot);
 }
 
 export function readObb(r: Reader): Obb {

@@ -1,6 +1,7 @@
 // One instance of the board core per page: the calls across the boundary,
 // the scratch buffer, and recovery from traps.
 
+import { coreCoord, coreSize, writeCoords } from './limits';
 import { ABI_VERSION, OP } from './records';
 import { Reader, Writer } from './wire';
 
@@ -147,9 +148,9 @@ export class CoreRuntime {
       if (count > 0) {
         addr = this.reserve(ex, count * 4);
         const dst = new Float32Array(ex.memory.buffer, addr, count);
-        for (let i = 0; i < count; i++) dst[i] = points[i]!;
+        for (let i = 0; i < count; i++) dst[i] = coreCoord(points[i]!);
       }
-      const word = ex.bc_outline(brush >>> 0, size, addr, count) >>> 0;
+      const word = ex.bc_outline(brush >>> 0, coreSize(size), addr, count) >>> 0;
       const n = word & ~UNKNOWN_BRUSH;
       const out = ex.bc_out_ptr() >>> 0;
       const polygon = new Float32Array(ex.memory.buffer.slice(out, out + n * 4));
@@ -159,19 +160,19 @@ export class CoreRuntime {
 
   /** Width bytes of the pressure-style brush, one per point. */
   penInk(points: ArrayLike<number>, times: ArrayLike<number> | null, finished: boolean): Uint8Array | undefined {
-    const w = new Writer().f32s(points).f64s(times ?? []).bool(finished);
+    const w = writeCoords(new Writer(), points).f64s(times ?? []).bool(finished);
     return this.pen(OP.PEN_INK, w, (r) => r.blob());
   }
 
   /** Width bytes for a piece of a stroke whose bytes are known. */
   inkForPiece(whole: ArrayLike<number>, ink: Uint8Array, piece: ArrayLike<number>): Uint8Array | undefined {
-    const w = new Writer().f32s(whole).blob(ink).f32s(piece);
+    const w = writeCoords(writeCoords(new Writer(), whole).blob(ink), piece);
     return this.pen(OP.PEN_PIECE, w, (r) => r.blob());
   }
 
   /** The drawing shape of a pressure-style stroke. */
   inkShape(points: ArrayLike<number>, ink: Uint8Array): InkShape | undefined {
-    const w = new Writer().f32s(points).blob(ink);
+    const w = writeCoords(new Writer(), points).blob(ink);
     return this.pen(OP.PEN_SHAPE, w, (r) => ({
       points: r.f32a(),
       body: r.f64s(),

@@ -16,6 +16,24 @@ describe('Writer', () => {
     expect([r.i32(), r.i32(), r.i32()]).toEqual([-2, 2, 0]);
   });
 
+  // Wrapping modulo 2^32 would make 2^31 negative and a size of -4 huge.
+  it.each<[number, number, number, number]>([
+    [NaN, 0, 0, 0],
+    [Infinity, 2 ** 31 - 1, 2 ** 32 - 1, 255],
+    [-Infinity, -(2 ** 31), 0, 0],
+    [1e30, 2 ** 31 - 1, 2 ** 32 - 1, 255],
+    [-1e30, -(2 ** 31), 0, 0],
+    [2 ** 31, 2 ** 31 - 1, 2 ** 31, 255],
+    [-(2 ** 31) - 1, -(2 ** 31), 0, 0],
+    [2 ** 32, 2 ** 31 - 1, 2 ** 32 - 1, 255],
+    [-4, -4, 0, 0],
+    [256, 256, 256, 255],
+    [4.9, 4, 4, 4],
+  ])('saturates %d: i32 %d, u32 %d, u8 %d', (v, i32, u32, u8) => {
+    const r = new Reader(new Writer().i32(v).u32(v).u8(v).i32s([v]).u32s([v]).bytes());
+    expect([r.i32(), r.u32(), r.u8(), r.i32s()[0], r.u32s()[0]]).toEqual([i32, u32, u8, i32, u32]);
+  });
+
   it('starts at 256 bytes and doubles until the element fits, keeping what was written', () => {
     const w = new Writer();
     expect(w.capacity).toBe(256);

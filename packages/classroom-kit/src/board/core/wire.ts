@@ -5,6 +5,14 @@
 export const SHORT_REPLY = 'board-core: kết quả thiếu byte (lệch ABI?)';
 
 const encoder = new TextEncoder();
+
+// Wrapping modulo 2^32 (what >>> 0 and | 0 do) would turn 2^31 into -2^31
+// and -4 into 4294967292; a record field saturates instead.
+function saturate(v: number, lo: number, hi: number): number {
+  if (v !== v) return 0;
+  const t = Math.trunc(v);
+  return t < lo ? lo : t > hi ? hi : t;
+}
 const decoder = new TextDecoder();
 
 export class Writer {
@@ -40,9 +48,10 @@ export class Writer {
     return at;
   }
 
+  /** Truncated toward zero and saturated, like u32. */
   u8(v: number): this {
     const at = this.room(1);
-    this.buf[at] = v;
+    this.buf[at] = saturate(v, 0, 0xff);
     return this;
   }
 
@@ -50,16 +59,17 @@ export class Writer {
     return this.u8(v ? 1 : 0);
   }
 
+  /** Truncated toward zero and saturated: NaN is 0, a value beyond the range its nearest bound. */
   u32(v: number): this {
     const at = this.room(4);
-    this.view.setUint32(at, v >>> 0, true);
+    this.view.setUint32(at, saturate(v, 0, 0xffffffff), true);
     return this;
   }
 
-  /** Truncated toward zero. */
+  /** Truncated toward zero and saturated, like u32. */
   i32(v: number): this {
     const at = this.room(4);
-    this.view.setInt32(at, Math.trunc(v) | 0, true);
+    this.view.setInt32(at, saturate(v, -0x80000000, 0x7fffffff), true);
     return this;
   }
 

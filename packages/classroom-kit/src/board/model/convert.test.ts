@@ -45,6 +45,20 @@ describe('points', () => {
     expect(decodePoints(w)).toEqual(want);
   });
 
+  // A peer's deltas may sum far past the largest stored coordinate: the
+  // point lies on it, the sum stays exact, and it encodes to itself.
+  const LIM = COORD_MAX / 10;
+  const BIG = 2 ** 31 - 1;
+  it.each([
+    ['out past the limit and back', [BIG, -BIG, BIG, -BIG, -BIG, BIG, -BIG, BIG, 5, 5], [LIM, -LIM, LIM, -LIM, LIM, -LIM, 0, 0, 0.5, 0.5]],
+    ['one step beyond it', [COORD_MAX + 1, -COORD_MAX - 1], [LIM, -LIM]],
+    ['on it', [COORD_MAX, -COORD_MAX], [LIM, -LIM]],
+  ])('decode far points: %s', (_name, w, want) => {
+    const pts = decodePoints(w);
+    expect(pts).toEqual(want);
+    expect(decodePoints(encodePoints(pts))).toEqual(pts);
+  });
+
   it('decodes to the encoded wire values again', () => {
     const pts = [10.04, 20.05, 10.06, 20.04, -3.33, 7.77];
     expect(encodePoints(decodePoints(encodePoints(pts)))).toEqual(encodePoints(pts));
@@ -68,6 +82,11 @@ describe('fromProtoProps', () => {
     ['absent props give empty points', undefined, { points: [] }],
     ['empty props', wire({}), { points: [] }],
     ['box in units', wire({ box: { x: 15, y: -5, w: 100, h: 3 } }), { points: [], box: { x: 1.5, y: -0.5, w: 10, h: 0.3 } }],
+    [
+      'a box beyond the largest stored coordinate lies on it',
+      wire({ box: { x: 2 ** 31 - 1, y: -(2 ** 31), w: 2 ** 30, h: -(2 ** 30) } }),
+      { points: [], box: { x: COORD_MAX / 10, y: -COORD_MAX / 10, w: COORD_MAX / 10, h: -COORD_MAX / 10 } },
+    ],
     ['empty colour and asset are absent', wire({ color: '', assetId: '' }), { points: [] }],
     ['present zeros are kept', wire({ size: 0, fontSize: 0, rotation: 0, text: '' }), { points: [], size: 0, fontSize: 0, rotation: 0, text: '' }],
     ['locked false is kept', wire({ locked: false }), { points: [], locked: false }],

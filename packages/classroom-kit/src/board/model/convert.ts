@@ -13,7 +13,7 @@ import {
 } from '../../generated/moravine/collab/v1/op_pb';
 import type { BObject, BProps, BRun } from './types';
 import { TEXT_OP_BYTES } from './vocab';
-import { s32, tenths, u32, WIRE_SCALE } from './units';
+import { s32, tenths, u32, unitsOfTenths } from './units';
 
 /** Absolute points to delta-coded tenths. A trailing odd value is dropped. */
 export function encodePoints(points: readonly number[]): number[] {
@@ -32,18 +32,23 @@ export function encodePoints(points: readonly number[]): number[] {
   return out;
 }
 
-/** Delta-coded tenths to absolute points in units. A trailing odd value is dropped. */
+/**
+ * Delta-coded tenths to absolute points in units. A trailing odd value is
+ * dropped; a point beyond the largest stored coordinate lies on it.
+ */
 export function decodePoints(wire: readonly number[]): number[] {
   const n = wire.length - (wire.length % 2);
   const out = new Array<number>(n);
   // Sum in integer tenths and divide each sum, so errors never accumulate.
+  // The sums stay exact: an op's few thousand sint32 values add up to far
+  // less than 2^53.
   let x = 0;
   let y = 0;
   for (let i = 0; i < n; i += 2) {
     x += wire[i]!;
     y += wire[i + 1]!;
-    out[i] = x / WIRE_SCALE;
-    out[i + 1] = y / WIRE_SCALE;
+    out[i] = unitsOfTenths(x);
+    out[i + 1] = unitsOfTenths(y);
   }
   return out;
 }
@@ -55,7 +60,7 @@ export function fromProtoProps(p: ObjectProps | undefined): BProps {
   if (p.size !== undefined) out.size = p.size;
   if (p.box) {
     const b = p.box;
-    out.box = { x: b.x / WIRE_SCALE, y: b.y / WIRE_SCALE, w: b.w / WIRE_SCALE, h: b.h / WIRE_SCALE };
+    out.box = { x: unitsOfTenths(b.x), y: unitsOfTenths(b.y), w: unitsOfTenths(b.w), h: unitsOfTenths(b.h) };
   }
   if (p.text !== undefined) out.text = p.text;
   if (p.fontSize !== undefined) out.fontSize = p.fontSize;

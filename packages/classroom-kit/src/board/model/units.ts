@@ -47,6 +47,17 @@ export function tenths(v: number): number {
   return clampRound(v * WIRE_SCALE, -COORD_MAX, COORD_MAX);
 }
 
+/**
+ * Wire tenths as a board-unit coordinate, within the largest stored one: a
+ * peer's sums of sint32 deltas can run far past it, and every client brings
+ * them back the same way (the encoder clamps to the same bound, so what was
+ * decoded encodes to itself).
+ */
+export function unitsOfTenths(t: number): number {
+  const c = t > COORD_MAX ? COORD_MAX : t < -COORD_MAX ? -COORD_MAX : t;
+  return c / WIRE_SCALE;
+}
+
 export function s32(v: number): number {
   return clampRound(v, INT32_MIN, INT32_MAX);
 }
