@@ -116,7 +116,7 @@ TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
                {"1.0.0-rc.1", CheckResult::Kind::NoUpdate}};
   for (const auto& c : cases) {
     Release r;
-    Json manifest = r.publish(c.offered);
+    r.publish(c.offered);
     CheckResult got = r.updater()->check("1.0.0");
     ASSERT_EQ(got.kind, c.kind) << c.offered << " " << got.error;
     if (c.kind != CheckResult::Kind::Available) continue;
@@ -124,7 +124,7 @@ TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
     EXPECT_EQ(got.update->current_version, "1.0.0");
     EXPECT_EQ(got.update->notes, std::optional<std::string>("Sửa lỗi"));
     EXPECT_EQ(got.update->download_url, r.server.url("/release.tar.gz"));
-    EXPECT_EQ(got.update->manifest, manifest);  // force_update stays readable for the service
+    EXPECT_TRUE(got.update->force_update) << c.offered;  // the published manifest forces it
   }
 }
 
@@ -150,6 +150,17 @@ TEST(UpdaterCheckTest, ManifestFailures) {
        RawHttpServer::ok(R"({"version": "2.0.0", "url": "http://x.vn/y", "signature": "s"})"), CheckResult::Kind::Error,
        "download address is refused"},
       {"manifest too long", RawHttpServer::ok(std::string(2'000'000, ' ')), CheckResult::Kind::Error, "limit"},
+      {"text after the object", RawHttpServer::ok(R"({"version": "2.0.0"} {})"), CheckResult::Kind::Error,
+       "not valid JSON"},
+      {"platforms not an object",
+       RawHttpServer::ok(R"({"version": "2.0.0", "url": "https://x.vn/y", "signature": "s", "platforms": []})"),
+       CheckResult::Kind::Error, "no release for linux-x86_64"},
+      {"release not an object",
+       RawHttpServer::ok(R"({"version": "2.0.0", "platforms": {"linux-x86_64": "https://x.vn/y"}})"),
+       CheckResult::Kind::Error, "lacks its url or signature"},
+      {"signature not a text",
+       RawHttpServer::ok(R"({"version": "2.0.0", "platforms": {"linux-x86_64": {"url": "https://x.vn/y", "signature": 5}}})"),
+       CheckResult::Kind::Error, "lacks its url or signature"},
   };
   for (const auto& c : cases) {
     Release r;
@@ -157,6 +168,66 @@ TEST(UpdaterCheckTest, ManifestFailures) {
     CheckResult got = r.updater()->check("1.0.0");
     EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
     EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+  }
+}
+
+// `depth` containers nested under the unread key "extra" of a manifest that
+// offers 2.0.0, inside the top-level object: depth + 1 levels in all.
+std::string nested_manifest(std::size_t depth, const std::string& fill = "") {
+  return R"({"version": "2.0.0", "url": "https://x.vn/y", "signature": "s", "notes": ")" + fill + R"(", "extra": )" +
+         std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+// A hostile server must not be able to crash the client with its manifest:
+// nesting is refused before any document is built, and so is a manifest
+// longer than a manifest ever is.
+TEST(UpdaterCheckTest, HostileManifestsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string body;
+    CheckResult::Kind kind;
+    const char* error_part;
+  } cases[] = {
+      {"200 KB, nested 100,000 deep", nested_manifest(100'000), CheckResult::Kind::Error, "limit"},
+      {"nested 30,000 deep within the size limit", nested_manifest(30'000), CheckResult::Kind::Error, "nested"},
+      {"one level too deep", nested_manifest(32), CheckResult::Kind::Error, "nested"},
+      {"as deep as allowed", nested_manifest(31), CheckResult::Kind::Available, ""},
+      {"brackets inside a text are no nesting", nested_manifest(2, std::string(1000, '[')),
+       CheckResult::Kind::Available, ""},
+      {"64 KB of padding is still a manifest", nested_manifest(1) + std::string(64 * 1024 - 200, ' '),
+       CheckResult::Kind::Available, ""},
+      {"just over 64 KB", nested_manifest(1) + std::string(64 * 1024, ' '), CheckResult::Kind::Error, "limit"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    r.serve("/desktop.json", RawHttpServer::ok(c.body, "application/json"));
+    CheckResult got = r.updater()->check("1.0.0");
+    EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+  }
+}
+
+// Only the top-level boolean true forces an update; what the reader skips
+// (another level, a later duplicate) is told apart from what it keeps.
+TEST(UpdaterCheckTest, ForceUpdateOnlyForTheBooleanTrue) {
+  const std::string release = R"("version": "2.0.0", "url": "https://x.vn/y", "signature": "s")";
+  const std::pair<std::string, bool> cases[] = {
+      {R"("force_update": true)", true},
+      {R"("force_update": "true")", false},
+      {R"("force_update": 1)", false},
+      {R"("force_update": false)", false},
+      {R"("force_update": null)", false},
+      {R"("force_update": [true])", false},
+      {R"("other": {"force_update": true})", false},
+      {R"("force_update": true, "force_update": false)", false},
+      {R"("unrelated": 1)", false},
+  };
+  for (const auto& [field, forced] : cases) {
+    Release r;
+    r.serve("/desktop.json", RawHttpServer::ok("{" + release + ", " + field + "}", "application/json"));
+    CheckResult got = r.updater()->check("1.0.0");
+    ASSERT_EQ(got.kind, CheckResult::Kind::Available) << field << ": " << got.error;
+    EXPECT_EQ(got.update->force_update, forced) << field;
   }
 }
 

@@ -129,12 +129,7 @@ class RealUpdater final : public Updater {
       err.error = "Manifest request failed with status: " + std::to_string(got->status);
       return err;
     }
-    Json manifest = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded()) {
-      err.error = "the manifest is not valid JSON";
-      return err;
-    }
-    CheckResult r = updater::read_manifest(manifest, current_version, s_.target);
+    CheckResult r = updater::read_manifest(body, current_version, s_.target);
     if (r.kind == CheckResult::Kind::Available) {
       if (auto allowed = updater::url_allowed(r.update->download_url, s_.release); !allowed) {
         err.error = "the manifest's download address is refused: " + allowed.error();

@@ -4,10 +4,12 @@
 // verifies its minisign signature, unpacks it beside the install folder and
 // swaps the two folders, then restarts the application.
 //
-// Manifest (JSON, at most `max_manifest_bytes`; an answer 204 means no update):
+// Manifest (JSON, at most `max_manifest_bytes`, nested at most 32 deep; an
+// answer 204 means no update):
 //   {"version": "1.2.3", "notes": "...",            // notes optional
+//    "force_update": true,                           // optional, only the boolean true forces
 //    "platforms": {"linux-x86_64": {"url": "...", "signature": "..."}},
-//    ...}                                            // other keys are kept, not read
+//    ...}                                            // other keys are not read
 // `url` and `signature` may stand at the top level instead of `platforms`.
 // `signature` is the base64 text of a minisign signature file. Its trusted
 // comment must carry the field "version:<version>" (fields are separated by
@@ -48,7 +50,8 @@ struct UpdaterSettings {
   // Release builds: https only, for the manifest and the download (and their
   // redirects). Otherwise http is also accepted for loopback hosts.
   bool release = true;
-  std::uint64_t max_manifest_bytes = 1024 * 1024;
+  // A manifest is a few hundred bytes; a longer answer fails the check.
+  std::uint64_t max_manifest_bytes = 64 * 1024;
   // A longer archive, announced or received, fails the download.
   std::uint64_t max_download_bytes = 512ull * 1024 * 1024;
   // The unpacked contents together; more fails the install.
@@ -73,7 +76,7 @@ struct Update {
   std::optional<std::string> notes;
   std::string download_url;
   std::string signature;        // base64 of the minisign signature file
-  Json manifest;                // the whole manifest as received
+  bool force_update = false;    // the manifest's "force_update" is the boolean true
 };
 
 struct CheckResult {
