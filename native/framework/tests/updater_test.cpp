@@ -451,6 +451,52 @@ TEST(UpdaterInstallTest, ProgressWithoutContentLength) {
   EXPECT_FALSE(any_length);
 }
 
+// A server that sends a byte now and then never stalls the transfer; the
+// overall time limits end the check and the download all the same. The
+// trickles would take minutes; the limits are a fraction of a second.
+TEST(UpdaterDeadlineTest, ATrickleEndsAtTheTimeLimit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    const char* trickled;  // the path whose answer trickles
+    std::size_t endpoints;
+    const char* error_part;
+  } cases[] = {
+      {"manifest", "/desktop.json", 1, "the check took longer than its time limit of 300 ms"},
+      {"manifest, the next endpoint not tried", "/desktop.json", 2, "not tried, the check took longer"},
+      {"archive", "/release.tar.gz", 1, "the download took longer than its time limit of 300 ms"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    const std::string small = make_tar({file("moravine-student", "new executable", 0755)});
+    SignOptions o;
+    o.trusted_comment = "version:1.1.0";
+    Json manifest = r.publish("1.1.0", small, o);
+    // Some hundred bytes each at ten a second: many seconds, against 300 ms.
+    r.serve(c.trickled, RawHttpServer::trickled(std::string(c.trickled) == "/desktop.json"
+                                                    ? RawHttpServer::ok(manifest.dump(), "application/json")
+                                                    : RawHttpServer::ok(small),
+                                                milliseconds(100)));
+    UpdaterSettings s = r.settings();
+    while (s.endpoints.size() < c.endpoints) s.endpoints.push_back(s.endpoints.front());
+    s.check_timeout = milliseconds(300);
+    s.download_timeout = milliseconds(300);
+    auto u = r.updater(s);
+    CheckResult check = u->check("1.0.0");
+    if (std::string(c.trickled) == "/desktop.json") {
+      EXPECT_EQ(check.kind, CheckResult::Kind::Error) << c.name;
+      EXPECT_NE(check.error.find(c.error_part), std::string::npos) << c.name << ": " << check.error;
+      continue;
+    }
+    ASSERT_EQ(check.kind, CheckResult::Kind::Available) << c.name << ": " << check.error;
+    InstallResult got = u->download_and_install(*check.update, nullptr, [](std::uint64_t) { return true; });
+    EXPECT_EQ(got.kind, Kind::DownloadFailed) << c.name;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+    EXPECT_EQ(read(r.install / "version"), "1.0.0") << c.name;
+    EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"}) << c.name;
+  }
+}
+
 TEST(UpdaterSettingsTest, FromConfiguration) {
   auto s = updater_settings_from_config(Json{{"endpoints", {"https://a.vn/desktop.json"}}, {"pubkey", "KEY"}, {"windows", {}}});
   ASSERT_TRUE(s) << s.error();

@@ -30,6 +30,12 @@ InstallResult failed(InstallResult::Kind kind, std::string error, std::uint64_t 
   return r;
 }
 
+std::string passed_limit(const char* what, std::chrono::milliseconds limit) {
+  const auto ms = limit.count();
+  return std::string("the ") + what + " took longer than its time limit of " +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+}
+
 // `exe` as a path inside `dir`, or empty when it is not inside.
 fs::path relative_inside(const fs::path& exe, const fs::path& dir) {
   fs::path rel = exe.lexically_normal().lexically_relative(dir.lexically_normal());
@@ -45,9 +51,15 @@ class RealUpdater final : public Updater {
       : s_(std::move(settings)), key_(key), exe_in_dir_(std::move(exe_in_dir)) {}
 
   CheckResult check(const std::string& current_version) override {
+    const auto deadline = std::chrono::steady_clock::now() + s_.check_timeout;
     std::string errors;
     for (const auto& endpoint : s_.endpoints) {
-      auto r = check_one(endpoint, current_version);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        if (!errors.empty()) errors += "; ";
+        errors += endpoint + ": not tried, " + passed_limit("check", s_.check_timeout);
+        break;
+      }
+      auto r = check_one(endpoint, current_version, deadline);
       if (r.kind != CheckResult::Kind::Error) return r;
       if (!errors.empty()) errors += "; ";
       errors += endpoint + ": " + r.error;
@@ -63,7 +75,8 @@ class RealUpdater final : public Updater {
     auto sig = updater::MinisignSignature::parse(update.signature);
     if (!sig) return failed(InstallResult::Kind::SignatureInvalid, sig.error());
 
-    HttpRequest req = request(update.download_url, s_.max_download_bytes);
+    HttpRequest req = request(update.download_url, s_.max_download_bytes,
+                              std::chrono::steady_clock::now() + s_.download_timeout);
     req.headers = {"Accept: application/octet-stream"};
     std::vector<unsigned char> body;
     bool reserved = false;
@@ -73,7 +86,10 @@ class RealUpdater final : public Updater {
       body.insert(body.end(), data.begin(), data.end());
       if (on_chunk) on_chunk(data.size(), length);
     });
-    if (!got) return failed(InstallResult::Kind::DownloadFailed, got.error(), body.size());
+    if (!got)
+      return failed(InstallResult::Kind::DownloadFailed,
+                    got.error() == updater::kPassedDeadline ? passed_limit("download", s_.download_timeout) : got.error(),
+                    body.size());
     if (got->status < 200 || got->status > 299)
       return failed(InstallResult::Kind::DownloadFailed,
                     "Download request failed with status: " + std::to_string(got->status), body.size());
@@ -101,8 +117,10 @@ class RealUpdater final : public Updater {
   }
 
  private:
-  HttpRequest request(const std::string& url, std::uint64_t max_bytes) const {
+  HttpRequest request(const std::string& url, std::uint64_t max_bytes,
+                      std::chrono::steady_clock::time_point deadline) const {
     HttpRequest req;
+    req.deadline = deadline;
     req.url = url;
     req.release = s_.release;
     req.max_bytes = max_bytes;
@@ -111,17 +129,18 @@ class RealUpdater final : public Updater {
     return req;
   }
 
-  CheckResult check_one(const std::string& endpoint, const std::string& current_version) {
+  CheckResult check_one(const std::string& endpoint, const std::string& current_version,
+                        std::chrono::steady_clock::time_point deadline) {
     CheckResult err;
     err.kind = CheckResult::Kind::Error;
-    HttpRequest req = request(endpoint, s_.max_manifest_bytes);
+    HttpRequest req = request(endpoint, s_.max_manifest_bytes, deadline);
     req.headers = {"Accept: application/json"};
     std::string body;
     auto got = updater::http_get(req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t>) {
       body.append(reinterpret_cast<const char*>(data.data()), data.size());
     });
     if (!got) {
-      err.error = got.error();
+      err.error = got.error() == updater::kPassedDeadline ? passed_limit("check", s_.check_timeout) : got.error();
       return err;
     }
     if (got->status == 204) return {};  // the server's way of saying: nothing newer

@@ -26,7 +26,13 @@ struct HttpRequest {
   std::uint64_t max_bytes = 0;       // more, announced or received, is an error
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds stall_timeout{60};
+  // The whole transfer ends by then, however steadily bytes come; a
+  // trickle that never stalls is caught only by this.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
+
+// The error of a transfer that passed its deadline.
+inline constexpr const char* kPassedDeadline = "the transfer passed its deadline";
 
 struct HttpAnswer {
   long status = 0;

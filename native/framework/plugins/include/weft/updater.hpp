@@ -59,6 +59,11 @@ struct UpdaterSettings {
   std::chrono::seconds connect_timeout{30};
   // A transfer that moves no byte for this long fails.
   std::chrono::seconds stall_timeout{60};
+  // However steadily bytes come: a check (all endpoints together) and a
+  // download that take longer fail. A slow trickle never stalls, so only
+  // these end it.
+  std::chrono::milliseconds check_timeout{std::chrono::seconds(60)};
+  std::chrono::milliseconds download_timeout{std::chrono::minutes(30)};
   // Asks the application to end with kRestartExitCode (App::restart); set by
   // UpdaterPlugin. Empty: restart() does nothing.
   std::function<void()> request_restart;
