@@ -9,10 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include "updater_download_file.hpp"
 #include "updater_extract.hpp"
 #include "updater_http.hpp"
 #include "updater_manifest.hpp"
 #include "updater_minisign.hpp"
+#include "updater_staging.hpp"
 #include "updater_swap.hpp"
 #include "weft/updater_restart.hpp"
 
@@ -75,27 +77,34 @@ class RealUpdater final : public Updater {
     auto sig = updater::MinisignSignature::parse(update.signature);
     if (!sig) return failed(InstallResult::Kind::SignatureInvalid, sig.error());
 
+    // One install at a time beside the install folder; what a killed one
+    // left there goes first.
+    auto lock = updater::InstallLock::take(s_.install_dir);
+    if (!lock) return failed(InstallResult::Kind::InstallFailed, lock.error());
+    updater::remove_leftovers(s_.install_dir, lock.value());
+    // Removed again on every way out of here.
+    auto file = updater::DownloadFile::create(s_.install_dir);
+    if (!file) return failed(InstallResult::Kind::DownloadFailed, file.error());
+
     HttpRequest req = request(update.download_url, s_.max_download_bytes,
                               std::chrono::steady_clock::now() + s_.download_timeout);
     req.headers = {"Accept: application/octet-stream"};
-    std::vector<unsigned char> body;
-    bool reserved = false;
-    auto got = updater::http_get(req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t> length) {
-      if (!reserved && length) body.reserve(*length);  // within the limit: http_get checked it
-      reserved = true;
-      body.insert(body.end(), data.begin(), data.end());
-      if (on_chunk) on_chunk(data.size(), length);
-    });
+    auto got = updater::http_get(
+        req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t> length) -> Result<void> {
+          if (auto written = file->append(data); !written) return written;
+          if (on_chunk) on_chunk(data.size(), length);
+          return {};
+        });
+    const std::uint64_t bytes = file->size();
     if (!got)
       return failed(InstallResult::Kind::DownloadFailed,
                     got.error() == updater::kPassedDeadline ? passed_limit("download", s_.download_timeout) : got.error(),
-                    body.size());
+                    bytes);
     if (got->status < 200 || got->status > 299)
       return failed(InstallResult::Kind::DownloadFailed,
-                    "Download request failed with status: " + std::to_string(got->status), body.size());
-    const std::uint64_t bytes = body.size();
+                    "Download request failed with status: " + std::to_string(got->status), bytes);
 
-    auto verified = updater::verify_minisign(body, sig.value(), key_, update.version);
+    auto verified = updater::verify_minisign_file(file->path(), sig.value(), key_, update.version);
     if (!verified) return failed(InstallResult::Kind::SignatureInvalid, verified.error(), bytes);
     if (on_downloaded && !on_downloaded(bytes)) {
       InstallResult r;
@@ -104,7 +113,7 @@ class RealUpdater final : public Updater {
       return r;
     }
 
-    auto installed = install(body);
+    auto installed = install(file->path());
     if (!installed) return failed(InstallResult::Kind::InstallFailed, installed.error(), bytes);
     InstallResult r;
     r.bytes = bytes;
@@ -138,6 +147,7 @@ class RealUpdater final : public Updater {
     std::string body;
     auto got = updater::http_get(req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t>) {
       body.append(reinterpret_cast<const char*>(data.data()), data.size());
+      return Result<void>();
     });
     if (!got) {
       err.error = got.error() == updater::kPassedDeadline ? passed_limit("check", s_.check_timeout) : got.error();
@@ -158,14 +168,14 @@ class RealUpdater final : public Updater {
     return r;
   }
 
-  Result<void> install(const std::vector<unsigned char>& archive) {
+  Result<void> install(const fs::path& archive) {
     auto staged = updater::make_staging_dir(s_.install_dir);
     if (!staged) return std::move(staged).take_error();
     std::error_code ec;
     auto discard = [&](const fs::path& p) { fs::remove_all(p, ec); };
     updater::ExtractLimits limits;
     limits.max_bytes = s_.max_unpacked_bytes;
-    if (auto r = updater::extract_archive(archive, staged.value(), limits); !r) {
+    if (auto r = updater::extract_archive_file(archive, staged.value(), limits); !r) {
       discard(staged.value());
       return r;
     }

@@ -62,9 +62,14 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return CURL_WRITEFUNC_ERROR;
   }
   t->answer.received += n;
-  if (*t->on_chunk)
-    (*t->on_chunk)(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data), n),
-                   t->answer.content_length);
+  if (*t->on_chunk) {
+    auto taken = (*t->on_chunk)(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data), n),
+                                t->answer.content_length);
+    if (!taken) {
+      t->error = taken.error();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
   return n;
 }
 

@@ -41,10 +41,12 @@ struct HttpAnswer {
 };
 
 // Body chunks of a 2xx answer, in order, with the Content-Length when the
-// answer gave one. Any other status ends the transfer at once with nothing
-// handed over; the answer then carries it. Errors: the transport failed, the
-// body broke off, or it passed `max_bytes`.
-using BodyChunk = std::function<void(std::span<const unsigned char> data, std::optional<std::uint64_t> content_length)>;
+// answer gave one; an error from the callback ends the transfer with it. Any
+// other status ends the transfer at once with nothing handed over; the
+// answer then carries it. Errors: the transport failed, the body broke off,
+// it passed `max_bytes` or the deadline, or the callback refused a chunk.
+using BodyChunk =
+    std::function<Result<void>(std::span<const unsigned char> data, std::optional<std::uint64_t> content_length)>;
 Result<HttpAnswer> http_get(const HttpRequest& request, const BodyChunk& on_chunk);
 
 }  // namespace weft::updater

@@ -1,8 +1,9 @@
 #pragma once
 // The framework's self-updater: fetches a release manifest, compares
-// versions, downloads the signed archive of this platform with progress,
-// verifies its minisign signature, unpacks it beside the install folder and
-// swaps the two folders, then restarts the application.
+// versions, downloads the signed archive of this platform with progress into
+// a private file beside the install folder, verifies its minisign signature,
+// unpacks it beside the install folder and swaps the two folders, then
+// restarts the application.
 //
 // Manifest (JSON, at most `max_manifest_bytes`, nested at most 32 deep; an
 // answer 204 means no update):
@@ -101,7 +102,8 @@ struct InstallResult {
     // The signature or key could not be decoded, the key ids differ, the
     // signature does not verify, or the trusted comment names another version.
     SignatureInvalid,
-    // Unpacking or swapping failed; the install folder is as it was.
+    // Another install beside the install folder runs, or unpacking or
+    // swapping failed; the install folder is as it was.
     InstallFailed,
     // The downloaded callback said stop; nothing was installed.
     Stopped,
@@ -129,11 +131,12 @@ class Updater {
   // manifest without this target, with an unparsable version or with a
   // download address this build refuses is an error.
   virtual CheckResult check(const std::string& current_version) = 0;
-  // Downloads `update` (header "Accept: application/octet-stream"), verifies
-  // it, asks `on_downloaded`, then unpacks it beside the install folder and
-  // swaps it in atomically. A signature that cannot be decoded fails before
-  // the download. On any failure the install folder is untouched. Either
-  // callback may be empty.
+  // Downloads `update` (header "Accept: application/octet-stream") to a file
+  // of mode 0600 beside the install folder, verifies it, asks
+  // `on_downloaded`, then unpacks it beside the install folder and swaps it
+  // in atomically. A signature that cannot be decoded fails before the
+  // download. On any failure the install folder is untouched; the file is
+  // removed whichever way this ends. Either callback may be empty.
   virtual InstallResult download_and_install(const Update& update, ChunkCallback on_chunk,
                                              DownloadedCallback on_downloaded) = 0;
   // Asks the application to end with kRestartExitCode, naming the executable
