@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -485,6 +486,72 @@ TEST(UpdaterPluginTest, LetsGoOfTheApplicationWhenTheLoopEnds) {
     loop.stop();
   }
   EXPECT_TRUE(*gone);
+}
+
+// Builds an application with the updater plugin over `r`'s install, as a
+// start of the client does.
+Result<App> start_with_updater(Release& r) {
+  UpdaterPlugin::Options options;
+  options.install_dir = r.install;
+  options.executable = r.install / "moravine-student";
+  options.release = false;
+  Builder b(std::make_unique<HeadlessBackend>());
+  b.plugin(std::make_unique<UpdaterPlugin>(options));
+  Context ctx = testing_support::plugin_context();
+  ctx.plugins = {{"updater", {{"endpoints", {r.server.url("/desktop.json")}}, {"pubkey", r.key.pubkey_setting()}}}};
+  return b.build(ctx);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// An install killed part way leaves its unpacked release, the old folder or
+// its download beside the install folder; the next start removes exactly
+// those, and nothing that only looks like them.
+TEST(UpdaterPluginTest, AStartRemovesWhatAKilledInstallLeft) {
+  Release r;
+  testing_support::TempFolder elsewhere{"weft-elsewhere"};
+  std::ofstream(elsewhere / "keep") << "not the updater's";
+  fs::create_directories(r.tmp / ".app.update-Kr4sh1/lib");
+  std::ofstream(r.tmp / ".app.update-Kr4sh1/lib/data") << testing_support::noise(100'000);
+  fs::create_directories(r.tmp / ".app.update-Kr4sh1-old/lib");
+  std::ofstream(r.tmp / ".app.download-Zz09aB") << "half an archive";
+  fs::create_directory_symlink(elsewhere.path(), r.tmp / ".app.update-L1nk00");
+  const std::vector<std::string> not_ours = {
+      ".app.update-crashed", ".app.update-Ab12C", ".app.update-Ab1_Cd", ".app.download-Ab12Cd-old",
+      ".app.download-Ab12Cd.part", ".app.other", "app.update-Ab12Cd", ".app2.update-Ab12Cd", "notes.txt"};
+  for (const auto& name : not_ours) std::ofstream(r.tmp / name) << "x";
+
+  auto app = start_with_updater(r);
+  ASSERT_TRUE(app) << app.error();
+  std::vector<std::string> expected = not_ours;
+  expected.push_back("app");
+  EXPECT_EQ(sorted(r.parent_listing()), sorted(expected));
+  EXPECT_EQ(read(elsewhere / "keep"), "not the updater's");  // a link is removed, not followed
+  EXPECT_EQ(read(r.install / "version"), "1.0.0");
+}
+
+// A start while an install runs (a second instance, or a build of the
+// updater for a check) leaves that install's files alone.
+TEST(UpdaterPluginTest, AStartDuringAnInstallLeavesItsFilesAlone) {
+  Release r;
+  r.publish("1.1.0");
+  auto u = r.updater();
+  CheckResult check = u->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available) << check.error;
+  std::vector<std::string> during;
+  InstallResult got = u->download_and_install(*check.update, nullptr, [&](std::uint64_t) {
+    auto app = start_with_updater(r);
+    EXPECT_TRUE(app) << app.error();
+    during = r.parent_listing();
+    return true;
+  });
+  ASSERT_EQ(got.kind, Kind::Installed) << got.error;
+  EXPECT_EQ(during.size(), 2u);  // the install folder and the download
+  EXPECT_EQ(read(r.install / "version"), "1.1.0");
+  EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"});
 }
 
 TEST(UpdaterPluginTest, SectionsItCannotUse) {

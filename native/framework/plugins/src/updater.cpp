@@ -302,6 +302,16 @@ struct RestartLink {
 UpdaterPlugin::UpdaterPlugin(Options options) : options_(std::move(options)) {}
 
 Result<void> UpdaterPlugin::initialize(App& app, const Json& config) {
+  // An install killed part way left its download or its unpacked release
+  // (tens of megabytes) beside the install folder: away with it at start,
+  // unless an install is running there now.
+  {
+    const fs::path exe = options_.executable.empty() ? running_executable() : options_.executable;
+    const fs::path dir = updater::install_folder(options_.install_dir.empty() ? exe.parent_path() : options_.install_dir);
+    std::error_code ec;
+    if (dir.is_absolute() && fs::is_directory(dir, ec) && !shared_folder(dir))
+      updater::remove_leftovers_unless_installing(dir);
+  }
   auto link = std::make_shared<RestartLink>();
   link->app = app;
   link_ = link;

@@ -3,7 +3,8 @@
 // versions, downloads the signed archive of this platform with progress into
 // a private file beside the install folder, verifies its minisign signature,
 // unpacks it beside the install folder and swaps the two folders, then
-// restarts the application.
+// restarts the application. What an install killed part way leaves there is
+// removed at the next start (UpdaterPlugin).
 //
 // Manifest (JSON, at most `max_manifest_bytes`, nested at most 32 deep; an
 // answer 204 means no update):
@@ -170,7 +171,9 @@ struct UpdaterFactory {
 
 // Registration name "updater". Reads its configuration section at build and
 // manages an UpdaterFactory whose settings add `install_dir`, `executable`,
-// `release` and the restart request through the application.
+// `release` and the restart request through the application. At build it
+// also removes what a killed install left beside the install folder, unless
+// an install runs there.
 class UpdaterPlugin final : public Plugin {
  public:
   struct Options {
