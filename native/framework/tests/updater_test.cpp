@@ -402,8 +402,11 @@ TEST(UpdaterDeadlineTest, ATrickleEndsAtTheTimeLimit) {
                                                 milliseconds(100)));
     UpdaterSettings s = r.settings();
     while (s.endpoints.size() < c.endpoints) s.endpoints.push_back(s.endpoints.front());
-    s.check_timeout = milliseconds(300);
-    s.download_timeout = milliseconds(300);
+    // Only the limit under test is short: the other step must not race it.
+    if (std::string(c.trickled) == "/desktop.json")
+      s.check_timeout = milliseconds(300);
+    else
+      s.download_timeout = milliseconds(300);
     auto u = r.updater(s);
     CheckResult check = u->check("1.0.0");
     if (std::string(c.trickled) == "/desktop.json") {
