@@ -57,6 +57,7 @@ void download(benchmark::State& state, bool sized) {
     req.max_bytes = 512ull * 1024 * 1024;
     auto r = updater::http_get(req, [&](std::span<const unsigned char> d, std::optional<std::uint64_t> length) {
       if (progress.add(d.size(), length).emit) ++events;
+      return Result<void>();
     });
     if (!r) state.SkipWithError(r.error().c_str());
   }

@@ -188,13 +188,16 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
 
 // A loopback HTTP server: each request is answered with the raw bytes the
 // handler gives for its path (status line, fields and body as written), then
-// the connection is closed. `pause_after` bytes, then a pause, for slow answers.
+// the connection is closed. `pause_after` bytes, then a pause, for slow
+// answers; or then the rest a byte per `trickle`, for answers that never
+// stall and hardly move (until the client goes away).
 class RawHttpServer {
  public:
   struct Reply {
     std::string raw;
     std::size_t pause_after = std::string::npos;
     std::chrono::milliseconds pause{0};
+    std::chrono::milliseconds trickle{0};
   };
   using Handler = std::function<Reply(const std::string& path, const std::string& head)>;
 
@@ -231,6 +234,12 @@ class RawHttpServer {
   static Reply ok_unsized(const std::string& body) {
     return {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + body};
   }
+  // `reply`'s status line and fields at once, then its body a byte per `gap`.
+  static Reply trickled(Reply reply, std::chrono::milliseconds gap) {
+    reply.pause_after = reply.raw.find("\r\n\r\n") + 4;
+    reply.trickle = gap;
+    return reply;
+  }
   static Reply status(int code, const std::string& body = "") {
     return {"HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: " + std::to_string(body.size()) +
             "\r\nConnection: close\r\n\r\n" + body};
@@ -260,7 +269,12 @@ class RawHttpServer {
       Reply r = handler_(path, head);
       std::size_t first = std::min(r.pause_after, r.raw.size());
       send_all(c, r.raw.data(), first);
-      if (first < r.raw.size()) {
+      if (first < r.raw.size() && r.trickle.count() > 0) {
+        for (std::size_t i = first; i < r.raw.size() && !stop_; ++i) {
+          std::this_thread::sleep_for(r.trickle);  // the pace of the answer, not a wait on the client
+          if (!send_all(c, r.raw.data() + i, 1)) break;
+        }
+      } else if (first < r.raw.size()) {
         std::this_thread::sleep_for(r.pause);
         send_all(c, r.raw.data() + first, r.raw.size() - first);
       }
@@ -268,13 +282,14 @@ class RawHttpServer {
       ::close(c);
     }
   }
-  static void send_all(int c, const char* p, std::size_t n) {
+  static bool send_all(int c, const char* p, std::size_t n) {
     while (n > 0) {
       ssize_t k = ::send(c, p, n, MSG_NOSIGNAL);
-      if (k <= 0) return;
+      if (k <= 0) return false;
       p += k;
       n -= static_cast<std::size_t>(k);
     }
+    return true;
   }
 
   Handler handler_;

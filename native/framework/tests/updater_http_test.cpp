@@ -45,6 +45,7 @@ Got get(const RawHttpServer& server, const std::string& path, std::uint64_t max 
   g.answer = http_get(req, [&](std::span<const unsigned char> d, std::optional<std::uint64_t> length) {
     g.body.append(reinterpret_cast<const char*>(d.data()), d.size());
     g.lengths.push_back(length);
+    return Result<void>();
   });
   return g;
 }
@@ -102,6 +103,25 @@ TEST(UpdaterHttpTest, AnswersAndFailures) {
       EXPECT_LE(g.body.size(), c.max) << c.path;
     }
   }
+}
+
+// The receiver may refuse a chunk (its disk is full): the transfer ends at
+// once with the receiver's error.
+TEST(UpdaterHttpTest, AReceiverThatRefusesEndsTheTransfer) {
+  const std::string body(200'000, 'z');
+  RawHttpServer server([&](const std::string&, const std::string&) { return RawHttpServer::ok_unsized(body); });
+  HttpRequest req;
+  req.url = server.url("/x");
+  req.release = false;
+  req.max_bytes = 1 << 20;
+  int calls = 0;
+  auto got = http_get(req, [&](std::span<const unsigned char>, std::optional<std::uint64_t>) -> Result<void> {
+    ++calls;
+    return Err{"the disk is full"};
+  });
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "the disk is full");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(UpdaterHttpTest, ReleaseBuildsRefuseHttpBeforeConnecting) {

@@ -40,15 +40,21 @@ TEST(SwapTest, StagingFolderLiesBesideTheInstallFolder) {
 
 TEST(SwapTest, LeftoversOfAnInterruptedInstallAreRemoved) {
   Folders f;
-  fs::create_directories(f.tmp / ".app.update-crashed/lib");
+  fs::create_directories(f.tmp / ".app.update-Kr4sh1/lib");
+  fs::create_directories(f.tmp / ".app.update-Kr4sh1-old/lib");  // moved aside by the swap
   fs::create_directory(f.tmp / ".app.other");  // not ours
   fs::create_directory(f.tmp / "app.update-x");
+  fs::create_directory(f.tmp / ".app.update-crashed");  // not a name mkdtemp makes
+  std::ofstream(f.tmp / ".app.download-Ab12Cd") << "the running install's download";
   auto next = make_staging_dir(f.install);
   ASSERT_TRUE(next) << next.error();
-  EXPECT_FALSE(fs::exists(f.tmp / ".app.update-crashed"));
+  EXPECT_FALSE(fs::exists(f.tmp / ".app.update-Kr4sh1"));
+  EXPECT_FALSE(fs::exists(f.tmp / ".app.update-Kr4sh1-old"));
   EXPECT_FALSE(fs::exists(f.staged));  // an earlier staging of the same kind
   EXPECT_TRUE(fs::exists(f.tmp / ".app.other"));
   EXPECT_TRUE(fs::exists(f.tmp / "app.update-x"));
+  EXPECT_TRUE(fs::exists(f.tmp / ".app.update-crashed"));
+  EXPECT_TRUE(fs::exists(f.tmp / ".app.download-Ab12Cd"));
   EXPECT_TRUE(fs::exists(f.install / "version"));
   EXPECT_TRUE(fs::is_empty(next.value()));
 }

@@ -5,14 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include "plugin_test_support.hpp"
-#include "temp_folder.hpp"
-#include "updater_fixtures.hpp"
+#include "updater_release.hpp"
 #include "weft/headless.hpp"
 #include "weft/updater_restart.hpp"
 
@@ -23,87 +23,10 @@ namespace fs = std::filesystem;
 using testing_support::file;
 using testing_support::make_tar;
 using testing_support::RawHttpServer;
+using testing_support::read;
+using testing_support::Release;
 using testing_support::SignOptions;
-using testing_support::TempFolder;
-using testing_support::TestKey;
 using Kind = InstallResult::Kind;
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// An installed version 1.0.0 and a server that offers what the test puts in.
-struct Release {
-  TempFolder tmp{"weft-updater"};
-  fs::path install = tmp / "app";
-  TestKey key;
-  std::mutex mu;
-  std::map<std::string, RawHttpServer::Reply> replies;  // by path
-  RawHttpServer server{[this](const std::string& path, const std::string&) {
-    std::lock_guard lock(mu);
-    auto it = replies.find(path);
-    return it == replies.end() ? RawHttpServer::status(404) : it->second;
-  }};
-
-  Release() {
-    fs::create_directories(install / "lib");
-    std::ofstream(install / "moravine-student") << "old executable";
-    fs::permissions(install / "moravine-student", fs::perms(0755));
-    std::ofstream(install / "version") << "1.0.0";
-  }
-
-  void serve(const std::string& path, RawHttpServer::Reply r) {
-    std::lock_guard lock(mu);
-    replies[path] = std::move(r);
-  }
-
-  static std::string archive(const std::string& version) {
-    return make_tar({file("moravine-student", "new executable " + version, 0755), file("version", version),
-                     file("lib/data", testing_support::noise(300'000))});
-  }
-
-  // Publishes `version` with a signed archive; returns the manifest.
-  Json publish(const std::string& version, const std::string& archive_bytes, const SignOptions& sign) {
-    serve("/release.tar.gz", RawHttpServer::ok(archive_bytes));
-    Json manifest = {{"version", version},
-                     {"notes", "Sửa lỗi"},
-                     {"force_update", true},
-                     {"platforms",
-                      {{"linux-x86_64", {{"url", server.url("/release.tar.gz")}, {"signature", key.sign(archive_bytes, sign)}}}}}};
-    serve("/desktop.json", RawHttpServer::ok(manifest.dump(), "application/json"));
-    return manifest;
-  }
-  Json publish(const std::string& version) {
-    SignOptions o;
-    o.trusted_comment = "timestamp:1700000000\tversion:" + version;
-    return publish(version, archive(version), o);
-  }
-
-  UpdaterSettings settings() {
-    UpdaterSettings s;
-    s.endpoints = {server.url("/desktop.json")};
-    s.pubkey = key.pubkey_setting();
-    s.install_dir = install;
-    s.executable = install / "moravine-student";
-    s.release = false;
-    return s;
-  }
-
-  std::unique_ptr<Updater> updater(UpdaterSettings s) {
-    UpdaterBuild b = make_updater(std::move(s));
-    if (!b.updater) throw std::runtime_error("build: " + b.message);
-    return std::move(b.updater);
-  }
-  std::unique_ptr<Updater> updater() { return updater(settings()); }
-
-  // Nothing but the install folder in the parent: no staging left behind.
-  std::vector<std::string> parent_listing() {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(tmp.path())) out.push_back(e.path().filename().string());
-    return out;
-  }
-};
 
 TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
   struct Case {
@@ -116,7 +39,7 @@ TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
                {"1.0.0-rc.1", CheckResult::Kind::NoUpdate}};
   for (const auto& c : cases) {
     Release r;
-    Json manifest = r.publish(c.offered);
+    r.publish(c.offered);
     CheckResult got = r.updater()->check("1.0.0");
     ASSERT_EQ(got.kind, c.kind) << c.offered << " " << got.error;
     if (c.kind != CheckResult::Kind::Available) continue;
@@ -124,7 +47,7 @@ TEST(UpdaterCheckTest, OffersOnlyAHigherVersion) {
     EXPECT_EQ(got.update->current_version, "1.0.0");
     EXPECT_EQ(got.update->notes, std::optional<std::string>("Sửa lỗi"));
     EXPECT_EQ(got.update->download_url, r.server.url("/release.tar.gz"));
-    EXPECT_EQ(got.update->manifest, manifest);  // force_update stays readable for the service
+    EXPECT_TRUE(got.update->force_update) << c.offered;  // the published manifest forces it
   }
 }
 
@@ -150,6 +73,17 @@ TEST(UpdaterCheckTest, ManifestFailures) {
        RawHttpServer::ok(R"({"version": "2.0.0", "url": "http://x.vn/y", "signature": "s"})"), CheckResult::Kind::Error,
        "download address is refused"},
       {"manifest too long", RawHttpServer::ok(std::string(2'000'000, ' ')), CheckResult::Kind::Error, "limit"},
+      {"text after the object", RawHttpServer::ok(R"({"version": "2.0.0"} {})"), CheckResult::Kind::Error,
+       "not valid JSON"},
+      {"platforms not an object",
+       RawHttpServer::ok(R"({"version": "2.0.0", "url": "https://x.vn/y", "signature": "s", "platforms": []})"),
+       CheckResult::Kind::Error, "no release for linux-x86_64"},
+      {"release not an object",
+       RawHttpServer::ok(R"({"version": "2.0.0", "platforms": {"linux-x86_64": "https://x.vn/y"}})"),
+       CheckResult::Kind::Error, "lacks its url or signature"},
+      {"signature not a text",
+       RawHttpServer::ok(R"({"version": "2.0.0", "platforms": {"linux-x86_64": {"url": "https://x.vn/y", "signature": 5}}})"),
+       CheckResult::Kind::Error, "lacks its url or signature"},
   };
   for (const auto& c : cases) {
     Release r;
@@ -157,6 +91,66 @@ TEST(UpdaterCheckTest, ManifestFailures) {
     CheckResult got = r.updater()->check("1.0.0");
     EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
     EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+  }
+}
+
+// `depth` containers nested under the unread key "extra" of a manifest that
+// offers 2.0.0, inside the top-level object: depth + 1 levels in all.
+std::string nested_manifest(std::size_t depth, const std::string& fill = "") {
+  return R"({"version": "2.0.0", "url": "https://x.vn/y", "signature": "s", "notes": ")" + fill + R"(", "extra": )" +
+         std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+// A hostile server must not be able to crash the client with its manifest:
+// nesting is refused before any document is built, and so is a manifest
+// longer than a manifest ever is.
+TEST(UpdaterCheckTest, HostileManifestsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string body;
+    CheckResult::Kind kind;
+    const char* error_part;
+  } cases[] = {
+      {"200 KB, nested 100,000 deep", nested_manifest(100'000), CheckResult::Kind::Error, "limit"},
+      {"nested 30,000 deep within the size limit", nested_manifest(30'000), CheckResult::Kind::Error, "nested"},
+      {"one level too deep", nested_manifest(32), CheckResult::Kind::Error, "nested"},
+      {"as deep as allowed", nested_manifest(31), CheckResult::Kind::Available, ""},
+      {"brackets inside a text are no nesting", nested_manifest(2, std::string(1000, '[')),
+       CheckResult::Kind::Available, ""},
+      {"64 KB of padding is still a manifest", nested_manifest(1) + std::string(64 * 1024 - 200, ' '),
+       CheckResult::Kind::Available, ""},
+      {"just over 64 KB", nested_manifest(1) + std::string(64 * 1024, ' '), CheckResult::Kind::Error, "limit"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    r.serve("/desktop.json", RawHttpServer::ok(c.body, "application/json"));
+    CheckResult got = r.updater()->check("1.0.0");
+    EXPECT_EQ(got.kind, c.kind) << c.name << ": " << got.error;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+  }
+}
+
+// Only the top-level boolean true forces an update; what the reader skips
+// (another level, a later duplicate) is told apart from what it keeps.
+TEST(UpdaterCheckTest, ForceUpdateOnlyForTheBooleanTrue) {
+  const std::string release = R"("version": "2.0.0", "url": "https://x.vn/y", "signature": "s")";
+  const std::pair<std::string, bool> cases[] = {
+      {R"("force_update": true)", true},
+      {R"("force_update": "true")", false},
+      {R"("force_update": 1)", false},
+      {R"("force_update": false)", false},
+      {R"("force_update": null)", false},
+      {R"("force_update": [true])", false},
+      {R"("other": {"force_update": true})", false},
+      {R"("force_update": true, "force_update": false)", false},
+      {R"("unrelated": 1)", false},
+  };
+  for (const auto& [field, forced] : cases) {
+    Release r;
+    r.serve("/desktop.json", RawHttpServer::ok("{" + release + ", " + field + "}", "application/json"));
+    CheckResult got = r.updater()->check("1.0.0");
+    ASSERT_EQ(got.kind, CheckResult::Kind::Available) << field << ": " << got.error;
+    EXPECT_EQ(got.update->force_update, forced) << field;
   }
 }
 
@@ -380,6 +374,55 @@ TEST(UpdaterInstallTest, ProgressWithoutContentLength) {
   EXPECT_FALSE(any_length);
 }
 
+// A server that sends a byte now and then never stalls the transfer; the
+// overall time limits end the check and the download all the same. The
+// trickles would take minutes; the limits are a fraction of a second.
+TEST(UpdaterDeadlineTest, ATrickleEndsAtTheTimeLimit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    const char* trickled;  // the path whose answer trickles
+    std::size_t endpoints;
+    const char* error_part;
+  } cases[] = {
+      {"manifest", "/desktop.json", 1, "the check took longer than its time limit of 300 ms"},
+      {"manifest, the next endpoint not tried", "/desktop.json", 2, "not tried, the check took longer"},
+      {"archive", "/release.tar.gz", 1, "the download took longer than its time limit of 300 ms"},
+  };
+  for (const auto& c : cases) {
+    Release r;
+    const std::string small = make_tar({file("moravine-student", "new executable", 0755)});
+    SignOptions o;
+    o.trusted_comment = "version:1.1.0";
+    Json manifest = r.publish("1.1.0", small, o);
+    // Some hundred bytes each at ten a second: many seconds, against 300 ms.
+    r.serve(c.trickled, RawHttpServer::trickled(std::string(c.trickled) == "/desktop.json"
+                                                    ? RawHttpServer::ok(manifest.dump(), "application/json")
+                                                    : RawHttpServer::ok(small),
+                                                milliseconds(100)));
+    UpdaterSettings s = r.settings();
+    while (s.endpoints.size() < c.endpoints) s.endpoints.push_back(s.endpoints.front());
+    // Only the limit under test is short: the other step must not race it.
+    if (std::string(c.trickled) == "/desktop.json")
+      s.check_timeout = milliseconds(300);
+    else
+      s.download_timeout = milliseconds(300);
+    auto u = r.updater(s);
+    CheckResult check = u->check("1.0.0");
+    if (std::string(c.trickled) == "/desktop.json") {
+      EXPECT_EQ(check.kind, CheckResult::Kind::Error) << c.name;
+      EXPECT_NE(check.error.find(c.error_part), std::string::npos) << c.name << ": " << check.error;
+      continue;
+    }
+    ASSERT_EQ(check.kind, CheckResult::Kind::Available) << c.name << ": " << check.error;
+    InstallResult got = u->download_and_install(*check.update, nullptr, [](std::uint64_t) { return true; });
+    EXPECT_EQ(got.kind, Kind::DownloadFailed) << c.name;
+    EXPECT_NE(got.error.find(c.error_part), std::string::npos) << c.name << ": " << got.error;
+    EXPECT_EQ(read(r.install / "version"), "1.0.0") << c.name;
+    EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"}) << c.name;
+  }
+}
+
 TEST(UpdaterSettingsTest, FromConfiguration) {
   auto s = updater_settings_from_config(Json{{"endpoints", {"https://a.vn/desktop.json"}}, {"pubkey", "KEY"}, {"windows", {}}});
   ASSERT_TRUE(s) << s.error();
@@ -446,6 +489,72 @@ TEST(UpdaterPluginTest, LetsGoOfTheApplicationWhenTheLoopEnds) {
     loop.stop();
   }
   EXPECT_TRUE(*gone);
+}
+
+// Builds an application with the updater plugin over `r`'s install, as a
+// start of the client does.
+Result<App> start_with_updater(Release& r) {
+  UpdaterPlugin::Options options;
+  options.install_dir = r.install;
+  options.executable = r.install / "moravine-student";
+  options.release = false;
+  Builder b(std::make_unique<HeadlessBackend>());
+  b.plugin(std::make_unique<UpdaterPlugin>(options));
+  Context ctx = testing_support::plugin_context();
+  ctx.plugins = {{"updater", {{"endpoints", {r.server.url("/desktop.json")}}, {"pubkey", r.key.pubkey_setting()}}}};
+  return b.build(ctx);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// An install killed part way leaves its unpacked release, the old folder or
+// its download beside the install folder; the next start removes exactly
+// those, and nothing that only looks like them.
+TEST(UpdaterPluginTest, AStartRemovesWhatAKilledInstallLeft) {
+  Release r;
+  testing_support::TempFolder elsewhere{"weft-elsewhere"};
+  std::ofstream(elsewhere / "keep") << "not the updater's";
+  fs::create_directories(r.tmp / ".app.update-Kr4sh1/lib");
+  std::ofstream(r.tmp / ".app.update-Kr4sh1/lib/data") << testing_support::noise(100'000);
+  fs::create_directories(r.tmp / ".app.update-Kr4sh1-old/lib");
+  std::ofstream(r.tmp / ".app.download-Zz09aB") << "half an archive";
+  fs::create_directory_symlink(elsewhere.path(), r.tmp / ".app.update-L1nk00");
+  const std::vector<std::string> not_ours = {
+      ".app.update-crashed", ".app.update-Ab12C", ".app.update-Ab1_Cd", ".app.download-Ab12Cd-old",
+      ".app.download-Ab12Cd.part", ".app.other", "app.update-Ab12Cd", ".app2.update-Ab12Cd", "notes.txt"};
+  for (const auto& name : not_ours) std::ofstream(r.tmp / name) << "x";
+
+  auto app = start_with_updater(r);
+  ASSERT_TRUE(app) << app.error();
+  std::vector<std::string> expected = not_ours;
+  expected.push_back("app");
+  EXPECT_EQ(sorted(r.parent_listing()), sorted(expected));
+  EXPECT_EQ(read(elsewhere / "keep"), "not the updater's");  // a link is removed, not followed
+  EXPECT_EQ(read(r.install / "version"), "1.0.0");
+}
+
+// A start while an install runs (a second instance, or a build of the
+// updater for a check) leaves that install's files alone.
+TEST(UpdaterPluginTest, AStartDuringAnInstallLeavesItsFilesAlone) {
+  Release r;
+  r.publish("1.1.0");
+  auto u = r.updater();
+  CheckResult check = u->check("1.0.0");
+  ASSERT_EQ(check.kind, CheckResult::Kind::Available) << check.error;
+  std::vector<std::string> during;
+  InstallResult got = u->download_and_install(*check.update, nullptr, [&](std::uint64_t) {
+    auto app = start_with_updater(r);
+    EXPECT_TRUE(app) << app.error();
+    during = r.parent_listing();
+    return true;
+  });
+  ASSERT_EQ(got.kind, Kind::Installed) << got.error;
+  EXPECT_EQ(during.size(), 2u);  // the install folder and the download
+  EXPECT_EQ(read(r.install / "version"), "1.1.0");
+  EXPECT_EQ(r.parent_listing(), std::vector<std::string>{"app"});
 }
 
 TEST(UpdaterPluginTest, SectionsItCannotUse) {

@@ -34,12 +34,6 @@ weft::Json report_blocked_in_room(UpdateEnv& env, std::string_view detail) {
   return status("UPDATE_BLOCKED_IN_ROOM");
 }
 
-bool forced(const weft::Json& manifest) {
-  if (!manifest.is_object()) return false;
-  auto it = manifest.find("force_update");
-  return it != manifest.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::optional<PendingUpdate> take_pending(KhoCapNhat& kho) {
   std::lock_guard lock(kho.pending_mu);
   std::optional<PendingUpdate> out = std::move(kho.pending_update);
@@ -113,7 +107,7 @@ CheckOutcome run_check(KhoCapNhat& kho, UpdateEnv& env) {
   }
 
   weft::Update& update = *checked.update;
-  const bool force = forced(update.manifest);
+  const bool force = update.force_update;
   log(env, "UPDATE_AVAILABLE",
       "current=" + current + " available=" + update.version + " force_update=" + (force ? "true" : "false"));
   weft::Json answer{{"status", "UPDATE_AVAILABLE"},

@@ -9,10 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include "updater_download_file.hpp"
 #include "updater_extract.hpp"
 #include "updater_http.hpp"
 #include "updater_manifest.hpp"
 #include "updater_minisign.hpp"
+#include "updater_staging.hpp"
 #include "updater_swap.hpp"
 #include "weft/updater_restart.hpp"
 
@@ -30,6 +32,12 @@ InstallResult failed(InstallResult::Kind kind, std::string error, std::uint64_t 
   return r;
 }
 
+std::string passed_limit(const char* what, std::chrono::milliseconds limit) {
+  const auto ms = limit.count();
+  return std::string("the ") + what + " took longer than its time limit of " +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+}
+
 // `exe` as a path inside `dir`, or empty when it is not inside.
 fs::path relative_inside(const fs::path& exe, const fs::path& dir) {
   fs::path rel = exe.lexically_normal().lexically_relative(dir.lexically_normal());
@@ -45,9 +53,15 @@ class RealUpdater final : public Updater {
       : s_(std::move(settings)), key_(key), exe_in_dir_(std::move(exe_in_dir)) {}
 
   CheckResult check(const std::string& current_version) override {
+    const auto deadline = std::chrono::steady_clock::now() + s_.check_timeout;
     std::string errors;
     for (const auto& endpoint : s_.endpoints) {
-      auto r = check_one(endpoint, current_version);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        if (!errors.empty()) errors += "; ";
+        errors += endpoint + ": not tried, " + passed_limit("check", s_.check_timeout);
+        break;
+      }
+      auto r = check_one(endpoint, current_version, deadline);
       if (r.kind != CheckResult::Kind::Error) return r;
       if (!errors.empty()) errors += "; ";
       errors += endpoint + ": " + r.error;
@@ -63,23 +77,34 @@ class RealUpdater final : public Updater {
     auto sig = updater::MinisignSignature::parse(update.signature);
     if (!sig) return failed(InstallResult::Kind::SignatureInvalid, sig.error());
 
-    HttpRequest req = request(update.download_url, s_.max_download_bytes);
+    // One install at a time beside the install folder; what a killed one
+    // left there goes first.
+    auto lock = updater::InstallLock::take(s_.install_dir);
+    if (!lock) return failed(InstallResult::Kind::InstallFailed, lock.error());
+    updater::remove_leftovers(s_.install_dir, lock.value());
+    // Removed again on every way out of here.
+    auto file = updater::DownloadFile::create(s_.install_dir);
+    if (!file) return failed(InstallResult::Kind::DownloadFailed, file.error());
+
+    HttpRequest req = request(update.download_url, s_.max_download_bytes,
+                              std::chrono::steady_clock::now() + s_.download_timeout);
     req.headers = {"Accept: application/octet-stream"};
-    std::vector<unsigned char> body;
-    bool reserved = false;
-    auto got = updater::http_get(req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t> length) {
-      if (!reserved && length) body.reserve(*length);  // within the limit: http_get checked it
-      reserved = true;
-      body.insert(body.end(), data.begin(), data.end());
-      if (on_chunk) on_chunk(data.size(), length);
-    });
-    if (!got) return failed(InstallResult::Kind::DownloadFailed, got.error(), body.size());
+    auto got = updater::http_get(
+        req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t> length) -> Result<void> {
+          if (auto written = file->append(data); !written) return written;
+          if (on_chunk) on_chunk(data.size(), length);
+          return {};
+        });
+    const std::uint64_t bytes = file->size();
+    if (!got)
+      return failed(InstallResult::Kind::DownloadFailed,
+                    got.error() == updater::kPassedDeadline ? passed_limit("download", s_.download_timeout) : got.error(),
+                    bytes);
     if (got->status < 200 || got->status > 299)
       return failed(InstallResult::Kind::DownloadFailed,
-                    "Download request failed with status: " + std::to_string(got->status), body.size());
-    const std::uint64_t bytes = body.size();
+                    "Download request failed with status: " + std::to_string(got->status), bytes);
 
-    auto verified = updater::verify_minisign(body, sig.value(), key_, update.version);
+    auto verified = updater::verify_minisign_file(file->path(), sig.value(), key_, update.version);
     if (!verified) return failed(InstallResult::Kind::SignatureInvalid, verified.error(), bytes);
     if (on_downloaded && !on_downloaded(bytes)) {
       InstallResult r;
@@ -88,7 +113,7 @@ class RealUpdater final : public Updater {
       return r;
     }
 
-    auto installed = install(body);
+    auto installed = install(file->path());
     if (!installed) return failed(InstallResult::Kind::InstallFailed, installed.error(), bytes);
     InstallResult r;
     r.bytes = bytes;
@@ -101,8 +126,10 @@ class RealUpdater final : public Updater {
   }
 
  private:
-  HttpRequest request(const std::string& url, std::uint64_t max_bytes) const {
+  HttpRequest request(const std::string& url, std::uint64_t max_bytes,
+                      std::chrono::steady_clock::time_point deadline) const {
     HttpRequest req;
+    req.deadline = deadline;
     req.url = url;
     req.release = s_.release;
     req.max_bytes = max_bytes;
@@ -111,17 +138,19 @@ class RealUpdater final : public Updater {
     return req;
   }
 
-  CheckResult check_one(const std::string& endpoint, const std::string& current_version) {
+  CheckResult check_one(const std::string& endpoint, const std::string& current_version,
+                        std::chrono::steady_clock::time_point deadline) {
     CheckResult err;
     err.kind = CheckResult::Kind::Error;
-    HttpRequest req = request(endpoint, s_.max_manifest_bytes);
+    HttpRequest req = request(endpoint, s_.max_manifest_bytes, deadline);
     req.headers = {"Accept: application/json"};
     std::string body;
     auto got = updater::http_get(req, [&](std::span<const unsigned char> data, std::optional<std::uint64_t>) {
       body.append(reinterpret_cast<const char*>(data.data()), data.size());
+      return Result<void>();
     });
     if (!got) {
-      err.error = got.error();
+      err.error = got.error() == updater::kPassedDeadline ? passed_limit("check", s_.check_timeout) : got.error();
       return err;
     }
     if (got->status == 204) return {};  // the server's way of saying: nothing newer
@@ -129,12 +158,7 @@ class RealUpdater final : public Updater {
       err.error = "Manifest request failed with status: " + std::to_string(got->status);
       return err;
     }
-    Json manifest = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded()) {
-      err.error = "the manifest is not valid JSON";
-      return err;
-    }
-    CheckResult r = updater::read_manifest(manifest, current_version, s_.target);
+    CheckResult r = updater::read_manifest(body, current_version, s_.target);
     if (r.kind == CheckResult::Kind::Available) {
       if (auto allowed = updater::url_allowed(r.update->download_url, s_.release); !allowed) {
         err.error = "the manifest's download address is refused: " + allowed.error();
@@ -144,14 +168,14 @@ class RealUpdater final : public Updater {
     return r;
   }
 
-  Result<void> install(const std::vector<unsigned char>& archive) {
+  Result<void> install(const fs::path& archive) {
     auto staged = updater::make_staging_dir(s_.install_dir);
     if (!staged) return std::move(staged).take_error();
     std::error_code ec;
     auto discard = [&](const fs::path& p) { fs::remove_all(p, ec); };
     updater::ExtractLimits limits;
     limits.max_bytes = s_.max_unpacked_bytes;
-    if (auto r = updater::extract_archive(archive, staged.value(), limits); !r) {
+    if (auto r = updater::extract_archive_file(archive, staged.value(), limits); !r) {
       discard(staged.value());
       return r;
     }
@@ -278,6 +302,16 @@ struct RestartLink {
 UpdaterPlugin::UpdaterPlugin(Options options) : options_(std::move(options)) {}
 
 Result<void> UpdaterPlugin::initialize(App& app, const Json& config) {
+  // An install killed part way left its download or its unpacked release
+  // (tens of megabytes) beside the install folder: away with it at start,
+  // unless an install is running there now.
+  {
+    const fs::path exe = options_.executable.empty() ? running_executable() : options_.executable;
+    const fs::path dir = updater::install_folder(options_.install_dir.empty() ? exe.parent_path() : options_.install_dir);
+    std::error_code ec;
+    if (dir.is_absolute() && fs::is_directory(dir, ec) && !shared_folder(dir))
+      updater::remove_leftovers_unless_installing(dir);
+  }
   auto link = std::make_shared<RestartLink>();
   link->app = app;
   link_ = link;

@@ -62,10 +62,22 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return CURL_WRITEFUNC_ERROR;
   }
   t->answer.received += n;
-  if (*t->on_chunk)
-    (*t->on_chunk)(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data), n),
-                   t->answer.content_length);
+  if (*t->on_chunk) {
+    auto taken = (*t->on_chunk)(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data), n),
+                                t->answer.content_length);
+    if (!taken) {
+      t->error = taken.error();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
   return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (std::chrono::steady_clock::now() < *t->request->deadline) return 0;
+  t->error = kPassedDeadline;
+  return 1;
 }
 
 struct CurlDeleter {
@@ -115,12 +127,25 @@ Result<HttpAnswer> http_get(const HttpRequest& request, const BodyChunk& on_chun
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
+  if (request.deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*request.deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Err{kPassedDeadline};
+    // The progress callback ends the transfer at the deadline (libcurl calls
+    // it as data comes and at least once a second); libcurl's own limit,
+    // a second later, is the backstop.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count() + 1000));
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curl_error);
   CURLcode rc = curl_easy_perform(c);
   if (t.status_refused) return t.answer;
   if (!t.error.empty()) return Err{t.error};
+  if (rc == CURLE_OPERATION_TIMEDOUT && request.deadline && std::chrono::steady_clock::now() >= *request.deadline)
+    return Err{kPassedDeadline};
   if (rc != CURLE_OK) return Err{std::string(curl_error[0] ? curl_error : curl_easy_strerror(rc))};
   if (!t.started) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.answer.status);
   if (!t.started) {

@@ -26,7 +26,13 @@ struct HttpRequest {
   std::uint64_t max_bytes = 0;       // more, announced or received, is an error
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds stall_timeout{60};
+  // The whole transfer ends by then, however steadily bytes come; a
+  // trickle that never stalls is caught only by this.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
+
+// The error of a transfer that passed its deadline.
+inline constexpr const char* kPassedDeadline = "the transfer passed its deadline";
 
 struct HttpAnswer {
   long status = 0;
@@ -35,10 +41,12 @@ struct HttpAnswer {
 };
 
 // Body chunks of a 2xx answer, in order, with the Content-Length when the
-// answer gave one. Any other status ends the transfer at once with nothing
-// handed over; the answer then carries it. Errors: the transport failed, the
-// body broke off, or it passed `max_bytes`.
-using BodyChunk = std::function<void(std::span<const unsigned char> data, std::optional<std::uint64_t> content_length)>;
+// answer gave one; an error from the callback ends the transfer with it. Any
+// other status ends the transfer at once with nothing handed over; the
+// answer then carries it. Errors: the transport failed, the body broke off,
+// it passed `max_bytes` or the deadline, or the callback refused a chunk.
+using BodyChunk =
+    std::function<Result<void>(std::span<const unsigned char> data, std::optional<std::uint64_t> content_length)>;
 Result<HttpAnswer> http_get(const HttpRequest& request, const BodyChunk& on_chunk);
 
 }  // namespace weft::updater

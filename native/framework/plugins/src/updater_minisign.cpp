@@ -1,6 +1,12 @@
 #include "updater_minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <vector>
@@ -117,19 +123,11 @@ std::optional<std::string> trusted_version(std::string_view comment) {
   return std::nullopt;
 }
 
-Result<void> verify_minisign(std::span<const unsigned char> data, const MinisignSignature& sig,
-                             const MinisignKey& key, std::string_view version) {
-  if (!sodium_ready()) return Err{"libsodium cannot start"};
-  if (sig.key_id != key.key_id) return Err{"the signature was made with another key"};
-  int r;
-  if (sig.prehashed) {
-    unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, data.data(), data.size(), nullptr, 0);
-    r = crypto_sign_verify_detached(sig.signature.data(), hash, sizeof hash, key.public_key.data());
-  } else {
-    r = crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(), key.public_key.data());
-  }
-  if (r != 0) return Err{"the signature does not match the archive"};
+namespace {
+
+// The global signature over signature and trusted comment, and the version
+// the comment names.
+Result<void> verify_comment(const MinisignSignature& sig, const MinisignKey& key, std::string_view version) {
   std::vector<unsigned char> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
   if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.public_key.data()) != 0)
@@ -139,6 +137,82 @@ Result<void> verify_minisign(std::span<const unsigned char> data, const Minisign
   if (strip_v(*named) != strip_v(version))
     return Err{"the archive is signed for version " + *named + ", not " + std::string(version)};
   return {};
+}
+
+constexpr const char* kMismatch = "the signature does not match the archive";
+
+Result<void> verify_message(const unsigned char* message, std::size_t n, const MinisignSignature& sig,
+                            const MinisignKey& key) {
+  if (crypto_sign_verify_detached(sig.signature.data(), message, n, key.public_key.data()) != 0) return Err{kMismatch};
+  return {};
+}
+
+Result<void> verify_hash(crypto_generichash_state& state, const MinisignSignature& sig, const MinisignKey& key) {
+  unsigned char hash[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  return verify_message(hash, sizeof hash, sig, key);
+}
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Result<void> verify_minisign(std::span<const unsigned char> data, const MinisignSignature& sig,
+                             const MinisignKey& key, std::string_view version) {
+  if (!sodium_ready()) return Err{"libsodium cannot start"};
+  if (sig.key_id != key.key_id) return Err{"the signature was made with another key"};
+  Result<void> r;
+  if (sig.prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    crypto_generichash_update(&state, data.data(), data.size());
+    r = verify_hash(state, sig, key);
+  } else {
+    r = verify_message(data.data(), data.size(), sig, key);
+  }
+  if (!r) return r;
+  return verify_comment(sig, key, version);
+}
+
+Result<void> verify_minisign_file(const std::filesystem::path& file, const MinisignSignature& sig,
+                                  const MinisignKey& key, std::string_view version) {
+  if (!sodium_ready()) return Err{"libsodium cannot start"};
+  if (sig.key_id != key.key_id) return Err{"the signature was made with another key"};
+  Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return Err{"cannot open " + file.string() + ": " + std::strerror(errno)};
+  Result<void> r;
+  if (sig.prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    unsigned char block[16 * 1024];
+    for (;;) {
+      ssize_t n = ::read(in.fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Err{"cannot read " + file.string() + ": " + std::strerror(errno)};
+      if (n == 0) break;
+      crypto_generichash_update(&state, block, static_cast<std::size_t>(n));
+    }
+    r = verify_hash(state, sig, key);
+  } else {
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) return Err{"cannot read " + file.string() + ": " + std::strerror(errno)};
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) {
+      r = verify_message(nullptr, 0, sig, key);
+    } else {
+      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in.fd, 0);
+      if (map == MAP_FAILED) return Err{"cannot map " + file.string() + ": " + std::strerror(errno)};
+      r = verify_message(static_cast<const unsigned char*>(map), size, sig, key);
+      ::munmap(map, size);
+    }
+  }
+  if (!r) return r;
+  return verify_comment(sig, key, version);
 }
 
 }  // namespace weft::updater

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,5 +42,11 @@ std::optional<std::string> trusted_version(std::string_view trusted_comment);
 // names `version` (a leading "v" on either side is ignored).
 Result<void> verify_minisign(std::span<const unsigned char> data, const MinisignSignature& sig,
                              const MinisignKey& key, std::string_view version);
+
+// The same over the contents of `file`. A prehashed signature reads it in
+// blocks; a legacy one needs the whole message at once, so the file is
+// mapped, never copied into memory.
+Result<void> verify_minisign_file(const std::filesystem::path& file, const MinisignSignature& sig,
+                                  const MinisignKey& key, std::string_view version);
 
 }  // namespace weft::updater

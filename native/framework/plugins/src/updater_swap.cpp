@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "updater_staging.hpp"
+
 namespace weft::updater {
 namespace {
 
@@ -29,16 +31,12 @@ SwapOps system_swap_ops() {
 }
 
 Result<std::filesystem::path> make_staging_dir(const std::filesystem::path& install_dir) {
-  std::filesystem::path dir = install_dir.lexically_normal();
-  if (!dir.has_filename()) dir = dir.parent_path();
-  std::string prefix = ".";
-  prefix += dir.filename().string();
-  prefix += ".update-";
+  const std::filesystem::path dir = install_folder(install_dir);
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(dir.parent_path(), ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    if (it->path().filename().string().starts_with(prefix)) std::filesystem::remove_all(it->path(), ec);
-  std::string pattern = (dir.parent_path() / (prefix + "XXXXXX")).string();
+    if (is_staging_name(it->path().filename().string(), dir)) std::filesystem::remove_all(it->path(), ec);
+  std::string pattern = (dir.parent_path() / (staging_prefix(dir) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
     return Err{"cannot make a folder beside " + dir.string() + ": " + ::strerror(errno)};
   return std::filesystem::path(pattern);

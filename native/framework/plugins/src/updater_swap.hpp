@@ -20,8 +20,9 @@ struct SwapOps {
 };
 SwapOps system_swap_ops();
 
-// A new empty folder beside `install_dir`, named after it. Folders of this
-// kind that an interrupted install left behind are removed first.
+// A new empty folder beside `install_dir`, named after it (see
+// updater_staging.hpp). Folders of this kind that an interrupted install
+// left behind are removed first.
 Result<std::filesystem::path> make_staging_dir(const std::filesystem::path& install_dir);
 
 // Puts `staged` where `install_dir` is. Answers the path that now holds the

@@ -14,20 +14,19 @@
 
 namespace moravine::capnhat::testing {
 
-inline weft::Update offer(const std::string& version, weft::Json manifest = weft::Json::object()) {
+inline weft::Update offer(const std::string& version, bool force_update = false) {
   weft::Update u;
   u.current_version = "1.0.0";
   u.version = version;
   u.notes = "Sửa lỗi";
   u.download_url = "http://127.0.0.1/archive.tar.gz";
   u.signature = "sig";
-  manifest["version"] = version;
-  u.manifest = std::move(manifest);
+  u.force_update = force_update;
   return u;
 }
 
-inline weft::CheckResult available(const std::string& version, weft::Json manifest = weft::Json::object()) {
-  return {weft::CheckResult::Kind::Available, offer(version, std::move(manifest)), ""};
+inline weft::CheckResult available(const std::string& version, bool force_update = false) {
+  return {weft::CheckResult::Kind::Available, offer(version, force_update), ""};
 }
 
 inline weft::CheckResult check_error(std::string text) {

@@ -179,17 +179,14 @@ TEST(UpdateService, WithoutTheStateEverythingIsDisabledAndSilent) {
   EXPECT_EQ(b.builds, 0);
 }
 
-TEST(UpdateService, ForceUpdateOnlyForTheBooleanTrue) {
-  const std::pair<weft::Json, bool> cases[] = {
-      {weft::Json{{"force_update", true}}, true},  {weft::Json{{"force_update", "true"}}, false},
-      {weft::Json::object(), false},               {weft::Json{{"force_update", 1}}, false},
-      {weft::Json{{"force_update", false}}, false}, {weft::Json{{"force_update", nullptr}}, false},
-  };
-  for (const auto& [manifest, forced] : cases) {
+// Which manifests force an update is the updater's reading (its check tests
+// hold the table); the answer and the log carry what it found.
+TEST(UpdateService, ForceUpdateAsTheCheckFoundIt) {
+  for (const bool forced : {true, false}) {
     Bench b;
-    b.updater->check_result = available("2.0.0", manifest);
+    b.updater->check_result = available("2.0.0", forced);
     weft::Json a = check_for_update(&b.kho, b.env);
-    EXPECT_EQ(a["forceUpdate"], forced) << manifest.dump();
+    EXPECT_EQ(a["forceUpdate"], forced);
     EXPECT_EQ(b.lines().back(), std::string("UPDATE_AVAILABLE current=1.0.0 available=2.0.0 force_update=") +
                                     (forced ? "true" : "false"));
   }

@@ -1,13 +1,17 @@
 #pragma once
 // The framework's self-updater: fetches a release manifest, compares
-// versions, downloads the signed archive of this platform with progress,
-// verifies its minisign signature, unpacks it beside the install folder and
-// swaps the two folders, then restarts the application.
+// versions, downloads the signed archive of this platform with progress into
+// a private file beside the install folder, verifies its minisign signature,
+// unpacks it beside the install folder and swaps the two folders, then
+// restarts the application. What an install killed part way leaves there is
+// removed at the next start (UpdaterPlugin).
 //
-// Manifest (JSON, at most `max_manifest_bytes`; an answer 204 means no update):
+// Manifest (JSON, at most `max_manifest_bytes`, nested at most 32 deep; an
+// answer 204 means no update):
 //   {"version": "1.2.3", "notes": "...",            // notes optional
+//    "force_update": true,                           // optional, only the boolean true forces
 //    "platforms": {"linux-x86_64": {"url": "...", "signature": "..."}},
-//    ...}                                            // other keys are kept, not read
+//    ...}                                            // other keys are not read
 // `url` and `signature` may stand at the top level instead of `platforms`.
 // `signature` is the base64 text of a minisign signature file. Its trusted
 // comment must carry the field "version:<version>" (fields are separated by
@@ -48,7 +52,8 @@ struct UpdaterSettings {
   // Release builds: https only, for the manifest and the download (and their
   // redirects). Otherwise http is also accepted for loopback hosts.
   bool release = true;
-  std::uint64_t max_manifest_bytes = 1024 * 1024;
+  // A manifest is a few hundred bytes; a longer answer fails the check.
+  std::uint64_t max_manifest_bytes = 64 * 1024;
   // A longer archive, announced or received, fails the download.
   std::uint64_t max_download_bytes = 512ull * 1024 * 1024;
   // The unpacked contents together; more fails the install.
@@ -56,6 +61,11 @@ struct UpdaterSettings {
   std::chrono::seconds connect_timeout{30};
   // A transfer that moves no byte for this long fails.
   std::chrono::seconds stall_timeout{60};
+  // However steadily bytes come: a check (all endpoints together) and a
+  // download that take longer fail. A slow trickle never stalls, so only
+  // these end it.
+  std::chrono::milliseconds check_timeout{std::chrono::seconds(60)};
+  std::chrono::milliseconds download_timeout{std::chrono::minutes(30)};
   // Asks the application to end with kRestartExitCode (App::restart); set by
   // UpdaterPlugin. Empty: restart() does nothing.
   std::function<void()> request_restart;
@@ -73,7 +83,7 @@ struct Update {
   std::optional<std::string> notes;
   std::string download_url;
   std::string signature;        // base64 of the minisign signature file
-  Json manifest;                // the whole manifest as received
+  bool force_update = false;    // the manifest's "force_update" is the boolean true
 };
 
 struct CheckResult {
@@ -93,7 +103,8 @@ struct InstallResult {
     // The signature or key could not be decoded, the key ids differ, the
     // signature does not verify, or the trusted comment names another version.
     SignatureInvalid,
-    // Unpacking or swapping failed; the install folder is as it was.
+    // Another install beside the install folder runs, or unpacking or
+    // swapping failed; the install folder is as it was.
     InstallFailed,
     // The downloaded callback said stop; nothing was installed.
     Stopped,
@@ -121,11 +132,12 @@ class Updater {
   // manifest without this target, with an unparsable version or with a
   // download address this build refuses is an error.
   virtual CheckResult check(const std::string& current_version) = 0;
-  // Downloads `update` (header "Accept: application/octet-stream"), verifies
-  // it, asks `on_downloaded`, then unpacks it beside the install folder and
-  // swaps it in atomically. A signature that cannot be decoded fails before
-  // the download. On any failure the install folder is untouched. Either
-  // callback may be empty.
+  // Downloads `update` (header "Accept: application/octet-stream") to a file
+  // of mode 0600 beside the install folder, verifies it, asks
+  // `on_downloaded`, then unpacks it beside the install folder and swaps it
+  // in atomically. A signature that cannot be decoded fails before the
+  // download. On any failure the install folder is untouched; the file is
+  // removed whichever way this ends. Either callback may be empty.
   virtual InstallResult download_and_install(const Update& update, ChunkCallback on_chunk,
                                              DownloadedCallback on_downloaded) = 0;
   // Asks the application to end with kRestartExitCode, naming the executable
@@ -159,7 +171,9 @@ struct UpdaterFactory {
 
 // Registration name "updater". Reads its configuration section at build and
 // manages an UpdaterFactory whose settings add `install_dir`, `executable`,
-// `release` and the restart request through the application.
+// `release` and the restart request through the application. At build it
+// also removes what a killed install left beside the install folder, unless
+// an install runs there.
 class UpdaterPlugin final : public Plugin {
  public:
   struct Options {
