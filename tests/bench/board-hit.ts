@@ -1,10 +1,14 @@
 // Hot paths of pointer handling and text: the hit test of a full page (every
 // pointer move of the select tool and the eraser), with kept boxes against
-// the exact scan of every object in the same run, and the layout of the
-// largest text box.
+// the exact scan of every object in the same run; the same hit test from
+// 1,000 to 100,000 objects against an R-tree (rbush, bulk-loaded with the
+// same boxes and followed by the same exact tests) and against reading
+// every kept box; and the layout of the largest text box.
 // Run: npx tsx tests/bench/board-hit.ts
 
+import RBush from 'rbush';
 import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { keptBoxes } from '@moravine/classroom-kit/board/model/boxes';
 import { xfTranslate } from '@moravine/classroom-kit/board/transform';
 import {
   applyToPage,
@@ -13,16 +17,20 @@ import {
   ops,
   polygonOf,
   textBox,
+  byZ,
+  hits,
+  HIT_TOLERANCE,
   textLines,
   topAt,
   topAtExact,
+  topAtScan,
   type BObject,
   type BProps,
   type BRun,
   type MathMeasure,
   type PageState,
 } from '@moravine/classroom-kit/board/model';
-import { harness, printTable, time, timePair } from './measure';
+import { formatMs, harness, printTable, time, timePair, timeTogether } from './measure';
 
 // Deterministic, so that runs compare.
 let seed = 7;
@@ -68,7 +76,8 @@ function fullPage(n: number): PageState {
   const p = newPage();
   for (let i = 0; i < n; i++) {
     const o = objectAt(i);
-    p.objects.set(o.id, { ...o, zKey: nextZKey(p, 1_700_000_000_000 + i) });
+    // Keys of increasing times rise without reading the page (which is quadratic over a page).
+    p.objects.set(o.id, { ...o, zKey: nextZKey(null, 1_700_000_000_000 + i) });
   }
   return p;
 }
@@ -114,10 +123,109 @@ const afterOp = time('an op moving one object, then topAt at a miss', () => {
   applyToPage(page, ops.transformObjects('p', ['o123'], moves++ % 2 ? back : there), 'u');
   return topAt(page, miss.x, miss.y);
 });
+// The same with the first hit test of a 100,000-object page: one op is one object's cells.
+const bigPage = fullPage(100_000);
+topAt(bigPage, miss.x, miss.y);
+const afterOpBig = time('an op moving one object, then topAt at a miss, 100,000 objects', () => {
+  applyToPage(bigPage, ops.transformObjects('p', ['o123'], moves++ % 2 ? back : there), 'u');
+  return topAt(bigPage, miss.x, miss.y);
+});
+const firstBig = time('first topAt of a 100,000-object page (makes the boxes)', () => topAt({ ...bigPage, boxes: undefined }, miss.x, miss.y), { samples: 10 });
 
 console.log(harness());
-printTable('hit test', [...pairs.flatMap((p) => [p.a, p.b]), first, afterOp]);
+printTable('hit test', [...pairs.flatMap((p) => [p.a, p.b]), first, afterOp, firstBig, afterOpBig]);
 pairs.forEach((p, k) => console.log(`ratio, ${cases[k]![0]}: kept boxes ${p.ratio.toFixed(0)}× faster than the exact scan (medians, samples taken in turn)`));
+
+interface Item {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+  slot: number;
+}
+
+/** The page's kept boxes in an R-tree, bulk-loaded. */
+function treeOf(p: PageState): RBush<Item> {
+  const k = keptBoxes(p);
+  const items: Item[] = [];
+  for (let i = 0; i < k.n; i++) {
+    if (!k.of[i]) continue;
+    const j = i * 4;
+    items.push({ minX: k.box[j]!, minY: k.box[j + 1]!, maxX: k.box[j + 2]!, maxY: k.box[j + 3]!, slot: i });
+  }
+  return new RBush<Item>().load(items);
+}
+
+/** topAt with the R-tree for the slots near the point, then the same tests as topAt. */
+function treeTopAt(tree: RBush<Item>, p: PageState, x: number, y: number, t = HIT_TOLERANCE): BObject | null {
+  const { box, grows, of } = keptBoxes(p);
+  const grow = t > 0 ? t : 0;
+  let top: BObject | null = null;
+  for (const it of tree.search({ minX: x - grow, minY: y - grow, maxX: x + grow, maxY: y + grow })) {
+    const i = it.slot;
+    const j = i * 4;
+    const d = grows[i]! * grow;
+    if (x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d) continue;
+    const o = of[i]!;
+    if (top && byZ(o, top) <= 0) continue;
+    if (hits(o, x, y, t)) top = o;
+  }
+  return top;
+}
+
+const COUNTS = [1_000, 5_000, 20_000, 100_000];
+const ROUNDS = 5;
+const span = (v: number[]): string => `${Math.min(...v).toFixed(2)}–${Math.max(...v).toFixed(2)}`;
+const spanMs = (v: number[]): string => `${formatMs(Math.min(...v))}–${formatMs(Math.max(...v))}`;
+
+// "R-tree and tests": rbush's search, then the same exact tests as topAt over
+// what it gives; "R-tree search": the search alone, which does not answer
+// the question. Medians per round, min–max over the rounds.
+console.log('\ntopAt against an R-tree and the plain scan of kept boxes (min–max over rounds of the medians; ratio < 1: ours faster)');
+console.log('objects  case   ours              R-tree + tests    R-tree search     plain scan        ours/R-tree  ours/search  ours/scan');
+for (const n of COUNTS) {
+  seed = 11;
+  const p = fullPage(n);
+  topAt(p, miss.x, miss.y);
+  const tree = treeOf(p);
+  const points = Array.from({ length: 256 }, () => ({ x: rnd() * 1600, y: rnd() * 900 }));
+  for (const q of [miss, ...points]) {
+    const want = topAtScan(p, q.x, q.y)?.id;
+    if (topAt(p, q.x, q.y)?.id !== want || treeTopAt(tree, p, q.x, q.y)?.id !== want) throw new Error(`answers differ at ${q.x}, ${q.y} (${n} objects)`);
+  }
+  for (const [what, at] of [
+    ['press', (c: number) => points[c % points.length]!],
+    ['miss', () => miss],
+  ] as const) {
+    const rows: number[][] = [[], [], [], []];
+    for (let r = 0; r < ROUNDS; r++) {
+      // Each way its own walk through the points.
+      const walk = (f: (x: number, y: number) => unknown) => {
+        let c = 0;
+        return () => {
+          const q = at(c++);
+          return f(q.x, q.y);
+        };
+      };
+      const t = HIT_TOLERANCE;
+      const timings = timeTogether(
+        [
+          ['ours', walk((x, y) => topAt(p, x, y))],
+          ['R-tree and tests', walk((x, y) => treeTopAt(tree, p, x, y))],
+          ['R-tree search', walk((x, y) => tree.search({ minX: x - t, minY: y - t, maxX: x + t, maxY: y + t }))],
+          ['plain scan', walk((x, y) => topAtScan(p, x, y))],
+        ],
+        { warmupMs: 150, samples: 15 },
+      );
+      timings.forEach((x, i) => rows[i]!.push(x.median));
+    }
+    const [ours, rt, search, scan] = rows as [number[], number[], number[], number[]];
+    const ratio = (a: number[], b: number[]) => span(a.map((v, i) => v / b[i]!));
+    console.log(
+      `${n.toLocaleString('en').padStart(7)}  ${what.padEnd(5)}  ${spanMs(ours).padEnd(16)}  ${spanMs(rt).padEnd(16)}  ${spanMs(search).padEnd(16)}  ${spanMs(scan).padEnd(16)}  ${ratio(ours, rt).padEnd(11)}  ${ratio(ours, search).padEnd(11)}  ${ratio(ours, scan)}`,
+    );
+  }
+}
 
 // Lines of about 50 characters, as a student writes them.
 const line = 'The quick brown fox jumps over the lazy dog twice\n';

@@ -81,6 +81,18 @@ export function timePair(
   return { a: sa, b: sb, ratio: sa.median / sb.median };
 }
 
+/**
+ * Times several ways of doing one thing, their samples taken in turn as in
+ * `timePair`; the timings in the order given.
+ */
+export function timeTogether(fns: readonly (readonly [string, () => unknown])[], o: Options = {}): Timing[] {
+  const sampleMs = o.sampleMs ?? 5;
+  const batches = fns.map(([, fn]) => warmUp(fn, o.warmupMs ?? 400, sampleMs));
+  const per: number[][] = fns.map(() => []);
+  for (let s = 0; s < (o.samples ?? 60); s++) fns.forEach(([, fn], i) => per[i]!.push(sample(fn, batches[i]!)));
+  return fns.map(([name], i) => summary(name, per[i]!, batches[i]!));
+}
+
 /** Times an asynchronous call, one call per sample. */
 export async function timeAsync(name: string, fn: () => Promise<unknown>, o: { warmups?: number; samples?: number } = {}): Promise<Timing> {
   for (let i = 0; i < (o.warmups ?? 3); i++) sink = await fn();

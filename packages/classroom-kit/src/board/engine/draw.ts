@@ -1,11 +1,12 @@
 // How a newly added object reaches the canvas: drawn on top of the static
 // layer when nothing lies above it, else by repainting only its own box so
-// that it lands under what is above. One scan of the page's kept boxes
-// replaces sorting the page per op.
+// that it lands under what is above. The page's grid of kept boxes, read
+// near the object only, replaces sorting the page per op.
 
-import { keptBoxes } from '../model/boxes';
+import { keptBoxes, topSlot } from '../model/boxes';
 import { bounds } from '../model/geometry';
 import type { BObject, PageState } from '../model/types';
+import { byZ } from '../model/zkey';
 
 // Kept boxes follow the hit test, which may sit a little inside the ink.
 const SLACK = 4;
@@ -19,15 +20,13 @@ export function coveredBy(page: PageState, o: BObject): boolean {
   const y1 = b.y + b.h + SLACK;
   const k = keptBoxes(page);
   const box = k.box;
-  const z = o.zKey;
-  for (let i = 0; i < k.n; i++) {
-    const q = k.of[i];
-    if (q === null || q === undefined || q.id === o.id) continue;
-    if (q.zKey < z || (q.zKey === z && q.id < o.id)) continue;
+  // The highest other object whose box meets o's: o is covered when that one lies above it.
+  const top = topSlot(k, x0, y0, x1, y1, (i) => {
+    if (k.of[i]!.id === o.id) return false;
     const j = i * 4;
-    if (box[j]! <= x1 && x0 <= box[j + 2]! && box[j + 1]! <= y1 && y0 <= box[j + 3]!) return true;
-  }
-  return false;
+    return box[j]! <= x1 && x0 <= box[j + 2]! && box[j + 1]! <= y1 && y0 <= box[j + 3]!;
+  });
+  return top >= 0 && byZ(k.of[top]!, o) > 0;
 }
 
 export function addedLayer(page: PageState, o: BObject, dragging: boolean): 'static' | 'region' | 'append' {

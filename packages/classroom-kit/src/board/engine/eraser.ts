@@ -3,7 +3,7 @@
 // left of it), and one undo brings back all a drag erased.
 
 import { ObjectType, type Op } from '../../generated/moravine/collab/v1/op_pb';
-import { deleteObject, keptBoxes, setObject } from '../model/boxes';
+import { deleteObject, keptBoxes, setObject, slotsNear } from '../model/boxes';
 import { topAt } from '../model/hit';
 import { ops } from '../model/ops';
 import type { BObject, BProps, PageState } from '../model/types';
@@ -63,6 +63,24 @@ interface Session {
 
 const isInk = (o: BObject) => o.type === ObjectType.STROKE || o.type === ObjectType.HIGHLIGHT;
 
+/** Ink objects whose kept box comes within `reach` of the point, in the page's order. */
+export function inkNear(page: PageState, x: number, y: number, reach: number): BObject[] {
+  const k = keptBoxes(page);
+  const near: number[] = [];
+  near.length = slotsNear(k, x - reach, y - reach, x + reach, y + reach, near);
+  // Slot order is the page's order, in which the pieces are cut.
+  near.sort((a, b) => a - b);
+  const out: BObject[] = [];
+  for (const i of near) {
+    const o = k.of[i];
+    if (!o || !isInk(o)) continue;
+    const j = i * 4;
+    if (x < k.box[j]! - reach || x > k.box[j + 2]! + reach || y < k.box[j + 1]! - reach || y > k.box[j + 3]! + reach) continue;
+    out.push(o);
+  }
+  return out;
+}
+
 export class Eraser {
   private s: Session | null = null;
 
@@ -78,7 +96,7 @@ export class Eraser {
     let erased = false;
     let notYours = false;
     // Taken first: the pieces a cut adds must not be cut again by this same move.
-    for (const o of [...this.candidates(page, x, y, r + HIGHLIGHT_HALF_WIDTH)]) {
+    for (const o of inkNear(page, x, y, r + HIGHLIGHT_HALF_WIDTH)) {
       if (o.props.locked || o.props.points.length < 4) continue;
       const pieces = erasePieces(o, x, y, r, this.h.pen);
       if (!pieces) continue;
@@ -115,17 +133,6 @@ export class Eraser {
   dispose(): void {
     if (this.s?.timer != null) this.h.timers.clearTimeout(this.s.timer);
     this.s = null;
-  }
-
-  /** Ink objects whose box comes within `reach` of the point. */
-  private *candidates(page: PageState, x: number, y: number, reach: number): Generator<BObject> {
-    const k = keptBoxes(page);
-    for (let i = 0, j = 0; i < k.n; i++, j += 4) {
-      const o = k.of[i];
-      if (!o || !isInk(o)) continue;
-      if (x < k.box[j]! - reach || x > k.box[j + 2]! + reach || y < k.box[j + 1]! - reach || y > k.box[j + 3]! + reach) continue;
-      yield o;
-    }
   }
 
   private session(pageId: string): Session {

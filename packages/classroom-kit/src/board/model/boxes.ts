@@ -7,13 +7,19 @@
 // of the page's objects, so that the scan reads nothing else. A page's
 // objects count their writes (pageObjects): any other write, a restore
 // putting saved copies back or an object replaced in place, shows as a
-// count the boxes do not know, and they are made again.
+// count the boxes do not know, and they are made again. A grid of the
+// boxes (BoxGrid), its cells in z order, follows every slot, so that a
+// point or a rectangle is answered from the few slots near it rather than
+// by reading them all.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { BoxGrid } from './box-grid';
 import { bounds, frameAabb, rotatedFrame, type Rect } from './geometry';
 import { currentMathMeasure, type MathMeasure } from './layout';
 import { writesOf, type BObject, type PageState } from './types';
+import { BOARD_H, BOARD_W } from './units';
 import { HIGHLIGHT_PX } from './vocab';
+import { byZ } from './zkey';
 
 export interface HitBox {
   x0: number;
@@ -39,6 +45,8 @@ export interface KeptBoxes {
   box: Float64Array;
   /** 1 where the tolerance widens the box, else 0: a factor, so that the scan does not branch on it. */
   grows: Float64Array;
+  /** The slots' boxes by place, each cell in z order; holes and empty boxes are not in it. */
+  grid: BoxGrid;
 }
 
 function made(x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
@@ -113,9 +121,17 @@ export function hitBox(o: BObject): HitBox {
 // A box depends on the type and the props only: a reorder carries it over.
 const sameShape = (a: BObject, b: BObject): boolean => a.props === b.props && a.type === b.type;
 
+// The page and a margin where objects are dragged past its edges; boxes
+// farther out are still found, from the grid's edge cells. Cells of 16
+// units are about the size of a short word or a dot.
+const GRID_MARGIN = 400;
+const GRID_CELL = 16;
+
+const GRID_AREA = { x: -GRID_MARGIN, y: -GRID_MARGIN, w: BOARD_W + 2 * GRID_MARGIN, h: BOARD_H + 2 * GRID_MARGIN, cell: GRID_CELL };
+
 function emptyKept(objects: Map<string, BObject>, measure: MathMeasure | null, room: number): KeptBoxes {
   const cap = Math.max(16, room);
-  return {
+  const k: KeptBoxes = {
     measure,
     objects,
     writes: writesOf(objects),
@@ -125,7 +141,10 @@ function emptyKept(objects: Map<string, BObject>, measure: MathMeasure | null, r
     slotOf: new Map(),
     box: new Float64Array(cap * 4),
     grows: new Float64Array(cap),
+    // Slots in the grid always hold an object.
+    grid: new BoxGrid(GRID_AREA, (a, b) => byZ(k.of[a]!, k.of[b]!) < 0),
   };
+  return k;
 }
 
 function setBox(k: KeptBoxes, slot: number, b: HitBox): void {
@@ -135,6 +154,13 @@ function setBox(k: KeptBoxes, slot: number, b: HitBox): void {
   k.box[j + 2] = b.x1;
   k.box[j + 3] = b.y1;
   k.grows[slot] = b.grows ? 1 : 0;
+  k.grid.set(slot, b.x0, b.y0, b.x1, b.y1);
+}
+
+// Kept with a slot's box, wherever the box is written.
+function gridSlot(k: KeptBoxes, slot: number): void {
+  const j = slot * 4;
+  k.grid.set(slot, k.box[j]!, k.box[j + 1]!, k.box[j + 2]!, k.box[j + 3]!);
 }
 
 /** A new slot at the end, where a Map puts a new key. */
@@ -170,6 +196,9 @@ function pack(k: KeptBoxes): void {
   k.of.length = j;
   k.n = j;
   k.holes = 0;
+  // Most slots moved: the grid is made again rather than followed.
+  k.grid.clear();
+  for (let i = 0; i < j; i++) gridSlot(k, i);
 }
 
 /** The boxes of the page's objects made afresh; boxes of unchanged objects are taken from old. */
@@ -189,6 +218,7 @@ function rebuilt(objects: Map<string, BObject>, measure: MathMeasure | null, old
       k.box[j + 2] = from[i + 2]!;
       k.box[j + 3] = from[i + 3]!;
       k.grows[slot] = reuse!.grows[s!]!;
+      gridSlot(k, slot);
     } else {
       setBox(k, slot, hitBox(o));
     }
@@ -239,6 +269,7 @@ export function setObject(page: PageState, o: BObject): void {
     const was = k.of[slot]!;
     k.of[slot] = o;
     if (!sameShape(was, o)) setBox(k, slot, hitBox(o));
+    if (was.zKey !== o.zKey) k.grid.reorder(slot);
   }
   k.writes = writesOf(page.objects);
 }
@@ -250,8 +281,8 @@ export function deleteObject(page: PageState, id: string): void {
   if (!k) return;
   const slot = k.slotOf.get(id);
   if (slot !== undefined) {
-    k.of[slot] = null;
     setBox(k, slot, EMPTY);
+    k.of[slot] = null;
     k.slotOf.delete(id);
     // Packed once holes are half the slots: the scan stays short, the cost spread over the deletes.
     if (++k.holes * 2 > k.n && k.holes >= 16) pack(k);
@@ -268,5 +299,57 @@ export function clearObjects(page: PageState): void {
   k.holes = 0;
   k.of.length = 0;
   k.slotOf.clear();
+  k.grid.clear();
   k.writes = writesOf(page.objects);
+}
+
+/**
+ * Writes to out the slots whose box may meet the rectangle: every one that
+ * does, and perhaps a few more, so that the caller's own box test decides
+ * exactly as over all slots; returns how many, in no particular order. A
+ * bound that is not a finite number gives every slot in use.
+ */
+export function slotsNear(k: KeptBoxes, x0: number, y0: number, x1: number, y1: number, out: number[]): number {
+  if (!(Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1))) {
+    let m = 0;
+    for (let i = 0; i < k.n; i++) if (k.of[i]) out[m++] = i;
+    return m;
+  }
+  // Grown a little, so that rounding in the caller's test (box - reach
+  // against the point) never takes a box the grid's test left out.
+  const s = (Math.abs(x0) + Math.abs(y0) + Math.abs(x1) + Math.abs(y1) + 1) * 1e-9;
+  return k.grid.search(x0 - s, y0 - s, x1 + s, y1 + s, out);
+}
+
+// Up to this many objects, reading every box costs less than the grid's cells.
+const SCAN_MAX = 64;
+
+/**
+ * The slot of the highest object in z order whose box may meet the
+ * rectangle and that passes `test`, or -1. `test` makes the exact decision
+ * (its own box test first); it is asked only about slots above the best so
+ * far. A bound that is not a finite number asks about every slot.
+ */
+export function topSlot(k: KeptBoxes, x0: number, y0: number, x1: number, y1: number, test: (slot: number) => boolean): number {
+  // Grown a little, so that rounding in the caller's test (box - reach
+  // against the point) never takes a box the grid's test left out. An
+  // infinite or NaN bound makes the rectangle rule nothing out.
+  const s = (Math.abs(x0) + Math.abs(y0) + Math.abs(x1) + Math.abs(y1) + 1) * 1e-9;
+  const qx0 = x0 - s;
+  const qy0 = y0 - s;
+  const qx1 = x1 + s;
+  const qy1 = y1 + s;
+  const finite = s < Infinity;
+  // Beyond every box: nothing to ask about.
+  if (finite && !k.grid.mayMeet(qx0, qy0, qx1, qy1)) return -1;
+  if (finite && k.n - k.holes > SCAN_MAX) return k.grid.top(qx0, qy0, qx1, qy1, test);
+  const { box, of } = k;
+  let best = -1;
+  for (let i = k.n - 1, j = i * 4; i >= 0; i--, j -= 4) {
+    if (box[j]! > qx1 || qx0 > box[j + 2]! || box[j + 1]! > qy1 || qy0 > box[j + 3]!) continue;
+    const o = of[i];
+    if (!o || (best >= 0 && byZ(o, of[best]!) <= 0)) continue;
+    if (test(i)) best = i;
+  }
+  return best;
 }

@@ -1,7 +1,7 @@
 // Point hit tests of selection and the eraser, in board units.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import { keptBoxes } from './boxes';
+import { keptBoxes, topSlot, type KeptBoxes } from './boxes';
 import { bounds, inFrame, inRect, rotatedFrame, toFrame, type Shape } from './geometry';
 import type { BObject, PageState } from './types';
 import { HIGHLIGHT_PX } from './vocab';
@@ -116,10 +116,38 @@ export function hitsEdge(o: Shape, x: number, y: number, tolerance = HIT_TOLERAN
   return Math.sqrt(du * du + dv * dv) <= r;
 }
 
+// The exact test of a hit test, for the slots the grid gives. One is kept
+// for all hit tests (a fresh closure each time costs more than the whole
+// search at a miss); a hit test started from inside an accept callback
+// gets its own.
+class Probe {
+  k: KeptBoxes | null = null;
+  x = 0;
+  y = 0;
+  t = 0;
+  grow = 0;
+  accept: ((o: BObject) => boolean) | undefined = undefined;
+
+  readonly test = (i: number): boolean => {
+    const { box, grows, of } = this.k!;
+    const { x, y, grow } = this;
+    const j = i * 4;
+    // 0 × an infinite tolerance is NaN, which rules nothing out: still sound.
+    const d = grows[i]! * grow;
+    if (x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d) return false;
+    const o = of[i]!;
+    return hits(o, x, y, this.t) && (!this.accept || this.accept(o));
+  };
+}
+
+const shared = new Probe();
+let sharedBusy = false;
+
 /**
  * The highest object in z order that `hits` the point and that `accept`
  * takes, or null. Only the objects whose kept box holds the point are
- * tested exactly.
+ * tested exactly, from the top down, and only the slots near the point are
+ * read.
  */
 export function topAt(
   page: PageState,
@@ -128,9 +156,44 @@ export function topAt(
   tolerance?: number,
   accept?: (o: BObject) => boolean,
 ): BObject | null {
-  const { n, box, grows, of } = keptBoxes(page);
+  const k = keptBoxes(page);
   const t = tolerance ?? HIT_TOLERANCE;
   // A tolerance below 0 (or NaN) never widens a box; a polygon is still hit inside.
+  const grow = t > 0 ? t : 0;
+  const own = !sharedBusy;
+  const p = own ? shared : new Probe();
+  sharedBusy = true;
+  p.k = k;
+  p.x = x;
+  p.y = y;
+  p.t = t;
+  p.grow = grow;
+  p.accept = accept;
+  let i: number;
+  try {
+    i = topSlot(k, x - grow, y - grow, x + grow, y + grow, p.test);
+  } finally {
+    // Nothing of the page is held past the call.
+    p.k = null;
+    p.accept = undefined;
+    if (own) sharedBusy = false;
+  }
+  return i < 0 ? null : k.of[i]!;
+}
+
+/**
+ * `topAt` reading every kept box in turn, without the grid: the measure the
+ * grid is held to (benchmarks, tests), with the same answers.
+ */
+export function topAtScan(
+  page: PageState,
+  x: number,
+  y: number,
+  tolerance?: number,
+  accept?: (o: BObject) => boolean,
+): BObject | null {
+  const { n, box, grows, of } = keptBoxes(page);
+  const t = tolerance ?? HIT_TOLERANCE;
   const grow = t > 0 ? t : 0;
   let top: BObject | null = null;
   // From the last: objects mostly come in z order, so the top hit is found
