@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -42,10 +43,12 @@ struct Answer {
 // A plain blocking client, so each test says byte for byte what is sent.
 class Client {
  public:
-  explicit Client(std::uint16_t port) {
+  // `receive_buffer` in bytes: a small one keeps the answer on the server.
+  explicit Client(std::uint16_t port, int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval tv{static_cast<time_t>(std::chrono::seconds(kCeiling).count()), 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -114,6 +117,25 @@ class Client {
     return ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
   }
 
+  // Reads `chunk` bytes at a time with `pause` between, as a reader far too
+  // slow for any answer would. Answers how much came before the server ended
+  // the connection, or nothing when `whole` bytes came or `ceiling` passed
+  // first.
+  std::optional<std::size_t> read_slowly(std::size_t whole, std::size_t chunk, std::chrono::milliseconds pause,
+                                         std::chrono::milliseconds ceiling) {
+    std::vector<char> buf(chunk);
+    std::size_t got = buf_.size();
+    buf_.clear();
+    const Clock::time_point end = Clock::now() + ceiling;
+    while (got < whole && Clock::now() < end) {
+      ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return got;
+      if (n > 0) got += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(pause);
+    }
+    return std::nullopt;
+  }
+
  private:
   bool fill() {
     char chunk[65536];
@@ -133,6 +155,16 @@ Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 // Answers the path it was asked for, so order and routing show.
 ProtocolResponse echo_path(const ProtocolRequest& req) {
   return ProtocolResponse{200, {{"Content-Type", "text/plain"}}, bytes_of(req.path)};
+}
+
+// Calls `done` until it holds or the ceiling passes.
+bool eventually(const std::function<bool()>& done) {
+  const Clock::time_point end = Clock::now() + kCeiling;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 std::unique_ptr<LocalServer> serve(ProtocolHandler handler, LocalServerLimits limits = {}) {
@@ -459,6 +491,133 @@ TEST(LocalServer, StopsWithConnectionsOpenAndAnAnswerUnderWay) {
   EXPECT_EQ(slow->body, "/slow");
   EXPECT_TRUE(busy.closed_by_server());
   server->stop();  // again: nothing happens
+}
+
+
+// Ways another local process can misuse the port, each a connection that
+// holds on for as long as the server lets it.
+enum class Hostile { TrickledHead, NeverReads, IdleKeptAlive, OversizeHead };
+
+constexpr std::size_t kHostileHeadLimit = 4096;
+
+// Opens one and returns once it has done its part, as far as a client can tell.
+Client start_hostile(Hostile kind, std::uint16_t port) {
+  switch (kind) {
+    case Hostile::TrickledHead: {
+      Client c(port);
+      EXPECT_TRUE(c.send("GET /page HTTP/1.1\r\nHo"));
+      return c;
+    }
+    case Hostile::NeverReads: {
+      // A small window: most of the big answer stays with the server.
+      Client c(port, 4096);
+      EXPECT_TRUE(c.send("GET /big HTTP/1.1\r\n\r\n"));
+      EXPECT_TRUE(c.readable(kCeiling)) << "the answer has begun";
+      return c;
+    }
+    case Hostile::IdleKeptAlive: {
+      Client c(port);
+      EXPECT_TRUE(c.get("/page"));
+      return c;
+    }
+    case Hostile::OversizeHead: {
+      Client c(port);
+      (void)c.send("GET /page HTTP/1.1\r\nX: " + std::string(16 * kHostileHeadLimit, 'x'));
+      auto refused = c.read_answer();
+      EXPECT_TRUE(refused && refused->status == 431);
+      return c;
+    }
+  }
+  return Client(port);
+}
+
+TEST(LocalServer, AWellBehavedClientIsAnsweredWhileHostileOnesHoldOn) {
+  constexpr std::size_t kCap = 8;
+  // Per connection a head and a little input at most; never an answer's body.
+  constexpr std::size_t kHeldBound = kCap * 8 * 1024;
+  const auto big = std::make_shared<const Bytes>(16 << 20, 'z');
+  struct Case {
+    const char* what;
+    Hostile kind;
+  };
+  const Case cases[] = {
+      {"heads that trickle", Hostile::TrickledHead},
+      {"readers of a big file that never read", Hostile::NeverReads},
+      {"idle kept-alive connections", Hostile::IdleKeptAlive},
+      {"heads over the limit", Hostile::OversizeHead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Deadlines far off: here only the cap decides who goes.
+    auto server = serve(
+        [&](const ProtocolRequest& req) {
+          if (req.path != "/big") return echo_path(req);
+          ProtocolResponse r{200, {{"Content-Type", "application/octet-stream"}}, {}};
+          r.shared_body = big;
+          return r;
+        },
+        LocalServerLimits{.header_deadline = 60s, .idle_timeout = 60s, .write_stall = 60s,
+                          .max_connections = kCap, .max_head_bytes = kHostileHeadLimit, .workers = 2});
+    ASSERT_TRUE(server);
+    const std::uint16_t port = server->port();
+    std::vector<Client> hostile;
+    // They fill the cap before the well-behaved client comes, and more come
+    // after it, each taking somebody's place.
+    for (std::size_t i = 0; i < kCap; ++i) hostile.push_back(start_hostile(c.kind, port));
+    Client good(port);
+    auto first = good.get("/page");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "/page");
+    for (std::size_t i = 0; i < kCap / 2; ++i) hostile.push_back(start_hostile(c.kind, port));
+    const std::size_t made = hostile.size() + 1;
+    ASSERT_TRUE(eventually([&] {
+      LocalServerStats now = server->stats();
+      return now.accepted == made && now.connections <= kCap;
+    })) << "accepted " << server->stats().accepted << " of " << made << ", open " << server->stats().connections;
+
+    // The kept-alive connection that did its part is not the one that went.
+    auto again = good.get("/again");
+    EXPECT_TRUE(again && again->body == "/again");
+    // And a newcomer gets in.
+    auto fresh = Client(port).get("/fresh");
+    EXPECT_TRUE(fresh && fresh->body == "/fresh");
+    EXPECT_LE(server->stats().buffered_bytes, kHeldBound);
+  }
+}
+
+TEST(LocalServer, DeadlinesRunOnProgressNotOnBytesNowAndThen) {
+  const auto huge = std::make_shared<const Bytes>(64 << 20, 'z');
+  auto server = serve(
+      [&](const ProtocolRequest& req) {
+        if (req.path != "/huge") return echo_path(req);
+        ProtocolResponse r{200, {}, {}};
+        r.shared_body = huge;
+        return r;
+      },
+      LocalServerLimits{.header_deadline = 300ms, .idle_timeout = 60s, .write_stall = 1s,
+                        .min_send_rate = 64 << 20});
+  ASSERT_TRUE(server);
+  struct Case {
+    const char* what;
+    std::function<bool(Client&)> cut;  // misbehaves; true once the server ended it
+  };
+  const Case cases[] = {
+      // Not the idle timeout of a kept-alive connection: it never asked.
+      {"a connection that sends no head at all", [](Client& c) { return c.closed_by_server(); }},
+      // 16 KiB every 4 ms is far below the rate, though it never stalls.
+      {"a reader far below the minimum rate",
+       [&](Client& c) {
+         if (!c.send("GET /huge HTTP/1.1\r\n\r\n")) return false;
+         auto got = c.read_slowly(huge->size(), 16 * 1024, 4ms, 2 * kCeiling);
+         return got && *got < huge->size();
+       }},
+  };
+  for (const Case& c : cases) {
+    Client client(server->port());
+    EXPECT_TRUE(c.cut(client)) << c.what;
+  }
+  auto after = Client(server->port()).get("/after");
+  EXPECT_TRUE(after && after->body == "/after");
 }
 
 }  // namespace

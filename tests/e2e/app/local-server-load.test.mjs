@@ -1,12 +1,15 @@
 // The window's page loads through the local asset server while other local
 // processes misuse its port: one trickles a request head a byte every 2 s,
-// and a crowd of 2,000 connections sits idle.
+// and a crowd of 2,000 connections sits idle; then a flood of 1,000
+// connections that trickle heads or never read their answers, and come back
+// as soon as they are cut off.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { startClient, waitFor } from '../lib/shell.mjs';
+import { startSchool } from '../lib/school.mjs';
 
 const PORT = 47872;
 const LOCAL_URL = `http://localhost:${PORT}/`;
@@ -15,6 +18,8 @@ const CROWD = 2000;
 // crowd is closed, oldest first.
 const SERVER_CAP = 256;
 const TRICKLE_MS = 2000;
+const FLOOD = 1000;
+const RELOADS = 5;
 
 async function portFree() {
   return new Promise((ok) => {
@@ -112,6 +117,55 @@ function startTrickler() {
   return state;
 }
 
+// `n` connections: three in four send a request head a byte every 200 ms
+// and are made again at once when the server ends them (`closed` counts
+// those); the fourth asks for `bigPath` and never reads a byte of it.
+function startFlood(n, bigPath) {
+  const head = 'GET / HTTP/1.1\r\nHost: localhost\r\nUser-Agent: trickler\r\n\r\n';
+  const flood = { stopped: false, sockets: new Set(), closed: 0 };
+  const open = (reader) => {
+    if (flood.stopped) return;
+    const s = connect({ host: '127.0.0.1', port: PORT });
+    flood.sockets.add(s);
+    let timer = null;
+    s.on('error', () => {});
+    s.on('close', () => {
+      clearInterval(timer);
+      flood.sockets.delete(s);
+      flood.closed++;
+      setImmediate(() => open(reader));
+    });
+    s.once('connect', () => {
+      if (reader) {
+        // Paused, it takes nothing (nor sees its end: it is not made again).
+        s.pause();
+        s.write(`GET ${bigPath} HTTP/1.1\r\nHost: localhost\r\n\r\n`);
+        return;
+      }
+      let at = 0;
+      s.write(head[at++]);
+      // Never the last byte: the head is never whole.
+      timer = setInterval(() => at < head.length - 1 && s.write(head[at++]), 200);
+    });
+  };
+  for (let i = 0; i < n; i++) open(i % 4 === 3);
+  flood.stop = () => {
+    flood.stopped = true;
+    for (const s of flood.sockets) s.destroy();
+  };
+  return flood;
+}
+
+// The sign-in screen behind a cover that has left, in a document that is
+// not the one marked before the reload.
+const FIRST_SCREEN = `
+  if (window.__beforeReload || document.readyState !== 'complete') return null;
+  const app = document.getElementById('app');
+  const fallback = document.getElementById('boot-fallback');
+  return location.pathname === '/dang-nhap' && !document.getElementById('boot-cover') &&
+    !!(app && app.firstElementChild) && !(fallback && !fallback.hidden);`;
+const PAGE_TEXT = 'return location.href + " | " + document.title + " | " + (document.body ? document.body.innerText.slice(0, 200) : "")';
+
 // Other suites start the client too and may take the fixed port first:
 // the crowd must only ever reach our own client.
 async function clientOnThePort() {
@@ -166,5 +220,32 @@ describe('local asset server under misuse', () => {
 
     // Still there for the next connection.
     assert.equal(await client.evaluate('return (await fetch("/", { cache: "no-store" })).status'), 200);
+  });
+
+  it('reaches the first screen on every reload while 1,000 connections trickle', async (t) => {
+    raiseOwnDescriptorLimit(FLOOD + 512);
+    await startSchool(t);
+    const client = await clientOnThePort();
+    t.after(() => client.stop());
+    await waitFor(() => client.evaluate(FIRST_SCREEN), { what: 'the first screen before the flood' });
+    // The biggest answer the page asks for: its entry script.
+    const bigPath = await client.evaluate('return document.querySelector("script[src]").getAttribute("src")');
+
+    const flood = startFlood(FLOOD, bigPath);
+    t.after(() => flood.stop());
+    // Past the server's cap: it ends connections to take new ones.
+    await waitFor(() => flood.closed >= FLOOD, { timeout: 60_000, what: 'the server to end the first of the flood' });
+
+    for (let load = 1; load <= RELOADS; load++) {
+      const started = Date.now();
+      await client.evaluate('window.__beforeReload = true; location.reload(); return true');
+      const reached = await waitFor(() => client.evaluate(FIRST_SCREEN), { what: `the first screen of reload ${load}` }).catch(
+        async (e) => {
+          throw new Error(`${e.message}; the window shows: ${await client.evaluate(PAGE_TEXT).catch(String)}`);
+        },
+      );
+      assert.ok(reached);
+      t.diagnostic(`reload ${load} under the flood: ${Date.now() - started} ms, ${flood.closed} flood connections ended so far`);
+    }
   });
 });

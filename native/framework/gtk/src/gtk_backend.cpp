@@ -840,9 +840,16 @@ void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
   }
   g_object_ref(request);
   state->sink->on_protocol_request(std::move(req), [request](ProtocolResponse response) {
-    GBytes* body = g_bytes_new(response.body.data(), response.body.size());
+    std::span<const std::uint8_t> bytes = response.body_bytes();
+    // A shared body goes to WebKit as it is, kept alive until WebKit lets go.
+    GBytes* body = response.shared_body
+                       ? g_bytes_new_with_free_func(
+                             bytes.data(), bytes.size(),
+                             [](gpointer keep) { delete static_cast<std::shared_ptr<const Bytes>*>(keep); },
+                             new std::shared_ptr<const Bytes>(response.shared_body))
+                       : g_bytes_new(bytes.data(), bytes.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
     webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct ProtocolResponse {
   int status = 200;
   Headers headers;  // names as they are to be sent
   Bytes body;
+  // When set, the body instead of `body`: bytes other answers hold too (a
+  // file decoded once for everyone fetching it at the same time). Servers
+  // send them as they are and never copy them per answer.
+  std::shared_ptr<const Bytes> shared_body = nullptr;
+
+  std::span<const std::uint8_t> body_bytes() const {
+    return shared_body ? std::span<const std::uint8_t>(*shared_body) : std::span<const std::uint8_t>(body);
+  }
 };
 
 // Everything a backend reports back, on the main thread.

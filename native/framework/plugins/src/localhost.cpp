@@ -17,6 +17,8 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,13 @@
 // landing on cold threads). The housekeeper never closes a connection
 // itself: it shuts the socket down and marks it doomed, and the worker,
 // woken by the shutdown, closes it. So only an owner ever frees one.
+//
+// Each connection's clock says when it last did something worth keeping it
+// for: it was made, or began its next head; it finished an answer; or its
+// answer kept up with the minimum rate. Trickled bytes of a head and a
+// reader that takes a little now and then do not move it. The deadlines run
+// on that clock, and when a place is needed the one whose clock stands
+// longest goes, heads still incomplete before all others.
 
 namespace weft {
 namespace {
@@ -44,17 +53,29 @@ constexpr std::chrono::milliseconds kLinger{2'000};
 constexpr std::chrono::milliseconds kAcceptPause{20};
 constexpr std::size_t kLeastDescriptorCap = 16;
 constexpr std::size_t kReadChunk = 16 * 1024;
+// An input buffer emptied keeps its room up to this much.
+constexpr std::size_t kKeptInput = 4 * 1024;
+// Before an incomplete head goes to make room, a look at what waits unread
+// on its socket: the first bytes, enough for a browser's head, on a few
+// connections at most for each place made.
+constexpr std::size_t kPeekBytes = 4 * 1024;
+constexpr int kPeeksPerEviction = 4;
 
 // Each phase keeps its connections in a list ordered by `since`, so the
-// first of a list is always the next to time out.
+// first of a list is always the next to time out. A new connection starts
+// in Reading: it has a head to send.
 enum class Phase { Idle, Reading, Busy, Writing, Closing, Doomed, Count };
 
 struct Outgoing {
   std::string head;
-  Bytes body;
+  Bytes owned;                          // a body made for this answer alone
+  std::shared_ptr<const Bytes> shared;  // or one that others hold too
   std::size_t sent = 0;  // of head and body together
   bool close_after = false;
-  std::size_t size() const { return head.size() + body.size(); }
+  std::span<const std::uint8_t> body() const {
+    return shared ? std::span<const std::uint8_t>(*shared) : std::span<const std::uint8_t>(owned);
+  }
+  std::size_t size() const { return head.size() + body().size(); }
 };
 
 struct Conn;
@@ -70,6 +91,8 @@ struct Conn {
   // The owner's alone.
   std::string in;  // received, not yet taken as a request
   Outgoing out;
+  std::size_t sent_since = 0;  // while Writing: bytes sent since `since`
+  std::size_t accounted = 0;   // what this one adds to the buffered total
   // Held while arming and by the next owner first: the kernel orders the
   // two, but the language only knows about this.
   std::mutex handoff;
@@ -80,15 +103,19 @@ enum class Sent { Done, Blocked, Failed };
 // Writes what the socket takes now, head and body in one call, without the
 // SIGPIPE of a client that went away.
 Sent send_some(int fd, Outgoing& o) {
-  while (o.sent < o.size()) {
+  const std::span<const std::uint8_t> body = o.body();
+  const std::size_t size = o.head.size() + body.size();
+  // The kernel only reads through these.
+  auto* body_data = const_cast<std::uint8_t*>(body.data());
+  while (o.sent < size) {
     iovec iov[2];
     int n = 0;
     if (o.sent < o.head.size()) {
       iov[n++] = {o.head.data() + o.sent, o.head.size() - o.sent};
-      if (!o.body.empty()) iov[n++] = {o.body.data(), o.body.size()};
+      if (!body.empty()) iov[n++] = {body_data, body.size()};
     } else {
       std::size_t off = o.sent - o.head.size();
-      iov[n++] = {o.body.data() + off, o.body.size() - off};
+      iov[n++] = {body_data + off, body.size() - off};
     }
     msghdr msg{};
     msg.msg_iov = iov;
@@ -112,6 +139,22 @@ std::size_t default_workers() {
 void wake(int event_fd) {
   std::uint64_t one = 1;
   (void)!::write(event_fd, &one, sizeof one);
+}
+
+// Has a whole request head arrived on `fd` and not been read yet? Then the
+// connection is about to be answered, whatever its clock says.
+bool whole_head_waiting(int fd) {
+  char buf[kPeekBytes];
+  ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+  if (n <= 0) return false;
+  std::string_view seen(buf, static_cast<std::size_t>(n));
+  return seen.find("\r\n\r\n") != std::string_view::npos || seen.find("\n\n") != std::string_view::npos;
+}
+
+// Did `sent` bytes in `elapsed` keep up with `rate` bytes a second?
+bool kept_pace(std::size_t sent, Clock::duration elapsed, std::size_t rate) {
+  const double needed = static_cast<double>(rate) * std::chrono::duration<double>(elapsed).count();
+  return static_cast<double>(sent) >= needed;
 }
 
 // Tags of the descriptors that are not connections.
@@ -143,6 +186,9 @@ struct LocalServer::State {
   Clock::time_point next_check = Clock::time_point::max();  // when the housekeeper looks next
   std::optional<Clock::time_point> accept_paused_until;    // housekeeper only
   std::size_t descriptor_cap = SIZE_MAX;                   // lowered once descriptors ran out
+  std::size_t accepted = 0;
+
+  std::atomic<std::size_t> buffered{0};  // the sum of every connection's `accounted`
 
   ~State() {
     for (int fd : {listen_fd, house_ep, house_wake, stop_fd})
@@ -165,9 +211,10 @@ struct LocalServer::State {
   }
   static constexpr Phase kTimed[] = {Phase::Idle, Phase::Reading, Phase::Writing, Phase::Closing};
 
-  // Connections that count against the cap: all but those being answered.
+  // Connections that count against the cap: all but those already doomed.
+  // Those being answered count too, though they cannot be the ones to go.
   std::size_t held() {
-    std::size_t n = 0;
+    std::size_t n = list(Phase::Busy).size();
     for (Phase p : kTimed) n += list(p).size();
     return n;
   }
@@ -184,33 +231,61 @@ struct LocalServer::State {
     move_locked(c, Phase::Doomed, c.since);
   }
 
-  // One held connection goes: one closing anyway, else the one idle longest,
-  // else the slowest head, else the slowest reader; `spare` goes last.
+  Conn* first_except(Phase p, const Conn* spare) {
+    for (Conn& c : list(p))
+      if (&c != spare) return &c;
+    return nullptr;
+  }
+
+  // One held connection goes, the one that has done least: one closing
+  // anyway; else the oldest head still incomplete, passing over the first
+  // few whose whole head already waits to be read; else of the one idle
+  // longest and the one longest behind the rate, whichever has been so for
+  // longer; else any head. `spare`, the newcomer, stays.
   bool evict_locked(const Conn* spare) {
-    for (Phase p : {Phase::Closing, Phase::Idle, Phase::Reading, Phase::Writing}) {
-      for (Conn& c : list(p)) {
-        if (&c == spare) continue;
-        doom_locked(c);
-        return true;
+    Conn* victim = first_except(Phase::Closing, spare);
+    int peeks = 0;
+    for (auto it = list(Phase::Reading).begin(); !victim && it != list(Phase::Reading).end(); ++it) {
+      if (&*it == spare) continue;
+      if (peeks < kPeeksPerEviction) {
+        ++peeks;
+        if (whole_head_waiting(it->fd)) continue;
       }
+      victim = &*it;
     }
-    return false;
+    if (!victim) {
+      Conn* idle = first_except(Phase::Idle, spare);
+      Conn* writing = first_except(Phase::Writing, spare);
+      victim = !idle ? writing : !writing ? idle : writing->since < idle->since ? writing : idle;
+    }
+    if (!victim) victim = first_except(Phase::Reading, spare);
+    if (!victim) return false;
+    doom_locked(*victim);
+    return true;
   }
 
   // ---- owner of a connection ----
 
+  enum class Restart { Always, Never, IfKeptPace };
+
   // Moves `c` to `p`, the clock of `p` starting now unless it is in `p`
-  // already and `restart` is false; with `events`, then hands it back to the
-  // epoll set, after which this thread must not touch it. False when the
-  // housekeeper doomed it in the meantime: it is closed then.
-  bool enter(Conn& c, Phase p, Clock::time_point now, bool restart = true, std::uint32_t events = 0) {
+  // already and `restart` says to keep it; with `events`, then hands it back
+  // to the epoll set, after which this thread must not touch it. False when
+  // the housekeeper doomed it in the meantime: it is closed then.
+  bool enter(Conn& c, Phase p, Clock::time_point now, Restart restart = Restart::Always, std::uint32_t events = 0) {
     bool doomed = false, tell_housekeeper = false;
     int fd = -1;
+    account(c);
     {
       std::lock_guard lock(mu);
       doomed = c.phase == Phase::Doomed;
       if (!doomed) {
-        if (c.phase != p || restart) move_locked(c, p, now);
+        bool again = restart == Restart::Always ||
+                     (restart == Restart::IfKeptPace && kept_pace(c.sent_since, now - c.since, limits.min_send_rate));
+        if (c.phase != p || again) {
+          move_locked(c, p, now);
+          c.sent_since = 0;
+        }
         Clock::time_point due = c.since + limit_of(p);
         if (p != Phase::Busy && due < next_check) {
           next_check = due;
@@ -237,17 +312,30 @@ struct LocalServer::State {
   }
 
   // Waits in `p` for `events`.
-  void wait_for(Conn& c, Phase p, std::uint32_t events, Clock::time_point now, bool restart = true) {
+  void wait_for(Conn& c, Phase p, std::uint32_t events, Clock::time_point now, Restart restart = Restart::Always) {
     (void)enter(c, p, now, restart, events);
   }
 
   void finish(Conn& c) {
     int fd = c.fd;
+    buffered.fetch_sub(c.accounted, std::memory_order_relaxed);
     {
       std::lock_guard lock(mu);
       list(c.phase).erase(c.self);
     }
     ::close(fd);
+  }
+
+  // Brings the buffered total up to date with what `c` holds now.
+  void account(Conn& c) {
+    std::size_t now_held = c.in.capacity() + c.out.head.capacity() + c.out.owned.capacity();
+    if (now_held >= c.accounted) buffered.fetch_add(now_held - c.accounted, std::memory_order_relaxed);
+    else buffered.fetch_sub(c.accounted - now_held, std::memory_order_relaxed);
+    c.accounted = now_held;
+  }
+
+  static void release_input(Conn& c) {
+    if (c.in.empty() && c.in.capacity() > kKeptInput) std::string().swap(c.in);
   }
 
   // After a write: true when the connection may take its next request.
@@ -267,6 +355,7 @@ struct LocalServer::State {
     if (!close_after) return true;
     ::shutdown(c.fd, SHUT_WR);
     c.in.clear();
+    release_input(c);
     wait_for(c, Phase::Closing, EPOLLIN, now);
     return false;
   }
@@ -275,7 +364,8 @@ struct LocalServer::State {
   bool refuse(Conn& c, int status, Headers fields, bool keep_alive, Clock::time_point now) {
     Bytes body = text_bytes(http::reason_phrase(status));
     fields["Content-Type"] = "text/plain; charset=utf-8";
-    c.out = Outgoing{http::response_head(status, fields, body.size(), keep_alive), std::move(body), 0, !keep_alive};
+    c.out = Outgoing{http::response_head(status, fields, body.size(), keep_alive), std::move(body), nullptr, 0,
+                     !keep_alive};
     return after_send(c, send_some(c.fd, c.out), now);
   }
 
@@ -292,8 +382,9 @@ struct LocalServer::State {
     } catch (...) {
       out = ProtocolResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, text_bytes("Internal Server Error")};
     }
-    c.out.head = http::response_head(out.status, out.headers, out.body.size(), keep_alive);
-    if (!head_only) c.out.body = std::move(out.body);
+    c.out.head = http::response_head(out.status, out.headers, out.body_bytes().size(), keep_alive);
+    if (!head_only && out.shared_body) c.out.shared = std::move(out.shared_body);
+    else if (!head_only) c.out.owned = std::move(out.body);
     c.out.sent = 0;
     c.out.close_after = !keep_alive;
   }
@@ -303,17 +394,20 @@ struct LocalServer::State {
   void serve(Conn& c, Clock::time_point now) {
     for (;;) {
       if (c.in.empty()) {
+        release_input(c);
         wait_for(c, Phase::Idle, EPOLLIN, now);
         return;
       }
       http::Parsed parsed = http::parse_request(c.in, limits.max_head_bytes);
       if (parsed.status == http::Parse::Incomplete) {
-        // The head's deadline runs from its first byte.
-        wait_for(c, Phase::Reading, EPOLLIN, now, /*restart=*/false);
+        // The head's deadline runs from its first byte, or from the
+        // connection's start for the first head.
+        wait_for(c, Phase::Reading, EPOLLIN, now, Restart::Never);
         return;
       }
       if (parsed.status != http::Parse::Complete) {
         c.in.clear();
+        release_input(c);
         refuse(c, parsed.status == http::Parse::TooLarge ? 431 : 400, {}, false, now);
         return;
       }
@@ -321,6 +415,7 @@ struct LocalServer::State {
       c.in.erase(0, req.head_size);
       // A body is not read, so nothing after it can be told apart.
       if (req.has_body) c.in.clear();
+      release_input(c);
       const bool keep_alive = req.keep_alive && !req.has_body;
       if (req.method != "GET" && req.method != "HEAD") {
         if (!refuse(c, 405, {{"Allow", "GET, HEAD"}}, keep_alive, now)) return;
@@ -354,7 +449,7 @@ struct LocalServer::State {
           c.in.append(buf, static_cast<std::size_t>(n));
           serve(c, now);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-          wait_for(c, phase, EPOLLIN, now, /*restart=*/false);
+          wait_for(c, phase, EPOLLIN, now, Restart::Never);
         } else {
           finish(c);  // the client is done, or gone
         }
@@ -363,9 +458,11 @@ struct LocalServer::State {
       case Phase::Writing: {
         std::size_t before = c.out.sent;
         Sent result = send_some(c.fd, c.out);
+        c.sent_since += c.out.sent - before;
         if (result == Sent::Blocked) {
-          // Progress restarts the stall clock.
-          wait_for(c, Phase::Writing, EPOLLOUT, now, /*restart=*/c.out.sent != before);
+          // Keeping up with the minimum rate restarts the stall clock;
+          // a little now and then does not.
+          wait_for(c, Phase::Writing, EPOLLOUT, now, Restart::IfKeptPace);
         } else if (after_send(c, result, now)) {
           serve(c, now);
         }
@@ -374,7 +471,8 @@ struct LocalServer::State {
       case Phase::Closing: {
         char sink[4096];
         ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
-        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) wait_for(c, Phase::Closing, EPOLLIN, now, false);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
+          wait_for(c, Phase::Closing, EPOLLIN, now, Restart::Never);
         else finish(c);
         return;
       }
@@ -427,12 +525,14 @@ struct LocalServer::State {
       Conn* c;
       {
         std::lock_guard lock(mu);
-        ConnList& idle = list(Phase::Idle);
-        c = &idle.emplace_back();
+        ConnList& heads = list(Phase::Reading);
+        c = &heads.emplace_back();
         c->fd = fd;
+        c->phase = Phase::Reading;
         c->ep = worker_eps[next_worker++ % worker_eps.size()];
-        c->self = std::prev(idle.end());
+        c->self = std::prev(heads.end());
         c->since = now;
+        ++accepted;
         while (held() > std::min(limits.max_connections, descriptor_cap) && evict_locked(c)) {
         }
       }
@@ -574,6 +674,16 @@ void LocalServer::stop() {
     for (Conn& c : l) ::close(c.fd);
     l.clear();
   }
+}
+
+LocalServerStats LocalServer::stats() const {
+  State& s = *s_;
+  LocalServerStats out;
+  std::lock_guard lock(s.mu);
+  out.accepted = s.accepted;
+  for (const ConnList& l : s.lists) out.connections += l.size();
+  out.buffered_bytes = s.buffered.load(std::memory_order_relaxed);
+  return out;
 }
 
 LocalhostPlugin::LocalhostPlugin(std::unique_ptr<LocalServer> server, ProtocolHandler handler)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace moravine::bundle {
@@ -14,11 +15,38 @@ bool key_less(const PackedAsset& a, const PackedAsset& b) { return a.key < b.key
 
 }  // namespace
 
+// Per entry, the decoded file while someone holds it.
+struct AssetTable::Decoded {
+  std::mutex mu;
+  std::vector<std::weak_ptr<const weft::Bytes>> held;
+};
+
 AssetTable::AssetTable(std::span<const PackedAsset> entries,
                        std::span<const std::string_view> script_hashes)
     : entries_(entries.begin(), entries.end()),
-      script_hashes_(script_hashes.begin(), script_hashes.end()) {
+      script_hashes_(script_hashes.begin(), script_hashes.end()),
+      decoded_(std::make_shared<Decoded>()) {
   std::stable_sort(entries_.begin(), entries_.end(), key_less);
+  decoded_->held.resize(entries_.size());
+}
+
+weft::Result<std::shared_ptr<const weft::Bytes>> AssetTable::read_shared(const PackedAsset& asset) const {
+  const bool ours = !entries_.empty() && &asset >= entries_.data() && &asset < entries_.data() + entries_.size();
+  const std::size_t at = ours ? static_cast<std::size_t>(&asset - entries_.data()) : 0;
+  if (ours) {
+    std::lock_guard lock(decoded_->mu);
+    if (auto held = decoded_->held[at].lock()) return held;
+  }
+  // Decoded outside the lock: other files are not held up meanwhile.
+  weft::Result<weft::Bytes> plain = read_asset(asset);
+  if (!plain) return std::move(plain).take_error();
+  auto fresh = std::make_shared<const weft::Bytes>(std::move(plain).value());
+  if (!ours) return fresh;
+  std::lock_guard lock(decoded_->mu);
+  // Another request decoded it meanwhile: one copy is enough.
+  if (auto held = decoded_->held[at].lock()) return held;
+  decoded_->held[at] = fresh;
+  return fresh;
 }
 
 const PackedAsset* AssetTable::find(std::string_view key) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,17 @@ class AssetTable {
   std::span<const PackedAsset> entries() const { return entries_; }
   std::span<const std::string_view> script_hashes() const { return script_hashes_; }
 
+  // The decoded file of an entry of this table, shared by all who hold it at
+  // the same time: however many answers of a file are out at once, it is in
+  // memory once, and it goes with the last of them. Nothing stays cached.
+  weft::Result<std::shared_ptr<const weft::Bytes>> read_shared(const PackedAsset& asset) const;
+
+  struct Decoded;
+
  private:
   std::vector<PackedAsset> entries_;  // sorted by key
   std::vector<std::string_view> script_hashes_;
+  std::shared_ptr<Decoded> decoded_;  // copies of the table share it
 };
 
 // Decodes the whole stream. A stream that does not decode, or decodes to

@@ -86,11 +86,19 @@ weft::ProtocolResponse serve_asset(const AssetTable& table, const Csp& base_poli
   const PackedAsset* asset = table.resolve(path);
   if (!asset) return text_answer(404, "not found", mode);
 
+  std::string_view type = content_type_for(asset->key);
+  if (!is_html(type)) {
+    // The same bytes for every answer: shared, never copied per answer.
+    auto shared = table.read_shared(*asset);
+    if (!shared) return text_answer(500, shared.error(), mode);
+    weft::ProtocolResponse r = answer(200, type, {}, mode);
+    r.shared_body = std::move(*shared);
+    return r;
+  }
+
+  // A page is its own for each answer: it carries that answer's nonces.
   weft::Result<weft::Bytes> body = read_asset(*asset);
   if (!body) return text_answer(500, body.error(), mode);
-
-  std::string_view type = content_type_for(asset->key);
-  if (!is_html(type)) return answer(200, type, std::move(*body), mode);
 
   // Both nonces from one read of the random source.
   std::array<std::uint8_t, 2 * kNonceBytes> random{};

@@ -37,7 +37,8 @@ std::string nonce_from_bytes(std::span<const std::uint8_t, kNonceBytes> bytes);
 // ignored). 200 with the file; 404 when the table has no entry page; 500 when
 // the packed stream is broken. Every answer has a Content-Type; an HTML answer
 // gets fresh nonces, and `base_policy` with the nonces, the script hashes of
-// the table and 'self' in script-src as its Content-Security-Policy.
+// the table and 'self' in script-src as its Content-Security-Policy. Any
+// other file comes as a shared body (AssetTable::read_shared).
 weft::ProtocolResponse serve_asset(const AssetTable& table, const Csp& base_policy,
                                    std::string_view path, ServeMode mode);
 

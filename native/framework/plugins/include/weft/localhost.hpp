@@ -8,6 +8,13 @@
 // once and never blocks on one: it reads a request, runs the handler and
 // writes the answer. So a slow, idle or half-sent connection holds up no
 // other; a handler that blocks holds up its worker's other connections.
+//
+// Other local processes may misuse the port. What the server holds is
+// bounded: a request head of max_head_bytes, the head of an answer, and its
+// body only when the handler made it for this answer alone (a shared body
+// is sent as it is, never copied); at most max_connections such. When the
+// cap or the process's descriptors are reached, a newcomer still gets in and
+// a connection that has done least goes instead (see LocalServerLimits).
 
 #include <chrono>
 #include <cstddef>
@@ -20,19 +27,35 @@
 namespace weft {
 
 struct LocalServerLimits {
-  // A request head must have arrived whole this long after its first byte.
-  std::chrono::milliseconds header_deadline{10'000};
+  // A request head must have arrived whole this long after the connection
+  // was made, or after its first byte on a kept-alive connection.
+  std::chrono::milliseconds header_deadline{5'000};
   // A kept-alive connection that sends no request for this long is closed.
   std::chrono::milliseconds idle_timeout{30'000};
-  // An answer the client takes nothing of for this long ends the connection.
+  // An answer must leave at min_send_rate bytes a second at least: one that
+  // falls behind it for this long, or takes nothing at all, ends the
+  // connection.
   std::chrono::milliseconds write_stall{30'000};
-  // Connections held open apart from those whose answer is being made. Past
-  // it, the one idle longest is closed first, then the slowest to send.
+  std::size_t min_send_rate = 64 * 1024;
+  // Connections held open, those whose answer is being made included. Past
+  // it, the one that has done least goes: one closing anyway, else a head
+  // still incomplete (the oldest), else of the idle and the answers behind
+  // the rate the one still for longest.
   std::size_t max_connections = 256;
   // Request line and fields together; more is answered 431.
   std::size_t max_head_bytes = 16 * 1024;
   // Threads that run the handler; 0 means one per core, from 2 to 8.
   std::size_t workers = 0;
+};
+
+// What the server holds at one moment, for tests and diagnostics.
+struct LocalServerStats {
+  std::size_t accepted = 0;     // connections taken since the start
+  std::size_t connections = 0;  // open, being answered or not
+  // Bytes kept for them: requests received and not yet answered, answer
+  // heads, and bodies made for one answer alone. Shared bodies are not
+  // counted: they are the handler's, held once however many are sending.
+  std::size_t buffered_bytes = 0;
 };
 
 class LocalServer {
@@ -51,6 +74,7 @@ class LocalServer {
   // Closes the socket and every connection; an answer being made finishes
   // first. Safe to call more than once.
   void stop();
+  LocalServerStats stats() const;
 
   struct State;
 

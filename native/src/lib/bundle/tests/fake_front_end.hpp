@@ -5,6 +5,7 @@
 #include <brotli/encode.h>
 
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ inline weft::Bytes brotli(std::string_view plain) {
   return out;
 }
 
-inline std::string text(const weft::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 class FakeFrontEnd {
  public:

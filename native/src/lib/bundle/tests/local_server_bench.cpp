@@ -1,7 +1,8 @@
 // The local asset server under load beside a stock static server, in one run:
 // 8 clients in parallel, each on one kept-alive connection, ask for the files
 // of the front end in turn, first from our server (packed front end, brotli
-// decoded on every answer) and then from nginx serving the same dist/ folder
+// decoded for an answer unless one of the same file is still out) and then
+// from nginx serving the same dist/ folder
 // on a free loopback port. Beside them, "memory" is our server with the
 // files decoded beforehand: the server's own cost without the handler's.
 // Prints requests per second, p50 and p99 of each, and the ratios. Not a

@@ -5,6 +5,8 @@
 #include <array>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "fake_front_end.hpp"
 
@@ -89,7 +91,39 @@ TEST(ServeAsset, HeadersByModeAndKind) {
     EXPECT_EQ(r.headers.count("Content-Security-Policy"), c.csp ? 1u : 0u);
     EXPECT_EQ(r.headers.size(), c.csp ? 3u : 2u);
   }
-  EXPECT_EQ(text(serve_asset(table, kBase, "/assets/app.js", ServeMode::AppProtocol).body), "app()");
+  EXPECT_EQ(text(serve_asset(table, kBase, "/assets/app.js", ServeMode::AppProtocol).body_bytes()), "app()");
+}
+
+TEST(ServeAsset, AnswersOutAtOnceShareOneDecodedFileAndNothingStays) {
+  FakeFrontEnd front = sample();
+  AssetTable table = front.table();
+  // However many are out at once, and whichever way they are served.
+  constexpr int kTogether = 8;
+  std::vector<weft::ProtocolResponse> out(kTogether);
+  std::vector<std::thread> askers;
+  for (int i = 0; i < kTogether; ++i)
+    askers.emplace_back([&, i] {
+      out[i] = serve_asset(table, kBase, "/assets/board.wasm", i % 2 ? ServeMode::AppProtocol : ServeMode::LocalServer);
+    });
+  for (auto& t : askers) t.join();
+  ASSERT_TRUE(out[0].shared_body);
+  for (const weft::ProtocolResponse& r : out) {
+    EXPECT_EQ(r.shared_body, out[0].shared_body);
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_EQ(text(out[0].body_bytes()), std::string_view("\0asm", 4));
+
+  // Once the last answer is gone, so is the file: nothing is cached.
+  std::weak_ptr<const weft::Bytes> held = out[0].shared_body;
+  out.clear();
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(text(serve_asset(table, kBase, "/assets/board.wasm", ServeMode::LocalServer).body_bytes()),
+            std::string_view("\0asm", 4));
+
+  // A page carries its answer's nonces: its own every time.
+  weft::ProtocolResponse page = serve_asset(table, kBase, "/", ServeMode::LocalServer);
+  EXPECT_FALSE(page.shared_body);
+  EXPECT_FALSE(page.body.empty());
 }
 
 TEST(ServeAsset, PageAndPolicyShareFreshNonces) {
