@@ -6,7 +6,7 @@
 
 #include "weft/events.hpp"
 #include "weft/fatal.hpp"
-#include "weft/ipc_message.hpp"
+#include "weft/ipc_gate.hpp"
 #include "weft/random.hpp"
 #include "weft/thread_pool.hpp"
 
@@ -45,6 +45,7 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
   ThreadPool async_pool;
   ThreadPool blocking_pool;
   std::string ipc_key;
+  RefusalLog refusals;  // main thread
 
   // No thread is the main thread until run() starts: calls made before then
   // from any thread are posted, and run first thing on the loop.
@@ -192,12 +193,11 @@ struct App::Inner : BackendSink, std::enable_shared_from_this<App::Inner> {
     auto rec = find(label);
     if (!rec || !rec->impl) return;
     WebViewImpl& view = rec->impl->webview();
-    auto refuse = [&](std::string why) { view.send_answer(call.id, Answer{Err{std::move(why)}}); };
-    if (!call.main_frame) return refuse("IPC is only available to the top-level document");
-    if (!constant_time_equal(call.key, ipc_key)) return refuse("invalid IPC key");
-    if (auto bad = call_text_error(call.command, call.headers)) return refuse(std::move(*bad));
-    if (!context.acl.allowed(label, call.url, call.command))
-      return refuse(Acl::refusal(call.command));
+    if (auto refused = check_call(call, label, ipc_key, context.acl)) {
+      refusals.note(refused->cause, label);
+      view.send_answer(call.id, Answer{Err{std::move(refused->message)}});
+      return;
+    }
 
     Responder responder(call.command, deliver_to(rec, call.id));
     Invoke inv(call.command, std::move(call.body), std::move(call.headers),

@@ -258,6 +258,7 @@ std::uint64_t HeadlessBackend::call(const std::string& label, const std::string&
                                     InvokeBody body, Headers headers) {
   IncomingCall c;
   c.key = ipc_key();
+  c.frame = CallFrame::Top;
   c.command = command;
   c.body = std::move(body);
   c.headers = std::move(headers);

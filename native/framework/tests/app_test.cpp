@@ -300,6 +300,7 @@ TEST_F(AppIpc, RefusesBeforeTheHandlerWhenKeyFrameOriginOrCommandIsWrong) {
     c.command = "echo";
     c.body = Json{{"value", 1}};
     c.url = "weft://localhost/index.html";
+    c.frame = CallFrame::Top;
     return c;
   };
   struct Case {
@@ -310,7 +311,9 @@ TEST_F(AppIpc, RefusesBeforeTheHandlerWhenKeyFrameOriginOrCommandIsWrong) {
   const Case cases[] = {
       {"no key", [](IncomingCall& c) { c.key.clear(); }, "invalid IPC key"},
       {"wrong key", [](IncomingCall& c) { c.key[0] = c.key[0] == 'a' ? 'b' : 'a'; }, "invalid IPC key"},
-      {"iframe", [](IncomingCall& c) { c.main_frame = false; }, "top-level document"},
+      {"iframe", [](IncomingCall& c) { c.frame = CallFrame::Sub; }, "top-level document"},
+      // A backend that cannot say where a call comes from is not believed.
+      {"frame not known", [](IncomingCall& c) { c.frame = CallFrame::Unknown; }, "sending frame is not known"},
       {"foreign origin", [](IncomingCall& c) { c.url = "https://example.com/"; }, "not allowed"},
       {"tricky origin", [](IncomingCall& c) { c.url = "http://localhost:1@example.com/"; }, "not allowed"},
       {"unlisted command", [](IncomingCall& c) { c.command = "plugin:updater|install"; }, "not allowed"},
@@ -318,13 +321,23 @@ TEST_F(AppIpc, RefusesBeforeTheHandlerWhenKeyFrameOriginOrCommandIsWrong) {
       {"NUL in the command", [](IncomingCall& c) { c.command = std::string("echo\0x", 6); }, "invalid command name"},
       {"NUL in a header", [](IncomingCall& c) { c.headers["x-board"] = std::string("b\0c", 3); }, "invalid value of header"},
   };
-  for (const Case& c : cases) {
-    IncomingCall call = base();
-    c.change(call);
-    auto a = answer_of(fake->inject("main", std::move(call)));
-    ASSERT_TRUE(a.is_error()) << c.what;
-    EXPECT_NE(a.error()->find(c.error), std::string::npos) << c.what << ": " << *a.error();
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      IncomingCall call = base();
+      c.change(call);
+      auto a = answer_of(fake->inject("main", std::move(call)));
+      ASSERT_TRUE(a.is_error()) << c.what;
+      EXPECT_NE(a.error()->find(c.error), std::string::npos) << c.what << ": " << *a.error();
+    }
   }
+  // Each of the five causes is said once over both rounds, never with the key.
+  std::string said = testing::internal::GetCapturedStderr();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("was refused"); at != std::string::npos; at = said.find("was refused", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 5u) << said;
+  EXPECT_EQ(said.find(fake->ipc_key()), std::string::npos) << said;
   IncomingCall good = base();
   good.url = "http://localhost:47872/lop/1";
   EXPECT_EQ(*answer_of(fake->inject("main", std::move(good))).json(), 1);

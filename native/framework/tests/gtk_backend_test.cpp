@@ -25,12 +25,25 @@ TEST(GtkAccelerator, TranslatesMenuAcceleratorsOrRefusesThem) {
   for (const auto& [in, out] : cases) EXPECT_EQ(gtk_accelerator_of(in), out) << in;
 }
 
-TEST(PageGlue, InternalsCarryTheKeyAndNothingElseIsLeftToFill) {
-  std::string script = gtk::internals_script("00112233445566778899aabbccddeeff", {"weft://localhost", "http://localhost:47872"});
-  EXPECT_NE(script.find("'00112233445566778899aabbccddeeff'"), std::string::npos);
-  EXPECT_EQ(script.find('@'), std::string::npos);
-  EXPECT_NE(script.find(std::string("messageHandlers.") + gtk::kMessageHandler), std::string::npos);
-  EXPECT_NE(script.find(R"(["weft://localhost","http://localhost:47872"])"), std::string::npos);
+TEST(PageGlue, OnlyTheWorldHalfOfTheInternalsCarriesTheKeyAndNothingIsLeftToFill) {
+  const std::string key = "00112233445566778899aabbccddeeff";
+  const std::vector<std::string> origins = {"weft://localhost", "http://localhost:47872"};
+  std::string page = gtk::page_internals_script(origins);
+  std::string world = gtk::world_internals_script(key, origins);
+  EXPECT_EQ(page.find(key), std::string::npos);
+  EXPECT_EQ(page.find("messageHandlers"), std::string::npos);
+  EXPECT_NE(world.find("'" + key + "'"), std::string::npos);
+  EXPECT_NE(world.find(std::string("messageHandlers.") + gtk::kMessageHandler), std::string::npos);
+  for (const std::string* script : {&page, &world}) {
+    EXPECT_EQ(script->find('@'), std::string::npos);
+    EXPECT_NE(script->find(R"(["weft://localhost","http://localhost:47872"])"), std::string::npos);
+    EXPECT_NE(script->find(std::string("'") + gtk::kCallEvent + "'"), std::string::npos);
+    EXPECT_NE(script->find(std::string("'") + gtk::kAnswerEvent + "'"), std::string::npos);
+  }
+  std::string guard = gtk::frame_guard_script(origins);
+  EXPECT_EQ(guard.find('@'), std::string::npos);
+  EXPECT_EQ(guard.find(key), std::string::npos);
+  EXPECT_NE(guard.find(R"(["weft://localhost","http://localhost:47872"])"), std::string::npos);
   std::string report = gtk::frame_report_script();
   EXPECT_EQ(report.find('@'), std::string::npos);
   EXPECT_NE(report.find(std::string("messageHandlers.") + gtk::kFrameHandler), std::string::npos);
@@ -80,15 +93,19 @@ TEST(PagePolicy, OnlyPagesWithCommandRightsAreTrustedWithDevices) {
     EXPECT_EQ(gtk::trusted_origin(&acl, "main", origin), trusted) << origin;
 }
 
-// Applies a content rule list to a top-frame document load as WebKit does:
-// the last matching rule decides, a later "ignore-previous-rules" undoing
-// an earlier block.
-bool rules_block(const Json& rules, const std::string& url) {
+enum class Frame { Top, Child };
+
+// Applies a content rule list to a document load as WebKit does: the rules
+// of the frame's load context, the last matching one deciding, a later
+// "ignore-previous-rules" undoing an earlier block.
+bool rules_block(const Json& rules, const std::string& url, Frame frame) {
   bool blocked = false;
   for (const Json& rule : rules) {
     const Json& trigger = rule["trigger"];
     EXPECT_EQ(trigger["resource-type"], Json::array({"document"}));
-    EXPECT_EQ(trigger["load-context"], Json::array({"top-frame"}));
+    const Json& context = trigger["load-context"];
+    EXPECT_TRUE(context == Json::array({"top-frame"}) || context == Json::array({"child-frame"})) << context;
+    if (context[0] != (frame == Frame::Top ? "top-frame" : "child-frame")) continue;
     std::regex filter(trigger["url-filter"].get<std::string>(), std::regex::ECMAScript | std::regex::icase);
     if (!std::regex_search(url, filter)) continue;
     std::string action = rule["action"]["type"].get<std::string>();
@@ -98,32 +115,44 @@ bool rules_block(const Json& rules, const std::string& url) {
   return blocked;
 }
 
-TEST(PagePolicy, TheMainFrameRulesRefuseExactlyThePagesThePermissionListDoesNotName) {
+TEST(PagePolicy, TheTopFrameLoadsOurPagesAndFramesBelowItNeverLoadPagesWithCommandRights) {
   Acl acl = test_acl();
-  Json rules = Json::parse(gtk::main_frame_rules(&acl));
-  const char* urls[] = {
-      "weft://localhost/index.html",
-      "http://localhost:47872/",
-      "http://localhost:47872/lop/1?x=2",
-      "https://video.example/embed/1",
-      "http://127.0.0.1:5276/",
-      "http://127.0.0.1/",
-      "http://localhost:47873/",
-      "http://localhost/",
-      "https://localhost:47872/",
-      "http://localhost.video.example/",
-      "https://video.example.evil/",
-      "https://videoxexample/",
-      "https://evil.example/?next=http://localhost:47872/",
-      "http://localhost:47872@evil.example/",
-      "weft://localhostx/",
-      "data:text/html,hi",
+  Json rules = Json::parse(gtk::document_rules(&acl));
+  struct Case {
+    const char* url;
+    bool top_blocked;
+    bool child_blocked;
   };
-  for (const char* url : urls) EXPECT_EQ(rules_block(rules, url), !acl.is_own_page(url)) << url;
+  const Case cases[] = {
+      {"weft://localhost/index.html", false, true},
+      {"http://localhost:47872/", false, true},
+      {"http://localhost:47872/lop/1?x=2", false, true},
+      {"http://127.0.0.1:5276/", false, true},
+      {"http://127.0.0.1/", false, true},
+      // Shown, without command rights: a frame may hold it.
+      {"https://video.example/embed/1", false, false},
+      {"http://localhost:47873/", true, false},
+      {"http://localhost/", true, false},
+      {"https://localhost:47872/", true, false},
+      {"http://localhost.video.example/", true, false},
+      {"https://video.example.evil/", true, false},
+      {"https://videoxexample/", true, false},
+      {"https://evil.example/?next=http://localhost:47872/", true, false},
+      {"http://localhost:47872@evil.example/", true, false},
+      {"weft://localhostx/", true, false},
+      {"data:text/html,hi", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rules_block(rules, c.url, Frame::Top), c.top_blocked) << c.url;
+    EXPECT_EQ(c.top_blocked, !acl.is_own_page(c.url)) << c.url;
+    EXPECT_EQ(rules_block(rules, c.url, Frame::Child), c.child_blocked) << c.url;
+  }
 
-  // With no permission list, every document load of the top frame is refused.
-  Json none = Json::parse(gtk::main_frame_rules(nullptr));
-  EXPECT_TRUE(rules_block(none, "weft://localhost/index.html"));
+  // With no permission list, every document load of the top frame is
+  // refused, and frames load anything.
+  Json none = Json::parse(gtk::document_rules(nullptr));
+  EXPECT_TRUE(rules_block(none, "weft://localhost/index.html", Frame::Top));
+  EXPECT_FALSE(rules_block(none, "weft://localhost/index.html", Frame::Child));
 }
 
 }  // namespace

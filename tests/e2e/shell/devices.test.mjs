@@ -45,7 +45,8 @@ describe('devices', () => {
     { name: 'a page of another origin', url: () => `${foreign}/devices.html`, page: { ...REFUSED, display: 'NotAllowedError' }, frame: null, hook: false },
     // The page's own requests are refused too while the frame is in it.
     { name: 'a frame of another origin in our page', url: () => framing(`${foreign}/devices.html`), page: REFUSED, frame: { ...REFUSED, display: 'NotAllowedError' }, hook: false },
-    { name: 'a frame of our own origin in our page', url: () => framing(ours), page: ALLOWED, frame: { ...ALLOWED, display: 'allowed' }, hook: true },
+    // A page of ours is never let into a frame; the page around keeps its rights.
+    { name: 'a frame of our own origin in our page', url: () => framing(ours), page: { ...ALLOWED, display: 'allowed' }, frame: null, hook: true },
     { name: 'our page again, in a new document', url: () => ours, page: { ...ALLOWED, display: 'allowed' }, frame: null, hook: true },
   ];
 

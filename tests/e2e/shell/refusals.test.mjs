@@ -87,10 +87,12 @@ describe('pages of other origins', () => {
         assert.equal(echo, 'khung');
       });
 
-      it('a page of an allowed remote origin calls commands, but not with a made-up key', async () => {
+      // The message handler lives in a script world of the internals' own:
+      // no page script can post to it, with a key or without.
+      it('a page of an allowed remote origin calls commands through the internals only', async () => {
         await shell.navigate(`${remote}/probe.html`);
         const probe = await probeOf(shell, remote);
-        assert.deepEqual(summary(probe), { internals: true, handMade: 'refused', viaInternals: 'ran' });
+        assert.deepEqual(summary(probe), { internals: true, handMade: 'no handler', viaInternals: 'ran' });
         const echo = await shell.evaluate("return await window.__WEFT_IPC__.invoke('test_echo', { value: 'từ máy chủ' }, {});");
         assert.equal(echo, 'từ máy chủ');
       });

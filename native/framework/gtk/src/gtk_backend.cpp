@@ -118,7 +118,7 @@ struct GtkBackend::State {
   std::vector<GtkWin*> windows;
   DisplayCaptureHook capture_hook;
   guint signal_sources[2] = {0, 0};
-  WebKitUserContentFilter* main_frame_filter = nullptr;
+  WebKitUserContentFilter* document_filter = nullptr;
   std::string scratch_dir;  // where the rule list was compiled when there is no cache folder
 
   bool own_page(const std::string& url) const {
@@ -204,8 +204,9 @@ void GtkView::send_answer(std::uint64_t call_id, const Answer& answer) {
   } else {
     envelope = Json{{"ok", false}, {"error", *answer.error()}};
   }
+  // As JSON text: the internals hand it on to the page's half as it is.
   std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(p.context, text.c_str());
+  JSCValue* value = jsc_value_new_string(p.context, text.c_str());
   webkit_script_message_reply_return_value(p.reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(p.reply);
@@ -409,28 +410,16 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   else if (!config.icon_images.empty()) set_icon_images(w, config.icon_images);
 
   web_.content = webkit_user_content_manager_new();
-  std::string source = gtk::internals_script(state_->page.ipc_key, ipc_origins(state_->page.acl));
-  std::vector<std::string> allow = script_allow_list(state_->page.acl);
-  std::vector<const gchar*> allow_c;
-  for (auto& a : allow) allow_c.push_back(a.c_str());
-  allow_c.push_back(nullptr);
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    allow_c.data(), nullptr);
-  webkit_user_content_manager_add_script(web_.content, script);
-  webkit_user_script_unref(script);
-  WebKitUserScript* report = webkit_user_script_new(gtk::frame_report_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(web_.content, report);
-  webkit_user_script_unref(report);
+  gtk::add_page_scripts(web_.content, state_->page.ipc_key, ipc_origins(state_->page.acl),
+                        script_allow_list(state_->page.acl));
   g_signal_connect(web_.content, (std::string("script-message-with-reply-received::") + gtk::kFrameHandler).c_str(),
                    G_CALLBACK(on_frame_report), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(web_.content, gtk::kFrameHandler, nullptr);
-  if (state_->main_frame_filter) webkit_user_content_manager_add_filter(web_.content, state_->main_frame_filter);
+  if (state_->document_filter) webkit_user_content_manager_add_filter(web_.content, state_->document_filter);
   g_signal_connect(web_.content, (std::string("script-message-with-reply-received::") + gtk::kMessageHandler).c_str(),
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(web_.content, gtk::kMessageHandler,
-                                                                         nullptr);
+                                                                         gtk::kIpcWorld);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_webgl(settings, TRUE);
@@ -700,13 +689,24 @@ std::optional<std::string> text_property(JSCValue* object, const char* name) {
   return out;
 }
 
-// The call a message of the page glue describes: {key, cmd, headers, args}
-// with the headers and arguments as JSON text, or b64 for raw bytes.
+// Which frame the internals found themselves in: `top`, a boolean. Anything
+// else is a message we cannot place.
+CallFrame frame_of_message(JSCValue* value) {
+  JSCValue* top = jsc_value_object_get_property(value, "top");
+  CallFrame out = CallFrame::Unknown;
+  if (jsc_value_is_boolean(top)) out = jsc_value_to_boolean(top) ? CallFrame::Top : CallFrame::Sub;
+  g_object_unref(top);
+  return out;
+}
+
+// The call a message of the page glue describes: {key, top, cmd, headers,
+// args} with the headers and arguments as JSON text, or b64 for raw bytes.
 Result<IncomingCall> call_of_message(JSCValue* value) {
   if (!jsc_value_is_object(value)) return Err{"invalid IPC message"};
   auto command = text_property(value, "cmd");
   if (!command) return Err{"invalid IPC message"};
   IncomingCall call;
+  call.frame = frame_of_message(value);
   call.key = text_property(value, "key").value_or("");
   call.command = std::move(*command);
   if (auto headers = text_property(value, "headers")) {
@@ -771,7 +771,7 @@ GtkBackend::GtkBackend(GtkOptions options) : s_(std::make_unique<State>()) { s_-
 GtkBackend::~GtkBackend() {
   for (guint id : s_->signal_sources)
     if (id) g_source_remove(id);
-  if (s_->main_frame_filter) webkit_user_content_filter_unref(s_->main_frame_filter);
+  if (s_->document_filter) webkit_user_content_filter_unref(s_->document_filter);
   if (!s_->scratch_dir.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(s_->scratch_dir, ignored);
@@ -786,7 +786,7 @@ std::unique_ptr<GtkBackend> GtkBackend::create(GtkOptions options) {
 
 namespace {
 
-// Compiles the main-frame rule list into `dir`, waiting for WebKit's
+// Compiles the document rule list into `dir`, waiting for WebKit's
 // compiler (a few milliseconds, once per start).
 Result<WebKitUserContentFilter*> compile_rules(const std::string& dir, const std::string& rules) {
   WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir.c_str());
@@ -797,7 +797,7 @@ Result<WebKitUserContentFilter*> compile_rules(const std::string& dir, const std
     std::string error;
   } outcome;
   webkit_user_content_filter_store_save(
-      store, "weft-main-frame", source, nullptr,
+      store, "weft-documents", source, nullptr,
       [](GObject* from, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* error = nullptr;
@@ -809,7 +809,7 @@ Result<WebKitUserContentFilter*> compile_rules(const std::string& dir, const std
   while (!outcome.done) g_main_context_iteration(nullptr, TRUE);
   g_bytes_unref(source);
   g_object_unref(store);
-  if (!outcome.filter) return Err{"cannot compile the main-frame rules: " + outcome.error};
+  if (!outcome.filter) return Err{"cannot compile the document rules: " + outcome.error};
   return outcome.filter;
 }
 
@@ -892,9 +892,10 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
   State* state = s_.get();
   gtk::watch_downloads(s_->context, [state](const std::string& url) { return state->own_page(url); });
 
-  // The main frame stays on our pages: refused ones are stopped before
+  // The main frame stays on our pages, and frames below it never hold
+  // pages of origins with command rights: refused ones are stopped before
   // their request leaves.
-  std::string rules = gtk::main_frame_rules(page.acl);
+  std::string rules = gtk::document_rules(page.acl);
   std::string dir = page.website_cache_dir.empty() ? std::string() : page.website_cache_dir + "/content-rules";
   auto filter = dir.empty() ? Result<WebKitUserContentFilter*>(Err{"no cache folder"}) : compile_rules(dir, rules);
   if (!filter) {
@@ -905,7 +906,7 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
     filter = compile_rules(s_->scratch_dir, rules);
     if (!filter) return Err{filter.error()};
   }
-  s_->main_frame_filter = filter.value();
+  s_->document_filter = filter.value();
   return {};
 }
 

@@ -17,11 +17,13 @@ bool trusted_page(const Acl* acl, std::string_view window, std::string_view url)
 // "null" for an opaque one.
 bool trusted_origin(const Acl* acl, std::string_view window, std::string_view origin);
 
-// A WebKit content rule list that blocks every document load of the top
-// frame except those of pages the permission list names. WebKit applies it
+// A WebKit content rule list for document loads, which WebKit applies
 // before the request is sent, so a refused page is never asked for. (The
-// navigation policy cannot do this: it does not say which frame navigates,
-// and frames may show other origins.)
-std::string main_frame_rules(const Acl* acl);
+// navigation policy cannot do this: it does not say which frame navigates.)
+// The top frame loads only pages the permission list names. A frame below
+// it never loads a page of an origin with command rights: in a page of that
+// origin, such a frame could call the page's own functions, and nothing can
+// tell those calls from the page's.
+std::string document_rules(const Acl* acl);
 
 }  // namespace weft::gtk

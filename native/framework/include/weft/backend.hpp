@@ -19,6 +19,15 @@
 
 namespace weft {
 
+// Which frame of the window's page sent a call. Only the top frame's calls
+// are taken: a frame below it may hold another origin's page, and the
+// framework refuses what a backend cannot place.
+enum class CallFrame {
+  Unknown,  // the backend cannot tell
+  Top,      // the page's top-level document
+  Sub,      // a frame below it, at any depth
+};
+
 // An IPC call as the page sent it, before any check.
 struct IncomingCall {
   std::uint64_t id = 0;  // the page's own id for the answer
@@ -26,8 +35,8 @@ struct IncomingCall {
   std::string command;
   InvokeBody body;
   Headers headers;
-  std::string url;       // URL of the calling document
-  bool main_frame = true;
+  std::string url;       // URL of the window's top-level document
+  CallFrame frame = CallFrame::Unknown;
 };
 
 // A request for an embedded page under the application protocol.

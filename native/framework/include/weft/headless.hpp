@@ -113,8 +113,9 @@ class HeadlessBackend final : public Backend {
   // The fake window by label (main thread, or inside sync()).
   FakeWindow* window(const std::string& label);
   // Sends a call from the page of `label` as the page would; answers the call id.
+  // The call says itself which frame it comes from (none: not known).
   std::uint64_t inject(const std::string& label, IncomingCall call);
-  // Sends a call with the right key from the window's current page.
+  // Sends a call with the right key from the top frame of the window's current page.
   std::uint64_t call(const std::string& label, const std::string& command, InvokeBody body = Json::object(),
                      Headers headers = {});
   void request_close(const std::string& label);
