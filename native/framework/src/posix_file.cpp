@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +108,35 @@ Result<void> write_all(int fd, const void* data, std::size_t size) {
     if (n < 0) return sys_error();
     if (n == 0) return Err{"the write stopped after " + std::to_string(done) + " of " + std::to_string(size) + " bytes"};
     done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> write_all(int fd, std::span<const std::string_view> parts) {
+  std::vector<iovec> left;
+  left.reserve(parts.size());
+  std::size_t size = 0;
+  for (std::string_view p : parts) {
+    if (p.empty()) continue;  // writev answers 0 for nothing, which would read as a stop
+    left.push_back(iovec{const_cast<char*>(p.data()), p.size()});
+    size += p.size();
+  }
+  std::size_t done = 0, next = 0;  // the first part not wholly written
+  while (next < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - next, IOV_MAX));
+    ssize_t n = ::writev(fd, left.data() + next, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return sys_error();
+    if (n == 0) return Err{"the write stopped after " + std::to_string(done) + " of " + std::to_string(size) + " bytes"};
+    done += static_cast<std::size_t>(n);
+    for (auto k = static_cast<std::size_t>(n); k > 0;) {
+      iovec& v = left[next];
+      const std::size_t step = std::min(k, v.iov_len);
+      v.iov_base = static_cast<char*>(v.iov_base) + step;
+      v.iov_len -= step;
+      k -= step;
+      if (v.iov_len == 0) ++next;
+    }
   }
   return {};
 }

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -48,6 +52,23 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
   }
   if (faults.write_nothing) return 0;
   return ::syscall(SYS_write, fd, buf, faults.cut(n));
+}
+
+// Cut like write: at most `most_per_call` bytes over all the parts.
+extern "C" ssize_t writev(int fd, const struct iovec* iov, int count) {
+  ++faults.writes;
+  if (faults.interrupt_now()) {
+    errno = EINTR;
+    return -1;
+  }
+  if (faults.write_nothing) return 0;
+  std::vector<struct iovec> cut(iov, iov + count);
+  std::size_t room = faults.most_per_call ? faults.most_per_call.load() : SIZE_MAX;
+  for (auto& v : cut) {
+    v.iov_len = std::min(v.iov_len, room);
+    room -= v.iov_len;
+  }
+  return ::syscall(SYS_writev, fd, cut.data(), count);
 }
 
 extern "C" ssize_t read(int fd, void* buf, size_t n) {
@@ -134,6 +155,56 @@ TEST_F(PosixFile, AWriteThatStopsIsAnErrorNotAFinish) {
     EXPECT_FALSE(r.ok()) << c.name;
     EXPECT_EQ(fs::file_size(dir / c.name), c.on_disk) << c.name;
   }
+}
+
+TEST_F(PosixFile, WriteAllOfPartsGoesOnWhereAWriteStopped) {
+  const std::string text = pattern(3000);
+  const std::string_view all = text;
+  std::vector<std::string_view> many;  // more parts than one writev takes
+  for (std::size_t i = 0; i < text.size(); i += 2) many.push_back(all.substr(i, 2));
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> parts;
+    std::size_t most_per_call;  // 0: as asked
+    bool interrupt;
+  };
+  const Case cases[] = {
+      {"one part", {all}, 0, false},
+      {"three parts whole", {all.substr(0, 23), all.substr(23, 2900), all.substr(2923)}, 0, false},
+      {"cut inside parts and at their ends", {all.substr(0, 7), all.substr(7, 14), all.substr(21)}, 7, true},
+      {"empty parts anywhere", {{}, all.substr(0, 10), {}, {}, all.substr(10), {}}, 4, false},
+      {"1,500 parts", many, 999, true},
+  };
+  for (const Case& c : cases) {
+    auto fd = open_truncate(dir / "f");
+    ASSERT_TRUE(fd.ok()) << fd.error();
+    faults.most_per_call = c.most_per_call;
+    faults.interrupt_every_other = c.interrupt;
+    auto r = write_all(fd.value(), std::span<const std::string_view>(c.parts));
+    faults.reset();
+    close(fd.value());
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
+    EXPECT_EQ(file_text(dir / "f"), text) << c.name;
+  }
+
+  // Nothing to write is done at once; a write that stops is an error.
+  auto fd = open_truncate(dir / "g");
+  ASSERT_TRUE(fd.ok()) << fd.error();
+  const std::string_view none[] = {{}, {}};
+  EXPECT_TRUE(write_all(fd.value(), std::span<const std::string_view>(none)).ok());
+  EXPECT_EQ(faults.writes.load(), 0);
+  const std::string_view two[] = {all.substr(0, 10), all.substr(10)};
+  faults.write_nothing = true;
+  auto stopped = write_all(fd.value(), std::span<const std::string_view>(two));
+  faults.reset();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), "the write stopped after 0 of 3000 bytes");
+  {
+    FileSizeLimit cap(100);
+    EXPECT_FALSE(write_all(fd.value(), std::span<const std::string_view>(two)).ok());
+  }
+  close(fd.value());
+  EXPECT_EQ(fs::file_size(dir / "g"), 100u);
 }
 
 TEST_F(PosixFile, FlushCallsFsyncAgainWhenInterrupted) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "weft/result.hpp"
@@ -28,6 +30,8 @@ Result<std::vector<fs::path>> create_dirs(const fs::path& dir);
 Result<int> open_truncate(const fs::path& file);
 /** Every byte or an error: short writes go on from where they stopped. */
 Result<void> write_all(int fd, const void* data, std::size_t size);
+/** The parts one after the other, in as few writev calls as the system allows; as above. */
+Result<void> write_all(int fd, std::span<const std::string_view> parts);
 /** fsync, or F_FULLFSYNC where the platform has it. */
 Result<void> flush(int fd);
 void close(int fd);

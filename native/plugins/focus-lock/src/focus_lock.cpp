@@ -185,7 +185,7 @@ bool FocusLockPlugin::on_invoke(App& app, const std::string& command, weft::Invo
     if (!value) return reply.reject(value.error()), true;
     auto report = report_of(value.value());
     if (!report) return reply.reject(call.arg_error("report", report.error())), true;
-    auto id = app.state<OutboxStore>().push(report.value());
+    auto id = app.state<OutboxStore>().push(std::move(report).value());
     if (id) reply.resolve(id.value());
     else reply.reject(id.error());
   } else if (command == "outbox_list") {

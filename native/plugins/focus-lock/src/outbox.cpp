@@ -16,74 +16,7 @@ std::uint64_t system_now_ms() {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-// --- writing ---
-
-namespace {
-
-void put_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plain = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s, plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xf];
-    }
-  }
-  out.append(s, plain, s.size() - plain);
-  out += '"';
-}
-
-void put_field(std::string& out, const char* key, const std::optional<std::string>& value) {
-  if (!value) return;
-  out += ",\"";
-  out += key;
-  out += "\":";
-  put_string(out, *value);
-}
-
-void put_item(std::string& out, const Item& item) {
-  out += "{\"id\":";
-  out += std::to_string(item.id);
-  out += ",\"queuedAt\":";
-  out += std::to_string(item.queued_at);
-  out += ",\"report\":{\"sessionId\":";
-  put_string(out, item.report.session_id);
-  put_field(out, "state", item.report.state);
-  put_field(out, "event", item.report.event);
-  put_field(out, "reason", item.report.reason);
-  put_field(out, "occurredAt", item.report.occurred_at);
-  out += "}}";
-}
-
-}  // namespace
-
-std::string outbox_text(const Outbox& outbox) {
-  std::string out;
-  out.reserve(32 + outbox.items.size() * 256);
-  out += "{\"nextId\":";
-  out += std::to_string(outbox.next_id);
-  out += ",\"items\":[";
-  for (std::size_t i = 0; i < outbox.items.size(); ++i) {
-    if (i) out += ',';
-    put_item(out, outbox.items[i]);
-  }
-  out += "]}";
-  return out;
-}
+// --- the page's form ---
 
 Json item_json(const Item& item) {
   Json report = Json::object();
@@ -251,25 +184,31 @@ fs::path aside_path_of(const fs::path& file, unsigned n) {
   return p;
 }
 
-weft::Result<void> save_outbox(OutboxFiles& files, const fs::path& file, const Outbox& outbox) {
-  const fs::path dir = file.parent_path();
-  auto made = files.create_dirs(dir);
+OutboxPaths::OutboxPaths(fs::path f) : file(std::move(f)), tmp(temp_path_of(file)), dir(file.parent_path()) {}
+
+weft::Result<void> save_outbox_text(OutboxFiles& files, const OutboxPaths& at,
+                                    std::span<const std::string_view> text) {
+  auto made = files.create_dirs(at.dir);
   if (!made) return std::move(made).take_error();
-  const std::string text = outbox_text(outbox);
-  const fs::path tmp = temp_path_of(file);
-  auto fd = files.open_truncate(tmp);
+  auto fd = files.open_truncate(at.tmp);
   if (!fd) return std::move(fd).take_error();
   auto r = files.write_all(fd.value(), text);
   if (r) r = files.flush(fd.value());
   files.close(fd.value());
   if (!r) return r;
-  if (auto renamed = files.rename(tmp, file); !renamed) return renamed;
+  if (auto renamed = files.rename(at.tmp, at.file); !renamed) return renamed;
   // The new name lives in the folder: without flushing it a power cut can
   // bring back the old file, or none.
-  if (auto flushed = files.flush_dir(dir); !flushed) return flushed;
+  if (auto flushed = files.flush_dir(at.dir); !flushed) return flushed;
   for (const fs::path& m : made.value())
     if (auto flushed = files.flush_dir(m.parent_path()); !flushed) return flushed;
   return {};
+}
+
+weft::Result<void> save_outbox(OutboxFiles& files, const fs::path& file, const Outbox& outbox) {
+  const std::string text = outbox_text(outbox);
+  const std::string_view parts[] = {text};
+  return save_outbox_text(files, OutboxPaths(file), parts);
 }
 
 LoadedOutbox load_outbox(OutboxFiles& files, const fs::path& file, std::ostream& log) {
@@ -310,38 +249,42 @@ LoadedOutbox load_outbox(OutboxFiles& files, const fs::path& file, std::ostream&
 
 OutboxStore::OutboxStore(std::optional<fs::path> path, Outbox outbox, std::shared_ptr<OutboxFiles> files,
                          Clock clock)
-    : path_(std::move(path)), outbox_(std::move(outbox)), files_(std::move(files)), clock_(std::move(clock)) {}
+    : paths_(path ? std::optional<OutboxPaths>(std::in_place, std::move(*path)) : std::nullopt),
+      next_id_(outbox.next_id),
+      items_(std::move(outbox.items)),
+      files_(std::move(files)),
+      clock_(std::move(clock)) {}
 
 void OutboxStore::save_locked() {
+  if (!paths_) return;
+  head_.clear();
+  append_outbox_head(head_, next_id_);
+  const std::string_view parts[] = {head_, items_.joined(), kOutboxTail};
   // A failed save is not the page's problem: memory stays authoritative and
   // the next successful save writes all of it.
-  if (path_) (void)save_outbox(*files_, *path_, outbox_);
+  (void)save_outbox_text(*files_, *paths_, parts);
 }
 
-weft::Result<std::uint64_t> OutboxStore::push(const Report& report) {
+weft::Result<std::uint64_t> OutboxStore::push(Report report) {
   std::lock_guard lock(mu_);
   if (!valid_report(report)) return Err{kInvalidReport};
-  auto& items = outbox_.items;
-  std::optional<std::uint64_t> id;
-  if (report.occurred_at) {
-    auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.report == report; });
-    if (it != items.end()) id = it->id;
-  } else if (!items.empty() && items.back().report == report) {
-    // Without a time two equal reports are told apart only by what came between.
-    id = items.back().id;
-  }
-  if (!id) {
-    if (outbox_.next_id >= kOutboxMaxId) {
-      if (!items.empty()) return Err{kOutboxIdsUsedUp};
-      outbox_.next_id = 0;  // nothing left that an old id could reach
+  // Without a time two equal reports are told apart only by what came
+  // between, so only the newest counts.
+  const Item* same = items_.find(report, /*newest_only=*/!report.occurred_at);
+  std::uint64_t id = 0;
+  if (same) {
+    id = same->id;
+  } else {
+    if (next_id_ >= kOutboxMaxId) {
+      if (!items_.empty()) return Err{kOutboxIdsUsedUp};
+      next_id_ = 0;  // nothing left that an old id could reach
     }
-    id = ++outbox_.next_id;
-    items.push_back(Item{*id, clock_(), report});
-    if (items.size() > kOutboxLimit)
-      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(items.size() - kOutboxLimit));
+    id = ++next_id_;
+    items_.push_back(Item{id, clock_(), std::move(report)});
+    while (items_.size() > kOutboxLimit) items_.pop_front();
   }
   save_locked();
-  return *id;
+  return id;
 }
 
 std::vector<Item> OutboxStore::list() {
@@ -351,18 +294,23 @@ std::vector<Item> OutboxStore::list() {
     if (i.queued_at > now) return i.queued_at - now > kOutboxMaxAgeMs;
     return now - i.queued_at >= kOutboxMaxAgeMs;
   };
-  if (std::erase_if(outbox_.items, expired) > 0) save_locked();
-  return outbox_.items;
+  if (items_.erase_if(expired) > 0) save_locked();
+  return {items_.items().begin(), items_.items().end()};
 }
 
 void OutboxStore::ack(std::uint64_t id) {
   std::lock_guard lock(mu_);
-  if (std::erase_if(outbox_.items, [id](const Item& i) { return i.id == id; }) > 0) save_locked();
+  if (items_.erase_if([id](const Item& i) { return i.id == id; }) > 0) save_locked();
 }
 
 Outbox OutboxStore::snapshot() const {
   std::lock_guard lock(mu_);
-  return outbox_;
+  return Outbox{next_id_, {items_.items().begin(), items_.items().end()}};
+}
+
+std::optional<fs::path> OutboxStore::path() const {
+  if (!paths_) return std::nullopt;
+  return paths_->file;
 }
 
 }  // namespace moravine::focus_lock

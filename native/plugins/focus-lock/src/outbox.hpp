@@ -11,11 +11,15 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "outbox_files.hpp"
+#include "outbox_kept.hpp"
+#include "outbox_records.hpp"
+#include "outbox_text.hpp"
 #include "weft/json.hpp"
 #include "weft/result.hpp"
 
@@ -33,35 +37,10 @@ inline constexpr const char* kOutboxIdsUsedUp = "the outbox has no id left until
 // Names tried for unreadable files moved aside before this run gives up writing.
 inline constexpr unsigned kAsideNames = 1000;
 
-// Texts are UTF-8; an absent field is nullopt.
-struct Report {
-  std::string session_id;
-  std::optional<std::string> state;
-  std::optional<std::string> event;
-  std::optional<std::string> reason;
-  std::optional<std::string> occurred_at;
-  friend bool operator==(const Report&, const Report&) = default;
-};
-
-struct Item {
-  std::uint64_t id = 0;
-  std::uint64_t queued_at = 0;  // ms since the Unix epoch
-  Report report;
-  friend bool operator==(const Item&, const Item&) = default;
-};
-
-struct Outbox {
-  std::uint64_t next_id = 0;  // the last id handed out
-  std::vector<Item> items;    // ascending by id, oldest first
-  friend bool operator==(const Outbox&, const Outbox&) = default;
-};
-
 // Milliseconds since the Unix epoch; 0 before it.
 using Clock = std::function<std::uint64_t()>;
 std::uint64_t system_now_ms();
 
-// The file's text: compact, keys in a fixed order, absent fields left out.
-std::string outbox_text(const Outbox& outbox);
 // One item as the page gets it, the same as in the file.
 weft::Json item_json(const Item& item);
 // Object or array forms, unknown keys ignored, duplicate keys and anything
@@ -81,8 +60,19 @@ bool valid_report(const Report& report);
 fs::path temp_path_of(const fs::path& file);
 fs::path aside_path_of(const fs::path& file, unsigned n = 0);
 
-// Writes the whole outbox through the temporary file: write, flush, rename,
-// then flush the folder (and the parents of folders it had to make).
+// Where the outbox is written: the file, the temporary file beside it, and
+// their folder.
+struct OutboxPaths {
+  explicit OutboxPaths(fs::path file);
+  fs::path file, tmp, dir;
+};
+
+// Writes the file's text, given in parts, through the temporary file: write,
+// flush, rename, then flush the folder (and the parents of folders it had
+// to make).
+weft::Result<void> save_outbox_text(OutboxFiles& files, const OutboxPaths& at,
+                                    std::span<const std::string_view> text);
+// The same with the whole outbox serialised afresh.
 weft::Result<void> save_outbox(OutboxFiles& files, const fs::path& file, const Outbox& outbox);
 
 struct LoadedOutbox {
@@ -107,20 +97,22 @@ class OutboxStore {
   // Ids are never handed out twice while an item may still be sent or
   // acknowledged: past kOutboxMaxId they start again from 1 only once the
   // outbox is empty, and until then a new report is refused (kOutboxIdsUsedUp).
-  weft::Result<std::uint64_t> push(const Report& report);
+  weft::Result<std::uint64_t> push(Report report);
   // The items younger than 6 hours (and not stamped as far in the future).
   std::vector<Item> list();
   void ack(std::uint64_t id);
 
   Outbox snapshot() const;
-  const std::optional<fs::path>& path() const { return path_; }
+  std::optional<fs::path> path() const;
 
  private:
   void save_locked();
 
   mutable std::mutex mu_;
-  const std::optional<fs::path> path_;
-  Outbox outbox_;
+  const std::optional<OutboxPaths> paths_;
+  std::uint64_t next_id_ = 0;
+  KeptItems items_;   // ascending by id, oldest first
+  std::string head_;  // the file's text before the items, its buffer reused
   std::shared_ptr<OutboxFiles> files_;
   Clock clock_;
 };

@@ -3,57 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "file_size_limit.hpp"
-#include "recording_files.hpp"
-#include "temp_folder.hpp"
+#include "outbox_fixture.hpp"
 
 namespace moravine::focus_lock {
 namespace {
 
 using weft::testing_support::TempFolder;
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& p, std::string_view text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-Report event_report(std::string session, std::string event, std::optional<std::string> at = std::nullopt) {
-  Report r;
-  r.session_id = std::move(session);
-  r.event = std::move(event);
-  r.occurred_at = std::move(at);
-  return r;
-}
-
-// A store on a temporary folder with a clock the test sets.
-struct StoreFixture {
-  explicit StoreFixture(const std::string& name, Outbox start = {})
-      : folder("focus-outbox-" + name),
-        dir(folder.path()),
-        files(std::make_shared<RecordingFiles>()),
-        store(dir / kOutboxFileName, std::move(start), files, [this] { return now; }) {}
-  std::vector<std::uint64_t> ids() const {
-    std::vector<std::uint64_t> out;
-    for (const Item& i : store.snapshot().items) out.push_back(i.id);
-    return out;
-  }
-  fs::path file() const { return dir / kOutboxFileName; }
-
-  TempFolder folder;
-  fs::path dir;
-  std::uint64_t now = 1'700'000'000'000;
-  std::shared_ptr<RecordingFiles> files;
-  OutboxStore store;
-};
 
 TEST(OutboxFormat, CompactFixedOrderAbsentFieldsLeftOut) {
   Report full{"s-1", "LOCKED", "RETURNED", "OS_ERROR", "2025-03-01T08:00:00.000Z"};

@@ -26,9 +26,11 @@ class RecordingFiles final : public OutboxFiles {
     if (auto e = note("open", f.filename().string())) return *e;
     return real.open_truncate(f);
   }
-  weft::Result<void> write_all(int fd, std::string_view b) override {
-    if (auto e = note("write", std::to_string(b.size()))) return *e;
-    return real.write_all(fd, b);
+  weft::Result<void> write_all(int fd, std::span<const std::string_view> parts) override {
+    std::size_t size = 0;
+    for (std::string_view p : parts) size += p.size();
+    if (auto e = note("write", std::to_string(size))) return *e;
+    return real.write_all(fd, parts);
   }
   weft::Result<void> flush(int fd) override {
     if (auto e = note("flush", "")) return *e;
