@@ -11,6 +11,9 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // dist/.vite/manifest.json: which files each part of the front end loads,
+    // read by the entry budget (scripts/entry-budget.ts); never packed.
+    manifest: true,
   },
   server: {
     port: 5276,

@@ -1,11 +1,11 @@
-import { StrictMode, lazy } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ApolloProvider } from '@apollo/client/react';
 import { RouterProvider } from '@tanstack/react-router';
 import './styles/app.css';
 import { mountIconSprite, warmBrandWait } from '@moravine/classroom-kit/components/index';
 import { whenBootEntrySettles } from '@moravine/classroom-kit/logic/boot-cover';
-import { ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
+import { noteOpenedSwitches } from '@moravine/classroom-kit/board/core/switches';
 import { initI18n } from './i18n';
 import { BUILD_MEASUREMENT_ID, installAnalytics } from './lib/analytics';
 import { installExternalLinkOpener } from './lib/shell';
@@ -14,12 +14,13 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpenerStandIn } from './app/boot-stand-ins';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { StudentCheckScreen, StudentRoomScreen } from './screens/StudentRoomScreens';
+import { StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
+import { createChunk } from './app/chunk';
+import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
 import { createRunningRouter } from './app/router/app';
 import { sessionLostStores, sessionStores } from './app/session-stores';
 import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
-import { SubjectLinkScreen } from './screens/SubjectLinkScreen';
 import { LoginScreen } from './screens/LoginScreen';
 import { FirstPasswordScreen } from './screens/FirstPasswordScreen';
 import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
@@ -41,10 +42,9 @@ warmBrandWait();
 // 4. Outside links leave through the shell; PDF pages have their opener.
 installExternalLinkOpener();
 installPdfOpenerStandIn();
-// 5. The board core, loaded once in the background: every board of the page
-// (class view, zoom, the brush) uses it, and a board made before it is
-// there is told when it arrives.
-void ensureCoreRuntime();
+// 5. The board's switches as the page was opened, before the router rewrites
+// the address; the board core itself loads with the class's code.
+noteOpenedSwitches();
 // 6. The kit sizes itself for students.
 document.body.dataset.audience = 'student';
 // 7. Join pages keep their token out of referrers; a join address the router
@@ -63,14 +63,26 @@ const router = createRunningRouter(sessionStores(), {
   LoginScreen: () => <LoginScreen />,
   FirstPasswordScreen: () => <FirstPasswordScreen />,
   DeviceLimitScreen: () => <DeviceLimitScreen />,
-  MyDayScreen,
-  LinkHomeScreen,
+  // Home warms the class's code once it has painted.
+  MyDayScreen: () => (
+    <>
+      <MyDayScreen />
+      <WarmClass />
+    </>
+  ),
+  LinkHomeScreen: () => (
+    <>
+      <LinkHomeScreen />
+      <WarmClass />
+    </>
+  ),
   SavedWorksScreen,
-  SubjectLinkScreen: () => <SubjectLinkScreen />,
-  StudentCheckScreen,
-  StudentRoomScreen,
+  SubjectLinkScreen: SubjectLinkRoute,
+  StudentCheckScreen: StudentCheckRoute,
+  StudentRoomScreen: StudentRoomRoute,
   JoinTokenScreen,
-  JoinScreen: lazy(() => import('./screens/JoinScreen').then((m) => ({ default: () => <m.JoinScreen /> }))),
+  // The join page is a part of its own.
+  JoinScreen: chunkScreen(createChunk(() => import('./screens/JoinScreen')), (part) => part.JoinScreen),
 });
 installSessionLostHandler(
   client,

@@ -25,11 +25,16 @@ const SCRIPT_EXTENSIONS = new Set(['.js', '.mjs']);
 
 class PackError extends Error {}
 
+// The build tool's own records at the top of the build (Vite's manifest):
+// read by the build's checks, never served.
+export const BUILD_RECORDS_DIR = '.vite';
+
 // Every regular file under `root` (symlinks followed), as [key, absolute path].
 function walk(root) {
   const found = [];
   const visit = (dir, prefix) => {
     for (const name of fs.readdirSync(dir)) {
+      if (prefix === '' && name === BUILD_RECORDS_DIR) continue;
       const full = path.join(dir, name);
       const key = `${prefix}/${name}`;
       const stat = fs.statSync(full);

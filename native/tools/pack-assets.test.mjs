@@ -9,7 +9,7 @@ import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-import { ASM_NAME, BLOB_NAME, SOURCE_NAME, pack } from './pack-assets.mjs';
+import { ASM_NAME, BLOB_NAME, BUILD_RECORDS_DIR, SOURCE_NAME, pack } from './pack-assets.mjs';
 
 const PACKER = fileURLToPath(new URL('./pack-assets.mjs', import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'pack-assets-'));
@@ -29,6 +29,10 @@ const FILES = {
   // Compresses far below its size: a wrong offset or size shows at once.
   'big.bin': Buffer.alloc(300000, 7),
 };
+// The build tool's records beside them, which are not served; a folder of
+// that name deeper down is the front end's own.
+const RECORDS = { [`${BUILD_RECORDS_DIR}/manifest.json`]: '{"index.html":{}}' };
+const SERVED = { ...FILES, [`docs/${BUILD_RECORDS_DIR}/keep.txt`]: 'kept' };
 
 function makeDist(name, files) {
   const dir = path.join(scratch, name);
@@ -70,18 +74,18 @@ const sha256 = (content) => createHash('sha256').update(content).digest('base64'
 const byteOrder = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b));
 
 describe('pack-assets', () => {
-  const dist = makeDist('dist', FILES);
+  const dist = makeDist('dist', { ...SERVED, ...RECORDS });
   const out = path.join(scratch, 'out');
   pack(dist, out);
   const generated = readGenerated(out);
 
-  test('every file is in the table once, in byte order of its key, and decodes to itself', () => {
-    const keys = Object.keys(FILES).map((rel) => `/${rel}`).sort(byteOrder);
+  test('every served file is in the table once, in byte order of its key, and decodes to itself', () => {
+    const keys = Object.keys(SERVED).map((rel) => `/${rel}`).sort(byteOrder);
     assert.deepEqual(generated.records.map((r) => r.key), keys);
     for (const r of generated.records) {
       const stream = generated.blob.subarray(r.offset, r.offset + r.packedSize);
       const plain = zlib.brotliDecompressSync(stream);
-      assert.deepEqual(plain, Buffer.from(FILES[r.key.slice(1)]), r.key);
+      assert.deepEqual(plain, Buffer.from(SERVED[r.key.slice(1)]), r.key);
       assert.equal(r.plainSize, plain.length, r.key);
     }
   });
@@ -93,7 +97,7 @@ describe('pack-assets', () => {
     assert.deepEqual([a.offset, a.packedSize], [b.offset, b.packedSize]);
 
     const streams = new Map(generated.records.map((r) => [r.offset, r.packedSize]));
-    assert.equal(streams.size, Object.keys(FILES).length - 1);
+    assert.equal(streams.size, Object.keys(SERVED).length - 1);
     let end = 0;
     for (const [offset, size] of [...streams].sort((x, y) => x[0] - y[0])) {
       assert.equal(offset, end);
@@ -121,7 +125,7 @@ describe('pack-assets', () => {
   test('the same input gives the same files', () => {
     const before = [SOURCE_NAME, ASM_NAME, BLOB_NAME].map((n) => fs.readFileSync(path.join(out, n)));
     // Another copy of the input, its files created in the reverse order.
-    const again = makeDist('dist-again', Object.fromEntries(Object.entries(FILES).reverse()));
+    const again = makeDist('dist-again', Object.fromEntries(Object.entries({ ...SERVED, ...RECORDS }).reverse()));
     const out2 = path.join(scratch, 'out2');
     pack(again, out2);
     pack(dist, out);

@@ -5,7 +5,6 @@ import { Link } from '@tanstack/react-router';
 import { useApolloClient, useQuery } from '@apollo/client/react';
 import { ME } from '../api';
 import { useT } from '../i18n';
-import { flushPendingWork } from '../lib/collab';
 import { useLogout } from '../app/logout';
 import { clipPerson, clipTitle, firstCharacter } from '@moravine/classroom-kit/logic/clip-text';
 import { Button } from './button';
@@ -26,8 +25,9 @@ export function AppBar({ screen }: { screen: AppBarScreen }) {
   const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
   const { logout, busy } = useLogout();
   useEffect(() => {
-    // Own work left unsent by an earlier run goes out now.
-    void flushPendingWork(client).catch(() => undefined);
+    // Own work left unsent by an earlier run goes out now. The drain brings
+    // board sync with it, so it is fetched here rather than with the entry.
+    void import('../lib/collab/board').then((c) => c.flushPendingWork(client)).catch(() => undefined);
   }, [client]);
   const full = me?.fullName ?? '';
   const name = clipPerson(full);

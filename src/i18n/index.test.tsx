@@ -16,15 +16,28 @@ function RoomText({ k }: { k: string }) {
 }
 
 describe('initI18n', () => {
-  it('starts in Vietnamese with the app table and every kit table, and is safe to repeat', () => {
+  it('starts in Vietnamese with the app table alone, and is safe to repeat', () => {
     const i18n = initI18n(createInstance());
     expect(i18n.language).toBe('vi');
     expect(i18n.t('crash.reload')).toBe('Tải lại');
-    expect(i18n.getFixedT('en', 'room')('leaveQ')).toBe('Leave class?');
-    expect(i18n.getFixedT('en', 'records')('onTime')).toBe('On time');
+    // The kit's tables travel with the class's code, not with the entry.
+    for (const lang of ['vi', 'en']) for (const ns of ['room', 'records', 'review']) expect(i18n.hasResourceBundle(lang, ns)).toBe(false);
     const before = JSON.stringify(i18n.store.data);
     initI18n(i18n);
     expect(JSON.stringify(i18n.store.data)).toBe(before);
+  });
+
+  it('takes the kit tables when a kit screen first looks a text up', () => {
+    const i18n = initI18n(createInstance());
+    render(
+      <I18nextProvider i18n={i18n}>
+        <RoomLanguageProvider language="EN">
+          <RoomText k="leaveQ" />
+        </RoomLanguageProvider>
+      </I18nextProvider>,
+    );
+    expect(screen.getByTestId('room-leaveQ').textContent).toBe('Leave class?');
+    expect(i18n.getFixedT('vi', 'room')('retry')).toBe('Thử lại');
   });
 });
 

@@ -3,13 +3,8 @@
 import i18next, { type i18n as I18n } from 'i18next';
 import { useCallback } from 'react';
 import { initReactI18next, useTranslation } from 'react-i18next';
-import {
-  addReviewStrings,
-  addRoomStrings,
-  i18nOptions,
-  type Lookup,
-  type RoomLanguage,
-} from '@moravine/classroom-kit/i18n/index';
+import { i18nOptions } from '@moravine/classroom-kit/i18n/options';
+import type { Lookup, RoomLanguage } from '@moravine/classroom-kit/i18n/index';
 import type { RoomLanguage as ServerRoomLanguage } from '../api';
 import { vi } from './vi';
 
@@ -22,15 +17,17 @@ export const roomLanguagesMatch: Same<RoomLanguage, ServerRoomLanguage> = true;
 // This build's audience: a key `x_student` wins over `x` where both exist.
 const AUDIENCE = 'student';
 
-/** Sets up `instance` (the shared one by default) with every table; safe to call again. */
+/**
+ * Sets up `instance` (the shared one by default) with the app's table; safe
+ * to call again. The kit's tables (room, records, review) come with the
+ * screens that show them: their first lookup adds them.
+ */
 export function initI18n(instance: I18n = i18next): I18n {
   if (!instance.isInitialized) {
     instance.use(initReactI18next);
     // Every text is in the bundle: a failed start-up changes nothing the screens need.
     instance.init({ ...i18nOptions, resources: { vi: { translation: vi } } }).catch(() => undefined);
   }
-  addRoomStrings(instance);
-  addReviewStrings(instance);
   return instance;
 }
 

@@ -4,7 +4,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useQuery } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
-import { pruneQueued } from '@moravine/classroom-kit/board/queue/idb';
 import { ME, type LessonFieldsFragment } from '../api';
 import { useCardSession } from '../app/card-session';
 import { AppBar } from '../components/AppBar';
@@ -13,7 +12,7 @@ import { Button } from '../components/button';
 import { ClassCard, SkeletonCard, StarsBadge } from '../components/ClassCard';
 import { Pattern } from '../components/pattern';
 import { useT } from '../i18n';
-import { boardSessions } from '../lib/collab';
+import { boardSessions } from '../lib/collab/sessions';
 import { enterKey, entryButton, lessonLive } from '../lib/entry';
 import { failureOf } from '../lib/errors';
 import { useMyDayQuery } from '../lib/my-day-poll';
@@ -24,7 +23,13 @@ import { nextText, orderLessons, schoolToday, todayWords } from '../lib/schedule
 import type { UnsentDeps } from '../lib/unsent';
 import { useMinuteClock, useOneTimeBanner, useUnsentWarning } from './my-day-hooks';
 
-const realUnsent: UnsentDeps = { boardSessions: () => boardSessions(), pruneQueued: (k) => pruneQueued(k), pruneMirror: (k) => pruneMirror(k) };
+// The board queue (and the protobuf code it decodes with) is fetched only
+// for this check, after the day has arrived, so the entry does not carry it.
+const realUnsent: UnsentDeps = {
+  boardSessions: () => boardSessions(),
+  pruneQueued: (k) => import('@moravine/classroom-kit/board/queue/idb').then((q) => q.pruneQueued(k)),
+  pruneMirror: (k) => pruneMirror(k),
+};
 
 export interface MyDayScreenProps {
   /** The clock of the cards (tests set the school's day). */

@@ -7,7 +7,7 @@ import { useNavigate, useParams } from '@tanstack/react-router';
 import { useEffect, useRef, useState } from 'react';
 import { ROOM_ENTRY } from '../api';
 import { useSession } from '../app/router';
-import { useLobbyStore } from '../app/lobby';
+import { useLobbyStore } from '../app/lobby/store';
 import { showInfoNotice } from '../app/store';
 import { linkOutcome, otherSchoolNotice, type LinkOutcome } from '../app/subject-link';
 import { HOME_PATH } from '../app/route-gates';

@@ -14,10 +14,7 @@ import {
 import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
 import { BootCoverRelease } from '@moravine/classroom-kit/components/index';
 import { Boot as LoadingScreen, RouteCrash, logRouteCrash } from '../../components/Boot';
-import { Button } from '../../components/button';
-import { Pattern } from '../../components/pattern';
-import { useT } from '../../i18n';
-import { failureOf } from '../../lib/errors';
+import { BootError } from '../../components/BootError';
 import { PlaceholderScreen } from '../../screens/placeholder';
 import { HOME_PATH, gateView, homeView, type Gate } from '../route-gates';
 import { SessionProvider, useSession, useSessionSource, useSignedIn, type Session, type SessionSource } from './session';
@@ -63,22 +60,6 @@ export interface AppRouterDeps {
   Banner?: ComponentType;
   /** The review screen's search parser; values it does not know are dropped. */
   reviewSearch?: (raw: Record<string, unknown>) => Record<string, unknown>;
-}
-
-/** A failed first read keeps the student where they are, with a retry. */
-function BootError({ error, retry }: { error: unknown; retry: () => void }) {
-  const t = useT();
-  return (
-    <Pattern
-      kind="error"
-      title={t(failureOf(error) === 'network' ? 's15.network' : 's15.server')}
-      actions={
-        <Button variant="primary" onClick={retry}>
-          {t('retry')}
-        </Button>
-      }
-    />
-  );
 }
 
 export function createAppRouter(deps: AppRouterDeps) {

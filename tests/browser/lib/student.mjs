@@ -43,10 +43,14 @@ export function studentSuite(use, { fakeRoom = false, reset = {} } = {}) {
   });
 }
 
-/** A fresh context signed in as An on the home screen; page errors are collected in `errors`. */
-export async function signedIn(browser, app, t) {
+/**
+ * A fresh context signed in as An on the home screen; page errors are
+ * collected in `errors`. `prepare` gets the context before the page opens.
+ */
+export async function signedIn(browser, app, t, { prepare } = {}) {
   const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
   t.after(() => ctx.close());
+  await prepare?.(ctx);
   const page = await ctx.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

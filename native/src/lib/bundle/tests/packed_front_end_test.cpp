@@ -16,11 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The served files of the build: all but the build tool's records in .vite/.
 std::map<std::string, fs::path> dist_files() {
   const fs::path root = MORAVINE_DIST_DIR;
   std::map<std::string, fs::path> files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files.emplace("/" + e.path().lexically_relative(root).generic_string(), e.path());
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it.depth() == 0 && it->is_directory() && it->path().filename() == ".vite") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files.emplace("/" + it->path().lexically_relative(root).generic_string(), it->path());
+  }
   return files;
 }
 

@@ -1,7 +1,7 @@
 // Ink statistics and raw pointer traces kept for the diagnostics hook
 // `moravineInk`: at most the last 200 of each.
 
-import { boardCoreSwitch, inkSettings, pageSwitchSource, type InkSettings, type SwitchSource } from './switches';
+import { boardCoreSwitch, inkSettings, openedSwitchSource, type InkSettings, type SwitchSource } from './switches';
 
 export const INK_KEEP = 200;
 
@@ -72,7 +72,7 @@ let config: InkSettings | null = null;
  * The ink settings, read once per page load; when the conditioner or the
  * trace is on, installs the `moravineInk` hook.
  */
-export function inkConfig(src: SwitchSource = pageSwitchSource()): InkSettings {
+export function inkConfig(src: SwitchSource = openedSwitchSource()): InkSettings {
   if (config) return config;
   const c = inkSettings(src);
   config = c;

@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { BoardCore } from './bridge';
 import { clearInkRecords, inkStats, inkTraces, resetInkConfig } from './ink-diag';
 import { CoreLoader, INK_KEEP, boardCoreSwitch, inkConfig, inkSettings, recordInkStat, recordInkTrace, type LoaderEnv, type SwitchSource } from './load';
+import { forgetOpenedSwitches, noteOpenedSwitches, openedSwitchSource } from './switches';
 import { coreBytes, coreDouble } from './test-module';
 
 class MemoryStorage {
@@ -72,6 +73,35 @@ describe('ink settings', () => {
     ['trace other', '?inkTrace=1', {}, { trace: false }],
   ])('%s', (_name, search, stored, want) => {
     expect(inkSettings(src(search, stored))).toMatchObject(want);
+  });
+});
+
+describe('the switches the page was opened with', () => {
+  afterEach(() => {
+    forgetOpenedSwitches();
+    resetInkConfig();
+    vi.unstubAllGlobals();
+  });
+
+  // The board loads after the router may have rewritten the address (a
+  // redirect to sign-in drops the query): what was noted at start-up counts.
+  it.each<[string, boolean, string, string]>([
+    ['noted at start-up: the address as opened', true, 'core', '?boardCore=core&inkTrace=on'],
+    ['not noted: the address as it is now', false, 'kit', ''],
+  ])('%s', (_name, noted, core, search) => {
+    vi.stubGlobal('location', { search: '?boardCore=core&inkTrace=on' });
+    vi.stubGlobal('localStorage', null);
+    if (noted) noteOpenedSwitches();
+    vi.stubGlobal('location', { search: '' });
+    expect(openedSwitchSource().search).toBe(search);
+    expect(boardCoreSwitch(openedSwitchSource())).toBe(core);
+    expect(inkConfig().trace).toBe(noted);
+  });
+
+  it('keeps the first address noted', () => {
+    noteOpenedSwitches(src('?boardCore=core'));
+    noteOpenedSwitches(src('?boardCore=kit'));
+    expect(boardCoreSwitch(openedSwitchSource())).toBe('core');
   });
 });
 

@@ -6,7 +6,7 @@ import { liveBoardCores, type CoreStats } from './board-core';
 import { setCoreLoader, setCurrentCore } from './current';
 import { setCoreOutline } from '../render/pen';
 import { CoreRuntime, type RuntimeOptions } from './runtime';
-import { BOARD_CORE_ON, boardCoreSwitch, pageSwitchSource, type BoardCoreSwitch, type SwitchSource } from './switches';
+import { BOARD_CORE_ON, boardCoreSwitch, openedSwitchSource, type BoardCoreSwitch, type SwitchSource } from './switches';
 
 export { BOARD_CORE_DEFAULT, BOARD_CORE_OFF, BOARD_CORE_ON, boardCoreSwitch, inkSettings } from './switches';
 export type { BoardCoreSwitch, InkSettings, SwitchSource } from './switches';
@@ -45,7 +45,7 @@ function pageEnv(): LoaderEnv {
   return {
     wasm: globalThis.WebAssembly,
     fetchModule: () => fetch(coreUrl),
-    switches: pageSwitchSource,
+    switches: openedSwitchSource,
     log: console,
     now: () => performance.now(),
     installOutline: setCoreOutline,

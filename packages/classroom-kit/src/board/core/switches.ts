@@ -98,3 +98,24 @@ export function pageSwitchSource(): SwitchSource {
   }
   return { search, storage };
 }
+
+let opened: SwitchSource | null = null;
+
+/**
+ * Keeps the page's address as it was opened: the board loads later, after
+ * the router may have rewritten the address (a redirect to sign-in drops the
+ * query). The first call wins.
+ */
+export function noteOpenedSwitches(src: SwitchSource = pageSwitchSource()): void {
+  opened ??= src;
+}
+
+/** The switches as the page was opened when that was noted, else the page as it is now. */
+export function openedSwitchSource(): SwitchSource {
+  return opened ?? pageSwitchSource();
+}
+
+/** Forgets the noted address (a new page in tests). */
+export function forgetOpenedSwitches(): void {
+  opened = null;
+}
