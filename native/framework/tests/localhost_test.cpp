@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,15 @@ class Client {
   Client(Client&& o) noexcept : fd_(std::exchange(o.fd_, -1)), connected_(o.connected_), buf_(std::move(o.buf_)) {}
 
   bool connected() const { return connected_; }
+
+  // Goes: with `reset`, abruptly, throwing away whatever was not yet taken.
+  void close(bool reset = false) {
+    if (reset) {
+      linger abort{1, 0};
+      ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::close(std::exchange(fd_, -1));
+  }
 
   bool send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -618,6 +628,182 @@ TEST(LocalServer, DeadlinesRunOnProgressNotOnBytesNowAndThen) {
   }
   auto after = Client(server->port()).get("/after");
   EXPECT_TRUE(after && after->body == "/after");
+}
+
+// Connections made one after another, from a few threads at once, each
+// asking once and going in its own way; every one that waits is answered,
+// and the server holds nothing once they are gone.
+TEST(LocalServer, ConnectionsThatComeAndGoAreAnsweredAndNoneIsLeft) {
+  // "/held?n" is answered only once the test lets n go, so its client can
+  // leave while the answer is being made.
+  std::mutex mu;
+  std::condition_variable cv;
+  std::set<std::string> entered, released;
+  auto server = serve(
+      [&](const ProtocolRequest& req) {
+        if (req.path == "/held") {
+          std::unique_lock lock(mu);
+          entered.insert(req.url);
+          cv.notify_all();
+          cv.wait_for(lock, kCeiling, [&] { return released.contains(req.url); });
+        }
+        return echo_path(req);
+      },
+      LocalServerLimits{.workers = 3});
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  struct Case {
+    const char* what;
+    std::function<bool(Client&, int)> run;  // true when it went as it should
+  };
+  const Case cases[] = {
+      {"asks for the end",
+       [](Client& c, int) {
+         if (!c.send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n")) return false;
+         auto res = c.read_answer();
+         return res && res->body == "/a" && res->fields["connection"] == "close" && c.closed_by_server();
+       }},
+      {"HTTP/1.0",
+       [](Client& c, int) {
+         if (!c.send("GET /b HTTP/1.0\r\n\r\n")) return false;
+         auto res = c.read_answer();
+         return res && res->body == "/b" && c.closed_by_server();
+       }},
+      {"two at once, the second asking for the end",
+       [](Client& c, int) {
+         if (!c.send("GET /c HTTP/1.1\r\n\r\nGET /d HTTP/1.1\r\nConnection: close\r\n\r\n")) return false;
+         auto first = c.read_answer();
+         auto second = c.read_answer();
+         return first && first->body == "/c" && second && second->body == "/d" && c.closed_by_server();
+       }},
+      {"kept alive, and goes after its answer",
+       [](Client& c, int) {
+         auto res = c.get("/e");
+         return res && res->body == "/e";
+       }},
+      {"goes before the answer",
+       [](Client& c, int) { return c.send("GET /f HTTP/1.1\r\n\r\n"); }},
+      {"resets before the answer",
+       [](Client& c, int) {
+         bool sent = c.send("GET /g HTTP/1.1\r\n\r\n");
+         c.close(/*reset=*/true);
+         return sent;
+       }},
+      {"goes while its answer is being made",
+       [&](Client& c, int n) {
+         const std::string url = "http://localhost/held?" + std::to_string(n);
+         if (!c.send("GET /held?" + std::to_string(n) + " HTTP/1.1\r\n\r\n")) return false;
+         std::unique_lock lock(mu);
+         bool in = cv.wait_for(lock, kCeiling, [&] { return entered.contains(url); });
+         c.close(/*reset=*/n % 2 == 0);
+         released.insert(url);
+         cv.notify_all();
+         return in;
+       }},
+      {"half a head", [](Client& c, int) { return c.send("GET /h HTTP/1.1\r\nHo"); }},
+      {"not a word", [](Client& c, int) { return c.connected(); }},
+  };
+  constexpr int kThreads = 4;
+  constexpr int kEach = 25;  // of every case, on each thread
+  constexpr int kCases = static_cast<int>(std::size(cases));
+  std::vector<std::future<std::vector<std::string>>> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.push_back(std::async(std::launch::async, [&, t] {
+      std::vector<std::string> wrong;
+      for (int i = 0; i < kEach * kCases; ++i) {
+        const Case& c = cases[(i + t) % kCases];
+        Client client(port);
+        if (!client.connected() || !c.run(client, t * kEach * kCases + i)) wrong.push_back(c.what);
+      }
+      return wrong;
+    }));
+  for (auto& t : threads)
+    for (const std::string& what : t.get()) ADD_FAILURE() << what;
+
+  EXPECT_TRUE(eventually([&] {
+    LocalServerStats now = server->stats();
+    return now.accepted == static_cast<std::size_t>(kThreads * kEach * kCases) && now.connections == 0 &&
+           now.buffered_bytes == 0;
+  })) << "accepted " << server->stats().accepted << ", still open " << server->stats().connections << ", holding "
+      << server->stats().buffered_bytes << " bytes";
+  auto after = Client(port).get("/after");
+  EXPECT_TRUE(after && after->body == "/after");
+}
+
+// Past the cap the oldest go, one for each newcomer, however many workers
+// take the connections in.
+TEST(LocalServer, TheCapAndWhoGoesHoldWhateverTheWorkers) {
+  constexpr std::size_t kCap = 8;
+  constexpr int kCrowd = 20;
+  // The newcomer asked last takes a place too.
+  constexpr int kGone = kCrowd - static_cast<int>(kCap - 1);
+  enum class Crowd { Silent, HalfAHead, IdleKeptAlive };
+  struct Case {
+    const char* what;
+    Crowd crowd;
+    std::size_t workers;
+  };
+  const Case cases[] = {
+      {"silent, one worker", Crowd::Silent, 1},
+      {"silent, three workers", Crowd::Silent, 3},
+      {"silent, eight workers", Crowd::Silent, 8},
+      {"half a head each, three workers", Crowd::HalfAHead, 3},
+      {"half a head each, eight workers", Crowd::HalfAHead, 8},
+      {"idle kept alive, one worker", Crowd::IdleKeptAlive, 1},
+      {"idle kept alive, eight workers", Crowd::IdleKeptAlive, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto server = serve(echo_path, LocalServerLimits{.header_deadline = 60s, .idle_timeout = 60s,
+                                                     .max_connections = kCap, .workers = c.workers});
+    ASSERT_TRUE(server);
+    std::vector<Client> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+      crowd.emplace_back(server->port());
+      if (c.crowd == Crowd::HalfAHead) {
+        EXPECT_TRUE(crowd.back().send("GET /page HTTP/1.1\r\nHo"));
+      } else if (c.crowd == Crowd::IdleKeptAlive) {
+        EXPECT_TRUE(crowd.back().get("/page"));
+      }
+    }
+    Client newcomer(server->port());
+    auto page = newcomer.get("/new");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "/new");
+    EXPECT_TRUE(eventually([&] { return server->stats().connections == kCap; }))
+        << "open " << server->stats().connections;
+
+    // Heads go in the order the connections came. Of kept-alive ones the
+    // one idle longest goes, and when each became idle is the server's to
+    // say: only how many went is certain.
+    std::vector<bool> gone(kCrowd, false);
+    if (c.crowd == Crowd::IdleKeptAlive) {
+      EXPECT_TRUE(eventually([&] {
+        int n = 0;
+        for (int i = 0; i < kCrowd; ++i) n += (gone[i] = crowd[i].readable()) ? 1 : 0;
+        return n == kGone;
+      }));
+    } else {
+      for (int i = 0; i < kGone; ++i) gone[i] = true;
+    }
+    for (int i = 0; i < kCrowd; ++i) {
+      if (gone[i]) {
+        EXPECT_TRUE(crowd[i].closed_by_server()) << "connection " << i;
+        continue;
+      }
+      std::optional<Answer> res;
+      if (c.crowd == Crowd::HalfAHead) {
+        if (crowd[i].send("st: localhost\r\n\r\n")) res = crowd[i].read_answer();
+      } else {
+        res = crowd[i].get("/page");
+      }
+      EXPECT_TRUE(res && res->body == "/page") << "connection " << i;
+    }
+    crowd.clear();
+    newcomer.close();
+    EXPECT_TRUE(eventually([&] { return server->stats().connections == 0; }))
+        << "open " << server->stats().connections;
+  }
 }
 
 }  // namespace

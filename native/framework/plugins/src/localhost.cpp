@@ -20,19 +20,31 @@
 #include <span>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http_wire.hpp"
+#include "worker_choice.hpp"
 
-// How it works. A housekeeping thread accepts, hands each connection to the
-// workers in turn, and keeps the cap and the deadlines. Each worker waits on
-// an epoll set of its own, where its connections are armed one-shot: a
-// connection that has something to do is owned by its worker alone, which
-// reads, runs the handler, writes and arms it again, with no other thread on
-// the way (a set shared by all workers measured half as fast, the wake-ups
-// landing on cold threads). The housekeeper never closes a connection
-// itself: it shuts the socket down and marks it doomed, and the worker,
-// woken by the shutdown, closes it. So only an owner ever frees one.
+// How it works. Each worker waits on an epoll set of its own, where its
+// connections are armed one-shot: a connection that has something to do is
+// owned by its worker alone, which reads, runs the handler, writes and arms
+// it again, with no other thread on the way (a set shared by all workers
+// measured half as fast, the wake-ups landing on cold threads). The
+// listening socket is in every set, exclusive, so the kernel wakes one idle
+// worker for a newcomer; that worker accepts it and reads at once, as the
+// first request is usually there already, and answers it itself: a new
+// connection costs one wake-up, as in any server. Only when the worker has
+// heads of its own about to come does it pass a ready newcomer on, and a
+// connection that has to wait goes to the set of the least loaded worker
+// (see worker_choice.hpp), so that a handler that blocks holds up few.
+// Connections enter the lists in the order the kernel queued them.
+//
+// A housekeeping thread keeps the deadlines, and accepting paused while no
+// descriptor is left. Nobody but the owner ever closes a connection: the
+// housekeeper, or a worker making room for a newcomer, shuts the socket
+// down and marks it doomed, and the owner, woken by the shutdown or at its
+// next step, closes it. So only an owner ever frees one.
 //
 // Each connection's clock says when it last did something worth keeping it
 // for: it was made, or began its next head; it finished an answer; or its
@@ -66,12 +78,23 @@ constexpr int kPeeksPerEviction = 4;
 // in Reading: it has a head to send.
 enum class Phase { Idle, Reading, Busy, Writing, Closing, Doomed, Count };
 
+// What becomes of a connection once its answer is out.
+enum class After {
+  KeepAlive,
+  // The client asked for the end and sent nothing more: nothing of its can
+  // come to reset the answer, so the socket is closed at once.
+  Close,
+  // It may still be sending (a body, a head we refused): we stop writing
+  // and read until it is done or kLinger passes.
+  Linger,
+};
+
 struct Outgoing {
   std::string head;
   Bytes owned;                          // a body made for this answer alone
   std::shared_ptr<const Bytes> shared;  // or one that others hold too
   std::size_t sent = 0;  // of head and body together
-  bool close_after = false;
+  After after = After::KeepAlive;
   std::span<const std::uint8_t> body() const {
     return shared ? std::span<const std::uint8_t>(*shared) : std::span<const std::uint8_t>(owned);
   }
@@ -81,15 +104,20 @@ struct Outgoing {
 struct Conn;
 using ConnList = std::list<Conn>;
 
+constexpr std::size_t kNoWorker = SIZE_MAX;
+
 struct Conn {
   int fd = -1;
-  int ep = -1;  // the epoll set of the worker it belongs to
   // Under the state's mutex.
   Phase phase = Phase::Idle;
   Clock::time_point since;
   ConnList::iterator self;
+  std::size_t home = kNoWorker;    // whose epoll set holds it; none before it first waits
+  std::size_t runner = kNoWorker;  // while Busy: the worker running its handler
+  bool kicked = false;             // passed on with its head read already
   // The owner's alone.
-  std::string in;  // received, not yet taken as a request
+  bool registered = false;  // in its home's epoll set
+  std::string in;           // received, not yet taken as a request
   Outgoing out;
   std::size_t sent_since = 0;  // while Writing: bytes sent since `since`
   std::size_t accounted = 0;   // what this one adds to the buffered total
@@ -132,6 +160,13 @@ Sent send_some(int fd, Outgoing& o) {
 
 Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Has nothing arrived on `fd` that we have not read? (Its end, or an error,
+// leaves nothing to read either.)
+bool nothing_unread(int fd) {
+  char c;
+  return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
 std::size_t default_workers() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
 }
@@ -141,14 +176,16 @@ void wake(int event_fd) {
   (void)!::write(event_fd, &one, sizeof one);
 }
 
+bool holds_whole_head(std::string_view seen) {
+  return seen.find("\r\n\r\n") != std::string_view::npos || seen.find("\n\n") != std::string_view::npos;
+}
+
 // Has a whole request head arrived on `fd` and not been read yet? Then the
 // connection is about to be answered, whatever its clock says.
 bool whole_head_waiting(int fd) {
   char buf[kPeekBytes];
   ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-  if (n <= 0) return false;
-  std::string_view seen(buf, static_cast<std::size_t>(n));
-  return seen.find("\r\n\r\n") != std::string_view::npos || seen.find("\n\n") != std::string_view::npos;
+  return n > 0 && holds_whole_head(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 // Did `sent` bytes in `elapsed` keep up with `rate` bytes a second?
@@ -162,6 +199,9 @@ char kListenTag;
 char kWakeTag;
 char kStopTag;
 
+// The index of the worker running on this thread.
+thread_local std::size_t this_worker = kNoWorker;
+
 }  // namespace
 
 struct LocalServer::State {
@@ -170,21 +210,25 @@ struct LocalServer::State {
   LocalServerLimits limits;
 
   ProtocolHandler handler;
-  std::vector<int> worker_eps;  // one epoll set per worker, for its connections
-  std::size_t next_worker = 0;  // housekeeper only
-  int house_ep = -1;   // the listening socket and the wake-up, for the housekeeper
+  std::vector<int> worker_eps;  // one epoll set per worker: its connections and the listening socket
+  int house_ep = -1;            // the wake-up, for the housekeeper
   int house_wake = -1;
-  int stop_fd = -1;    // readable for good once stopping: ends every worker
+  int stop_fd = -1;  // readable for good once stopping: ends every worker
   std::thread housekeeper;
   std::vector<std::thread> workers;
   std::atomic<bool> stopping{false};
   std::mutex stop_mu;  // one start() or stop() at a time
   bool stopped = false;
 
-  std::mutex mu;  // the lists, every phase and since, next_check
+  // Held from accepting a connection until it is in the list, so the list
+  // keeps the kernel's order. Before mu when both are taken.
+  std::mutex accept_mu;
+
+  std::mutex mu;  // the lists, every phase and since, next_check, the loads
   ConnList lists[static_cast<int>(Phase::Count)];
+  std::vector<WorkerLoad> loads;  // one for each worker
   Clock::time_point next_check = Clock::time_point::max();  // when the housekeeper looks next
-  std::optional<Clock::time_point> accept_paused_until;    // housekeeper only
+  std::optional<Clock::time_point> accept_paused_until;    // while no descriptor is left
   std::size_t descriptor_cap = SIZE_MAX;                   // lowered once descriptors ran out
   std::size_t accepted = 0;
 
@@ -219,13 +263,35 @@ struct LocalServer::State {
     return n;
   }
 
+  // The loads follow every connection that comes to or leaves a phase.
+  void count_in_locked(Conn& c) {
+    if (c.phase == Phase::Busy) {
+      c.runner = this_worker;
+      loads[c.runner].busy = true;
+    }
+    if (c.home != kNoWorker && c.phase == Phase::Reading) ++loads[c.home].heads;
+  }
+  void count_out_locked(Conn& c) {
+    if (c.phase == Phase::Busy) loads[c.runner].busy = false;
+    if (c.home != kNoWorker && c.phase == Phase::Reading) --loads[c.home].heads;
+  }
+
   void move_locked(Conn& c, Phase p, Clock::time_point now) {
+    count_out_locked(c);
     list(p).splice(list(p).end(), list(c.phase), c.self);
     c.phase = p;
     c.since = now;
+    count_in_locked(c);
   }
 
-  // The owner, woken by the shutdown, closes it.
+  void settle_locked(Conn& c, std::size_t home) {
+    count_out_locked(c);
+    c.home = home;
+    ++loads[home].held;
+    count_in_locked(c);
+  }
+
+  // The owner, woken by the shutdown or at its next step, closes it.
   void doom_locked(Conn& c) {
     ::shutdown(c.fd, SHUT_RDWR);
     move_locked(c, Phase::Doomed, c.since);
@@ -249,7 +315,9 @@ struct LocalServer::State {
       if (&*it == spare) continue;
       if (peeks < kPeeksPerEviction) {
         ++peeks;
-        if (whole_head_waiting(it->fd)) continue;
+        // One passed on has its head read already; nobody touches it
+        // until its new worker takes it up.
+        if (it->kicked ? holds_whole_head(it->in) : whole_head_waiting(it->fd)) continue;
       }
       victim = &*it;
     }
@@ -264,17 +332,43 @@ struct LocalServer::State {
     return true;
   }
 
+  // Listening or not, in every worker's set.
+  void listen_locked(bool on) {
+    for (int ep : worker_eps) {
+      if (on) {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+        ev.data.ptr = &kListenTag;
+        // A kernel without exclusive wake-ups wakes every idle worker: one
+        // takes the newcomer and the others find nothing.
+        if (::epoll_ctl(ep, EPOLL_CTL_ADD, listen_fd, &ev) != 0 && errno == EINVAL) {
+          ev.events = EPOLLIN;
+          ::epoll_ctl(ep, EPOLL_CTL_ADD, listen_fd, &ev);
+        }
+      } else {
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, listen_fd, nullptr);
+      }
+    }
+  }
+
+  // Asks the housekeeper to look again by `due`; true when it must be woken.
+  bool check_by_locked(Clock::time_point due) {
+    if (due >= next_check) return false;
+    next_check = due;
+    return true;
+  }
+
   // ---- owner of a connection ----
 
   enum class Restart { Always, Never, IfKeptPace };
 
   // Moves `c` to `p`, the clock of `p` starting now unless it is in `p`
   // already and `restart` says to keep it; with `events`, then hands it back
-  // to the epoll set, after which this thread must not touch it. False when
-  // the housekeeper doomed it in the meantime: it is closed then.
+  // to the epoll set of its home (chosen now if it has none), after which
+  // this thread must not touch it. False when it was doomed in the meantime:
+  // it is closed then.
   bool enter(Conn& c, Phase p, Clock::time_point now, Restart restart = Restart::Always, std::uint32_t events = 0) {
     bool doomed = false, tell_housekeeper = false;
-    int fd = -1;
     account(c);
     {
       std::lock_guard lock(mu);
@@ -286,12 +380,8 @@ struct LocalServer::State {
           move_locked(c, p, now);
           c.sent_since = 0;
         }
-        Clock::time_point due = c.since + limit_of(p);
-        if (p != Phase::Busy && due < next_check) {
-          next_check = due;
-          tell_housekeeper = true;
-        }
-        fd = c.fd;
+        if (p != Phase::Busy) tell_housekeeper = check_by_locked(c.since + limit_of(p));
+        if (events && c.home == kNoWorker) settle_locked(c, choose_worker(loads, this_worker));
       }
     }
     if (tell_housekeeper) wake(house_wake);
@@ -299,16 +389,18 @@ struct LocalServer::State {
       finish(c);
       return false;
     }
-    if (events && !hand_over(c, fd, EPOLL_CTL_MOD, events)) finish(c);  // unarmed, so still ours
+    if (events && !hand_over(c, events)) finish(c);  // unarmed, so still ours
     return true;
   }
 
-  bool hand_over(Conn& c, int fd, int op, std::uint32_t events) {
+  bool hand_over(Conn& c, std::uint32_t events) {
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.ptr = &c;
     std::lock_guard lock(c.handoff);
-    return ::epoll_ctl(c.ep, op, fd, &ev) == 0;
+    const int op = c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    c.registered = true;
+    return ::epoll_ctl(worker_eps[c.home], op, c.fd, &ev) == 0;
   }
 
   // Waits in `p` for `events`.
@@ -321,6 +413,8 @@ struct LocalServer::State {
     buffered.fetch_sub(c.accounted, std::memory_order_relaxed);
     {
       std::lock_guard lock(mu);
+      count_out_locked(c);
+      if (c.home != kNoWorker) --loads[c.home].held;
       list(c.phase).erase(c.self);
     }
     ::close(fd);
@@ -350,9 +444,13 @@ struct LocalServer::State {
       case Sent::Done:
         break;
     }
-    bool close_after = c.out.close_after;
+    const After after = c.out.after;
     c.out = Outgoing{};
-    if (!close_after) return true;
+    if (after == After::KeepAlive) return true;
+    if (after == After::Close && c.in.empty() && nothing_unread(c.fd)) {
+      finish(c);
+      return false;
+    }
     ::shutdown(c.fd, SHUT_WR);
     c.in.clear();
     release_input(c);
@@ -361,15 +459,15 @@ struct LocalServer::State {
   }
 
   // Refusals, small and made here.
-  bool refuse(Conn& c, int status, Headers fields, bool keep_alive, Clock::time_point now) {
+  bool refuse(Conn& c, int status, Headers fields, After after, Clock::time_point now) {
     Bytes body = text_bytes(http::reason_phrase(status));
     fields["Content-Type"] = "text/plain; charset=utf-8";
-    c.out = Outgoing{http::response_head(status, fields, body.size(), keep_alive), std::move(body), nullptr, 0,
-                     !keep_alive};
+    c.out = Outgoing{http::response_head(status, fields, body.size(), after == After::KeepAlive), std::move(body),
+                     nullptr, 0, after};
     return after_send(c, send_some(c.fd, c.out), now);
   }
 
-  void answer(Conn& c, http::Request req, bool keep_alive) {
+  void answer(Conn& c, http::Request req, After after) {
     const bool head_only = req.method == "HEAD";
     ProtocolRequest in;
     in.method = std::move(req.method);
@@ -382,11 +480,11 @@ struct LocalServer::State {
     } catch (...) {
       out = ProtocolResponse{500, {{"Content-Type", "text/plain; charset=utf-8"}}, text_bytes("Internal Server Error")};
     }
-    c.out.head = http::response_head(out.status, out.headers, out.body_bytes().size(), keep_alive);
+    c.out.head = http::response_head(out.status, out.headers, out.body_bytes().size(), after == After::KeepAlive);
     if (!head_only && out.shared_body) c.out.shared = std::move(out.shared_body);
     else if (!head_only) c.out.owned = std::move(out.body);
     c.out.sent = 0;
-    c.out.close_after = !keep_alive;
+    c.out.after = after;
   }
 
   // Answers the requests received on `c` one after the other, until the
@@ -408,7 +506,7 @@ struct LocalServer::State {
       if (parsed.status != http::Parse::Complete) {
         c.in.clear();
         release_input(c);
-        refuse(c, parsed.status == http::Parse::TooLarge ? 431 : 400, {}, false, now);
+        refuse(c, parsed.status == http::Parse::TooLarge ? 431 : 400, {}, After::Linger, now);
         return;
       }
       http::Request req = std::move(parsed.request);
@@ -416,45 +514,75 @@ struct LocalServer::State {
       // A body is not read, so nothing after it can be told apart.
       if (req.has_body) c.in.clear();
       release_input(c);
-      const bool keep_alive = req.keep_alive && !req.has_body;
+      const After after = req.has_body ? After::Linger : req.keep_alive ? After::KeepAlive : After::Close;
       if (req.method != "GET" && req.method != "HEAD") {
-        if (!refuse(c, 405, {{"Allow", "GET, HEAD"}}, keep_alive, now)) return;
+        if (!refuse(c, 405, {{"Allow", "GET, HEAD"}}, after, now)) return;
         continue;
       }
       if (!enter(c, Phase::Busy, now)) return;
-      answer(c, std::move(req), keep_alive);
+      answer(c, std::move(req), after);
       now = Clock::now();
       if (!after_send(c, send_some(c.fd, c.out), now)) return;
     }
   }
 
+  // Takes what has arrived on `c`, waiting in Reading or Idle; the first
+  // read of a newcomer, by the worker that accepted it, comes here too.
+  void take_input(Conn& c, Phase phase, Clock::time_point now, bool newcomer) {
+    char buf[kReadChunk];
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      c.in.append(buf, static_cast<std::size_t>(n));
+      if (newcomer && !answer_here(c)) return;
+      serve(c, now);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      wait_for(c, phase, EPOLLIN, now, Restart::Never);
+    } else {
+      finish(c);  // the client is done, or gone
+    }
+  }
+
+  // A newcomer with bytes read is answered by this worker unless heads of
+  // its own are about to come: they would wait behind this answer, so the
+  // newcomer goes to a worker with none when there is one. False when it
+  // went.
+  bool answer_here(Conn& c) {
+    {
+      std::lock_guard lock(mu);
+      if (c.phase == Phase::Doomed || loads[this_worker].heads == 0) return true;
+      std::size_t other = choose_worker(loads, this_worker);
+      if (other == this_worker) return true;
+      settle_locked(c, other);
+      c.kicked = true;
+    }
+    // Writable at once, so its new worker takes it up straight away.
+    if (!hand_over(c, EPOLLIN | EPOLLOUT)) finish(c);
+    return false;
+  }
+
   void on_ready(Conn& c) {
     { std::lock_guard taken(c.handoff); }
     Phase phase;
+    bool kicked;
     {
       std::lock_guard lock(mu);
       phase = c.phase;
+      kicked = std::exchange(c.kicked, false);
     }
     if (phase == Phase::Doomed) {
       finish(c);
       return;
     }
     Clock::time_point now = Clock::now();
+    if (kicked) {
+      serve(c, now);
+      return;
+    }
     switch (phase) {
       case Phase::Idle:
-      case Phase::Reading: {
-        char buf[kReadChunk];
-        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-        if (n > 0) {
-          c.in.append(buf, static_cast<std::size_t>(n));
-          serve(c, now);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-          wait_for(c, phase, EPOLLIN, now, Restart::Never);
-        } else {
-          finish(c);  // the client is done, or gone
-        }
+      case Phase::Reading:
+        take_input(c, phase, now, false);
         return;
-      }
       case Phase::Writing: {
         std::size_t before = c.out.sent;
         Sent result = send_some(c.fd, c.out);
@@ -481,69 +609,89 @@ struct LocalServer::State {
     }
   }
 
-  void work(int ep) {
+  // Accepts one waiting connection, makes room for it and answers what it
+  // has sent, or hands it to a worker to wait for its head. (Not
+  // TCP_DEFER_ACCEPT: a connection that sends nothing would then be kept by
+  // the kernel, out of reach of the cap and the deadlines.)
+  void accept_one() {
+    Conn* c = nullptr;
+    Clock::time_point now;
+    bool tell_housekeeper = false;
+    {
+      std::lock_guard order(accept_mu);
+      int fd;
+      do fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) out_of_descriptors();
+        return;  // EAGAIN: another worker took it
+      }
+      now = Clock::now();
+      std::lock_guard lock(mu);
+      ConnList& heads = list(Phase::Reading);
+      c = &heads.emplace_back();
+      c->fd = fd;
+      c->phase = Phase::Reading;
+      c->self = std::prev(heads.end());
+      c->since = now;
+      ++accepted;
+      while (held() > std::min(limits.max_connections, descriptor_cap) && evict_locked(c)) {
+      }
+      tell_housekeeper = check_by_locked(now + limits.header_deadline);
+    }
+    if (tell_housekeeper) wake(house_wake);
+    int one = 1;
+    ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    take_input(*c, Phase::Reading, now, true);
+  }
+
+  // The process's own limit is the cap from now on: a quarter goes now, so
+  // newcomers find room, and each later one takes the place of the oldest.
+  // Accepting pauses for a moment, while the owners close what was doomed.
+  void out_of_descriptors() {
+    bool tell_housekeeper = false;
+    {
+      std::lock_guard lock(mu);
+      // Doomed ones still hold their descriptors until closed.
+      std::size_t open = held() + list(Phase::Doomed).size();
+      descriptor_cap = std::min(descriptor_cap, std::max(kLeastDescriptorCap, open * 3 / 4));
+      while (held() > descriptor_cap && evict_locked(nullptr)) {
+      }
+      if (accept_paused_until) return;
+      listen_locked(false);
+      accept_paused_until = Clock::now() + kAcceptPause;
+      tell_housekeeper = check_by_locked(*accept_paused_until);
+    }
+    if (tell_housekeeper) wake(house_wake);
+  }
+
+  void work(std::size_t index) {
     pthread_setname_np(pthread_self(), "weft-localhost");
+    this_worker = index;
+    const int ep = worker_eps[index];
     while (!stopping.load(std::memory_order_acquire)) {
       epoll_event ev;
       int n = ::epoll_wait(ep, &ev, 1, -1);
       if (n < 0 && errno != EINTR) return;
       if (n <= 0) continue;
       if (ev.data.ptr == &kStopTag) return;
-      on_ready(*static_cast<Conn*>(ev.data.ptr));
+      // One at a time, so this worker's own connections are not kept
+      // waiting by a crowd; more wake it again at once.
+      if (ev.data.ptr == &kListenTag) accept_one();
+      else on_ready(*static_cast<Conn*>(ev.data.ptr));
     }
   }
 
   // ---- housekeeper ----
 
-  void accept_all(Clock::time_point now) {
-    // Bounded, so that deadlines are still kept during a flood.
-    for (int i = 0; i < 512; ++i) {
-      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          // The process's own limit is the cap from now on: a quarter goes
-          // now, so newcomers find room, and each later one takes the place
-          // of the oldest. Meanwhile the workers close what was doomed.
-          {
-            std::lock_guard lock(mu);
-            // Doomed ones still hold their descriptors until closed.
-            std::size_t open = held() + list(Phase::Doomed).size();
-            descriptor_cap = std::min(descriptor_cap, std::max(kLeastDescriptorCap, open * 3 / 4));
-            while (held() > descriptor_cap && evict_locked(nullptr)) {
-            }
-          }
-          epoll_event ev{};  // no events: not listening for a moment
-          ev.data.ptr = &kListenTag;
-          ::epoll_ctl(house_ep, EPOLL_CTL_MOD, listen_fd, &ev);
-          accept_paused_until = now + kAcceptPause;
-        }
-        return;  // EAGAIN: nobody else waiting
-      }
-      int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      Conn* c;
-      {
-        std::lock_guard lock(mu);
-        ConnList& heads = list(Phase::Reading);
-        c = &heads.emplace_back();
-        c->fd = fd;
-        c->phase = Phase::Reading;
-        c->ep = worker_eps[next_worker++ % worker_eps.size()];
-        c->self = std::prev(heads.end());
-        c->since = now;
-        ++accepted;
-        while (held() > std::min(limits.max_connections, descriptor_cap) && evict_locked(c)) {
-        }
-      }
-      // Until armed, this thread owns it.
-      if (!hand_over(*c, fd, EPOLL_CTL_ADD, EPOLLIN)) finish(*c);
-    }
-  }
-
-  // Dooms what is past its deadline; answers how long to sleep.
+  // Dooms what is past its deadline and listens again after a pause;
+  // answers how long to sleep.
   int expire(Clock::time_point now) {
     std::lock_guard lock(mu);
+    if (accept_paused_until && *accept_paused_until <= now) {
+      accept_paused_until.reset();
+      listen_locked(true);
+    }
     std::optional<Clock::time_point> next = accept_paused_until;
     for (Phase p : kTimed) {
       ConnList& l = list(p);
@@ -559,28 +707,16 @@ struct LocalServer::State {
 
   void keep_house() {
     pthread_setname_np(pthread_self(), "weft-localhost");
-    epoll_event events[2];
     int timeout = -1;
     while (!stopping.load(std::memory_order_acquire)) {
-      int n = ::epoll_wait(house_ep, events, 2, timeout);
+      epoll_event ev;
+      int n = ::epoll_wait(house_ep, &ev, 1, timeout);
       if (n < 0 && errno != EINTR) return;
-      Clock::time_point now = Clock::now();
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.ptr == &kListenTag) {
-          accept_all(now);
-        } else {
-          std::uint64_t count;
-          (void)!::read(house_wake, &count, sizeof count);
-        }
+      if (n > 0) {
+        std::uint64_t count;
+        (void)!::read(house_wake, &count, sizeof count);
       }
-      if (accept_paused_until && *accept_paused_until <= now) {
-        accept_paused_until.reset();
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.ptr = &kListenTag;
-        ::epoll_ctl(house_ep, EPOLL_CTL_MOD, listen_fd, &ev);
-      }
-      timeout = expire(now);
+      timeout = expire(Clock::now());
     }
   }
 };
@@ -638,8 +774,6 @@ void LocalServer::start(ProtocolHandler handler) {
   s.stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event ev{};
   ev.events = EPOLLIN;
-  ev.data.ptr = &kListenTag;
-  ::epoll_ctl(s.house_ep, EPOLL_CTL_ADD, s.listen_fd, &ev);
   ev.data.ptr = &kWakeTag;
   ::epoll_ctl(s.house_ep, EPOLL_CTL_ADD, s.house_wake, &ev);
   ev.data.ptr = &kStopTag;  // level-triggered: once written, every worker sees it
@@ -649,7 +783,12 @@ void LocalServer::start(ProtocolHandler handler) {
     ::epoll_ctl(ep, EPOLL_CTL_ADD, s.stop_fd, &ev);
     s.worker_eps.push_back(ep);
   }
-  for (int ep : s.worker_eps) s.workers.emplace_back([&s, ep] { s.work(ep); });
+  s.loads.assign(n, WorkerLoad{});
+  {
+    std::lock_guard listening(s.mu);
+    s.listen_locked(true);
+  }
+  for (std::size_t i = 0; i < n; ++i) s.workers.emplace_back([&s, i] { s.work(i); });
   s.housekeeper = std::thread([&s] { s.keep_house(); });
 }
 

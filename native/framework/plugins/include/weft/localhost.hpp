@@ -6,8 +6,10 @@
 //
 // A few workers share the connections out; each waits on all of its own at
 // once and never blocks on one: it reads a request, runs the handler and
-// writes the answer. So a slow, idle or half-sent connection holds up no
-// other; a handler that blocks holds up its worker's other connections.
+// writes the answer. A worker takes a new connection in itself and answers
+// its first request straight away. So a slow, idle or half-sent connection
+// holds up no other; a handler that blocks holds up its worker's other
+// connections.
 //
 // Other local processes may misuse the port. What the server holds is
 // bounded: a request head of max_head_bytes, the head of an answer, and its

@@ -1,13 +1,19 @@
-// The local asset server under load beside a stock static server, in one run:
-// 8 clients in parallel, each on one kept-alive connection, ask for the files
-// of the front end in turn, first from our server (packed front end, brotli
-// decoded for an answer unless one of the same file is still out) and then
-// from nginx serving the same dist/ folder
-// on a free loopback port. Beside them, "memory" is our server with the
-// files decoded beforehand: the server's own cost without the handler's.
-// Prints requests per second, p50 and p99 of each, and the ratios. Not a
-// test: run by hand,
-//   build/native/src/lib/moravine_local_server_bench [seconds per run]
+// The local asset server under load beside a stock static server, in one run.
+// Kept alive: 8 clients in parallel, each on one kept-alive connection, ask
+// for the files of the front end in turn, first from our server (packed
+// front end, brotli decoded for an answer unless one of the same file is
+// still out) and then from nginx serving the same dist/ folder on a free
+// loopback port. Beside them, "memory" is our server with the files decoded
+// beforehand: the server's own cost without the handler's. Prints requests
+// per second, p50 and p99 of each, and the ratios.
+// New connection per request: 8 clients in parallel each connect, ask for
+// /index.html with "Connection: close", read the answer and close, over and
+// over; the three servers take turns in rounds, in another order each round,
+// so that the machine's load falls on all alike. Prints p50 and p99 of each
+// round and the ratios to nginx's, their median and range over the rounds.
+// Not a test: run by hand,
+//   build/native/src/lib/moravine_local_server_bench [seconds per run] [ours|memory|nginx|kept|fresh]
+// A server's name runs it alone; "kept" or "fresh" runs one kind of load.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -45,6 +51,7 @@ namespace fs = std::filesystem;
 constexpr int kClients = 8;
 constexpr std::size_t kMaxRequestsPerClient = 2'000'000;  // a bound besides the time
 constexpr auto kWarmUp = std::chrono::milliseconds(300);
+constexpr int kFreshRounds = 5;
 
 int connect_to(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -120,28 +127,28 @@ struct Figures {
   std::size_t failures = 0;
 };
 
-Figures load(std::uint16_t port, const std::vector<std::string>& paths, std::chrono::milliseconds length) {
-  std::vector<std::string> requests;
-  for (const auto& p : paths) requests.push_back("GET " + p + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-  std::vector<std::vector<std::uint32_t>> latencies(kClients);
-  std::vector<std::size_t> failures(kClients, 0);
+// Runs kClients threads in parallel, each calling its `ask` (made by
+// `make_asker(client)`; answers one request's status) until `length` has
+// passed after a warm-up, and gathers what they measured.
+template <class MakeAsker>
+Figures measure(int clients_n, std::chrono::milliseconds length, MakeAsker make_asker) {
+  std::vector<std::vector<std::uint32_t>> latencies(clients_n);
+  std::vector<std::size_t> failures(clients_n, 0);
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   Clock::time_point start, stop;
   std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
+  for (int c = 0; c < clients_n; ++c) {
     clients.emplace_back([&, c] {
-      Connection conn(port);
+      auto ask = make_asker(c);
       auto& mine = latencies[c];
       mine.reserve(1 << 20);
       ++ready;
       while (!go) std::this_thread::yield();
-      // Each client starts at another file, so all files are in flight at once.
-      std::size_t i = static_cast<std::size_t>(c);
-      for (std::size_t n = 0; n < kMaxRequestsPerClient; ++n, ++i) {
+      for (std::size_t n = 0; n < kMaxRequestsPerClient; ++n) {
         Clock::time_point t0 = Clock::now();
         if (t0 >= stop) break;
-        int status = conn.get(requests[i % requests.size()]);
+        int status = ask();
         Clock::time_point t1 = Clock::now();
         if (status != 200) ++failures[c];
         if (t0 >= start) mine.push_back(static_cast<std::uint32_t>(
@@ -149,7 +156,7 @@ Figures load(std::uint16_t port, const std::vector<std::string>& paths, std::chr
       }
     });
   }
-  while (ready < kClients) std::this_thread::yield();
+  while (ready < clients_n) std::this_thread::yield();
   start = Clock::now() + kWarmUp;
   stop = start + length;
   go = true;
@@ -157,7 +164,7 @@ Figures load(std::uint16_t port, const std::vector<std::string>& paths, std::chr
 
   std::vector<std::uint32_t> all;
   Figures f;
-  for (int c = 0; c < kClients; ++c) {
+  for (int c = 0; c < clients_n; ++c) {
     all.insert(all.end(), latencies[c].begin(), latencies[c].end());
     f.failures += failures[c];
   }
@@ -170,6 +177,31 @@ Figures load(std::uint16_t port, const std::vector<std::string>& paths, std::chr
     f.p99_us = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1000.0;
   }
   return f;
+}
+
+std::string get_request(const std::string& path, bool close) {
+  return "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n" + (close ? "Connection: close\r\n" : "") + "\r\n";
+}
+
+// Each client on one kept-alive connection, asking for `paths` in turn.
+Figures load(std::uint16_t port, const std::vector<std::string>& paths, std::chrono::milliseconds length) {
+  std::vector<std::string> requests;
+  for (const auto& p : paths) requests.push_back(get_request(p, false));
+  return measure(kClients, length, [&](int c) {
+    // Each client starts at another file, so all files are in flight at once.
+    return [&, conn = std::make_shared<Connection>(port), i = static_cast<std::size_t>(c)]() mutable {
+      return conn->get(requests[i++ % requests.size()]);
+    };
+  });
+}
+
+// Each request on a connection of its own: connect, ask with
+// "Connection: close", read the answer, close.
+Figures load_fresh(int clients_n, std::uint16_t port, const std::string& path, std::chrono::milliseconds length) {
+  const std::string request = get_request(path, true);
+  return measure(clients_n, length, [&](int) {
+    return [&] { return Connection(port).get(request); };
+  });
 }
 
 std::uint16_t free_port() {
@@ -256,6 +288,58 @@ void print(const char* server, const char* files, const Figures& f) {
               f.per_second, f.p50_us, f.p99_us, f.requests, f.failures);
 }
 
+// "median (min–max)" of `values`, each followed by `unit`.
+std::string spread(std::vector<double> values, const char* unit) {
+  std::sort(values.begin(), values.end());
+  char out[96];
+  std::snprintf(out, sizeof out, "%.2f%s (%.2f–%.2f%s)", values[values.size() / 2], unit, values.front(),
+                values.back(), unit);
+  return out;
+}
+
+// A new connection for each request of `page` from `clients` clients, the
+// servers taking turns for kFreshRounds rounds, in another order each round;
+// then each one's spread over the rounds and, beside nginx, the ratios of
+// the same round.
+template <class PortOf>
+void fresh_rounds(const std::vector<std::string>& names, PortOf port_of, int clients, const std::string& page,
+                  std::chrono::milliseconds length) {
+  std::printf("%d client%s, a new connection for each request of %s, %d rounds of %.1f s per server, %u cores\n",
+              clients, clients == 1 ? "" : "s", page.c_str(), kFreshRounds,
+              std::chrono::duration<double>(length).count(), std::thread::hardware_concurrency());
+  std::map<std::string, std::vector<Figures>> rounds;
+  for (int r = 0; r < kFreshRounds; ++r) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string& name = names[(k + static_cast<std::size_t>(r)) % names.size()];
+      if (std::uint16_t port = port_of(name)) rounds[name].push_back(load_fresh(clients, port, page, length));
+    }
+    std::printf("round %d:", r + 1);
+    for (const std::string& name : names)
+      if (!rounds[name].empty())
+        std::printf("  %s p50 %6.1f p99 %7.1f us (%zu failed)", name.c_str(), rounds[name].back().p50_us,
+                    rounds[name].back().p99_us, rounds[name].back().failures);
+    std::printf("\n");
+  }
+  for (const std::string& name : names) {
+    if (rounds[name].empty()) continue;
+    std::vector<double> p50, p99;
+    for (const Figures& f : rounds[name]) p50.push_back(f.p50_us), p99.push_back(f.p99_us);
+    std::printf("%-7s p50 %s us, p99 %s us\n", name.c_str(), spread(p50, "").c_str(), spread(p99, "").c_str());
+  }
+  const auto& theirs = rounds["nginx"];
+  if (theirs.empty()) return;
+  for (const std::string& name : names) {
+    if (name == "nginx" || rounds[name].size() != theirs.size()) continue;
+    std::vector<double> p50, p99;
+    for (std::size_t r = 0; r < theirs.size(); ++r) {
+      p50.push_back(rounds[name][r].p50_us / std::max(theirs[r].p50_us, 0.001));
+      p99.push_back(rounds[name][r].p99_us / std::max(theirs[r].p99_us, 0.001));
+    }
+    std::printf("        %s/nginx, same round: p50 %s, p99 %s\n", name.c_str(), spread(p50, "x").c_str(),
+                spread(p99, "x").c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,30 +401,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no nginx installed; measuring ours alone\n");
   }
 
-  std::printf("%d clients, one kept-alive connection each, %.1f s per run, %u cores; largest file %s (%zu bytes)\n",
-              kClients, std::chrono::duration<double>(length).count(), std::thread::hardware_concurrency(),
-              largest.c_str(), largest_size);
-  // A second argument runs one server alone: ours, memory or nginx.
+  // A second argument runs one server alone (ours, memory or nginx), or one
+  // kind of load (kept or fresh).
   const std::string only = argc > 2 ? argv[2] : "";
-  for (const Set& set : sets) {
-    if (!only.empty()) {
-      std::uint16_t port = only == "ours" ? ours->port() : only == "memory" ? plain->port() : nginx ? nginx->port() : 0;
-      if (port) print(only.c_str(), set.name, load(port, set.paths, length));
-      continue;
+  const bool one_server = only == "ours" || only == "memory" || only == "nginx";
+  auto port_of = [&](const std::string& name) -> std::uint16_t {
+    return name == "ours" ? ours->port() : name == "memory" ? plain->port() : nginx ? nginx->port() : 0;
+  };
+
+  if (only != "fresh") {
+    std::printf("%d clients, one kept-alive connection each, %.1f s per run, %u cores; largest file %s (%zu bytes)\n",
+                kClients, std::chrono::duration<double>(length).count(), std::thread::hardware_concurrency(),
+                largest.c_str(), largest_size);
+    for (const Set& set : sets) {
+      if (one_server) {
+        if (std::uint16_t port = port_of(only)) print(only.c_str(), set.name, load(port, set.paths, length));
+        continue;
+      }
+      Figures mine = load(ours->port(), set.paths, length);
+      print("ours", set.name, mine);
+      Figures alone = load(plain->port(), set.paths, length);
+      print("memory", set.name, alone);
+      if (!nginx) continue;
+      Figures theirs = load(nginx->port(), set.paths, length);
+      print("nginx", set.name, theirs);
+      auto ratio = [&](const char* what, const Figures& f) {
+        std::printf("        nginx/%s: %.2fx the requests per second; %s/nginx: %.2fx the p99\n", what,
+                    theirs.per_second / std::max(f.per_second, 1.0), what, f.p99_us / std::max(theirs.p99_us, 0.001));
+      };
+      ratio("ours", mine);
+      ratio("memory", alone);
     }
-    Figures mine = load(ours->port(), set.paths, length);
-    print("ours", set.name, mine);
-    Figures alone = load(plain->port(), set.paths, length);
-    print("memory", set.name, alone);
-    if (!nginx) continue;
-    Figures theirs = load(nginx->port(), set.paths, length);
-    print("nginx", set.name, theirs);
-    auto ratio = [&](const char* what, const Figures& f) {
-      std::printf("        nginx/%s: %.2fx the requests per second; %s/nginx: %.2fx the p99\n", what,
-                  theirs.per_second / std::max(f.per_second, 1.0), what, f.p99_us / std::max(theirs.p99_us, 0.001));
-    };
-    ratio("ours", mine);
-    ratio("memory", alone);
+  }
+
+  if (only != "kept") {
+    std::vector<std::string> names = {"ours", "memory"};
+    if (nginx) names.push_back("nginx");
+    if (one_server) names = {only};
+    for (int clients : {1, kClients}) fresh_rounds(names, port_of, clients, "/index.html", length);
   }
   ours->stop();
   plain->stop();
