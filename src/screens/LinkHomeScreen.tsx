@@ -61,7 +61,7 @@ export function LinkHomeScreen({ readScope = getLinkScope }: { readScope?: () =>
   };
 
   return (
-    <main className="app-home" data-screen="LinkHome">
+    <main className="app-home app-link-home" data-screen="LinkHome">
       {flash ? <Alert kind={flash.kind} title={flash.title} text={flash.text} /> : null}
       <h1 ref={heading} tabIndex={-1}>
         {t('linkHome.title')}
