@@ -106,7 +106,7 @@ function NoticeBody(p: NoticePageProps) {
         {p.kind === 'switched' ? <Switched {...p} t={t} /> : null}
         {p.kind === 'lost' ? (
           <>
-            <NoticeArt icon="wifi-off" />
+            <NoticeArt art="wifi-off" />
             <h1 className="np-title">{tl('lostT')}</h1>
             <p className="np-text">{p.asking ? t('rejoinWaiting') : t('lostText')}</p>
             <div className="np-actions">
@@ -135,10 +135,10 @@ const ART: Record<string, string> = {
 };
 
 /** The card's picture: one drawing in a tinted circle. */
-function NoticeArt({ icon }: { icon: keyof typeof ART }) {
+function NoticeArt({ art }: { art: keyof typeof ART }) {
   return (
-    <span className="np-icon" data-icon={icon} aria-hidden="true">
-      <Icon name={ART[icon]!} />
+    <span className="np-icon" data-icon={art} aria-hidden="true">
+      <Icon name={ART[art]!} />
     </span>
   );
 }
@@ -163,7 +163,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
   const little = p.ageBand === 'LITTLE';
   return (
     <>
-      <NoticeArt icon={p.lostOffline ? 'door' : 'wave'} />
+      <NoticeArt art={p.lostOffline ? 'door' : 'wave'} />
       <h1 className="np-title">{t(endedTitleKey(p.ageBand))}</h1>
       {line === 'next' ? <p className="np-text" data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
       {line === 'endedAt' ? (
@@ -197,7 +197,7 @@ function Switched(p: NoticePageProps & { t: Lookup }) {
   if (p.otherTab) {
     return (
       <>
-        <NoticeArt icon="switched" />
+        <NoticeArt art="switched" />
         <h1 className="np-title">{t('switchedTabT')}</h1>
         <p className="np-text">{t(p.link ? 'switchedTabTextLink' : 'switchedTabText')}</p>
       </>
@@ -206,7 +206,7 @@ function Switched(p: NoticePageProps & { t: Lookup }) {
   const key = `switchedText${p.deviceLabel ? '' : 'NoDevice'}${p.link ? 'Link' : ''}`;
   return (
     <>
-      <NoticeArt icon="switched" />
+      <NoticeArt art="switched" />
       <h1 className="np-title">{t('switchedT')}</h1>
       <p className="np-text">{t(key, { device: clipText(p.deviceLabel, DEVICE_NAME_MAX) })}</p>
     </>
@@ -217,7 +217,7 @@ function Removed({ card, t, tl, home }: { card: RemovedCard; t: Lookup; tl: Look
   if (card.state === 'readmitted') {
     return (
       <div data-removed="readmitted">
-        <NoticeArt icon="door-open" />
+        <NoticeArt art="door-open" />
         <h1 className="np-title">{tl('removedAllowed')}</h1>
         {card.failed ? <Alert kind="danger" title={t('actionErr')} /> : null}
         {card.offline ? <p className="np-text" data-line="offline">{tl('removedOffline')}</p> : null}
@@ -232,7 +232,7 @@ function Removed({ card, t, tl, home }: { card: RemovedCard; t: Lookup; tl: Look
   }
   return (
     <div data-removed={card.state}>
-      <NoticeArt icon="hourglass" />
+      <NoticeArt art="hourglass" />
       <h1 className="np-title">{tl('removedTitle')}</h1>
       <p className="np-wait np-text">
         {card.state === 'waiting' ? <Spinner small /> : null}
