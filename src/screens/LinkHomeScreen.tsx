@@ -13,6 +13,7 @@ import { useT } from '../i18n';
 import { getLinkScope, type LinkScope } from '../lib/shell';
 import { useOneTimeBanner } from './my-day-hooks';
 import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
+import '../components/home.css';
 
 interface LinkLesson {
   subjectId: string;

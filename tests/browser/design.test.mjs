@@ -102,13 +102,14 @@ describe('every screen in Chromium', () => {
         await app.control('reset', {});
         const ctx = await newContext(browser, { viewport: { width, height }, permissions: ['microphone', 'camera'] });
         t.after(() => ctx.close());
-        const page = await ctx.newPage();
+        const first = await ctx.newPage();
         const errors = [];
-        page.on('pageerror', (e) => errors.push(e.message));
+        ctx.on('weberror', (e) => errors.push(e.error().message));
         const faults = [];
         const stops = [];
-        const stop = async (name, root, { keys = true } = {}) => {
+        const stop = async (name, root, { keys = true, page: tab } = {}) => {
           stops.push(name);
+          const page = tab ?? first;
           await settled(page);
           const found = {
             'classes without rules': await unstyledClasses(page, root),
@@ -123,7 +124,7 @@ describe('every screen in Chromium', () => {
           }
           for (const [what, list] of Object.entries(found)) if (list.length) faults.push(`${name}: ${what}: ${list.join('; ')}`);
         };
-        await journey.walk({ page, app, stop });
+        await journey.walk({ page: first, app, stop });
         assert.ok(stops.length > 0);
         assert.deepEqual(faults, []);
         assert.deepEqual(errors, []);

@@ -2,7 +2,7 @@
 // the test school server: each journey walks from a fresh page through its
 // screens and calls `stop(name, root, options)` at each one, with the page
 // settled on that screen (its root on the page, its data in); `keys: false`
-// where the keyboard cannot be used.
+// where the keyboard cannot be used, `page` when the screen is in another tab.
 import { SESSION, toCheck, watching } from './student.mjs';
 
 export const GOOD_LINK = 's-binh-toan12-link-ok';
@@ -170,6 +170,12 @@ export const JOURNEYS = [
       // Chromium holds the keyboard back after the page tried the application's
       // link scheme, so this stop is measured without the Tab walk.
       await stop('join by link, the lobby', 'main.wr', { keys: false });
+      // Home in a new tab of the signed-in link session, where the keyboard is free.
+      const tab = await page.context().newPage();
+      await tab.goto(`${app.url}/`);
+      await tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' }).waitFor({ timeout: 15_000 });
+      await tab.locator('#boot-cover').waitFor({ state: 'detached' });
+      await stop('join by link, its home', 'main.app-home', { page: tab });
     },
   },
 ];
