@@ -15,6 +15,7 @@ import { useLocalMedia } from '../livekit/useLocalMedia';
 import type { MediaPrefs } from '../livekit/useRoom';
 import {
   blockedDevices,
+  deviceFailed,
   deviceReport,
   deviceSettled,
   failedDevices,
@@ -221,6 +222,8 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
   const subject = [clipTitle(p.header.subjectName), clipTitle(p.header.className)].filter(Boolean).join(' · ');
   const sub = headerLine(p.header, p.clockOf ?? isoClock);
   const micLive = p.media.micOn && !micNeedsFix(mic);
+  // A camera that failed reads as off: pressing it tries again.
+  const camLive = p.media.camOn && !deviceFailed(cam);
   return (
     <main className="dc kit-page min-w-0 wrap-anywhere" data-screen="device-check" data-state={p.status}>
       <header className="dc-top kit-topbar">
@@ -301,7 +304,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
               {t.micToggle}
             </Button>
             {cam === 'none' ? null : (
-              <Button variant="secondary" student className="kit-toggle" icon={p.media.camOn ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={p.media.camOn} onClick={toggleCam}>
+              <Button variant="secondary" student className="kit-toggle" icon={camLive ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camLive} onClick={toggleCam}>
                 {t.camToggle}
               </Button>
             )}

@@ -71,6 +71,8 @@ export function WaitingRoom(p: WaitingRoomProps) {
 
   const micLive = p.media.micOn && media.mic !== 'blocked';
   const camLive = p.media.camOn && media.cam === 'ok';
+  // A blocked device reads as off: pressing it tries again.
+  const camToggleOn = p.media.camOn && media.cam !== 'blocked';
   const startText = started ? t.classOnNow : p.header.startsAt ? t.startsAt.replace('{{t}}', p.clockOf(p.header.startsAt)) : null;
   return (
     <RoomLanguageProvider language={p.language ?? 'VI'}>
@@ -143,10 +145,10 @@ export function WaitingRoom(p: WaitingRoomProps) {
                 </figcaption>
               </figure>
               <div className="wr-toggles kit-toggles">
-                <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={p.media.micOn} onClick={toggleMic}>
+                <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={micLive} onClick={toggleMic}>
                   Mic
                 </Button>
-                <Button variant="secondary" student className="kit-toggle" icon={p.media.camOn ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={p.media.camOn} onClick={toggleCam}>
+                <Button variant="secondary" student className="kit-toggle" icon={camToggleOn ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camToggleOn} onClick={toggleCam}>
                   Camera
                 </Button>
               </div>
