@@ -47,7 +47,7 @@ export function ClassMedia({ props }: { props: ClassMediaProps }) {
   usePeerCamAudience(room.lk, staff, peerCamsOf(props.peerCamsAllowed, props.focus));
   useWakeLock(room.state === 'connected' || room.state === 'reconnecting');
   return (
-    <section data-media={room.state} data-part="class-media">
+    <section className="room-media" data-media={room.state} data-part="class-media">
       <RoomLanguageScope language={props.language}>
         <RoomSound view={room} />
       </RoomLanguageScope>

@@ -2,6 +2,7 @@
 // for reading aloud offers "Nghe đọc to" where the device has a voice.
 
 import { useEffect, useState } from 'react';
+import { Toast } from '@moravine/classroom-kit/components/index';
 import { speak, useCanSpeak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
 
 /** A toast without `long` or `ms` stays this long. */
@@ -24,18 +25,26 @@ export function useBoardToast(): [BoardToast | null, (t: BoardToast) => void] {
   return [toast, setToast];
 }
 
+/**
+ * The toast slot over the board: always on the page (a live region that
+ * exists before its text changes is read out), drawn only while a toast is
+ * up; a toast for reading aloud offers its button as the toast's action.
+ */
 export function BoardToastLine({ toast, t, language }: { toast: BoardToast | null; t: Translate; language: 'VI' | 'EN' }) {
   const canSpeak = useCanSpeak(language);
+  const speakable = !!toast?.speak && canSpeak;
   return (
-    <>
-      <p data-part="board-toast" role="status" data-kind={toast?.kind}>
-        {toast?.text ?? ''}
-      </p>
-      {toast?.speak && canSpeak ? (
-        <button type="button" data-part="board-toast-speak" onClick={() => speak(toast.text, language)}>
-          {t('readAloud')}
-        </button>
-      ) : null}
-    </>
+    <div className="room-toast" data-shown={toast ? '' : undefined}>
+      <Toast
+        icon={toast?.icon ?? 'ph-check-circle'}
+        kind={toast?.kind}
+        action={speakable && toast ? { label: t('readAloud'), onClick: () => speak(toast.text, language) } : undefined}
+      >
+        <span data-part="board-toast" data-kind={toast?.kind}>
+          {toast?.text ?? ''}
+        </span>
+        {toast?.detail ? <span className="kit-toast-detail">{toast.detail}</span> : null}
+      </Toast>
+    </div>
   );
 }

@@ -209,6 +209,22 @@ describe('the class board toast', () => {
     expect(screen.queryByRole('button', { name: 'Nghe đọc to' })).toBeNull();
   });
 
+  it('is the kit toast, one status with the text and its second line, and hides between toasts', () => {
+    vi.useFakeTimers();
+    render(<RoomBoard active={active} room={room} />);
+    const slot = document.querySelector('.room-toast')!;
+    expect(slot.hasAttribute('data-shown')).toBe(false);
+    toast({ text: 'Đã xuất trang 2 ra PNG', detail: 'Tệp bang-trang-2.png nằm trong thư mục Tải về.' });
+    const shown = screen.getByRole('status');
+    expect(shown.getAttribute('data-component')).toBe('Comp_Toast');
+    expect(shown.textContent).toBe('Đã xuất trang 2 ra PNG' + 'Tệp bang-trang-2.png nằm trong thư mục Tải về.');
+    expect(text()).toBe('Đã xuất trang 2 ra PNG');
+    expect(slot.hasAttribute('data-shown')).toBe(true);
+    act(() => void vi.advanceTimersByTime(3200));
+    expect(slot.hasAttribute('data-shown')).toBe(false);
+    expect(screen.getByRole('status').textContent).toBe('');
+  });
+
   it('offers nothing to read without a voice', () => {
     render(<RoomBoard active={active} room={room} />);
     toast({ speak: true });

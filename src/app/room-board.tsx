@@ -3,6 +3,8 @@
 // (the board is open here, so the status chip offers no export of its own).
 
 import { useEffect, useMemo, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { Button } from '@moravine/classroom-kit/components/index';
 import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
@@ -17,13 +19,21 @@ import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './r
 
 export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'>;
 
+/** Places in the page's header for the board's chip, its notices and its export button. */
+export interface RoomBoardSlots {
+  status: HTMLElement | null;
+  notice: HTMLElement | null;
+  actions: HTMLElement | null;
+}
+
 export interface RoomBoardProps {
   active: ActiveBoard;
   room: RoomBoardRoom;
   classTotal?: number;
+  slots?: RoomBoardSlots;
 }
 
-export function RoomBoard({ active, room, classTotal }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -58,8 +68,10 @@ export function RoomBoard({ active, room, classTotal }: RoomBoardProps) {
   };
 
   return (
-    <section data-part="class-board" data-board={initial.id}>
+    <section data-part="class-board" className="room-board" data-board={initial.id}>
       <BoardStudent
+        statusSlot={slots?.status}
+        noticeSlot={slots?.notice}
         sync={active.sync}
         initial={initial}
         viewer={me}
@@ -79,7 +91,7 @@ export function RoomBoard({ active, room, classTotal }: RoomBoardProps) {
         onToast={setToast}
         onEngine={setEngine}
       />
-      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} /> : null}
+      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );
@@ -109,11 +121,13 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
   };
 }
 
-function ExportButton({ engine, t, onToast, language }: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void; language: RoomBoardRoom['language'] }) {
-  const run = useExportPng(engine, t, onToast, language);
-  return (
-    <button type="button" data-part="export-png" onClick={run}>
-      {t('exportPng')}
-    </button>
+function ExportButton(p: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void; language: RoomBoardRoom['language']; slot: HTMLElement | null }) {
+  const run = useExportPng(p.engine, p.t, p.onToast, p.language);
+  const button = (
+    <Button variant="secondary" student icon="ph-download-simple" data-part="export-png" onClick={run}>
+      {p.t('exportPng')}
+    </Button>
   );
+  // First in the header's actions, before the way out.
+  return p.slot ? createPortal(button, p.slot, 'export') : button;
 }

@@ -59,7 +59,7 @@ export function StarsBadge({ sessionId }: { sessionId: string }) {
   const label = t('s18.stars', { n: r.starsTotal });
   return (
     <span className="card-stars" role="img" aria-label={label} title={label} data-component="StarsBadge">
-      <Icon name="star" small />
+      <Icon name="ph-star" small />
       <span aria-hidden="true">{r.starsTotal}</span>
     </span>
   );

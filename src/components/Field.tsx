@@ -56,7 +56,7 @@ export function TextField({
       <label className="app-field-label" htmlFor={inputId}>
         {label}
       </label>
-      <div className="app-field-box">
+      <div className="app-field-box" data-after={after ? '' : undefined}>
         {icon ? <Icon name={icon} className="app-field-icon" /> : null}
         <input
           {...rest}

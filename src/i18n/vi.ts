@@ -191,6 +191,11 @@ export const vi = {
     nav: "Bài đã lưu",
     loadFail: "Chưa tải được bài đã lưu",
     empty: "Chưa có bài nào được lưu",
+    loading: "Đang tải bài đã lưu…",
+    pages_one: "{{count}} trang",
+    pages_other: "{{count}} trang",
+    savedAt: "Đã lưu {{t}}",
+    otherDevice: "Bài làm trên {{device}} chưa gửi lên. Mở ứng dụng trên máy đó, có mạng là bài tự gửi lên.",
   },
   // Home of a session entered through a join link.
   linkHome: {

@@ -13,6 +13,7 @@ import { useT } from '../i18n';
 import { getLinkScope, type LinkScope } from '../lib/shell';
 import { useOneTimeBanner } from './my-day-hooks';
 import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
+import '../components/home.css';
 
 interface LinkLesson {
   subjectId: string;
@@ -61,7 +62,7 @@ export function LinkHomeScreen({ readScope = getLinkScope }: { readScope?: () =>
   };
 
   return (
-    <main className="app-home" data-screen="LinkHome">
+    <main className="app-home app-link-home" data-screen="LinkHome">
       {flash ? <Alert kind={flash.kind} title={flash.title} text={flash.text} /> : null}
       <h1 ref={heading} tabIndex={-1}>
         {t('linkHome.title')}

@@ -336,7 +336,7 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
           <Button type="submit" variant="primary" block busy={submitting} busyLabel={t('s15.submitting')}>
             {t('s15.submit')}
           </Button>
-          <p>
+          <p className="app-auth-switch">
             {t('s15.notSchool', { school: schoolLabel })}{' '}
             <button type="button" className="app-link" onClick={() => goTo('school', 'code')}>
               {t('s15.changeSchool')}

@@ -65,6 +65,9 @@ export async function openLab(t, section, { viewport = { width: 1280, height: 80
   const params = new URLSearchParams({ ...(section ? { only: section } : {}), ...query });
   await page.goto(`${server.url}lab.html?${params}`);
   await page.waitForSelector(section ? `[data-lab-section="${section}"]` : '[data-lab-section]', { timeout: 10_000 });
+  // The faces load when first used: a bubble measured in the stand-in face
+  // would be placed for a width it no longer has once Nunito arrives.
+  await page.evaluate(() => Promise.all(['400', '700', '800'].map((w) => document.fonts.load(`${w} 16px Nunito`, 'Aă'))));
   return page;
 }
 

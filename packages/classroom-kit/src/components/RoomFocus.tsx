@@ -3,10 +3,9 @@
 // whose screen it was) and, in a browser, the card that asks for the gesture
 // full screen needs.
 
-import { useEffect, useRef } from 'react';
 import { FOCUS_TEXTS } from '../logic/focus';
 import { Button } from './button';
-import { trapTab } from './focus';
+import { Dialog } from './dialog';
 
 export const WATERMARK_COPIES = 96;
 
@@ -57,26 +56,17 @@ export interface FullscreenCardProps {
 /** The modal card of a browser in focus mode outside full screen. */
 export function FullscreenCard({ language, onGo }: FullscreenCardProps) {
   const t = FOCUS_TEXTS[language === 'EN' ? 'en' : 'vi'];
-  const box = useRef<HTMLDivElement>(null);
-  const go = useRef<HTMLButtonElement>(null);
-  useEffect(() => go.current?.focus(), []);
   return (
-    <div className="kit-focus-ask" data-component="Comp_FocusAsk" style={{ position: 'fixed', inset: 0, display: 'grid', placeItems: 'center', background: 'rgba(0, 0, 0, 0.45)', zIndex: 1000 }}>
-      <div
-        ref={box}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="kit-focus-ask-t"
-        aria-describedby="kit-focus-ask-d"
-        onKeyDown={(e) => box.current && trapTab(e, box.current)}
-        style={{ maxWidth: 420, padding: 24, borderRadius: 16, background: 'var(--color-surface, #fff)', display: 'grid', gap: 12 }}
-      >
-        <h2 id="kit-focus-ask-t">{t.askTitle}</h2>
-        <p id="kit-focus-ask-d">{t.askText}</p>
-        <Button ref={go} variant="primary" student onClick={onGo}>
+    <Dialog
+      className="kit-focus-ask"
+      titleId="kit-focus-ask-t"
+      title={t.askTitle}
+      text={t.askText}
+      actions={
+        <Button variant="primary" student onClick={onGo}>
           {t.askButton}
         </Button>
-      </div>
-    </div>
+      }
+    />
   );
 }

@@ -32,6 +32,7 @@ const DRAWINGS: Record<string, string> = {
   'ph-chat-circle': `<path d="M80 204a96 96 0 1 0-36-36l-12 44Z" ${S}/>`,
   'ph-keyboard': `<rect x="24" y="56" width="208" height="144" rx="16" ${S}/><path d="M64 96h128M64 128h128M80 160h96" ${S}/>`,
   'ph-star': `<path d="m128 24 30 66 72 8-54 49 15 71-63-36-63 36 15-71-54-49 72-8Z" ${S}/>`,
+  'ph-star-fill': `<path d="m128 24 30 66 72 8-54 49 15 71-63-36-63 36 15-71-54-49 72-8Z" fill="currentColor" stroke="currentColor" stroke-width="16" stroke-linejoin="round"/>`,
   'ph-sign-out': `<path d="M112 40H48v176h64m56-128 40 40-40 40m40-40H104" ${S}/>`,
   'ph-gear': `<circle cx="128" cy="128" r="40" ${S}/><path d="M128 24v24m0 160v24M24 128h24m160 0h24M54 54l17 17m114 114 17 17M54 202l17-17M185 71l17-17" ${S}/>`,
   'ph-question': `<circle cx="128" cy="128" r="96" ${S}/><path d="M104 100a24 24 0 1 1 36 20c-8 5-12 10-12 20v4" ${S}/><circle cx="128" cy="180" r="12" fill="currentColor"/>`,
@@ -50,6 +51,13 @@ const DRAWINGS: Record<string, string> = {
   'ph-graduation-cap': `<path d="m16 96 112-56 112 56-112 56Z" ${S}/><path d="M64 120v56c0 16 28 32 64 32s64-16 64-32v-56m48-24v72" ${S}/>`,
   'ph-download-simple': `<path d="M128 40v120m-48-48 48 48 48-48M40 176v32a16 16 0 0 0 16 16h144a16 16 0 0 0 16-16v-32" ${S}/>`,
   'ph-book-open': `<path d="M128 88a32 32 0 0 1 32-32h72v144h-72a32 32 0 0 0-32 32 32 32 0 0 0-32-32H24V56h72a32 32 0 0 1 32 32Zm0 0v144" ${S}/>`,
+  'ph-wifi-high': `<path d="M24 96a160 160 0 0 1 208 0M56 128a112 112 0 0 1 144 0M92 160a64 64 0 0 1 72 0" ${S}/><circle cx="128" cy="200" r="12" fill="currentColor"/>`,
+  'ph-door': `<path d="M56 224V40a8 8 0 0 1 8-8h128a8 8 0 0 1 8 8v184M32 224h192" ${S}/><circle cx="164" cy="132" r="12" fill="currentColor"/>`,
+  'ph-door-open': `<path d="M32 224h192M56 224V40a8 8 0 0 1 8-8h128a8 8 0 0 1 8 8v184" ${S}/><path d="M56 224 136 200V56L56 32" ${S}/><circle cx="112" cy="132" r="12" fill="currentColor"/>`,
+  'ph-hourglass': `<path d="M64 32h128M64 224h128M72 32c0 56 56 64 56 96s-56 40-56 96m112-192c0 56-56 64-56 96s56 40 56 96" ${S}/>`,
+  'ph-hand-waving': `<path d="M94 78 78 50a20 20 0 0 1 35-20l36 62m-55-14a20 20 0 0 0-35 20l34 58m28-94 8 14a20 20 0 0 1 35-20l30 52a80 80 0 0 1-139 80l-32-56a20 20 0 0 1 35-20l16 28" ${S}/><path d="M176 24a48 48 0 0 1 40 28M40 184a48 48 0 0 0 28 40" ${S}/>`,
+  'ph-calendar': `<rect x="40" y="48" width="176" height="168" rx="16" ${S}/><path d="M40 96h176M88 32v32m80-32v32" ${S}/>`,
+  'ph-clock': `<circle cx="128" cy="128" r="96" ${S}/><path d="M128 72v56h56" ${S}/>`,
 };
 
 export const ICON_NAMES: readonly string[] = Object.keys(DRAWINGS);

@@ -41,6 +41,33 @@ describe('icon sprite', () => {
     expect([...named].filter((n) => !ICON_NAMES.includes(n))).toEqual([]);
   });
 
+  // A name without the sprite's prefix ("arrow-left", "star") is a drawing that does not exist.
+  it('draws every name an icon element or an icon property is given', () => {
+    const roots = ['../../../../src', '..'].map((r) => join(import.meta.dirname, r));
+    const given = new Map<string, string>();
+    const literals = (expr: string) =>
+      [...expr.replace(/[!=]==?\s*(['"`])[^'"`]*\1/g, '').matchAll(/['"`]([^'"`]+)['"`]/g)].map((m) => m[1]!);
+    const walk = (dir: string): void => {
+      for (const f of readdirSync(dir)) {
+        const p = join(dir, f);
+        if (statSync(p).isDirectory()) {
+          if (f !== 'generated' && f !== 'node_modules') walk(p);
+        } else if (/\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f)) {
+          const src = readFileSync(p, 'utf8');
+          const exprs = [
+            ...[...src.matchAll(/<Icon\b[^>]*?\bname=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
+            ...[...src.matchAll(/\bicon=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
+            ...[...src.matchAll(/\bicon:\s*(['"][^'"]*['"])/g)].map((m) => m[1]!),
+          ];
+          for (const e of exprs) for (const name of literals(e)) given.set(name, p);
+        }
+      }
+    };
+    roots.forEach(walk);
+    expect(given.size).toBeGreaterThan(10);
+    expect([...given].filter(([n]) => !ICON_NAMES.includes(n)).map(([n, p]) => `${n} in ${p}`)).toEqual([]);
+  });
+
   it('draws every icon the alerts use', () => {
     const svg = mountIconSprite();
     for (const name of Object.values(ALERT_ICONS)) expect(svg.querySelector(`symbol[id="${name}"]`)).not.toBeNull();

@@ -7,6 +7,8 @@ export { Spinner, type SpinnerProps } from './spinner';
 export { Button, buttonState, type ButtonProps, type ButtonState, type ButtonVariant } from './button';
 export { Alert, ALERT_ICONS, type AlertKind, type AlertProps } from './alert';
 export { Pattern, type PatternKind, type PatternProps } from './pattern';
+export { Dialog, type DialogProps } from './dialog';
+export { SignalBars, type SignalBarsProps } from './signal-bars';
 export { StatusPill, type PillTone, type StatusPillProps } from './status-pill';
 export { Toast, toastKind, type ToastAction, type ToastKind, type ToastProps } from './toast';
 export { toastBeside, TOAST_BESIDE_GAP, TOAST_BESIDE_MIN } from './toast-place';

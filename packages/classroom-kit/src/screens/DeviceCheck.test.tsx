@@ -5,6 +5,7 @@ import type { LocalMedia } from '../livekit/useLocalMedia';
 import type { NetworkProbe } from '../livekit/useConnectionQuality';
 import { JOIN_ARM_MS, type CamStatus, type MicStatus } from '../logic/device-check';
 import { DeviceCheck, type DeviceCheckProps } from './DeviceCheck';
+import { deviceCheckTexts } from './device-check-texts';
 
 // Fake preview hooks: each test sets what the devices report.
 const fake = vi.hoisted(() => ({
@@ -236,5 +237,29 @@ describe('items and alerts', () => {
     screen.getByText('Bạn đang học trên iPad của An. Chuyển sang máy này?');
     fireEvent.click(screen.getByRole('button', { name: 'Chuyển sang máy này' }));
     expect(p.onSwitch).toHaveBeenCalled();
+  });
+});
+
+// Letters only Vietnamese writes: an English subject's screen shows none of them.
+const VIETNAMESE = /[àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵđ]/i;
+
+describe('an English subject', () => {
+  it('has every text of the device check in English', () => {
+    const leaves = (v: unknown): string[] => (typeof v === 'string' ? [v] : Object.values(v as object).flatMap(leaves));
+    expect(leaves(deviceCheckTexts('EN')).filter((s) => VIETNAMESE.test(s))).toEqual([]);
+  });
+
+  it.each<[MicStatus, CamStatus, Partial<DeviceCheckProps>]>([
+    ['ok', 'ok', {}],
+    ['silent', 'busy', { joinError: 'network' }],
+    ['blocked', 'blocked', { shell: 'browser' }],
+    ['pending', 'none', { requireWorkingDevices: true }],
+    ['ok', 'ok', { switchPrompt: { deviceLabel: 'iPad' } }],
+  ])('mic %s, camera %s: nothing on the screen is in Vietnamese', (mic, cam, more) => {
+    fake.media = media(mic, cam, { micLabel: 'Mic', mics: [{ deviceId: 'mic-a', label: 'Mic' }] });
+    fake.net = { status: 'weak', level: 1, again: () => {} };
+    const { container } = render(<DeviceCheck {...props({ language: 'EN', viewerName: 'An', header: { subjectName: 'English', className: '3A', teacher: 'Ms Lan' }, ...more })} />);
+    expect(container.textContent).not.toMatch(VIETNAMESE);
+    expect(document.body.textContent).not.toMatch(VIETNAMESE);
   });
 });

@@ -1,15 +1,21 @@
 // The device check's body: microphone, camera, speakers and network on one screen,
 // explained with steps and a fix button; joining is the app's business.
 
-import { useEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState } from 'react';
 import { Alert } from '../components/alert';
 import { Button } from '../components/button';
+import { Dialog } from '../components/dialog';
+import { Icon } from '../components/icon';
+import { Pattern } from '../components/pattern';
+import { StatusPill } from '../components/status-pill';
+import { RoomLanguageProvider } from '../i18n/language';
 import { TrackVideo, useAudioUnlocked } from '../livekit/media';
 import { useNetworkProbe, type AskProbe } from '../livekit/useConnectionQuality';
 import { useLocalMedia } from '../livekit/useLocalMedia';
 import type { MediaPrefs } from '../livekit/useRoom';
 import {
   blockedDevices,
+  deviceFailed,
   deviceReport,
   deviceSettled,
   failedDevices,
@@ -74,25 +80,58 @@ const isoClock = (iso: string) => {
 };
 
 export function DeviceCheck(p: DeviceCheckProps) {
-  if (p.language === null) return <main className="dc dc-skeleton" data-screen="device-check" aria-busy="true" />;
+  if (p.language === null) return <DeviceCheckSkeleton />;
   const t = deviceCheckTexts(p.language);
   if (p.status === 'error') {
     return (
-      <main className="dc" data-screen="device-check" data-state="error">
-        <Alert
-          kind="danger"
-          title={t.loadErr}
-          text={p.errorKind === 'server' ? t.loadErrServer : t.loadErrNetwork}
-          actions={
-            <Button variant="primary" student onClick={p.onRetryLoad}>
-              {t.retry}
-            </Button>
-          }
-        />
-      </main>
+      <RoomLanguageProvider language={p.language}>
+        <main className="dc kit-page" data-screen="device-check" data-state="error">
+          <div className="dc-error">
+            <Pattern
+              kind="error"
+              icon="ph-wifi-slash"
+              title={t.loadErr}
+              text={p.errorKind === 'server' ? t.loadErrServer : t.loadErrNetwork}
+              actions={
+                <Button variant="primary" student onClick={p.onRetryLoad}>
+                  {t.retry}
+                </Button>
+              }
+            />
+          </div>
+        </main>
+      </RoomLanguageProvider>
     );
   }
-  return <DeviceCheckReady {...p} t={t} />;
+  return (
+    <RoomLanguageProvider language={p.language}>
+      <DeviceCheckReady {...p} t={t} />
+    </RoomLanguageProvider>
+  );
+}
+
+/** Before the subject's language is known: the same layout in grey, without a word. */
+function DeviceCheckSkeleton() {
+  return (
+    <main className="dc dc-skeleton kit-page" data-screen="device-check" aria-busy="true">
+      <div className="dc-top kit-topbar">
+        <span className="kit-skeleton" data-shape="button" />
+        <span className="kit-skeleton" data-shape="line" />
+      </div>
+      <div className="dc-body">
+        <div className="dc-main">
+          <span className="kit-skeleton" data-shape="title" />
+          {[0, 1, 2].map((i) => (
+            <span key={i} className="kit-skeleton" data-shape="row" />
+          ))}
+        </div>
+        <div className="dc-preview kit-card">
+          <span className="kit-skeleton" data-shape="tile" />
+          <span className="kit-skeleton" data-shape="button" />
+        </div>
+      </div>
+    </main>
+  );
 }
 
 function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
@@ -134,7 +173,8 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
   }, [recheck, settled]);
   const failed = failedDevices(report);
   const gate = p.requireWorkingDevices && ready ? (recheck ?? (settled ? failed : null)) : null;
-  const fixVariant = gate ? 'secondary' : 'primary';
+  // The way on is the screen's one primary button: the fixes of the items stay secondary.
+  const fixVariant = 'secondary';
 
   const items = [
     micItem({ t, status: mic, micOn: p.media.micOn, audioOk, media, fixVariant, listOpen, onToggleList: () => setListOpen((o) => !o) }),
@@ -181,127 +221,158 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
 
   const subject = [clipTitle(p.header.subjectName), clipTitle(p.header.className)].filter(Boolean).join(' · ');
   const sub = headerLine(p.header, p.clockOf ?? isoClock);
+  const micLive = p.media.micOn && !micNeedsFix(mic);
+  // A camera that failed reads as off: pressing it tries again.
+  const camLive = p.media.camOn && !deviceFailed(cam);
   return (
-    <main className="dc min-w-0 wrap-anywhere" data-screen="device-check" data-state={p.status}>
-      <header className="dc-top">
-        <Button variant="ghost" icon="arrow-left" onClick={p.onBack}>
+    <main className="dc kit-page min-w-0 wrap-anywhere" data-screen="device-check" data-state={p.status}>
+      <header className="dc-top kit-topbar">
+        <Button variant="ghost" student icon="ph-arrow-left" onClick={p.onBack}>
           {t.back}
         </Button>
-        <div className="min-w-0">
-          <p className="dc-subject truncate" title={subject || undefined}>
+        <div className="kit-topbar-titles">
+          <p className="dc-subject kit-topbar-title truncate" title={subject || undefined}>
             {subject}
           </p>
-          <p className="dc-sub truncate" title={sub || undefined}>
+          <p className="dc-sub kit-topbar-sub truncate" title={sub || undefined}>
             {sub}
           </p>
         </div>
       </header>
-      <h1 ref={title} tabIndex={-1}>
-        {t.title}
-      </h1>
-      {perm && blocked ? (
-        <Alert
-          kind="warning"
-          title={textOf(perm.title)}
-          text={textOf(perm.text)}
-          actions={
-            perm.openSettings ? (
-              <Button variant="primary" student busy={opening} busyLabel={t.openingSettings} onClick={() => openSettings(blocked)}>
-                {t.openSettings}
-              </Button>
-            ) : undefined
-          }
-        />
-      ) : null}
-      <div className="dc-items">
-        {items.filter((i) => !i.pass).map((i) => <div key={i.key}>{i.node}</div>)}
-        {summary ? (
-          <section className="dc-item" data-item="summary" data-state="ok" data-passed={passed.map((i) => i.key).join(' ')}>
-            <p className="dc-item-title">{t.ready}</p>
-            <p>{summary}</p>
-            {passed.some((i) => i.key === 'mic') ? (
-              <>
-                <Meter level={media.level} />
-                <span className="dc-pill">{t.okPill}</span>
-                {media.mics.length > 1 && media.micLabel ? <p className="dc-using truncate">{fill(t.using, { name: clipText(media.micLabel, DEVICE_NAME_MAX) })}</p> : null}
-              </>
-            ) : null}
-          </section>
-        ) : null}
-      </div>
-      <section className="dc-preview">
-        <figure className="dc-tile" data-cam={cam}>
-          {p.media.camOn && cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="dc-tile-off">{cam === 'opening' ? t.cam.opening : null}</div>}
-          <figcaption className="truncate">
-            {t.you} {clipPerson(p.viewerName)}
-          </figcaption>
-        </figure>
-        <div className="dc-toggles">
-          <Button variant="secondary" student aria-pressed={p.media.micOn && !micNeedsFix(mic)} onClick={toggleMic}>
-            {t.micToggle}
-          </Button>
-          {cam === 'none' ? null : (
-            <Button variant="secondary" student aria-pressed={p.media.camOn} onClick={toggleCam}>
-              {t.camToggle}
-            </Button>
-          )}
-        </div>
-        {gate ? (
-          <Alert
-            kind="danger"
-            title={t.gate[gate][0]}
-            text={t.gate[gate][1]}
-            actions={
-              <>
-                {offersOpenSettings(p.shell, !!p.onOpenSettings) ? (
-                  <Button variant="secondary" student onClick={() => openSettings(gate)}>
+      <div className="dc-body">
+        <div className="dc-main">
+          <h1 ref={title} tabIndex={-1} className="dc-title">
+            {t.title}
+          </h1>
+          {perm && blocked ? (
+            <Alert
+              kind="warning"
+              title={textOf(perm.title)}
+              text={textOf(perm.text)}
+              actions={
+                perm.openSettings ? (
+                  <Button variant="secondary" student busy={opening} busyLabel={t.openingSettings} onClick={() => openSettings(blocked)}>
                     {t.openSettings}
                   </Button>
-                ) : null}
-                <Button
-                  variant="primary"
-                  student
-                  busy={recheck !== null}
-                  busyLabel={t.rechecking}
-                  onClick={() => {
-                    setRecheck(gate);
-                    media.retry();
-                    p.onRecheckRules?.();
-                  }}
-                >
-                  {t.recheck}
-                </Button>
-              </>
-            }
-          />
-        ) : (
-          <div className="dc-join">
-            {p.joinError ? (
-              p.joinError === 'server' ? (
-                <Alert kind="danger" title={t.joinErr} text={t.joinErrServer} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
-              ) : (
-                <Alert kind="danger" title={t.joinErr} text={t.joinErrTry} steps={t.joinErrSteps} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
-              )
+                ) : undefined
+              }
+            />
+          ) : null}
+          <div className="dc-items">
+            {items.filter((i) => !i.pass).map((i) => <Fragment key={i.key}>{i.node}</Fragment>)}
+            {summary ? (
+              <section className="dc-item" data-item="summary" data-state="ok" data-passed={passed.map((i) => i.key).join(' ')}>
+                <span className="dc-item-icon" aria-hidden="true">
+                  <Icon name="ph-check-circle" />
+                </span>
+                <div className="dc-item-body">
+                  <p className="dc-item-title">{t.ready}</p>
+                  <p className="dc-item-text">{summary}</p>
+                  {passed.some((i) => i.key === 'mic') ? (
+                    <div className="dc-item-extra">
+                      <Meter level={media.level} label={t.names.mic} />
+                      <StatusPill tone="success" icon="ph-check" className="dc-pill">
+                        {t.okPill}
+                      </StatusPill>
+                      {media.mics.length > 1 && media.micLabel ? <p className="dc-using truncate">{fill(t.using, { name: clipText(media.micLabel, DEVICE_NAME_MAX) })}</p> : null}
+                    </div>
+                  ) : null}
+                </div>
+              </section>
             ) : null}
-            <Button variant="primary" student block busy={p.joining} busyLabel={t.joining} disabled={!armed} data-armed={armed ? '' : undefined} onClick={join}>
-              {t.join}
-            </Button>
-            <p className="dc-note">{micNeedsFix(mic) ? t.noteFix : t.noteOk}</p>
           </div>
-        )}
-      </section>
-      {p.switchPrompt ? (
-        <div role="dialog" aria-modal="true" aria-labelledby="dc-switch-q" className="dc-dialog">
-          <h2 id="dc-switch-q">{fill(t.switchQ, { device: clipText(p.switchPrompt.deviceLabel, DEVICE_NAME_MAX) })}</h2>
-          <p>{t.switchText}</p>
-          {p.switchError ? <p role="alert">{t.switchErr}</p> : null}
-          <Button variant="primary" student busy={p.switching} busyLabel={t.switching} onClick={p.onSwitch}>
-            {t.switchGo}
-          </Button>
-          <Button variant="secondary" student onClick={p.onStay}>
-            {t.stay}
-          </Button>
         </div>
+        <section className="dc-preview kit-card" aria-label={t.previewAria}>
+          <figure className="dc-tile kit-tile" data-cam={cam} data-mirrored="">
+            {p.media.camOn && cam === 'ok' ? (
+              <TrackVideo track={media.videoTrack} mirrored />
+            ) : (
+              <div className="dc-tile-off kit-tile-off">
+                <Icon name={cam === 'opening' ? 'ph-video-camera' : 'ph-video-camera-slash'} className="kit-tile-off-icon" />
+                {cam === 'opening' ? <span>{t.cam.opening}</span> : null}
+              </div>
+            )}
+            <figcaption className="kit-tile-name">
+              <Icon name={micLive ? 'ph-microphone' : 'ph-microphone-slash'} small className="kit-tile-mic" data-on={micLive ? '' : undefined} />
+              <span className="truncate">
+                {t.you} {clipPerson(p.viewerName)}
+              </span>
+            </figcaption>
+          </figure>
+          <div className="dc-toggles kit-toggles">
+            <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={micLive} onClick={toggleMic}>
+              {t.micToggle}
+            </Button>
+            {cam === 'none' ? null : (
+              <Button variant="secondary" student className="kit-toggle" icon={camLive ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camLive} onClick={toggleCam}>
+                {t.camToggle}
+              </Button>
+            )}
+          </div>
+          {gate ? (
+            <Alert
+              kind="danger"
+              className="dc-gate"
+              title={t.gate[gate][0]}
+              text={t.gate[gate][1]}
+              actions={
+                <>
+                  {offersOpenSettings(p.shell, !!p.onOpenSettings) ? (
+                    <Button variant="secondary" student onClick={() => openSettings(gate)}>
+                      {t.openSettings}
+                    </Button>
+                  ) : null}
+                  <Button
+                    variant="primary"
+                    student
+                    busy={recheck !== null}
+                    busyLabel={t.rechecking}
+                    onClick={() => {
+                      setRecheck(gate);
+                      media.retry();
+                      p.onRecheckRules?.();
+                    }}
+                  >
+                    {t.recheck}
+                  </Button>
+                </>
+              }
+            />
+          ) : (
+            <div className="dc-join">
+              {p.joinError ? (
+                p.joinError === 'server' ? (
+                  <Alert kind="danger" title={t.joinErr} text={t.joinErrServer} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
+                ) : (
+                  <Alert kind="danger" title={t.joinErr} text={t.joinErrTry} steps={t.joinErrSteps} actions={<Button variant="secondary" student onClick={join}>{t.retry}</Button>} />
+                )
+              ) : null}
+              <Button variant="primary" student block icon="ph-arrow-right" iconAfter busy={p.joining} busyLabel={t.joining} disabled={!armed} data-armed={armed ? '' : undefined} onClick={join}>
+                {t.join}
+              </Button>
+              <p className="dc-note">{micNeedsFix(mic) ? t.noteFix : t.noteOk}</p>
+            </div>
+          )}
+        </section>
+      </div>
+      {p.switchPrompt ? (
+        <Dialog
+          titleId="dc-switch-q"
+          title={fill(t.switchQ, { device: clipText(p.switchPrompt.deviceLabel, DEVICE_NAME_MAX) })}
+          text={t.switchText}
+          actions={
+            <>
+              <Button variant="secondary" student onClick={p.onStay}>
+                {t.stay}
+              </Button>
+              <Button variant="primary" student busy={p.switching} busyLabel={t.switching} onClick={p.onSwitch}>
+                {t.switchGo}
+              </Button>
+            </>
+          }
+        >
+          {p.switchError ? <Alert kind="danger" title={t.switchErr} /> : null}
+        </Dialog>
       ) : null}
     </main>
   );

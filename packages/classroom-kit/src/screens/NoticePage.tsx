@@ -7,6 +7,7 @@ import { Alert } from '../components/alert';
 import { Button } from '../components/button';
 import { Icon } from '../components/icon';
 import { Spinner } from '../components/spinner';
+import { StatusPill } from '../components/status-pill';
 import { RoomLanguageProvider, useRoomT, type Lookup, type RoomLanguage } from '../i18n/language';
 import {
   endedLine,
@@ -90,21 +91,24 @@ function NoticeBody(p: NoticePageProps) {
 
   return (
     <main
-      className="np min-w-0 wrap-anywhere"
+      className="np kit-page min-w-0 wrap-anywhere"
       // The removed screen is a blocked screen; the others end the stay.
       data-screen={p.kind === 'removed' ? 'blocked' : 'notice'}
       data-block={p.kind === 'removed' ? 'REMOVED' : undefined}
       data-notice={p.kind}
+      data-level={p.level ?? undefined}
+      data-age-band={p.ageBand ?? undefined}
     >
       {bar}
-      <section className="np-card" data-tone={p.kind === 'removed' && p.removed?.state === 'readmitted' ? 'success' : undefined}>
+      <div className="np-body">
+      <section className="np-card kit-card" data-tone={p.kind === 'removed' && p.removed?.state === 'readmitted' ? 'success' : undefined}>
         {p.kind === 'ended' ? <Ended {...p} t={t} /> : null}
         {p.kind === 'switched' ? <Switched {...p} t={t} /> : null}
         {p.kind === 'lost' ? (
           <>
-            <span className="np-icon" data-icon="wifi-off" aria-hidden="true" />
-            <h1>{tl('lostT')}</h1>
-            <p>{p.asking ? t('rejoinWaiting') : t('lostText')}</p>
+            <NoticeArt art="wifi-off" />
+            <h1 className="np-title">{tl('lostT')}</h1>
+            <p className="np-text">{p.asking ? t('rejoinWaiting') : t('lostText')}</p>
             <div className="np-actions">
               <Button variant="primary" student busy={p.rejoining} busyLabel={t('joiningClass')} onClick={p.onRejoin}>
                 {t('rejoin')}
@@ -116,17 +120,36 @@ function NoticeBody(p: NoticePageProps) {
         {p.kind === 'removed' && p.removed ? <Removed card={p.removed} t={t} tl={tl} home={home} /> : null}
         {p.kind === 'ended' || p.kind === 'switched' ? <div className="np-actions">{home?.('primary')}</div> : null}
       </section>
+      </div>
     </main>
+  );
+}
+
+const ART: Record<string, string> = {
+  'wifi-off': 'ph-wifi-slash',
+  wave: 'ph-hand-waving',
+  door: 'ph-door',
+  'door-open': 'ph-door-open',
+  hourglass: 'ph-hourglass',
+  switched: 'ph-monitor',
+};
+
+/** The card's picture: one drawing in a tinted circle. */
+function NoticeArt({ art }: { art: keyof typeof ART }) {
+  return (
+    <span className="np-icon" data-icon={art} aria-hidden="true">
+      <Icon name={ART[art]!} />
+    </span>
   );
 }
 
 function AppBar({ t, onHome, onSaved }: { t: Lookup; onHome(): void; onSaved(): void }) {
   return (
-    <nav className="np-bar">
-      <Button variant="ghost" onClick={onHome}>
+    <nav className="np-bar kit-topbar">
+      <Button variant="ghost" student icon="ph-arrow-left" onClick={onHome}>
         {t('back')}
       </Button>
-      <Button variant="ghost" onClick={onSaved}>
+      <Button variant="ghost" student onClick={onSaved}>
         {t('svTitle')}
       </Button>
     </nav>
@@ -140,22 +163,22 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
   const little = p.ageBand === 'LITTLE';
   return (
     <>
-      <span className="np-icon" data-icon={p.lostOffline ? 'door' : 'wave'} aria-hidden="true" />
-      <h1>{t(endedTitleKey(p.ageBand))}</h1>
-      {line === 'next' ? <p data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
+      <NoticeArt art={p.lostOffline ? 'door' : 'wave'} />
+      <h1 className="np-title">{t(endedTitleKey(p.ageBand))}</h1>
+      {line === 'next' ? <p className="np-text" data-line="next">{t('starNextSession', { next: p.nextWhen })}</p> : null}
       {line === 'endedAt' ? (
-        <p data-line="ended-at">{t('endedTextHs', { subject: clipTitle(p.subjectName), cls: clipTitle(p.className), t: p.clockOf(p.endedAt) })}</p>
+        <p className="np-text" data-line="ended-at">{t('endedTextHs', { subject: clipTitle(p.subjectName), cls: clipTitle(p.className), t: p.clockOf(p.endedAt) })}</p>
       ) : null}
       {stars ? (
         <div className="np-stars" data-stars={stars.myCount}>
-          <p aria-hidden="true">
+          <p className="np-star-row" aria-hidden="true">
             {Array.from({ length: stars.myCount }, (_, i) => (
-              <Icon key={i} name="ph-star" />
+              <Icon key={i} name="ph-star-fill" className="np-star" />
             ))}
           </p>
-          <p>{t(little ? 'starEndedHsLittle' : 'starEndedHs', { count: stars.myCount })}</p>
+          <p className="np-stars-title">{t(little ? 'starEndedHsLittle' : 'starEndedHs', { count: stars.myCount })}</p>
           {stars.mine.length > 0 ? (
-            <ul>
+            <ul className="np-reasons">
               {stars.mine.map((s) => (
                 <li key={s.id}>{STAR_REASON_KEYS[s.reason] ? t(STAR_REASON_KEYS[s.reason]!) : null}</li>
               ))}
@@ -163,7 +186,7 @@ function Ended(p: NoticePageProps & { t: Lookup }) {
           ) : null}
         </div>
       ) : null}
-      {p.myQuiz ? <p data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz, title: clipTitle(p.myQuiz.title) })}</p> : null}
+      {p.myQuiz ? <p className="np-text" data-line="quiz">{t(little ? 'starEndedQuizLittle' : 'starEndedQuiz', { ...p.myQuiz, title: clipTitle(p.myQuiz.title) })}</p> : null}
       {p.lostOffline ? <Alert kind="warning" title={t('bEndedLost')} /> : null}
     </>
   );
@@ -174,16 +197,18 @@ function Switched(p: NoticePageProps & { t: Lookup }) {
   if (p.otherTab) {
     return (
       <>
-        <h1>{t('switchedTabT')}</h1>
-        <p>{t(p.link ? 'switchedTabTextLink' : 'switchedTabText')}</p>
+        <NoticeArt art="switched" />
+        <h1 className="np-title">{t('switchedTabT')}</h1>
+        <p className="np-text">{t(p.link ? 'switchedTabTextLink' : 'switchedTabText')}</p>
       </>
     );
   }
   const key = `switchedText${p.deviceLabel ? '' : 'NoDevice'}${p.link ? 'Link' : ''}`;
   return (
     <>
-      <h1>{t('switchedT')}</h1>
-      <p>{t(key, { device: clipText(p.deviceLabel, DEVICE_NAME_MAX) })}</p>
+      <NoticeArt art="switched" />
+      <h1 className="np-title">{t('switchedT')}</h1>
+      <p className="np-text">{t(key, { device: clipText(p.deviceLabel, DEVICE_NAME_MAX) })}</p>
     </>
   );
 }
@@ -192,27 +217,29 @@ function Removed({ card, t, tl, home }: { card: RemovedCard; t: Lookup; tl: Look
   if (card.state === 'readmitted') {
     return (
       <div data-removed="readmitted">
-        <span className="np-icon" data-icon="door-open" aria-hidden="true" />
-        <h1>{tl('removedAllowed')}</h1>
+        <NoticeArt art="door-open" />
+        <h1 className="np-title">{tl('removedAllowed')}</h1>
         {card.failed ? <Alert kind="danger" title={t('actionErr')} /> : null}
-        <Button variant="primary" student block busy={card.rejoining} busyLabel={t('joiningClass')} onClick={card.onRejoin}>
-          {card.failed ? t('retry') : t('removedRejoin')}
-        </Button>
-        {home?.('ghost')}
-        {card.offline ? <p data-line="offline">{tl('removedOffline')}</p> : null}
+        {card.offline ? <p className="np-text" data-line="offline">{tl('removedOffline')}</p> : null}
+        <div className="np-actions" data-stack="">
+          <Button variant="primary" student block busy={card.rejoining} busyLabel={t('joiningClass')} onClick={card.onRejoin}>
+            {card.failed ? t('retry') : t('removedRejoin')}
+          </Button>
+          {home?.('ghost')}
+        </div>
       </div>
     );
   }
   return (
     <div data-removed={card.state}>
-      <span className="np-icon" data-icon="hourglass" aria-hidden="true" />
-      <h1>{tl('removedTitle')}</h1>
-      <p className="np-wait">
+      <NoticeArt art="hourglass" />
+      <h1 className="np-title">{tl('removedTitle')}</h1>
+      <p className="np-wait np-text">
         {card.state === 'waiting' ? <Spinner small /> : null}
-        {card.state === 'expired' ? tl('removedExpired') : tl('removedText')}
+        <span>{card.state === 'expired' ? tl('removedExpired') : tl('removedText')}</span>
       </p>
-      {card.offline ? <p data-line="offline">{tl('removedOffline')}</p> : null}
-      {home?.('secondary')}
+      {card.offline ? <p className="np-text" data-line="offline">{tl('removedOffline')}</p> : null}
+      <div className="np-actions">{home?.('secondary')}</div>
     </div>
   );
 }
@@ -230,12 +257,16 @@ function HeldBoard(
     p.home?.('primary')
   );
   return (
-    <main className="np np-held min-w-0 wrap-anywhere" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
+    <main className="np np-held kit-page min-w-0 wrap-anywhere" data-screen="notice" data-notice="lost" data-held-board="" data-board-online={back ? '' : undefined}>
       {p.bar}
-      <header className="np-held-top flex min-w-0 gap-sm">
-        <span className="min-w-0 truncate">{clipTitle(p.subjectName)}</span>
-        {p.level === 'G1_2' ? null : <span className="min-w-0 truncate">{clipTitle(p.className)}</span>}
-        <span>{t('bTop')}</span>
+      <header className="np-held-top kit-topbar">
+        <p className="kit-topbar-title np-held-names">
+          <span className="min-w-0 truncate">{clipTitle(p.subjectName)}</span>
+          {p.level === 'G1_2' ? null : <span className="min-w-0 truncate">{clipTitle(p.className)}</span>}
+        </p>
+        <StatusPill tone="neutral" icon="ph-pencil-simple">
+          {t('bTop')}
+        </StatusPill>
       </header>
       <div className="np-band">
         <Alert

@@ -3,7 +3,11 @@
 import { useEffect, useRef, useState } from 'react';
 import { Alert } from '../components/alert';
 import { Button } from '../components/button';
+import { Dialog } from '../components/dialog';
+import { Icon } from '../components/icon';
+import { SignalBars } from '../components/signal-bars';
 import { StatusPill } from '../components/status-pill';
+import { RoomLanguageProvider } from '../i18n/language';
 import { useLocalMedia } from '../livekit/useLocalMedia';
 import { TrackVideo } from '../livekit/media';
 import type { MediaPrefs } from '../livekit/useRoom';
@@ -65,85 +69,129 @@ export function WaitingRoom(p: WaitingRoomProps) {
   const toggleMic = () => (media.mic === 'blocked' ? media.retry() : p.onMediaChange({ micOn: !p.media.micOn }));
   const toggleCam = () => (media.cam === 'blocked' ? media.retry() : p.onMediaChange({ camOn: !p.media.camOn }));
 
+  const micLive = p.media.micOn && media.mic !== 'blocked';
+  const camLive = p.media.camOn && media.cam === 'ok';
+  // A blocked device reads as off: pressing it tries again.
+  const camToggleOn = p.media.camOn && media.cam !== 'blocked';
+  const startText = started ? t.classOnNow : p.header.startsAt ? t.startsAt.replace('{{t}}', p.clockOf(p.header.startsAt)) : null;
   return (
-    <main
-      className="wr min-w-0 wrap-anywhere"
-      // The locked form is a blocked screen of its own.
-      data-screen={p.locked ? 'blocked' : 'lobby'}
-      data-block={p.locked ? 'ROOM_LOCKED' : undefined}
-      data-phase={p.phase}
-      data-locked={p.locked ? p.locked.lock : undefined}
-    >
-      <header className="wr-top">
-        <div className="min-w-0">
-          <p className="wr-subject truncate" title={subject || undefined}>
-            {subject}
-          </p>
-          <p className="wr-sub truncate" title={sub || undefined}>
-            {sub}
-          </p>
+    <RoomLanguageProvider language={p.language ?? 'VI'}>
+      <main
+        className="wr kit-page min-w-0 wrap-anywhere"
+        // The locked form is a blocked screen of its own.
+        data-screen={p.locked ? 'blocked' : 'lobby'}
+        data-block={p.locked ? 'ROOM_LOCKED' : undefined}
+        data-phase={p.phase}
+        data-locked={p.locked ? p.locked.lock : undefined}
+        data-age-band={p.ageBand ?? undefined}
+      >
+        <header className="wr-top kit-topbar">
+          <div className="kit-topbar-titles">
+            <p className="wr-subject kit-topbar-title truncate" title={subject || undefined}>
+              {subject}
+            </p>
+            <p className="wr-sub kit-topbar-sub truncate" title={sub || undefined}>
+              {sub}
+            </p>
+          </div>
+          <SignalBars level={signal === 'one' ? 1 : 3} busy={signal === 'busy'} className="wr-signal" />
+        </header>
+        <div className="wr-body">
+          <section className="wr-card kit-card">
+            <div className="wr-status">
+              {p.locked ? (
+                <>
+                  <span className="wr-wait" data-door="" data-tone={p.locked.lock === 'unlocked' ? 'success' : undefined} aria-hidden="true">
+                    <Icon name={p.locked.lock === 'unlocked' ? 'ph-door-open' : 'ph-lock'} />
+                  </span>
+                  <LockedHead form={p.locked} language={p.language} headingRef={heading} />
+                </>
+              ) : (
+                <>
+                  <span className="wr-wait" data-door={look.door ? '' : undefined} aria-hidden="true">
+                    {look.door ? <Icon name="ph-door" /> : [0, 1, 2].map((i) => <span key={i} className="wr-dot" />)}
+                  </span>
+                  <h1 ref={heading} tabIndex={-1} className="wr-title">
+                    {look.title}
+                  </h1>
+                  <p className="wr-text">{look.text}</p>
+                  <div className="wr-pills">
+                    <StatusPill tone={p.phase === 'admitted' ? 'success' : 'primary'} busy={p.phase !== 'waiting'}>
+                      {statusPill(t, p.phase, p.otherDevice)}
+                    </StatusPill>
+                    {startText ? (
+                      <StatusPill tone="neutral" icon="ph-clock" className="wr-start">
+                        {startText}
+                      </StatusPill>
+                    ) : null}
+                  </div>
+                </>
+              )}
+            </div>
+            <section aria-label={t.previewAria} className="wr-preview">
+              <figure className="wr-tile kit-tile" data-cam={p.media.camOn ? media.cam : 'off'}>
+                {camLive ? (
+                  <TrackVideo track={media.videoTrack} mirrored />
+                ) : (
+                  <div className="wr-tile-off kit-tile-off">
+                    <Icon name="ph-video-camera-slash" className="kit-tile-off-icon" />
+                  </div>
+                )}
+                <figcaption className="kit-tile-name">
+                  <Icon name={micLive ? 'ph-microphone' : 'ph-microphone-slash'} small className="kit-tile-mic" data-on={micLive ? '' : undefined} />
+                  <span className="truncate">
+                    {t.you} {clipPerson(p.viewerName)}
+                  </span>
+                </figcaption>
+              </figure>
+              <div className="wr-toggles kit-toggles">
+                <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={micLive} onClick={toggleMic}>
+                  Mic
+                </Button>
+                <Button variant="secondary" student className="kit-toggle" icon={camToggleOn ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camToggleOn} onClick={toggleCam}>
+                  Camera
+                </Button>
+              </div>
+            </section>
+          </section>
+          {p.offline ? <Alert kind="warning" title={t.lostLobby} text={t.lostLobbyText} /> : null}
+          {p.error ? (
+            <Alert kind="danger" title={t.lobbyErr} text={t.lobbyErrText} actions={<Button variant="primary" student onClick={p.onRetry}>{t.retry}</Button>} />
+          ) : null}
+          <div className="wr-foot">
+            <Button variant="ghost" student icon="ph-sign-out" disabled={p.phase === 'admitted'} onClick={() => setAsking(true)}>
+              {t.leaveLobby}
+            </Button>
+          </div>
         </div>
-        <span className="wr-signal" data-signal={signal} aria-hidden="true" />
-      </header>
-      {p.locked ? (
-        <LockedHead form={p.locked} language={p.language} headingRef={heading} />
-      ) : (
-        <>
-          <h1 ref={heading} tabIndex={-1}>
-            {look.title}
-          </h1>
-          <p>{look.text}</p>
-          <span className="wr-wait" data-door={look.door ? '' : undefined} aria-hidden="true" />
-          <StatusPill tone={p.phase === 'admitted' ? 'success' : 'primary'} busy={p.phase !== 'waiting'}>
-            {statusPill(t, p.phase, p.otherDevice)}
-          </StatusPill>
-        </>
-      )}
-      <section aria-label={t.previewAria} className="wr-preview">
-        <figure data-cam={p.media.camOn ? media.cam : 'off'}>
-          {p.media.camOn && media.cam === 'ok' ? <TrackVideo track={media.videoTrack} mirrored /> : <div className="wr-tile-off" />}
-          <figcaption className="truncate">
-            {t.you} {clipPerson(p.viewerName)}
-          </figcaption>
-        </figure>
-        <Button variant="secondary" student aria-pressed={p.media.micOn} onClick={toggleMic}>
-          Mic
-        </Button>
-        <Button variant="secondary" student aria-pressed={p.media.camOn} onClick={toggleCam}>
-          Camera
-        </Button>
-      </section>
-      {p.locked ? null : (
-        <p className="wr-start">{started ? t.classOnNow : p.header.startsAt ? t.startsAt.replace('{{t}}', p.clockOf(p.header.startsAt)) : null}</p>
-      )}
-      {p.offline ? <Alert kind="warning" title={t.lostLobby} text={t.lostLobbyText} /> : null}
-      {p.error ? (
-        <Alert kind="danger" title={t.lobbyErr} text={t.lobbyErrText} actions={<Button variant="primary" student onClick={p.onRetry}>{t.retry}</Button>} />
-      ) : null}
-      <Button variant="secondary" student disabled={p.phase === 'admitted'} onClick={() => setAsking(true)}>
-        {t.leaveLobby}
-      </Button>
-      {asking ? (
-        <div role="dialog" aria-modal="true" aria-labelledby="wr-leave-q" className="wr-dialog">
-          <h2 id="wr-leave-q">{t.leaveLobbyQ}</h2>
-          <p>{t.leaveLobbyText}</p>
-          <Button
-            variant="danger"
-            student
-            busy={leaving}
-            busyLabel={t.leaving}
-            onClick={() => {
-              setLeaving(true);
-              void p.onLeave().finally(() => setLeaving(false));
-            }}
-          >
-            {t.leaveLobby}
-          </Button>
-          <Button variant="secondary" student onClick={() => setAsking(false)}>
-            {t.stayWait}
-          </Button>
-        </div>
-      ) : null}
-    </main>
+        {asking ? (
+          <Dialog
+            titleId="wr-leave-q"
+            title={t.leaveLobbyQ}
+            text={t.leaveLobbyText}
+            onCancel={leaving ? undefined : () => setAsking(false)}
+            actions={
+              <>
+                <Button variant="secondary" student onClick={() => setAsking(false)}>
+                  {t.stayWait}
+                </Button>
+                <Button
+                  variant="danger"
+                  student
+                  busy={leaving}
+                  busyLabel={t.leaving}
+                  onClick={() => {
+                    setLeaving(true);
+                    void p.onLeave().finally(() => setLeaving(false));
+                  }}
+                >
+                  {t.leaveLobby}
+                </Button>
+              </>
+            }
+          />
+        ) : null}
+      </main>
+    </RoomLanguageProvider>
   );
 }

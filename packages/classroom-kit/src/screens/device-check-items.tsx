@@ -3,10 +3,13 @@
 import type { ReactNode } from 'react';
 import { Alert } from '../components/alert';
 import { Button, type ButtonVariant } from '../components/button';
+import { Icon } from '../components/icon';
+import { StatusPill } from '../components/status-pill';
 import { meterBars, type CamStatus, type MicStatus, type NetLevel, type NetStatus } from '../logic/device-check';
 import type { LocalMedia } from '../livekit/useLocalMedia';
 import type { SpeakerCheck } from './use-speaker-check';
 import { fill, type DeviceCheckTexts } from './device-check-texts';
+import { SignalBars } from '../components/signal-bars';
 import { DEVICE_NAME_MAX, clipText } from '../logic/clip-text';
 
 export interface Item {
@@ -15,10 +18,17 @@ export interface Item {
   node: ReactNode;
 }
 
-export function Meter({ level }: { level: number }) {
+const ITEM_ICONS: Record<Item['key'], string> = {
+  mic: 'ph-microphone',
+  cam: 'ph-video-camera',
+  spk: 'ph-speaker-high',
+  net: 'ph-wifi-high',
+};
+
+export function Meter({ level, label }: { level: number; label?: string }) {
   const bars = meterBars(level);
   return (
-    <span className="dc-meter" role="meter" aria-valuemin={0} aria-valuemax={5} aria-valuenow={bars} data-bars={bars}>
+    <span className="dc-meter" role="meter" aria-label={label} aria-valuemin={0} aria-valuemax={5} aria-valuenow={bars} data-bars={bars}>
       {[1, 2, 3, 4, 5].map((i) => (
         <span key={i} data-on={i <= bars ? '' : undefined} />
       ))}
@@ -26,19 +36,24 @@ export function Meter({ level }: { level: number }) {
   );
 }
 
-function Row({ name, kind, title, steps, actions, extra }: { name: string; kind: 'ok' | 'info' | 'warning' | 'danger'; title: string; steps?: string[]; actions?: ReactNode; extra?: ReactNode }) {
+function Row({ name, kind, title, steps, actions, extra }: { name: Item['key']; kind: 'ok' | 'info' | 'warning' | 'danger'; title: string; steps?: string[]; actions?: ReactNode; extra?: ReactNode }) {
   return (
     <section className="dc-item" data-item={name} data-state={kind}>
-      <p className="dc-item-title">{title}</p>
-      {extra}
-      {steps?.length ? (
-        <ol className="dc-steps">
-          {steps.map((s) => (
-            <li key={s}>{s}</li>
-          ))}
-        </ol>
-      ) : null}
-      {actions ? <div className="dc-actions">{actions}</div> : null}
+      <span className="dc-item-icon" aria-hidden="true">
+        <Icon name={ITEM_ICONS[name]} />
+      </span>
+      <div className="dc-item-body">
+        <p className="dc-item-title">{title}</p>
+        {extra ? <div className="dc-item-extra">{extra}</div> : null}
+        {steps?.length ? (
+          <ol className="dc-steps">
+            {steps.map((s) => (
+              <li key={s}>{s}</li>
+            ))}
+          </ol>
+        ) : null}
+        {actions ? <div className="dc-actions">{actions}</div> : null}
+      </div>
     </section>
   );
 }
@@ -94,12 +109,12 @@ export function micItem({ t, status, micOn, audioOk, media, fixVariant, listOpen
   });
   if (status === 'checking') {
     if (!micOn) return item('info', t.mic.off);
-    if (!audioOk) return item('info', t.mic.tapFirst, <Meter level={0} />);
-    return item('info', t.mic.checking, <>{nameLine}<Meter level={media.level} /></>);
+    if (!audioOk) return item('info', t.mic.tapFirst, <Meter level={0} label={t.names.mic} />);
+    return item('info', t.mic.checking, <>{nameLine}<Meter level={media.level} label={t.names.mic} /></>);
   }
   switch (status) {
     case 'ok':
-      return item('ok', t.mic.ok, <>{nameLine}<Meter level={media.level} /><span className="dc-pill">{t.okPill}</span>{list}</>);
+      return item('ok', t.mic.ok, <>{nameLine}<Meter level={media.level} label={t.names.mic} /><StatusPill tone="success" icon="ph-check" className="dc-pill">{t.okPill}</StatusPill>{list}</>);
     case 'silent':
       return item('warning', t.mic.silent, <>{nameLine}{list}</>, [t.mic.silentStep, t.otherMicHint], [choose, retry]);
     case 'busy':
@@ -187,7 +202,7 @@ export function speakerItem(t: DeviceCheckTexts, spk: SpeakerCheck, audioOk: boo
 }
 
 export function Bars({ level }: { level: NetLevel }) {
-  return <span className="dc-bars" data-level={level} aria-hidden="true" />;
+  return <SignalBars level={level} className="dc-bars" />;
 }
 
 export function netItem(t: DeviceCheckTexts, status: NetStatus, level: NetLevel | null, again: () => void, fixVariant: ButtonVariant): Item {

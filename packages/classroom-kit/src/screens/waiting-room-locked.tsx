@@ -32,16 +32,18 @@ function Head({ form, headingRef }: { form: LockedForm; headingRef: RefObject<HT
   const button = lockedAskButton(form.lock);
   return (
     <>
-      <h1 ref={headingRef} tabIndex={-1}>
+      <h1 ref={headingRef} tabIndex={-1} className="wr-title">
         {unlocked ? tl('lockedRoomOpenT') : t('lockedRoomT')}
       </h1>
-      {unlocked ? null : <p>{tl('lockedRoomText')}</p>}
-      {button ? (
-        <Button variant={button} student busy={form.asking} busyLabel={t('joiningLobby')} onClick={form.onAskAgain}>
-          {t('lockedRoomAsk')}
-        </Button>
-      ) : null}
+      {unlocked ? null : <p className="wr-text">{tl('lockedRoomText')}</p>}
       {form.still && !unlocked ? <Alert kind="warning" title={tl('lockedRoomStill')} /> : null}
+      {button ? (
+        <div className="wr-ask">
+          <Button variant={button} student busy={form.asking} busyLabel={t('joiningLobby')} onClick={form.onAskAgain}>
+            {t('lockedRoomAsk')}
+          </Button>
+        </div>
+      ) : null}
     </>
   );
 }

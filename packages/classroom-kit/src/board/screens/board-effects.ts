@@ -78,14 +78,17 @@ export function useExportPng(engine: BoardEngine, t: Translate, onToast: ((t: Bo
   return useCallback(() => {
     const s = engine.getState();
     const n = engine.pagePosition(s.viewPageId);
-    const say = (text: string, kind: 'info' | 'warn') => toast.current?.({ text, icon: kind === 'warn' ? 'ph-warning' : 'ph-check-circle', kind, long: false, seq: nextToastSeq() });
+    const say = (text: string, kind: 'info' | 'warn', detail?: string) =>
+      toast.current?.({ text, icon: kind === 'warn' ? 'ph-warning' : 'ph-check-circle', kind, long: false, seq: nextToastSeq(), ...(detail ? { detail } : {}) });
     void guard.current.run(async () => {
       try {
         // Images still loading are drawn with the board's own placeholder text, in the room's language.
         const png = await exportPng(engine, s.viewPageId, undefined, EXPORT_IMAGE_WAIT_MS, [], { loadingLabel: canvasText(language)('imageLoading') });
         if (!png) throw new Error('no png');
-        downloadBlob(png, t('exportFile', { n }));
-        say(t('exported', { n }), 'info');
+        const file = t('exportFile', { n });
+        downloadBlob(png, file);
+        // The web view saves downloads into the Downloads folder: the student is told where to look.
+        say(t('exported', { n }), 'info', t('exportedWhere', { file }));
       } catch {
         say(t('actionFailed'), 'warn');
       }

@@ -168,6 +168,7 @@ export const boardStudentEn: Record<BoardStudentKey, string> = {
   exportPng: 'Export PNG',
   exportFile: 'board-page-{{n}}.png',
   exported: 'Page {{n}} exported as PNG',
+  exportedWhere: '{{file}} is in your Downloads folder.',
   actionFailed: "Couldn't do that — try again",
   notYours: 'You can only erase your own strokes',
   strokes_one: '{{count}} stroke',

@@ -175,6 +175,7 @@ export const boardStudentVi = {
   exportPng: 'Xuất PNG',
   exportFile: 'bang-trang-{{n}}.png',
   exported: 'Đã xuất trang {{n}} ra PNG',
+  exportedWhere: 'Tệp {{file}} nằm trong thư mục Tải về.',
   actionFailed: 'Chưa thực hiện được. Lệnh chưa tới được hệ thống. Kiểm tra mạng rồi bấm lại.',
   notYours: 'Chỉ tẩy được nét của mình',
   strokes_one: '{{count}} nét',

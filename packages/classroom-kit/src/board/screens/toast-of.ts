@@ -6,6 +6,8 @@ import type { Translate } from './texts';
 
 export interface BoardToast {
   text: string;
+  /** A second line under the text (where an exported file went). */
+  detail?: string;
   icon: string;
   kind: 'info' | 'warn';
   long: boolean;

@@ -1,0 +1,181 @@
+// Every screen built so far, reached the way a student reaches it against
+// the test school server: each journey walks from a fresh page through its
+// screens and calls `stop(name, root, options)` at each one, with the page
+// settled on that screen (its root on the page, its data in); `keys: false`
+// where the keyboard cannot be used, `page` when the screen is in another tab.
+import { SESSION, toCheck, watching } from './student.mjs';
+
+export const GOOD_LINK = 's-binh-toan12-link-ok';
+export const LATER_LINK = 's-dung-toan12-link-later';
+
+const go = (page, to) =>
+  page.evaluate((path) => {
+    history.pushState({}, '', path);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, to);
+
+/** Signs in on the sign-in screen already shown; `code` is asked only when the code step shows. */
+async function signIn(page, user, password) {
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill(user);
+  await page.getByLabel('Mật khẩu', { exact: true }).fill(password);
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+}
+
+/** The device check with its items settled and the join button armed. */
+async function checkReady(page) {
+  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.locator('.dc-item[data-item="net"]:not([data-state="info"]), .dc-item[data-passed~="net"]').first().waitFor({ timeout: 20_000 });
+}
+
+export const JOURNEYS = [
+  {
+    name: 'signing in',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await page.getByLabel('Mã trường').waitFor();
+      await stop('sign-in, the school code', 'main.app-auth-main');
+      await page.getByLabel('Mã trường').fill('hoasen');
+      await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+      await stop('sign-in, the school found', 'main.app-auth-main');
+      await page.getByRole('button', { name: 'Tiếp' }).click();
+      await page.getByLabel('Tên đăng nhập').waitFor();
+      await page.locator('.kit-auth-hero').waitFor();
+      await stop('sign-in, the account', '.app-auth');
+    },
+  },
+  {
+    name: 'a first own password',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'dung.vo', 'phieu-dung-7');
+      await page.waitForURL('**/doi-mat-khau');
+      await page.locator('.app-auth-rules').waitFor();
+      await stop('first password', '.app-auth');
+    },
+  },
+  {
+    name: 'the device limit',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'chi.le', 'chi12345');
+      await page.waitForURL('**/thiet-bi');
+      await page.locator('.app-devices label').first().waitFor();
+      await page.locator('.app-devices input[type="radio"]').first().check();
+      await stop('device limit', '.app-auth');
+    },
+  },
+  {
+    name: 'a lesson from home to the end',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await page.getByRole('article').first().waitFor();
+      await stop('home', '.screen');
+      await go(page, '/bai-da-luu');
+      await page.locator('.saved-card').first().waitFor();
+      await stop('saved works', '.screen');
+      await go(page, '/lop/sub-ta-3a/kiem-tra');
+      await page.getByRole('heading', { name: 'Check your devices' }).waitFor();
+      await checkReady(page);
+      await stop('device check, an English subject', 'main.dc');
+      await toCheck(page);
+      await checkReady(page);
+      await stop('device check', 'main.dc');
+      await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+      await page.locator('main[data-screen="lobby"]').waitFor();
+      await watching(app, SESSION);
+      await stop('lobby', 'main.wr');
+      await page.getByRole('button', { name: 'Rời phòng chờ' }).click();
+      await page.getByRole('dialog').waitFor();
+      await stop('lobby, leaving asked', 'main.wr');
+      await page.getByRole('button', { name: 'Ở lại chờ' }).click();
+      await page.getByRole('dialog').waitFor({ state: 'detached' });
+
+      await app.control(`room/${SESSION}/lock`, { locked: true });
+      const locked = page.locator('main[data-screen="blocked"][data-block="ROOM_LOCKED"]');
+      await locked.getByRole('heading', { name: 'Lớp đang khoá' }).waitFor({ timeout: 12_000 });
+      await stop('blocked, the class locked', 'main.wr');
+      await app.control(`room/${SESSION}/lock`, { locked: false });
+      await locked.getByRole('heading', { name: 'Giáo viên đã mở khoá lớp' }).waitFor({ timeout: 8_000 });
+      await stop('blocked, the class unlocked', 'main.wr');
+      await locked.getByRole('button', { name: 'Xin vào lớp' }).click();
+      await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 8_000 });
+      await watching(app, SESSION);
+
+      await app.control(`room/${SESSION}/remove`, { accountId: 'u-an' });
+      const removed = page.locator('main[data-screen="blocked"][data-block="REMOVED"]');
+      await removed.getByText('Bạn có thể vào lại khi giáo viên cho phép.').waitFor({ timeout: 12_000 });
+      await stop('blocked, removed by the teacher', 'main.np');
+      await app.control(`room/${SESSION}/readmit`, { accountId: 'u-an' });
+      await removed.getByRole('heading', { name: 'Giáo viên đã cho bạn vào lại' }).waitFor({ timeout: 8_000 });
+      await stop('blocked, let back in', 'main.np');
+      await removed.getByRole('button', { name: 'Vào lại' }).click();
+
+      await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 15_000 });
+      await page.locator('main[data-placeholder] .bst-rail').waitFor();
+      await stop('class', 'main.room');
+
+      await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'SPOKE_WELL' });
+      await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
+      const ended = page.locator('main[data-screen="notice"][data-notice="ended"]');
+      await ended.getByText('Hôm nay bạn nhận 1 sao').waitFor({ timeout: 15_000 });
+      await stop('notice, the lesson ended', 'main.np');
+    },
+  },
+  {
+    name: 'another device takes the class',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await toCheck(page);
+      await checkReady(page);
+      await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
+      await page.locator('main[data-screen="lobby"]').waitFor();
+      await watching(app, SESSION);
+      const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+      await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+      await page.locator('main[data-placeholder] .bst-screen').waitFor({ timeout: 15_000 });
+      await app.control(`room/${SESSION}/supersede`, { accountId: 'u-an', deviceLabel: 'iPad của An' });
+      await page.locator('main[data-screen="notice"][data-notice="switched"]').waitFor({ timeout: 15_000 });
+      await stop('notice, switched to another device', 'main.np');
+    },
+  },
+  {
+    name: 'joining by link',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/j/${LATER_LINK}`);
+      await page.getByText('Còn 90 phút. Mở lại liên kết này lúc đó nhé.').waitFor();
+      await stop('join by link, not open yet', '.app-auth');
+      await page.goto(`${app.url}/j/s-khong-co-lien-ket-nay`);
+      await page.getByRole('heading', { name: 'Không mở được liên kết' }).waitFor();
+      await stop('join by link, an unknown link', '.app-auth');
+      await page.goto(`${app.url}/j/${GOOD_LINK}`);
+      // The link arms the lobby: the device check hands over to the lobby by itself.
+      await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 20_000 });
+      // Chromium holds the keyboard back after the page tried the application's
+      // link scheme, so this stop is measured without the Tab walk.
+      await stop('join by link, the lobby', 'main.wr', { keys: false });
+      // Home in a new tab of the signed-in link session, where the keyboard is free.
+      const tab = await page.context().newPage();
+      await tab.goto(`${app.url}/`);
+      await tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' }).waitFor({ timeout: 15_000 });
+      await tab.locator('#boot-cover').waitFor({ state: 'detached' });
+      await stop('join by link, its home', 'main.app-home', { page: tab });
+    },
+  },
+];
