@@ -1,6 +1,6 @@
 // The real client's system calls for an op put and an outbox rewrite, under
 // strace: the temporary file is opened, written whole, flushed with fsync and
-// closed, then renamed over the final name, and the folder is flushed too.
+// closed, then renamed over the final name, and the folder is flushed after it.
 // The unit tests check the same order through fakes, and a killed process
 // keeps the page cache, so only this sees that the real flush happens.
 import { describe, it } from 'node:test';
@@ -11,7 +11,8 @@ import { dirname, join } from 'node:path';
 import { allowExit, startClient, waitFor } from '../lib/shell.mjs';
 
 const STRACE = '/usr/bin/strace';
-const CALLS = 'openat,write,pwrite64,fsync,fdatasync,close,rename,renameat,renameat2';
+const CALLS = 'openat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,close,rename,renameat,renameat2';
+const WRITES = new Set(['write', 'pwrite64', 'writev', 'pwritev', 'pwritev2']);
 const IDENTIFIER = 'vn.moravine.edu.student';
 
 const ready = (client) => waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'));
@@ -29,6 +30,7 @@ function parseTrace(text) {
     calls.push({
       name,
       fd: /^(\d+)</.test(args) ? Number(/^(\d+)/.exec(args)[1]) : null,
+      fdPath: /^\d+<([^>]*)>/.exec(args)?.[1] ?? null,
       paths: [...args.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((p) => p[1]),
       ret: Number(ret),
       line,
@@ -59,7 +61,7 @@ function durableWrite(allThreads, tmp, final) {
   assert.equal(calls[closed].ret, 0, `close succeeds\n${shown()}`);
   const onFd = calls.slice(opened + 1, closed).filter((c) => c.fd === fd);
 
-  const writes = onFd.filter((c) => c.name === 'write' || c.name === 'pwrite64');
+  const writes = onFd.filter((c) => WRITES.has(c.name));
   assert.ok(writes.length > 0, `the temporary file is written\n${shown()}`);
   for (const w of writes) assert.ok(w.ret >= 0, `a write fails unnoticed: ${w.line}`);
   const lastWrite = onFd.lastIndexOf(writes.at(-1));
@@ -73,12 +75,10 @@ function durableWrite(allThreads, tmp, final) {
   assert.ok(renamed > closed, `rename of the temporary file over ${final} after close\n${shown()}`);
   assert.equal(calls[renamed].ret, 0, calls[renamed].line);
 
-  const folderOpened = calls.findIndex((c, i) => i > renamed && c.name === 'openat' && c.paths[0] === dirname(final) && c.ret >= 0);
-  assert.ok(folderOpened > renamed, `the folder is opened after the rename\n${shown()}`);
-  const dfd = calls[folderOpened].ret;
-  const folderSynced = calls.findIndex((c, i) => i > folderOpened && c.name === 'fsync' && c.fd === dfd);
-  const folderClosed = calls.findIndex((c, i) => i > folderOpened && c.name === 'close' && c.fd === dfd);
-  assert.ok(folderSynced > folderOpened && folderSynced < folderClosed, `fsync of the folder\n${shown()}`);
+  // The folder's descriptor may be one held open from before: what counts is
+  // its flush after the rename.
+  const folderSynced = calls.findIndex((c, i) => i > renamed && c.name === 'fsync' && c.fdPath === dirname(final));
+  assert.ok(folderSynced > renamed, `fsync of the folder after the rename\n${shown()}`);
   assert.equal(calls[folderSynced].ret, 0, calls[folderSynced].line);
 
   return writes.reduce((n, w) => n + w.ret, 0);
