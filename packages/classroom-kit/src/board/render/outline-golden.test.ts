@@ -66,7 +66,7 @@ const GOLDEN: Record<(typeof NAMES)[number], { v1: string; v1Flat: string; brush
 
 describe('outline command streams', () => {
   it.each(NAMES)('%s', (name) => {
-    const { points, times } = fixtures[name];
+    const { points, times } = fixtures[name]!;
     const v1 = hashingSink();
     penOutline(v1, points, strokeRadii(points, 4), 1);
     const v1Flat = hashingSink();
