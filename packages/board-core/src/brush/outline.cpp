@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hypot.hpp"
 #include "saturate.hpp"
 #include "work.hpp"
 
@@ -49,7 +50,7 @@ class QuadSteps {
 
  private:
   static int exact(double ddx, double ddy) {
-    double dev = std::hypot(ddx, ddy) / 4;
+    double dev = hypot_exact(ddx, ddy) / 4;
     // Saturated: a curve whose size overflowed gives NaN here.
     return std::max(1, saturate<int>(std::clamp(std::ceil(std::sqrt(dev / kTolerance)), 1.0, 16.0)));
   }
@@ -215,7 +216,7 @@ void radii_into(const float* pts, std::size_t n, double size, double* out) {
   double p = 0.7;
   for (std::size_t i = 0; i < n; ++i) {
     double d = i == 0 ? 0
-                      : std::hypot(static_cast<double>(pts[2 * i]) - pts[2 * i - 2],
+                      : hypot_exact(static_cast<double>(pts[2 * i]) - pts[2 * i - 2],
                                    static_cast<double>(pts[2 * i + 1]) - pts[2 * i - 1]);
     p += ((1 - std::min(1.0, d / fast)) - p) * 0.35;
     out[i] = r * (0.4 + 0.6 * p);
@@ -267,7 +268,7 @@ Pt outline_run(Path& path, Scratch& sc, const Pt* all, const double* radii, std:
     std::size_t a = i == 0 ? 0 : i - 1;
     std::size_t b = std::min(m - 1, i + 1);
     double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
-    double len = std::hypot(dx, dy);
+    double len = hypot_exact(dx, dy);
     if (len > 0) cur = {-dy / len, dx / len};
     if (i == 0) first = cur;
     left[i] = {p[i].x + cur.x * r[i], p[i].y + cur.y * r[i]};
