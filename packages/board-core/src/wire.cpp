@@ -1,5 +1,6 @@
 #include "wire.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -127,11 +128,17 @@ std::vector<std::string> Reader::strs() {
 
 namespace {
 
+// Little-endian: one store where the machine is little-endian (the module
+// and every native build here), byte by byte elsewhere.
 void put32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
 }
 
 std::uint32_t bits32(float v) {
@@ -141,10 +148,14 @@ std::uint32_t bits32(float v) {
 }
 
 void put64(std::uint8_t* p, double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, 8);
-  put32(p, static_cast<std::uint32_t>(b));
-  put32(p + 4, static_cast<std::uint32_t>(b >> 32));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    std::uint64_t b;
+    std::memcpy(&b, &v, 8);
+    put32(p, static_cast<std::uint32_t>(b));
+    put32(p + 4, static_cast<std::uint32_t>(b >> 32));
+  }
 }
 
 }  // namespace
