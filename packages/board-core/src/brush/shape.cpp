@@ -315,6 +315,10 @@ std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t 
   double total = s.back();
   std::vector<Vec> out;
   sa.clear();
+  // The arc is bounded before this runs: so is the count.
+  std::size_t expect = count_of(total / kSampleStep + 2, std::size_t{1} << 20);
+  out.reserve(expect);
+  sa.reserve(expect);
   std::size_t seg = a;
   for (std::size_t k = 0;; ++k) {
     double at = kSampleStep * static_cast<double>(k);
