@@ -24,13 +24,15 @@ if [ "$stale" = 1 ]; then
   flags=(--target=wasm32-wasi --sysroot=/usr -std=c++20 -fno-exceptions -fno-rtti -Wall -Wextra)
   # The brush is the hot path and gets speed; the lanes, the view machine and
   # the services are small per call and get size, to keep the module small.
+  # The width bytes run once per stroke, at pen-up: their loops stay rolled.
   for f in "${sources[@]}"; do
     case "$f" in
-      */brush/*) opt=-O2 ;;
-      *) opt=-Oz ;;
+      */brush/ink.cpp) opt=(-O2 -fno-unroll-loops) ;;
+      */brush/*) opt=(-O2) ;;
+      *) opt=(-Oz) ;;
     esac
     o="$objs/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
-    "$CXX_WASM" "${flags[@]}" "$opt" -c "$f" -o "$o"
+    "$CXX_WASM" "${flags[@]}" "${opt[@]}" -c "$f" -o "$o"
   done
   "$CXX_WASM" --target=wasm32-wasi --sysroot=/usr -mexec-model=reactor \
     -o "$tmp" "$objs"/*.o -Wl,--strip-all

@@ -2,13 +2,20 @@
 // included (targets: under 20 µs each), its instantiation (under 20 ms) and
 // its size (under 150 KB); the live lanes: IC_PUSH of one mouse sample
 // (under 0.2 ms) and TICK with 30 ghosts playing (under 0.3 ms); the brush: PEN_SHAPE of 1,000 points (under 2 ms)
-// and 3,000 points (under 6 ms), bc_outline of 1,000 points (under 0.5 ms).
+// and 3,000 points (under 6 ms), bc_outline of 1,000 points (under 0.5 ms);
+// and bc_outline (copies in and out included) as a ratio to the kit's own
+// TypeScript outline of the same points (radii and path commands into a
+// stand-in path), on pen handwriting, pen and mouse zigzags and recorded
+// mouse traces (target: at most 1.0, the core the faster one).
 // Run: npx tsx tests/bench/board-core.ts (builds the module first if needed)
 
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { BoardCore, CoreRuntime, InkConditioner, type CoreFrame } from '@moravine/classroom-kit/board/core/bridge';
-import { harness, printTable, time, type Timing } from './measure';
+import { mouseTraces, mouseZigzag, writing } from '@moravine/classroom-kit/board/core/brush-fixtures';
+import { penOutline, strokeRadii } from '@moravine/classroom-kit/board/render/pen';
+import { harness, printRatios, printTable, ratioRounds, time, type Timing } from './measure';
+import { benchSink } from './path-sink';
 
 const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
 execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
@@ -27,15 +34,6 @@ lane.ownBegin('s1', 'p1', style, 0, 0, 0, 1.7e12);
 view.viewRole('controller');
 xf.xfBegin({ handle: 'move', frame: { cx: 400, cy: 300, w: 120, h: 80, rot: 0 }, x: 400, y: 300, freeCorners: false, snapXs: [100, 800], snapYs: [450], snapTol: 6, minSize: 4 });
 
-// Handwriting: loops and turns at about two units between samples.
-function writing(n: number): number[] {
-  const pts: number[] = [];
-  for (let i = 0; i < n; i++) {
-    const t = i * 0.03;
-    pts.push(60 + i * 1.1 + 18 * Math.sin(t * 1.7), 450 + 70 * Math.sin(t) + 25 * Math.cos(t * 2.3));
-  }
-  return pts;
-}
 const w1k = writing(1000);
 const w3k = writing(3000);
 const ink1k = rt.penInk(w1k, null, true)!;
@@ -100,3 +98,28 @@ const rows: Timing[] = [
 
 console.log(harness());
 printTable(`board core: small ops through BoardCore, module ${(bytes.length / 1024).toFixed(1)} KB (${bytes.length} bytes)`, rows);
+
+// bc_outline against the kit's outline of the same points, interleaved.
+const penZigzag: number[] = [];
+for (let i = 0; i < 300; i++) penZigzag.push(100 + 3 * i, i % 2 ? 200 : 240);
+const outlineCases: [string, number[]][] = [
+  ['pen handwriting (1,000 points)', writing(1000)],
+  ['pen zigzag (300 points, every point a sharp turn)', penZigzag],
+  ['mouse zigzag, 20 px arms (600 samples)', mouseZigzag(600, 20, 15, 2)],
+  ['mouse zigzag, 60 px arms (600 samples)', mouseZigzag(600, 60, 40, 2)],
+  ...Object.entries(mouseTraces()).map(([name, t]): [string, number[]] => [`mouse ${name} (${t.points.length / 2} samples)`, t.points]),
+];
+const path = benchSink();
+const outlines = outlineCases.map(([name, pts]) =>
+  ratioRounds(
+    name,
+    () => rt.outline(1, 4, pts),
+    () => {
+      path.beginPath();
+      penOutline(path, pts, strokeRadii(pts, 4), 1);
+      return path.stored;
+    },
+    { sampleMs: 5, samples: 12, rounds: 5 },
+  ),
+);
+printRatios('pen v1 outline: bc_outline over the kit\'s TypeScript outline (target ≤ 1.0)', 'TS outline', outlines, 1);

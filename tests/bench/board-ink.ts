@@ -1,12 +1,26 @@
 // Ink on the board engine (kit path): one pointer-move batch of a pen
 // stroke, the pen-up of a 1,500-point stroke (its cut into pieces and their
 // ops, and the ink bytes when a brush is given), and one eraser move over a
-// page of 2,000 strokes.
+// page of 2,000 strokes. Then the first paint of brush-2 strokes (every new
+// stroke once the core is loaded) through the renderer, shapes from the
+// real module included, as a ratio to perfect-freehand building and filling
+// the same strokes the way its documentation does (outline, path data):
+// target at most 1.2.
 // Run: npx tsx tests/bench/board-ink.ts
 
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { register } from 'node:module';
+import { CoreRuntime } from '@moravine/classroom-kit/board/core/bridge';
 import type { PenFront } from '@moravine/classroom-kit/board/engine';
+import type { BObject } from '@moravine/classroom-kit/board/model';
+import { setPenRuntime } from '@moravine/classroom-kit/board/pen/front';
+import { INK_FALLBACK } from '@moravine/classroom-kit/board/render/colors';
+import type { DrawContext } from '@moravine/classroom-kit/board/render/context';
+import { brushObjects, freehandInput, freehandPaint, freshCopies, pageStrokes, type PageStroke } from './brush-page';
 import { board } from './engine-board';
-import { formatMs, harness, printTable, time, type Timing } from './measure';
+import { formatMs, harness, printRatios, printTable, ratioRounds, time, type Timing } from './measure';
+import { benchSink } from './path-sink';
 
 // A stand-in brush as costly as one pass over the points: the engine's share is measured, not the brush's.
 const pen: PenFront = { penInk: (p) => new Uint8Array(p.length / 2).fill(128), inkForPiece: () => null };
@@ -57,3 +71,45 @@ const ok = move.p90 <= 2 && penUp.p90 <= 5 && erase.p90 <= 4;
 console.log(`Targets: move batch ≤ 2 ms (p90 ${formatMs(move.p90)}), pen-up ≤ 5 ms (p90 ${formatMs(penUp.p90)}), eraseAt ≤ 4 ms (p90 ${formatMs(erase.p90)}): ${ok ? 'met' : 'NOT MET'}`);
 b.engine.dispose();
 b.sync.stop();
+
+// The first paint of brush-2 strokes against perfect-freehand, in turns.
+// The renderer imports fonts through the bundler: stubbed here.
+register('./asset-stub.mjs', import.meta.url);
+const { drawObjects } = await import('@moravine/classroom-kit/board/render/objects');
+const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
+execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
+const rt = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(`${pkg}dist/board_core.wasm`)))!;
+setPenRuntime(() => rt);
+const sink = benchSink();
+const dc: DrawContext = { ctx: sink as unknown as CanvasRenderingContext2D, scale: 1.2, palette: INK_FALLBACK, images: () => null };
+const page = pageStrokes(160);
+function firstPaint(name: string, strokes: readonly PageStroke[]) {
+  const objects = brushObjects(rt, strokes);
+  const input = freehandInput(strokes);
+  let pool: BObject[][] = [];
+  let next = 0;
+  let chars = 0;
+  return ratioRounds(
+    `${name} (${strokes.length} strokes, ${strokes.reduce((n, s) => n + s.points.length / 2, 0)} points)`,
+    () => drawObjects(dc, pool[next++]!),
+    () =>
+      freehandPaint(input, (path) => {
+        chars += path.length;
+        sink.fill();
+      }),
+    {
+      prepare: (calls) => {
+        pool = Array.from({ length: calls }, () => freshCopies(objects));
+        next = 0;
+      },
+      sampleMs: 10,
+      samples: 8,
+      rounds: 5,
+    },
+  );
+}
+const paints = [
+  firstPaint('a page of strokes', page),
+  ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind))),
+];
+printRatios('first paint of brush-2 strokes (shapes from the core, outlines, fills) over perfect-freehand (getStroke, path data, fill): target ≤ 1.2', 'freehand', paints, 1.2);

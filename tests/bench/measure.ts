@@ -127,3 +127,70 @@ export function printTable(title: string, rows: readonly Timing[]): void {
   }
   if (sink === Symbol.for('never')) console.log('');
 }
+
+export interface Ratio {
+  name: string;
+  ours: Timing;
+  ref: Timing;
+  /** Our median over the reference's, one per round. */
+  ratios: number[];
+}
+
+export interface RatioOptions extends Options {
+  rounds?: number;
+  /** Called, untimed, before each timed sample with the number of calls it will make (fresh inputs for a first paint). */
+  prepare?: (calls: number) => void;
+}
+
+/**
+ * Times our way against a reference in rounds; within a round the samples
+ * of the two are taken in turn, so that a busy machine slows both alike,
+ * and the round gives one ratio of medians.
+ */
+export function ratioRounds(name: string, ours: () => unknown, ref: () => unknown, o: RatioOptions = {}): Ratio {
+  const prepare = o.prepare ?? (() => {});
+  const sampleMs = o.sampleMs ?? 5;
+  const warm = (fn: () => unknown): number => {
+    let calls = 0;
+    const t0 = performance.now();
+    while (performance.now() - t0 < (o.warmupMs ?? 400)) {
+      prepare(1);
+      sink = fn();
+      calls += 1;
+    }
+    return Math.max(1, Math.round((calls * sampleMs) / (o.warmupMs ?? 400)));
+  };
+  const batchA = warm(ours);
+  const batchB = warm(ref);
+  const timed = (fn: () => unknown, batch: number): number => {
+    prepare(batch);
+    return sample(fn, batch);
+  };
+  const all: [number[], number[]] = [[], []];
+  const ratios: number[] = [];
+  for (let r = 0; r < (o.rounds ?? 5); r++) {
+    const ta: number[] = [];
+    const tb: number[] = [];
+    for (let s = 0; s < (o.samples ?? 20); s++) {
+      ta.push(timed(ours, batchA));
+      tb.push(timed(ref, batchB));
+    }
+    ratios.push(summary('', ta, batchA).median / summary('', tb, batchB).median);
+    all[0].push(...ta);
+    all[1].push(...tb);
+  }
+  return { name, ours: summary(name, all[0], batchA), ref: summary(name, all[1], batchB), ratios };
+}
+
+/** Each row: our median and the reference's over all rounds, and the range of the rounds' ratios. */
+export function printRatios(title: string, refName: string, rows: readonly Ratio[], target?: number): void {
+  const width = Math.max(...rows.map((r) => r.name.length), 4);
+  console.log(`\n${title}`);
+  console.log(`${'what'.padEnd(width)}  ${'ours'.padStart(10)}  ${refName.padStart(12)}  ratio (min–max of ${rows[0]?.ratios.length ?? 0} rounds)`);
+  for (const r of rows) {
+    const lo = Math.min(...r.ratios);
+    const hi = Math.max(...r.ratios);
+    const verdict = target === undefined ? '' : hi <= target ? '  ok' : lo <= target ? '  (within only in some rounds)' : '  OVER';
+    console.log(`${r.name.padEnd(width)}  ${formatMs(r.ours.median).padStart(10)}  ${formatMs(r.ref.median).padStart(12)}  ${lo.toFixed(2)}–${hi.toFixed(2)}×${verdict}`);
+  }
+}

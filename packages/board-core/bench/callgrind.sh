@@ -6,7 +6,7 @@ set -euo pipefail
 bench="${1:?build dir}/board-core/board_brush_bench"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-for row in "bc::pen_shape*|PenShape/1000" "bc::pen_shape*|PenShape/3000" "bc::outline_v1*|OutlineV1" "bc::pen_ink*|PenInk"; do
+for row in "bc::pen_shape*|PenShape/1000" "bc::pen_shape*|PenShape/3000" "bc::outline_v1(*|OutlineV1" "bc::outline_v1(*|OutlineMouse" "bc::pen_ink*|PenInk"; do
   fn="${row%%|*}"
   name="${row#*|}"
   valgrind --tool=callgrind --toggle-collect="$fn" --callgrind-out-file="$out/cg" \

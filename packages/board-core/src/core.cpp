@@ -62,16 +62,20 @@ std::uint32_t call(std::uint32_t handle, std::uint32_t op, const std::uint8_t* i
 
 std::uint32_t outline(std::uint32_t brush, double size, const float* points, std::size_t count) {
   std::uint32_t unknown = brush >= 2 ? kUnknownBrush : 0;
-  std::vector<float> pts(points, points + (count & ~static_cast<std::size_t>(1)));
+  count &= ~static_cast<std::size_t>(1);
   auto& o = out();
   o.clear();
-  for (float& v : pts) {
+  // The clamped points, in a buffer kept between calls.
+  static std::vector<float> pts;
+  if (pts.size() < count) pts.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    float v = points[i];
     if (!(v - v == 0)) return unknown;
-    v = static_cast<float>(clamp_coord(v));
+    pts[i] = static_cast<float>(clamp_coord(v));
   }
   // Non-finite counts as 0 (outline_v1), and so does a negative size.
   if (std::isfinite(size)) size = clamp_size(size);
-  std::vector<float> poly = outline_v1(pts, size, unknown != 0);
+  std::span<const float> poly = outline_v1_view(pts.data(), count / 2, size, unknown != 0);
   o.resize(poly.size() * sizeof(float));
   if (!poly.empty()) std::memcpy(o.data(), poly.data(), o.size());
   return static_cast<std::uint32_t>(poly.size()) | unknown;

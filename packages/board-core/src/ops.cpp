@@ -26,7 +26,7 @@ constexpr Entry kOps[] = {
     {XF_UPDATE, op_xf_update},     {XF_END, op_xf_end},         {XF_APPLY, op_xf_apply},
     {IC_BEGIN, op_ic_begin},       {IC_PUSH, op_ic_push},       {IC_TICK, op_ic_tick},
     {IC_END, op_ic_end},           {IC_CANCEL, op_ic_cancel},   {PEN_INK, op_pen_ink},
-    {PEN_PIECE, op_pen_piece},     {PEN_SHAPE, op_pen_shape},
+    {PEN_PIECE, op_pen_piece},     {PEN_SHAPE, op_pen_shape},   {PEN_SHAPES, op_pen_shapes},
 };
 
 }  // namespace

@@ -54,6 +54,7 @@ enum Op : std::uint32_t {
   PEN_INK = 100,
   PEN_PIECE = 101,
   PEN_SHAPE = 102,
+  PEN_SHAPES = 103,
 };
 
 // False for an unknown op or a malformed request; the reply is in w.

@@ -58,5 +58,6 @@ bool op_ic_cancel(State&, Reader&, Writer&);
 bool op_pen_ink(State&, Reader&, Writer&);
 bool op_pen_piece(State&, Reader&, Writer&);
 bool op_pen_shape(State&, Reader&, Writer&);
+bool op_pen_shapes(State&, Reader&, Writer&);
 
 }  // namespace bc

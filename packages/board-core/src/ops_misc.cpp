@@ -1,4 +1,4 @@
-// Small services, the integer transform, the ink conditioner and the pen ops.
+// Small services, the integer transform and the ink conditioner.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -6,7 +6,6 @@
 #include "core.hpp"
 #include "intxf.hpp"
 #include "ops_impl.hpp"
-#include "brush/brush.hpp"
 #include "records.hpp"
 #include "services.hpp"
 
@@ -176,42 +175,6 @@ bool op_ic_end(State& s, Reader& r, Writer& w) {
 bool op_ic_cancel(State& s, Reader& r, Writer&) {
   if (!r.done()) return false;
   s.ic.cancel();
-  return true;
-}
-
-bool op_pen_ink(State&, Reader& r, Writer& w) {
-  std::vector<float> points = read_points(r);
-  std::vector<double> times = read_finite_f64s(r);
-  bool finished = r.boolean();
-  if (!r.done()) return false;
-  w.blob(pen_ink(points, times, finished));
-  return true;
-}
-
-bool op_pen_piece(State&, Reader& r, Writer& w) {
-  std::vector<float> whole = read_points(r);
-  std::vector<std::uint8_t> ink = r.blob();
-  std::vector<float> piece = read_points(r);
-  if (!r.done()) return false;
-  w.blob(piece_ink(whole, ink, piece));
-  return true;
-}
-
-bool op_pen_shape(State&, Reader& r, Writer& w) {
-  std::vector<float> points = read_points(r);
-  std::vector<std::uint8_t> ink = r.blob();
-  if (!r.done()) return false;
-  std::optional<InkShape> shape = pen_shape(points, ink);
-  if (!shape) return false;
-  const InkShape& sh = *shape;
-  w.f32s(sh.points);
-  w.f64s(sh.body);
-  w.f64s(sh.taper);
-  w.f64s(sh.alpha);
-  w.u32(sh.tail);
-  w.f64s(sh.src);
-  w.f64(sh.settled);
-  w.f64s(sh.stops);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "wire.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -105,6 +106,17 @@ std::vector<std::uint8_t> Reader::blob() {
   return v;
 }
 
+const std::uint8_t* Reader::array(std::size_t width, std::uint32_t& n) {
+  n = count(width);
+  if (!ok_) {
+    n = 0;
+    return nullptr;
+  }
+  const std::uint8_t* at = data_ + pos_;
+  pos_ += static_cast<std::size_t>(n) * width;
+  return at;
+}
+
 std::vector<std::string> Reader::strs() {
   // Each string takes at least its 4-byte length.
   std::uint32_t n = count(4);
@@ -114,53 +126,90 @@ std::vector<std::string> Reader::strs() {
   return v;
 }
 
-void Writer::u32(std::uint32_t v) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-  out_.insert(out_.end(), b, b + 4);
+namespace {
+
+// Little-endian: one store where the machine is little-endian (the module
+// and every native build here), byte by byte elsewhere.
+void put32(std::uint8_t* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
 }
 
-void Writer::f32(float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  u32(bits);
+std::uint32_t bits32(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
 }
 
-void Writer::f64(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  u32(static_cast<std::uint32_t>(bits));
-  u32(static_cast<std::uint32_t>(bits >> 32));
+void put64(std::uint8_t* p, double v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    std::uint64_t b;
+    std::memcpy(&b, &v, 8);
+    put32(p, static_cast<std::uint32_t>(b));
+    put32(p + 4, static_cast<std::uint32_t>(b >> 32));
+  }
 }
+
+}  // namespace
+
+std::uint8_t* Writer::grow(std::size_t n) {
+  std::size_t at = out_.size();
+  out_.resize(at + n);
+  return out_.data() + at;
+}
+
+void Writer::u32(std::uint32_t v) { put32(grow(4), v); }
+
+void Writer::f32(float v) { put32(grow(4), bits32(v)); }
+
+void Writer::f64(double v) { put64(grow(8), v); }
 
 void Writer::str(std::string_view s) {
-  u32(static_cast<std::uint32_t>(s.size()));
-  out_.insert(out_.end(), s.begin(), s.end());
+  std::uint8_t* p = grow(4 + s.size());
+  put32(p, static_cast<std::uint32_t>(s.size()));
+  if (!s.empty()) std::memcpy(p + 4, s.data(), s.size());
 }
 
 void Writer::i32s(const std::vector<std::int32_t>& v) {
-  u32(static_cast<std::uint32_t>(v.size()));
-  for (auto x : v) i32(x);
+  std::uint8_t* p = grow(4 + 4 * v.size());
+  put32(p, static_cast<std::uint32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) put32(p + 4 + 4 * i, static_cast<std::uint32_t>(v[i]));
 }
 
 void Writer::u32s(const std::vector<std::uint32_t>& v) {
-  u32(static_cast<std::uint32_t>(v.size()));
-  for (auto x : v) u32(x);
+  std::uint8_t* p = grow(4 + 4 * v.size());
+  put32(p, static_cast<std::uint32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) put32(p + 4 + 4 * i, v[i]);
 }
 
-void Writer::f32s(const std::vector<float>& v) {
-  u32(static_cast<std::uint32_t>(v.size()));
-  for (auto x : v) f32(x);
+void Writer::u32_at(std::size_t at, std::uint32_t v) { put32(out_.data() + at, v); }
+
+void Writer::f32s(const float* v, std::size_t n) {
+  std::uint8_t* p = grow(4 + 4 * n);
+  put32(p, static_cast<std::uint32_t>(n));
+  for (std::size_t i = 0; i < n; ++i) put32(p + 4 + 4 * i, bits32(v[i]));
 }
+
+void Writer::f32s(const std::vector<float>& v) { f32s(v.data(), v.size()); }
 
 void Writer::f64s(const std::vector<double>& v) {
-  u32(static_cast<std::uint32_t>(v.size()));
-  for (auto x : v) f64(x);
+  std::uint8_t* p = grow(4 + 8 * v.size());
+  put32(p, static_cast<std::uint32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) put64(p + 4 + 8 * i, v[i]);
 }
 
 void Writer::blob(const std::vector<std::uint8_t>& v) {
-  u32(static_cast<std::uint32_t>(v.size()));
-  out_.insert(out_.end(), v.begin(), v.end());
+  std::uint8_t* p = grow(4 + v.size());
+  put32(p, static_cast<std::uint32_t>(v.size()));
+  if (!v.empty()) std::memcpy(p + 4, v.data(), v.size());
 }
 
 void Writer::strs(const std::vector<std::string>& v) {

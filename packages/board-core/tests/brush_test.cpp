@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brush/brush.hpp"
+#include "brush/hypot.hpp"
 
 namespace {
 
@@ -164,6 +165,28 @@ double dist_to_polyline(double x, double y, const std::vector<float>& p) {
     best = std::min(best, std::hypot(ax + dx * t - x, ay + dy * t - y));
   }
   return best;
+}
+
+TEST(Outline, ItsHypotIsTheLibraryHypotWithinAnUlpAndExactAtTheEdges) {
+  // Native C libraries differ in the last bit (the module's is the
+  // reference: the kit's golden outlines hold it to it), never by more.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> near(-4000, 4000), tiny(-1e-3, 1e-3);
+  for (int i = 0; i < 200000; ++i) {
+    double x = i % 2 ? near(rng) : tiny(rng), y = near(rng);
+    double a = bc::hypot_exact(x, y), b = std::hypot(x, y);
+    ASSERT_LE(std::fabs(a - b), std::nextafter(b, INFINITY) - b) << x << " " << y;
+  }
+  struct Case {
+    double x, y, want;
+  };
+  const Case cases[] = {
+      {0, 0, 0},           {-0.0, 0, 0},     {3, 4, 5},           {-3, -4, 5},
+      {INFINITY, NAN, INFINITY}, {NAN, -INFINITY, INFINITY}, {1e308, 1e308, 1.4142135623730951e308},
+      {5e-324, 0, 5e-324}, {1e200, 1, 1e200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bc::hypot_exact(c.x, c.y), c.want) << c.x << " " << c.y;
+  EXPECT_TRUE(std::isnan(bc::hypot_exact(NAN, 1)));
 }
 
 TEST(Outline, IsClosedAndFiniteForRandomStrokes) {

@@ -47,19 +47,23 @@ class Fitter {
       out_.push_back({d_[first], add(d_[first], mul(t1, dist)), add(d_[last], mul(t2, dist)), d_[last]});
       return;
     }
-    std::vector<double> u = chord_params(first, last);
+    // The parameters and the curve's points at them, in buffers kept
+    // between fits (a split fits its halves after this one is done with them).
+    double* u = sized(u_, n);
+    Vec* at = sized(at_, n);
+    chord_params(first, last, u);
     Cubic c = generate(first, last, u, t1, t2);
     std::size_t split = 0;
-    double err = max_error(first, last, c, u, split);
+    double err = max_error(first, last, c, u, at, split);
     if (err < lim_.accept) {
       out_.push_back(c);
       return;
     }
     if (err < lim_.improve) {
       for (int i = 0; i < lim_.newton; ++i) {
-        reparameterise(first, c, u);
+        reparameterise(first, c, u, at, n);
         c = generate(first, last, u, t1, t2);
-        err = max_error(first, last, c, u, split);
+        err = max_error(first, last, c, u, at, split);
         if (err < lim_.accept) {
           out_.push_back(c);
           return;
@@ -73,20 +77,27 @@ class Fitter {
   }
 
  private:
-  std::vector<double> chord_params(std::size_t first, std::size_t last) const {
-    std::vector<double> u(last - first + 1, 0);
-    for (std::size_t i = first + 1; i <= last; ++i) u[i - first] = u[i - first - 1] + len(sub(d_[i], d_[i - 1]));
-    double total = u.back();
-    for (double& v : u) v = total > 0 ? v / total : 0;
-    if (total <= 0)
-      for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<double>(i) / static_cast<double>(u.size() - 1);
-    return u;
+  template <typename T>
+  static T* sized(std::vector<T>& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+    return v.data();
   }
 
-  Cubic generate(std::size_t first, std::size_t last, const std::vector<double>& u, Vec t1, Vec t2) const {
+  void chord_params(std::size_t first, std::size_t last, double* u) const {
+    std::size_t n = last - first + 1;
+    u[0] = 0;
+    for (std::size_t i = first + 1; i <= last; ++i) u[i - first] = u[i - first - 1] + len(sub(d_[i], d_[i - 1]));
+    double total = u[n - 1];
+    for (std::size_t i = 0; i < n; ++i) u[i] = total > 0 ? u[i] / total : 0;
+    if (total <= 0)
+      for (std::size_t i = 0; i < n; ++i) u[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+  }
+
+  Cubic generate(std::size_t first, std::size_t last, const double* u, Vec t1, Vec t2) const {
+    std::size_t n = last - first + 1;
     Vec p0 = d_[first], p3 = d_[last];
     double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
-    for (std::size_t i = 0; i < u.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       double t = u[i];
       Vec a0 = mul(t1, b1(t)), a1 = mul(t2, b2(t));
       c00 += dot(a0, a0);
@@ -109,12 +120,19 @@ class Fitter {
     return {p0, add(p0, mul(t1, al)), add(p3, mul(t2, ar)), p3};
   }
 
-  double max_error(std::size_t first, std::size_t last, const Cubic& c, const std::vector<double>& u,
-                   std::size_t& split) const {
+  // The largest distance of an inner sample from the curve at its
+  // parameter; the curve's points at the parameters go to `at`, all of
+  // them, for the Newton step that may follow.
+  double max_error(std::size_t first, std::size_t last, const Cubic& c, const double* u, Vec* at, std::size_t& split) const {
     double worst = 0;
     split = first + (last - first) / 2;
+    std::size_t n = last - first + 1;
+    at[0] = bezier_at(c, u[0]);
+    at[n - 1] = bezier_at(c, u[n - 1]);
     for (std::size_t i = first + 1; i < last; ++i) {
-      double e = len(sub(bezier_at(c, u[i - first]), d_[i]));
+      Vec q = bezier_at(c, u[i - first]);
+      at[i - first] = q;
+      double e = len(sub(q, d_[i]));
       if (e > worst) {
         worst = e;
         split = i;
@@ -123,10 +141,11 @@ class Fitter {
     return worst;
   }
 
-  // One Newton step per parameter towards the nearest point of the curve.
-  void reparameterise(std::size_t first, const Cubic& c, std::vector<double>& u) const {
-    for (std::size_t i = 0; i < u.size(); ++i) {
-      Vec q = sub(bezier_at(c, u[i]), d_[first + i]);
+  // One Newton step per parameter towards the nearest point of the curve
+  // (`at` holds the curve's points at the parameters).
+  void reparameterise(std::size_t first, const Cubic& c, double* u, const Vec* at, std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      Vec q = sub(at[i], d_[first + i]);
       Vec q1 = d1_at(c, u[i]), q2 = d2_at(c, u[i]);
       double num = dot(q, q1);
       double den = dot(q1, q1) + dot(q, q2);
@@ -137,6 +156,8 @@ class Fitter {
   const Vec* d_;
   const FitLimits& lim_;
   std::vector<Cubic>& out_;
+  std::vector<double> u_;
+  std::vector<Vec> at_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace bc {
@@ -18,5 +19,10 @@ std::vector<float> outline_polygon(const float* points, std::size_t n, const std
 // bc_outline: brush 0 or 1 uses the v1 radii, any other brush the constant
 // radius size/2. A non-finite size counts as 0.
 std::vector<float> outline_v1(const std::vector<float>& points, double size, bool constant);
+
+// The same outline in a buffer that is reused (the brush runs on one
+// thread, as the module does): valid until the
+// next outline. n points are read from points.
+std::span<const float> outline_v1_view(const float* points, std::size_t n, double size, bool constant);
 
 }  // namespace bc

@@ -44,26 +44,55 @@ class Gauss {
   Gauss(double sigma, double reach) : sigma_(sigma) {
     std::size_t n = saturate<std::size_t>(std::ceil(reach * kPerUnit)) + 2;
     table_.resize(n);
+    step_.resize(n - 1);
     limit_ = static_cast<double>(n - 1);
     for (std::size_t i = 0; i < n; ++i) {
       double d = static_cast<double>(i) / kPerUnit;
       table_[i] = std::exp(-d * d / (2 * sigma * sigma));
     }
+    for (std::size_t i = 0; i + 1 < n; ++i) step_[i] = table_[i + 1] - table_[i];
   }
   double operator()(double d) const {
     double x = std::fabs(d) * kPerUnit;
-    if (!(x < limit_)) return std::exp(-d * d / (2 * sigma_ * sigma_));
-    std::size_t i = saturate<std::size_t>(x);
+    if (!(x < limit_)) return beyond(d);
+    // 0 ≤ x < limit here: the entry is within the table.
+    auto i = static_cast<std::uint32_t>(x);
     double t = x - static_cast<double>(i);
-    return table_[i] + (table_[i + 1] - table_[i]) * t;
+    return table_[i] + step_[i] * t;
   }
 
  private:
+  // Beyond the table (never within the smoothing windows): out of line, so
+  // that the loops it sits in stay small.
+  [[gnu::noinline]] double beyond(double d) const { return std::exp(-d * d / (2 * sigma_ * sigma_)); }
+
   static constexpr double kPerUnit = 32;
   double sigma_;
   double limit_ = 0;
-  std::vector<double> table_;
+  std::vector<double> table_, step_;  // step_[i] = table_[i + 1] − table_[i]
 };
+
+// Two sums over windows [a0, a1) and [b0, b1) of one sequence in one pass:
+// each window is summed in ascending order, as it would be alone, but where
+// they overlap both run in the same loop (range_a and range_b add a stretch
+// of one window, both(j) one element to each). A sum is a chain of
+// additions that waits on itself; two chains side by side run twice as fast.
+template <typename RangeA, typename RangeB, typename Both>
+void two_windows(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1, RangeA range_a, RangeB range_b,
+                 Both both) {
+  std::size_t lo = std::max(a0, b0), hi = std::min(a1, b1);
+  if (lo >= hi) {
+    range_a(a0, a1);
+    range_b(b0, b1);
+    return;
+  }
+  range_a(a0, lo);
+  range_b(b0, lo);
+  for (std::size_t j = lo; j < hi; ++j) both(j);
+  range_a(hi, a1);
+  range_b(hi, b1);
+}
+
 Vec lerp(Vec a, Vec b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 Vec unit(Vec a) {
   double l = std::sqrt(a.x * a.x + a.y * a.y);
@@ -86,6 +115,30 @@ double interp(const std::vector<double>& xs, const std::vector<double>& ys, doub
   double t = span > 0 ? (x - xs[lo]) / span : 0;
   return ys[lo] + (ys[hi] - ys[lo]) * t;
 }
+
+// interp over xs[0..n) and ys[0..n) for positions that mostly rise: the
+// search goes on from where the last one ended (the same answer as interp).
+class RisingInterp {
+ public:
+  RisingInterp(const double* xs, const double* ys, std::size_t n) : xs_(xs), ys_(ys), n_(n) {}
+  double operator()(double x) {
+    if (x <= xs_[0]) return ys_[0];
+    if (x >= xs_[n_ - 1]) return ys_[n_ - 1];
+    // The first xs above x, as upper_bound finds it.
+    while (xs_[hi_] <= x) ++hi_;
+    while (hi_ > 1 && xs_[hi_ - 1] > x) --hi_;
+    std::size_t lo = hi_ - 1;
+    double span = xs_[hi_] - xs_[lo];
+    double t = span > 0 ? (x - xs_[lo]) / span : 0;
+    return ys_[lo] + (ys_[hi_] - ys_[lo]) * t;
+  }
+
+ private:
+  const double* xs_;
+  const double* ys_;
+  std::size_t n_;
+  std::size_t hi_ = 1;
+};
 
 std::vector<double> turns(const std::vector<Vec>& p, const std::vector<double>& s) {
   std::size_t n = p.size();
@@ -175,30 +228,86 @@ Curve centre_line(const std::vector<Vec>& P, const std::vector<bool>& corner) {
   return c;
 }
 
-// Gaussian smoothing over arc: each value becomes the weighted mean of the
+// The body's Gaussian over arc: each value becomes the weighted mean of the
 // values within min(reach, arc to either end), so both ends stay fixed.
-template <typename T, typename Weight>
-std::vector<T> smooth(const std::vector<T>& v, const std::vector<double>& s, double reach, Weight weight) {
-  std::size_t n = v.size();
-  std::vector<T> out(v);
-  double total = s.back();
-  std::size_t lo = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    double w = std::min({reach, s[i] - s[0], total - s[i]});
-    if (!(w > 0)) continue;
-    while (s[i] - s[lo] > w) ++lo;
-    while (lo > 0 && s[i] - s[lo - 1] <= w) --lo;
-    T acc{};
-    double sum = 0;
-    for (std::size_t j = lo; j < n && s[j] - s[i] <= w; ++j) {
-      double g = weight(i, j);
-      acc = acc + v[j] * g;
+// Neighbouring values go in pairs (two_windows).
+class BodySmoothing {
+ public:
+  BodySmoothing(const std::vector<double>& v, const std::vector<double>& s) : v_(v), s_(s), total_(s.back()) {}
+
+  std::vector<double> run() {
+    std::size_t n = v_.size();
+    std::vector<double> out(v_);
+    for (std::size_t i = 0; i < n; ++i) {
+      Sum a{i}, b{i + 1};
+      if (!window(a)) continue;
+      if (i + 1 < n && window(b)) {
+        two_windows(
+            a.lo, a.hi, b.lo, b.hi, [&](std::size_t j0, std::size_t j1) { add(a, j0, j1); },
+            [&](std::size_t j0, std::size_t j1) { add(b, j0, j1); },
+            [&](std::size_t j) {
+              const double sj = s_[j], vj = v_[j];
+              double ga = gauss_(a.si - sj), gb = gauss_(b.si - sj);
+              a.acc = a.acc + vj * ga;
+              a.sum += ga;
+              b.acc = b.acc + vj * gb;
+              b.sum += gb;
+            });
+        out[i] = a.acc / a.sum;
+        out[i + 1] = b.acc / b.sum;
+        ++i;
+        continue;
+      }
+      add(a, a.lo, a.hi);
+      out[i] = a.acc / a.sum;
+    }
+    return out;
+  }
+
+ private:
+  struct Sum {
+    std::size_t i, lo = 0, hi = 0;
+    double si = 0, acc = 0, sum = 0;
+  };
+
+  // The window of value i: from the first j with s[i] − s[j] ≤ w to the
+  // first j after i with s[j] − s[i] > w, found from the last window on.
+  [[gnu::noinline]] bool window(Sum& m) {
+    const std::vector<double>& s = s_;
+    std::size_t i = m.i;
+    double w = std::min({kBodyReach, s[i] - s[0], total_ - s[i]});
+    if (!(w > 0)) return false;
+    while (s[i] - s[lo_] > w) ++lo_;
+    while (lo_ > 0 && s[i] - s[lo_ - 1] <= w) --lo_;
+    if (hi_ < lo_) hi_ = lo_;
+    while (hi_ < s.size() && s[hi_] - s[i] <= w) ++hi_;
+    while (hi_ > lo_ && s[hi_ - 1] - s[i] > w) --hi_;
+    m.lo = lo_;
+    m.hi = hi_;
+    m.si = s[i];
+    return true;
+  }
+
+  // Values j0..j1 into one sum, in order.
+  [[gnu::noinline]] void add(Sum& m, std::size_t j0, std::size_t j1) const {
+    double acc = m.acc, sum = m.sum;
+    for (std::size_t j = j0; j < j1; ++j) {
+      double g = gauss_(m.si - s_[j]);
+      acc = acc + v_[j] * g;
       sum += g;
     }
-    out[i] = acc / sum;
+    m.acc = acc;
+    m.sum = sum;
   }
-  return out;
-}
+
+  static const Gauss gauss_;
+  const std::vector<double>& v_;
+  const std::vector<double>& s_;
+  double total_;
+  std::size_t lo_ = 0, hi_ = 0;
+};
+
+const Gauss BodySmoothing::gauss_(kBodySigma, kBodyReach);
 
 // Resampled every 0.7 units of arc; the last sample is the piece's end.
 std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t b, const std::vector<double>& s,
@@ -206,6 +315,10 @@ std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t 
   double total = s.back();
   std::vector<Vec> out;
   sa.clear();
+  // The arc is bounded before this runs: so is the count.
+  std::size_t expect = count_of(total / kSampleStep + 2, std::size_t{1} << 20);
+  out.reserve(expect);
+  sa.reserve(expect);
   std::size_t seg = a;
   for (std::size_t k = 0;; ++k) {
     double at = kSampleStep * static_cast<double>(k);
@@ -225,37 +338,124 @@ std::vector<Vec> resample(const std::vector<Vec>& p, std::size_t a, std::size_t 
 // The Gaussian of the resampled line (σ = 3 over min(9, arc to either
 // end)). The samples lie 0.7 apart but for the last one, so the weights of
 // the others go by their distance in samples.
-void smooth_line(std::vector<Vec>& p, const std::vector<double>& sa) {
-  static const std::vector<double> by_step = [] {
-    std::vector<double> t;
-    for (int k = 0; k * kSampleStep <= kLineReach + kSampleStep; ++k) {
-      double d = k * kSampleStep;
-      t.push_back(std::exp(-d * d / (2 * kLineSigma * kLineSigma)));
+class LineSmoothing {
+ public:
+  LineSmoothing(const std::vector<Vec>& p, const std::vector<double>& sa, std::vector<Vec>& out)
+      : p_(p), sa_(sa), out_(out), last_(p.size() - 1), total_(sa[last_]) {}
+
+  // In pairs, as two_windows sums them: most pairs are two whole windows
+  // one sample apart, and that loop is written out.
+  void run() {
+    const std::vector<Vec>& p = p_;
+    for (std::size_t i = 1; i < last_; i += 2) {
+      Sum a = window(i);
+      if (i + 1 >= last_) {
+        add(a, a.a, a.b);
+        finish(a);
+        continue;
+      }
+      Sum b = window(i + 1);
+      if (a.whole && b.whole && b.a == a.a + 1 && b.b == a.b + 1) {
+        const double* ga = kW.sym + kSym - a.i + a.a;  // ga[j - a.a]: the weight of sample j for i
+        const double* gb = ga - 1;                     // and for i + 1
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        ax += p[a.a].x * ga[0];
+        ay += p[a.a].y * ga[0];
+        for (std::size_t j = a.a + 1; j < a.b; ++j) {
+          double px = p[j].x, py = p[j].y, wa = ga[j - a.a], wb = gb[j - a.a];
+          ax += px * wa;
+          ay += py * wa;
+          bx += px * wb;
+          by += py * wb;
+        }
+        double wb = gb[a.b - a.a];
+        bx += p[a.b].x * wb;
+        by += p[a.b].y * wb;
+        a.x = ax;
+        a.y = ay;
+        b.x = bx;
+        b.y = by;
+      } else {
+        // Near the ends: one after the other.
+        add(a, a.a, a.b);
+        add(b, b.a, b.b);
+      }
+      finish(a);
+      finish(b);
     }
-    return t;
-  }();
-  static const Gauss gauss(kLineSigma, kLineReach);
-  std::size_t last = p.size() - 1;
-  double total = sa[last];
-  std::vector<Vec> out(p);
-  for (std::size_t i = 1; i < last; ++i) {
-    double w = std::min({kLineReach, sa[i], total - sa[i]});
-    std::size_t k = std::min(saturate<std::size_t>(w / kSampleStep + 1e-9), i);
-    double ax = 0, ay = 0, sum = 0;
-    for (std::size_t j = i - k; j <= i + k && j < last; ++j) {
-      double g = by_step[j > i ? j - i : i - j];
-      ax += p[j].x * g;
-      ay += p[j].y * g;
-      sum += g;
-    }
-    if (total - sa[i] <= w) {
-      double g = gauss(total - sa[i]);
-      ax += p[last].x * g;
-      ay += p[last].y * g;
-      sum += g;
-    }
-    out[i] = {ax / sum, ay / sum};
   }
+
+ private:
+  static constexpr std::size_t kSym = 13;
+  struct Weights {
+    double by_step[kSym + 1];  // exp(−d²/2σ²) at d = 0.7·k
+    // The sum of a whole window's weights, k samples either side, added up
+    // in the order the window adds them (so it is the same number).
+    double by_window[kSym + 1];
+    double sym[2 * kSym + 1];  // by_step by signed distance: sym[kSym + d]
+    Weights() {
+      for (std::size_t k = 0; k <= kSym; ++k) {
+        double d = static_cast<double>(k) * kSampleStep;
+        by_step[k] = std::exp(-d * d / (2 * kLineSigma * kLineSigma));
+      }
+      for (std::size_t k = 0; k <= kSym; ++k) {
+        double sum = 0;
+        for (std::size_t j = 0; j <= 2 * k; ++j) sum += by_step[j > k ? j - k : k - j];
+        by_window[k] = sum;
+      }
+      for (std::size_t d = 0; d <= kSym; ++d) sym[kSym + d] = sym[kSym - d] = by_step[d];
+    }
+  };
+  static const Weights kW;
+  static const Gauss gauss_;
+
+  struct Sum {
+    std::size_t i, a, b;  // the sample and its window [a, b) of samples before the last
+    double w, x = 0, y = 0, sum = 0;
+    bool whole;           // the window is not cut by the last sample: its weights sum to by_window
+  };
+
+  [[gnu::noinline]] Sum window(std::size_t i) const {
+    double w = std::min({kLineReach, sa_[i], total_ - sa_[i]});
+    std::size_t k = std::min(saturate<std::size_t>(w / kSampleStep + 1e-9), i);
+    bool whole = i + k + 1 <= last_ && k <= kSym;
+    return Sum{i, i - k, std::min(i + k + 1, last_), w, 0, 0, whole ? kW.by_window[k] : 0, whole};
+  }
+
+  // Samples j0..j1 into one sum, in order.
+  [[gnu::noinline]] void add(Sum& m, std::size_t j0, std::size_t j1) const {
+    for (std::size_t j = j0; j < j1; ++j) {
+      double g = kW.sym[kSym + j - m.i];
+      m.x += p_[j].x * g;
+      m.y += p_[j].y * g;
+      if (!m.whole) m.sum += g;
+    }
+  }
+
+  // The last sample, beyond the 0.7 spacing, by its own distance.
+  [[gnu::noinline]] void finish(Sum& m) const {
+    if (total_ - sa_[m.i] <= m.w) {
+      double g = gauss_(total_ - sa_[m.i]);
+      m.x += p_[last_].x * g;
+      m.y += p_[last_].y * g;
+      m.sum += g;
+    }
+    out_[m.i] = {m.x / m.sum, m.y / m.sum};
+  }
+
+  const std::vector<Vec>& p_;
+  const std::vector<double>& sa_;
+  std::vector<Vec>& out_;
+  std::size_t last_;
+  double total_;
+};
+
+const LineSmoothing::Weights LineSmoothing::kW;
+const Gauss LineSmoothing::gauss_(kLineSigma, kLineReach);
+
+void smooth_line(std::vector<Vec>& p, const std::vector<double>& sa) {
+  std::vector<Vec> out(p);
+  LineSmoothing(p, sa, out).run();
   p.swap(out);
 }
 
@@ -385,14 +585,13 @@ std::optional<InkShape> pen_shape(const std::vector<float>& points, const std::v
     // settled stays put as the stroke grows.
     double piece_arc = 0;
     Vec at = out.back();
-    std::vector<double> cr_src(cr.src.begin() + static_cast<std::ptrdiff_t>(a),
-                               cr.src.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+    RisingInterp src_at(sc.data(), cr.src.data() + a, b - a + 1);
     last_window_arc = out_arc + pc.last_window;
     for (std::size_t j = 0; j < pc.out.size(); ++j) {
       piece_arc += dist(pc.out[j], at);
       at = pc.out[j];
       out.push_back(pc.out[j]);
-      src.push_back(j + 1 == pc.out.size() ? cr.src[b] : std::max(src.back(), interp(sc, cr_src, piece_arc)));
+      src.push_back(j + 1 == pc.out.size() ? cr.src[b] : std::max(src.back(), src_at(piece_arc)));
     }
     out_arc += piece_arc;
   }
@@ -409,11 +608,7 @@ std::optional<InkShape> pen_shape(const std::vector<float>& points, const std::v
     std::size_t lo = std::min(saturate<std::size_t>(x), n - 2);
     body[i] = f[lo] + (f[lo + 1] - f[lo]) * (x - static_cast<double>(lo));
   }
-  if (N >= 3) {
-    static const Gauss gauss(kBodySigma, kBodyReach);
-    auto weight = [&](std::size_t i, std::size_t j) { return gauss(so[i] - so[j]); };
-    body = smooth(body, so, kBodyReach, weight);
-  }
+  if (N >= 3) body = BodySmoothing(body, so).run();
 
   std::vector<double> taper(N, 1), alpha;
   std::size_t tail = N - 1;

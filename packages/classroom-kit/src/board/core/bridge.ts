@@ -4,6 +4,6 @@
 export { ABI_VERSION, HANDLES, OP, VIEW_ROLES } from './records';
 export type { CondUpdate, CoreFrame, CoreStyle, CoreView, GestureResult, GhostDelta, Obb, OpName, ViewRole, WireView, XfHandle } from './records';
 export { CoreRuntime, decode } from './runtime';
-export type { InkShape, Outline, RuntimeOptions } from './runtime';
+export type { BufferStats, InkShape, Outline, RuntimeOptions, ShapeRequest } from './runtime';
 export { BoardCore, InkConditioner, liveBoardCores } from './board-core';
 export type { CondEnd, CorePerm, CoreStats, OwnBegun, OwnEnded, TickReply, ViewInput, ViewTick, XfBegin, XfHitArgs, XfUpdate } from './board-core';

@@ -7,6 +7,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { xfFromMatrix } from '../transform';
 import { BoardCore, CoreRuntime, OP } from './bridge';
+import { baseFixtures, moreFixtures, type BrushFixture } from './brush-fixtures';
 import { coreModule } from './test-module';
 import { Writer } from './wire';
 
@@ -26,38 +27,7 @@ function fnv(bytes: Uint8Array): string {
 
 const reply = (op: number, w: Writer): Uint8Array => rt.call(handle, op, w.bytes())!;
 
-// Fixtures: a spiral, a zigzag with sharp turns, a V, handwriting, and a
-// fast stroke whose times give it a tail.
-function fixtures(): Record<string, { points: number[]; times: number[] | null }> {
-  const spiral: number[] = [];
-  const zigzag: number[] = [];
-  for (let i = 0; i < 48; i++) {
-    spiral.push(Math.fround(800 + Math.cos(i * 0.3) * (10 + 4 * i)), Math.fround(450 + Math.sin(i * 0.3) * (10 + 4 * i)));
-    zigzag.push(100 + 7 * i, i % 4 < 2 ? 200 : 230);
-  }
-  const vee: number[] = [];
-  for (let i = 0; i <= 20; i++) vee.push(3 * i, 3 * i);
-  for (let i = 1; i <= 20; i++) vee.push(60 + 3 * i, 60 - 3 * i);
-  const writing: number[] = [];
-  for (let i = 0; i < 600; i++) {
-    const t = i * 0.03;
-    writing.push(Math.fround(60 + i * 1.1 + 18 * Math.sin(t * 1.7)), Math.fround(450 + 70 * Math.sin(t) + 25 * Math.cos(t * 2.3)));
-  }
-  const fast: number[] = [];
-  const fastT: number[] = [];
-  for (let s = 0; s <= 300; s += 2) {
-    fast.push(s, Math.fround(20 * Math.sin(s / 50)));
-    fastT.push(s / 2.4);
-  }
-  return {
-    spiral: { points: spiral, times: null },
-    zigzag: { points: zigzag, times: null },
-    vee: { points: vee, times: null },
-    writing: { points: writing, times: writing.map((_, i) => i * 4) },
-    fast: { points: fast, times: fastT },
-    dot: { points: [5, 5], times: null },
-  };
-}
+const fixtures = (): Record<string, BrushFixture> => ({ ...baseFixtures(), ...moreFixtures() });
 
 // Recorded from this module; a change here is a change of what every
 // machine draws and sends, so it must be deliberate.
@@ -68,6 +38,29 @@ const GOLDEN: Record<string, { ink: string; shape: string; outline: string }> = 
   writing: { ink: '43e3a1ff59add703', shape: 'cd8f034c3d8e9c08', outline: 'c114cb7680610012' },
   fast: { ink: 'd68abd1a5d27b148', shape: '5ff476d5410b7843', outline: '0ebe88ece9f19999' },
   dot: { ink: 'd80de9aea7dd5353', shape: 'fbfce3167c61e2c7', outline: '5279f0699aac251b' },
+  'pen zigzag': { ink: 'efba40a6f572987b', shape: 'a2d96acdc9bfa6b7', outline: '90f50cfd67a527fd' },
+  'mouse zigzag 60 px': { ink: '8d914a8186d57f53', shape: '3a3524ccb2415feb', outline: 'e094d19a6e3354a8' },
+  'mouse zigzag 20 px': { ink: '837b4c1c069d32e8', shape: '64d056127d7e9d62', outline: '63026ed56175cbe9' },
+  'mouse zigzag fine': { ink: '00b212961f812a90', shape: 'ebcf07fb979949e9', outline: '81022e1329d8e988' },
+  'trace loops @1': { ink: '576432841085f505', shape: 'eb01ee5d988a673d', outline: '52af116d097c1612' },
+  'trace slow line @1': { ink: '1373ced32b803884', shape: '07eda3265efdc693', outline: 'ef1fd1dc97782156' },
+  'trace corner @1': { ink: '7ebddf4cb08428b4', shape: '2a36fa708d5d5f1d', outline: 'fe84a7f4c33ca1e9' },
+  'trace loops @2': { ink: '44bded331b8f3db5', shape: '62960879eef12571', outline: '95b4ab84fc8ded62' },
+  'trace slow line @2': { ink: '8fb1d0cefabbdb4c', shape: '3f1730a7c42a4497', outline: '49fe5debd12f3057' },
+  'trace corner @2': { ink: 'f8a67807b2a2c989', shape: 'e96a967511de6a6f', outline: '5f972a2e2d7deb3e' },
+  long: { ink: '9c73e9e430a8bac7', shape: '0eb2201a569aee9a', outline: 'b4e3613c4559d32d' },
+  'two points': { ink: '91bf0c6006142c29', shape: '06ab869113a8ca7f', outline: '6486c10e629d32cc' },
+  repeats: { ink: 'f8ede7736298f7e6', shape: 'a358b1982db46c76', outline: '36aa4db93e0f1454' },
+  scribble: { ink: '704b9254fd82ab80', shape: 'd5d564f524bad9a9', outline: '994515507363f3e7' },
+};
+
+// bc_outline at sizes 0.5, 12 and 48 and for brush 2 (constant radius), and
+// PEN_SHAPE with an empty ink and with five bytes spread over the points.
+const GOLDEN_MORE: Record<string, { outlines: string[]; brush2: string; emptyInk: string; spreadInk: string }> = {
+  writing: { outlines: ['8135b63e86ffd465', '719c54608122ec07', 'f801570ab5299cb0'], brush2: '4f192715daa62188', emptyInk: 'f4b6f1c3c3ee2f28', spreadInk: '4fa006171cdf0ac4' },
+  'pen zigzag': { outlines: ['0ed294fcca84dafd', 'ac86a34e4b9300b6', '73be9943b4ccbb3e'], brush2: '854372d3beead652', emptyInk: 'ddb4c14671732b98', spreadInk: '87d468da81f66011' },
+  'trace loops @2': { outlines: ['d5ee775cc6509ac8', '47057365cbd4fe86', 'feff3461632b4b4e'], brush2: 'c34c620f52561905', emptyInk: '604ad043717f88e0', spreadInk: 'b288af51f6db0d43' },
+  'mouse zigzag 20 px': { outlines: ['73e454ed76003c00', '77f942753f00bcad', 'eeed808069da7a2c'], brush2: '21bdad574c63ad2e', emptyInk: '628de38301c3c732', spreadInk: '4b7e75707cdc0bf6' },
 };
 
 describe('golden replies', () => {
@@ -84,6 +77,14 @@ describe('golden replies', () => {
     const outline = rt.outline(1, 4, f.points)!;
     const got = { ink: fnv(ink), shape: fnv(shape), outline: fnv(new Uint8Array(outline.polygon.buffer)) };
     expect(got).toEqual(GOLDEN[name]);
+  });
+
+  it.each(Object.entries(GOLDEN_MORE))('%s: bc_outline by size and brush, PEN_SHAPE by ink length', (name, want) => {
+    const p = fixtures()[name]!.points;
+    const poly = (brush: number, size: number) => fnv(new Uint8Array(rt.outline(brush, size, p)!.polygon.buffer));
+    const shape = (ink: Uint8Array) => fnv(reply(OP.PEN_SHAPE, new Writer().f32s(p).blob(ink)));
+    const got = { outlines: [0.5, 12, 48].map((s) => poly(1, s)), brush2: poly(2, 4), emptyInk: shape(new Uint8Array(0)), spreadInk: shape(new Uint8Array([40, 200, 90, 255, 3])) };
+    expect(got).toEqual(want);
   });
 });
 

@@ -52,6 +52,7 @@ export const OP = {
   PEN_INK: 100,
   PEN_PIECE: 101,
   PEN_SHAPE: 102,
+  PEN_SHAPES: 103,
 } as const;
 
 export type OpName = keyof typeof OP;

@@ -1,9 +1,13 @@
 // One instance of the board core per page: the calls across the boundary,
 // the scratch buffer, and recovery from traps.
 
-import { coreCoord, coreSize, writeCoords } from './limits';
+import { coreCoord, coreSize } from './limits';
+import { MemoryViews, MemWriter, recordBytes } from './memory';
+import { readShape, readShapes, shapesRequestBytes, writeShapesRequest, type InkShape, type ShapeRequest } from './pen-records';
 import { ABI_VERSION, OP } from './records';
-import { Reader, Writer } from './wire';
+import { Reader } from './wire';
+
+export type { InkShape, ShapeRequest } from './pen-records';
 
 interface CoreExports {
   memory: WebAssembly.Memory;
@@ -37,17 +41,6 @@ export interface Outline {
   unknown: boolean;
 }
 
-export interface InkShape {
-  points: Float32Array;
-  body: number[];
-  taper: number[];
-  alpha: number[];
-  tail: number;
-  src: number[];
-  settled: number;
-  stops: number[];
-}
-
 function instantiate(module: WebAssembly.Module): CoreExports {
   const instance = new WebAssembly.Instance(module, {});
   const ex = instance.exports as unknown as CoreExports;
@@ -61,10 +54,24 @@ function nextPow2(n: number): number {
   return p;
 }
 
+/** What the runtime has asked of the module's memory, for tests that look for reuse. */
+export interface BufferStats {
+  /** Buffers obtained from bc_alloc. */
+  allocations: number;
+  /** Times the views of the memory were built: once, then once per growth. */
+  viewBuilds: number;
+  /** Bytes of the module's memory now. */
+  memoryBytes: number;
+}
+
 export class CoreRuntime {
   private ex: CoreExports | null;
   private scratch = 0;
   private scratchCap = 0;
+  private allocations = 0;
+  private readonly views = new MemoryViews();
+  private readonly writer = new MemWriter();
+  private readonly reader = new Reader(new Uint8Array(0));
   private penHandle = 0;
   private penEpoch = -1;
   private traps: number[] = [];
@@ -117,6 +124,10 @@ export class CoreRuntime {
     return this.scratchCap;
   }
 
+  get bufferStats(): BufferStats {
+    return { allocations: this.allocations, viewBuilds: this.views.builds, memoryBytes: this.ex?.memory.buffer.byteLength ?? 0 };
+  }
+
   /** A new handle, or 0 when none can be made. */
   newHandle(): number {
     return this.guard(0, (ex) => ex.bc_core_new() >>> 0);
@@ -130,59 +141,72 @@ export class CoreRuntime {
 
   /** A copy of the reply, or nothing when the call failed. */
   call(handle: number, op: number, request: Uint8Array | null): Uint8Array | undefined {
-    return this.guard(undefined, (ex) => {
+    const ex = this.ex;
+    if (!ex) return undefined;
+    try {
       const len = request?.length ?? 0;
       const addr = len === 0 ? 0 : this.stage(ex, request!);
       const n = ex.bc_call(handle, op, addr, len) >>> 0;
       if (n === FAIL) return undefined;
       const out = ex.bc_out_ptr() >>> 0;
-      return new Uint8Array(ex.memory.buffer, out, n).slice();
-    });
+      return this.views.of(ex.memory).u8.slice(out, out + n);
+    } catch (e) {
+      return this.failed(e, undefined);
+    }
   }
 
   /** The brush outline around a centre line; an odd last value is dropped. */
   outline(brush: number, size: number, points: ArrayLike<number>): Outline | undefined {
-    return this.guard(undefined, (ex) => {
+    const ex = this.ex;
+    if (!ex) return undefined;
+    try {
       const count = points.length - (points.length % 2);
       let addr = 0;
       if (count > 0) {
         addr = this.reserve(ex, count * 4);
-        const dst = new Float32Array(ex.memory.buffer, addr, count);
-        for (let i = 0; i < count; i++) dst[i] = coreCoord(points[i]!);
+        // The scratch buffer is 8-byte aligned: the points go in as f32 values.
+        const dst = this.views.of(ex.memory).f32;
+        const at = addr >>> 2;
+        for (let i = 0; i < count; i++) dst[at + i] = coreCoord(points[i]!);
       }
       const word = ex.bc_outline(brush >>> 0, coreSize(size), addr, count) >>> 0;
       const n = word & ~UNKNOWN_BRUSH;
-      const out = ex.bc_out_ptr() >>> 0;
-      const polygon = new Float32Array(ex.memory.buffer.slice(out, out + n * 4));
+      const out = (ex.bc_out_ptr() >>> 0) >>> 2;
+      const polygon = this.views.of(ex.memory).f32.slice(out, out + n);
       return { polygon, unknown: (word & UNKNOWN_BRUSH) !== 0 };
-    });
+    } catch (e) {
+      return this.failed(e, undefined);
+    }
   }
 
   /** Width bytes of the pressure-style brush, one per point. */
   penInk(points: ArrayLike<number>, times: ArrayLike<number> | null, finished: boolean): Uint8Array | undefined {
-    const w = writeCoords(new Writer(), points).f64s(times ?? []).bool(finished);
-    return this.pen(OP.PEN_INK, w, (r) => r.blob());
+    const t = times ?? [];
+    const len = recordBytes.coords(points.length) + recordBytes.f64s(t.length) + 1;
+    return this.pen(OP.PEN_INK, len, (w) => w.coords(points).f64s(t).bool(finished), readBlob);
   }
 
   /** Width bytes for a piece of a stroke whose bytes are known. */
   inkForPiece(whole: ArrayLike<number>, ink: Uint8Array, piece: ArrayLike<number>): Uint8Array | undefined {
-    const w = writeCoords(writeCoords(new Writer(), whole).blob(ink), piece);
-    return this.pen(OP.PEN_PIECE, w, (r) => r.blob());
+    const len = recordBytes.coords(whole.length) + recordBytes.blob(ink.length) + recordBytes.coords(piece.length);
+    return this.pen(OP.PEN_PIECE, len, (w) => w.coords(whole).blob(ink).coords(piece), readBlob);
   }
 
   /** The drawing shape of a pressure-style stroke. */
   inkShape(points: ArrayLike<number>, ink: Uint8Array): InkShape | undefined {
-    const w = writeCoords(new Writer(), points).blob(ink);
-    return this.pen(OP.PEN_SHAPE, w, (r) => ({
-      points: r.f32a(),
-      body: r.f64s(),
-      taper: r.f64s(),
-      alpha: r.f64s(),
-      tail: r.u32(),
-      src: r.f64s(),
-      settled: r.f64(),
-      stops: r.f64s(),
-    }));
+    const len = recordBytes.coords(points.length) + recordBytes.blob(ink.length);
+    return this.pen(OP.PEN_SHAPE, len, (w) => w.coords(points).blob(ink), readOneShape);
+  }
+
+  /**
+   * The drawing shapes of many strokes in one call, in their order: the
+   * same shape as inkShape gives each (with ink null: as inkShape of the
+   * points' own penInk without times, unfinished), undefined where it gives
+   * none. Nothing at all when the call itself failed.
+   */
+  inkShapes(items: readonly ShapeRequest[]): (InkShape | undefined)[] | undefined {
+    if (items.length === 0) return [];
+    return this.pen(OP.PEN_SHAPES, shapesRequestBytes(items), (w) => writeShapesRequest(w, items), (r) => readShapes(r, items.length));
   }
 
   /** The module's hash of its built-in sample strokes. */
@@ -195,13 +219,36 @@ export class CoreRuntime {
     return decode(reply, (r) => r.str());
   }
 
-  private pen<T>(op: number, w: Writer, read: (r: Reader) => T): T | undefined {
+  /**
+   * A pen op over the runtime's own handle: the request (len bytes) is
+   * written straight into the scratch buffer and the reply read where the
+   * core left it.
+   */
+  private pen<T>(op: number, len: number, write: (w: MemWriter) => void, read: (r: Reader) => T): T | undefined {
     if (this.penEpoch !== this.epochCount || this.penHandle === 0) {
       this.penHandle = this.newHandle();
       this.penEpoch = this.epochCount;
     }
-    if (this.penHandle === 0) return undefined;
-    return decode(this.call(this.penHandle, op, w.bytes()), read);
+    const ex = this.ex;
+    if (this.penHandle === 0 || !ex) return undefined;
+    let n: number;
+    try {
+      const addr = this.reserve(ex, len);
+      const w = this.writer.at(this.views.of(ex.memory), addr);
+      write(w);
+      if (w.pos !== addr + len) throw new RangeError('board-core: độ dài yêu cầu sai');
+      n = ex.bc_call(this.penHandle, op, addr, len) >>> 0;
+    } catch (e) {
+      return this.failed(e, undefined);
+    }
+    if (n === FAIL) return undefined;
+    const out = ex.bc_out_ptr() >>> 0;
+    const v = this.views.of(ex.memory);
+    try {
+      return read(this.reader.reset(v.u8, v.dv, out, n));
+    } catch {
+      return undefined;
+    }
   }
 
   /** The scratch buffer, grown to hold len bytes. */
@@ -213,6 +260,7 @@ export class CoreRuntime {
       this.scratch = 0;
       this.scratchCap = 0;
       const cap = nextPow2(len);
+      this.allocations += 1;
       this.scratch = ex.bc_alloc(cap) >>> 0;
       this.scratchCap = cap;
     }
@@ -221,7 +269,7 @@ export class CoreRuntime {
 
   private stage(ex: CoreExports, request: Uint8Array): number {
     const addr = this.reserve(ex, request.length);
-    new Uint8Array(ex.memory.buffer, addr, request.length).set(request);
+    this.views.of(ex.memory).u8.set(request, addr);
     return addr;
   }
 
@@ -232,10 +280,15 @@ export class CoreRuntime {
     try {
       return fn(ex);
     } catch (e) {
-      if (e instanceof WebAssembly.RuntimeError) this.trapped();
-      else this.log.warn('board-core: lời gọi lỗi', e);
-      return fallback;
+      return this.failed(e, fallback);
     }
+  }
+
+  /** A call that threw: a trap rebuilds the instance, anything else only drops the call. */
+  private failed<T>(e: unknown, fallback: T): T {
+    if (e instanceof WebAssembly.RuntimeError) this.trapped();
+    else this.log.warn('board-core: lời gọi lỗi', e);
+    return fallback;
   }
 
   private trapped(): void {
@@ -244,6 +297,7 @@ export class CoreRuntime {
     this.scratch = 0;
     this.scratchCap = 0;
     this.penHandle = 0;
+    this.views.forget();
     const now = this.now();
     this.traps = this.traps.filter((t) => now - t < TRAP_WINDOW_MS);
     this.traps.push(now);
@@ -261,6 +315,9 @@ export class CoreRuntime {
     }
   }
 }
+
+const readBlob = (r: Reader): Uint8Array => r.blob();
+const readOneShape = (r: Reader): InkShape => readShape(r);
 
 /** The reply read by its layout; a short reply is a failed call like any other. */
 export function decode<T>(reply: Uint8Array | undefined, read: (r: Reader) => T): T | undefined {

@@ -83,6 +83,28 @@ describe('Reader', () => {
     expect([...r.f32a()]).toEqual([2.5, 3.5]);
   });
 
+  it.each([
+    ['on a 4-byte boundary', 8],
+    ['off it', 9],
+  ])('reads a record where it lies in a larger buffer (%s), and only that record', (_name, at) => {
+    const rec = new Writer().u32(7).f32s([1.5, -2]).f64(0.25).bytes();
+    const buf = new Uint8Array(64).fill(0xee);
+    buf.set(rec, at);
+    const r = new Reader(new Uint8Array(0)).reset(buf, new DataView(buf.buffer), at, rec.length);
+    expect(r.offset).toBe(at);
+    expect(r.peekU32()).toBe(7);
+    expect(r.u32()).toBe(7);
+    const start = r.offset;
+    const dst = new Float32Array(4);
+    expect(r.copyF32s(dst, 1)).toBe(2);
+    expect([...dst]).toEqual([0, 1.5, -2, 0]);
+    r.seek(start);
+    expect([...r.f32a()]).toEqual([1.5, -2]);
+    r.skip(8);
+    expect(r.left).toBe(0);
+    expect(() => r.u8()).toThrow(new RangeError(SHORT_REPLY));
+  });
+
   it.each<[string, number[], (r: Reader) => unknown]>([
     ['a u32 of 3 bytes', [1, 2, 3], (r) => r.u32()],
     ['an f64 of 4 bytes', [0, 0, 0, 0], (r) => r.f64()],

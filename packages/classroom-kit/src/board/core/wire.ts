@@ -132,20 +132,57 @@ export class Writer {
 }
 
 export class Reader {
-  private readonly view: DataView;
+  private bytes: Uint8Array;
+  private view: DataView;
   private pos = 0;
+  private end: number;
 
-  constructor(private readonly bytes: Uint8Array) {
+  constructor(bytes: Uint8Array) {
+    this.bytes = bytes;
     this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    this.end = bytes.length;
+  }
+
+  /**
+   * Reads `length` bytes from `offset` where they lie, through views of the
+   * whole buffer (`bytes` and `view` starting at its first byte): nothing is
+   * copied and nothing allocated.
+   */
+  reset(bytes: Uint8Array, view: DataView, offset: number, length: number): this {
+    this.bytes = bytes;
+    this.view = view;
+    this.pos = offset;
+    this.end = offset + length;
+    return this;
   }
 
   /** Bytes not read yet. */
   get left(): number {
-    return this.bytes.length - this.pos;
+    return this.end - this.pos;
+  }
+
+  /** Where the next read starts (from the start of the bytes given). */
+  get offset(): number {
+    return this.pos;
+  }
+
+  /** Reads from `offset` on again (a position this reader gave). */
+  seek(offset: number): void {
+    this.pos = offset;
+  }
+
+  skip(n: number): void {
+    this.take(n);
+  }
+
+  /** The next u32, left unread. */
+  peekU32(): number {
+    if (this.end - this.pos < 4) throw new RangeError(SHORT_REPLY);
+    return this.view.getUint32(this.pos, true);
   }
 
   private take(n: number): number {
-    if (n > this.bytes.length - this.pos) throw new RangeError(SHORT_REPLY);
+    if (n > this.end - this.pos) throw new RangeError(SHORT_REPLY);
     const at = this.pos;
     this.pos += n;
     return at;
@@ -221,7 +258,22 @@ export class Reader {
     const n = this.count(4);
     const at = this.take(n * 4);
     const start = this.bytes.byteOffset + at;
-    return new Float32Array(this.bytes.buffer.slice(start, start + n * 4));
+    // A view and its copy; an unaligned array is read value by value (an
+    // ArrayBuffer slice costs microseconds even for a few bytes).
+    if ((start & 3) === 0) return new Float32Array(this.bytes.buffer, start, n).slice();
+    const out = new Float32Array(n);
+    for (let i = 0; i < n; i++) out[i] = this.view.getFloat32(at + 4 * i, true);
+    return out;
+  }
+
+  /** An f32 array copied into dst from index at; its element count. */
+  copyF32s(dst: Float32Array, at: number): number {
+    const n = this.count(4);
+    const from = this.take(n * 4);
+    const start = this.bytes.byteOffset + from;
+    if ((start & 3) === 0) dst.set(new Float32Array(this.bytes.buffer, start, n), at);
+    else for (let i = 0; i < n; i++) dst[at + i] = this.view.getFloat32(from + 4 * i, true);
+    return n;
   }
 
   strs(): string[] {

@@ -6,7 +6,7 @@ import { currentMathMeasure, lineBaselines, textLines } from '../model/layout';
 import { hasMathRun, textFont } from '../model/runs';
 import type { BBox, BObject } from '../model/types';
 import { missingImageTile } from '../missing-image/tile';
-import { inkShapeOf } from '../pen/front';
+import { hasInkShape, inkShapeOf, prefetchInkShapes } from '../pen/front';
 import { fillBrush2, liveInkShape } from './brush';
 import { inkOf } from './colors';
 import { DASH_OFF, DASH_ON, DEFAULT_FONT, HIGHLIGHT_ALPHA, HIGHLIGHT_PX, PLACEHOLDER_LABEL_WEIGHT, TRACE_ALPHA } from './constants';
@@ -48,16 +48,33 @@ function rotateAbout(c: CanvasRenderingContext2D, cx: number, cy: number, cdeg: 
   c.translate(-cx, -cy);
 }
 
+const isBrush2 = (o: Drawable): boolean => o.type === ObjectType.STROKE && o.props.brush === 2;
+
+/** The props of the brush-2 strokes of list from index i on. */
+function* brush2From(list: readonly Drawable[], i: number): Iterable<Drawable['props']> {
+  for (let k = i; k < list.length; k++) if (isBrush2(list[k]!)) yield list[k]!.props;
+}
+
 /**
  * Paints objects one after another inside one saved state. A plain pen
  * stroke only sets its fill, so it skips the save and restore of its own
- * (thousands of them are most of a repaint).
+ * (thousands of them are most of a repaint). At the first brush-2 stroke
+ * whose shape is not kept yet, the shapes of every such stroke still to
+ * come are made in one call of the core.
  */
 export function drawObjects(dc: DrawContext, objects: Iterable<Drawable>): void {
   const c = dc.ctx;
+  const list = Array.isArray(objects) ? (objects as readonly Drawable[]) : Array.from(objects);
+  // Thumbnails draw polylines and the live layer its own shapes: neither needs them.
+  let shaped = !!dc.thumb || !!dc.live;
   c.save();
   try {
-    for (const o of objects) {
+    for (let i = 0; i < list.length; i++) {
+      const o = list[i]!;
+      if (!shaped && isBrush2(o) && !hasInkShape(o.props)) {
+        prefetchInkShapes(brush2From(list, i));
+        shaped = true;
+      }
       if (o.type === ObjectType.STROKE && !o.props.trace && !dc.thumb) {
         const color = inkOf(dc.palette, o.props.color);
         c.fillStyle = color;

@@ -36,20 +36,24 @@ export function strokeRadii(points: Pts, size: number): number[] {
 
 /** Whether point i turns by more than 120° within its own radius. */
 export function sharpTurn(points: Pts, radius: number, i: number): boolean {
-  const n = Math.floor(points.length / 2);
-  if (i <= 0 || i >= n - 1) return false;
+  return sharpTurnIn(points, 0, Math.floor(points.length / 2), radius, i);
+}
+
+/** sharpTurn as if the points were only those from lo to hi (exclusive): i is an index of the whole list. */
+function sharpTurnIn(points: Pts, lo: number, hi: number, radius: number, i: number): boolean {
+  if (i <= lo || i >= hi - 1) return false;
   const x = points[2 * i]!;
   const y = points[2 * i + 1]!;
   const r2 = radius * radius;
   let a = i - 1;
-  while (a > 0 && i - a < JOIN_LOOK) {
+  while (a > lo && i - a < JOIN_LOOK) {
     const dx = points[2 * a]! - x;
     const dy = points[2 * a + 1]! - y;
     if (dx * dx + dy * dy >= r2) break;
     a--;
   }
   let b = i + 1;
-  while (b < n - 1 && b - i < JOIN_LOOK) {
+  while (b < hi - 1 && b - i < JOIN_LOOK) {
     const dx = points[2 * b]! - x;
     const dy = points[2 * b + 1]! - y;
     if (dx * dx + dy * dy >= r2) break;
@@ -78,8 +82,6 @@ export interface PathSink {
 let scratch = new Float64Array(0);
 /** Most chord ends one merged line stands for. */
 const CHORD_RUN = 24;
-const chordX = new Float64Array(CHORD_RUN);
-const chordY = new Float64Array(CHORD_RUN);
 
 /**
  * Adds the closed outline of a stroke (board points and radii) to the
@@ -97,21 +99,117 @@ export function penOutline(ctx: PathSink, points: Pts, radii: ArrayLike<number>,
   // its round cap: one outline bent back on itself crosses its own edges
   // and the fill leaves gaps where they cross.
   if (n > 2) {
-    const whole = from === 0 && to === Math.floor(points.length / 2);
-    const pts: Pts = whole ? points : (Array.prototype.slice.call(points, 2 * from, 2 * to) as number[]);
-    let start = 0;
-    for (let i = 1; i <= n - 2; i++) {
-      if (!sharpTurn(pts, radii[from + i]!, i)) continue;
-      outlineRun(ctx, points, radii, scale, from + start, from + i + 1, flat);
+    let start = from;
+    for (let i = from + 1; i <= to - 2; i++) {
+      if (!sharpTurnIn(points, from, to, radii[i]!, i)) continue;
+      outlineRun(ctx, points, radii, scale, start, i + 1, flat);
       start = i;
     }
-    if (start > 0) {
-      outlineRun(ctx, points, radii, scale, from + start, to, flat);
+    if (start > from) {
+      outlineRun(ctx, points, radii, scale, start, to, flat);
       return;
     }
   }
   outlineRun(ctx, points, radii, scale, from, to, flat);
 }
+
+/**
+ * The path commands of one outline: nearly straight curves become chords,
+ * and runs of chords on one line (within half the tolerance) one line. One
+ * of these serves every outline, so drawing allocates nothing.
+ */
+class EdgeWriter {
+  private ctx: PathSink = null as unknown as PathSink;
+  private flat2 = 0;
+  private near2 = 0;
+  // The current point of the curves, the last point drawn to, and the chord ends since then that one line may replace.
+  private cx = 0;
+  private cy = 0;
+  private ax = 0;
+  private ay = 0;
+  private k = 0;
+  private readonly qx = new Float64Array(CHORD_RUN);
+  private readonly qy = new Float64Array(CHORD_RUN);
+
+  begin(ctx: PathSink, flat: number, x: number, y: number): void {
+    this.ctx = ctx;
+    this.flat2 = flat * flat;
+    this.near2 = (flat / 2) * (flat / 2);
+    this.cx = this.ax = x;
+    this.cy = this.ay = y;
+    this.k = 0;
+    ctx.moveTo(x, y);
+  }
+
+  /** Sets the curves' current point without drawing. */
+  at(x: number, y: number): void {
+    this.cx = x;
+    this.cy = y;
+  }
+
+  private flush(): void {
+    const k = this.k;
+    if (k === 0) return;
+    this.ax = this.qx[k - 1]!;
+    this.ay = this.qy[k - 1]!;
+    this.ctx.lineTo(this.ax, this.ay);
+    this.k = 0;
+  }
+
+  private chord(x: number, y: number): void {
+    const k = this.k;
+    if (k > 0) {
+      let fits = k < CHORD_RUN;
+      const ax = this.ax;
+      const ay = this.ay;
+      const dx = x - ax;
+      const dy = y - ay;
+      const len2 = dx * dx + dy * dy;
+      for (let j = 0; fits && j < k; j++) {
+        const ux = this.qx[j]! - ax;
+        const uy = this.qy[j]! - ay;
+        const t = len2 > 0 ? Math.min(1, Math.max(0, (ux * dx + uy * dy) / len2)) : 0;
+        const ex = ux - t * dx;
+        const ey = uy - t * dy;
+        if (ex * ex + ey * ey > this.near2) fits = false;
+      }
+      if (!fits) this.flush();
+    }
+    this.qx[this.k] = x;
+    this.qy[this.k] = y;
+    this.k++;
+  }
+
+  lineTo(x: number, y: number): void {
+    this.flush();
+    this.ctx.lineTo(x, y);
+    this.ax = x;
+    this.ay = y;
+  }
+
+  curve(cqx: number, cqy: number, ex: number, ey: number): void {
+    const dx = cqx - (this.cx + ex) / 2;
+    const dy = cqy - (this.cy + ey) / 2;
+    if (dx * dx + dy * dy < this.flat2) this.chord(ex, ey);
+    else {
+      this.flush();
+      this.ctx.quadraticCurveTo(cqx, cqy, ex, ey);
+      this.ax = ex;
+      this.ay = ey;
+    }
+    this.cx = ex;
+    this.cy = ey;
+  }
+
+  arc(x: number, y: number, r: number, a0: number, a1: number): void {
+    this.flush();
+    this.ctx.arc(x, y, r, a0, a1, true);
+    this.ax = x + r * Math.cos(a1);
+    this.ay = y + r * Math.sin(a1);
+  }
+}
+
+const edges = new EdgeWriter();
 
 /** One outline without sharp turns: both edges as curves through the midpoints, round caps at the ends. */
 function outlineRun(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale: number, from: number, to: number, flat: number): void {
@@ -125,14 +223,15 @@ function outlineRun(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale:
     ctx.arc(x, y, r, 0, Math.PI * 2);
     return;
   }
-  if (scratch.length < 5 * n) scratch = new Float64Array(Math.max(5 * n, 2 * scratch.length));
+  if (scratch.length < 4 * n) scratch = new Float64Array(Math.max(4 * n, 2 * scratch.length));
   const lx = scratch.subarray(0, n);
   const ly = scratch.subarray(n, 2 * n);
   const rx = scratch.subarray(2 * n, 3 * n);
   const ry = scratch.subarray(3 * n, 4 * n);
-  const ang = scratch.subarray(4 * n, 5 * n);
+  // Only the two ends need the direction angle of their normal.
   let nx = 0;
   let ny = -1;
+  let angFirst = 0;
   for (let i = 0; i < n; i++) {
     const a = p0 + 2 * (i > 0 ? i - 1 : 0);
     const b = p0 + 2 * (i < n - 1 ? i + 1 : n - 1);
@@ -143,7 +242,7 @@ function outlineRun(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale:
       nx = -dy / L;
       ny = dx / L;
     }
-    ang[i] = Math.atan2(ny, nx) - Math.PI / 2;
+    if (i === 0) angFirst = Math.atan2(ny, nx) - Math.PI / 2;
     const r = radii[from + i]! * scale;
     const x = points[p0 + 2 * i]! * scale;
     const y = points[p0 + 2 * i + 1]! * scale;
@@ -152,98 +251,35 @@ function outlineRun(ctx: PathSink, points: Pts, radii: ArrayLike<number>, scale:
     rx[i] = x - nx * r;
     ry[i] = y - ny * r;
   }
+  const angLast = Math.atan2(ny, nx) - Math.PI / 2;
   // With a tolerance, half of it goes to drawing nearly straight curves as
   // chords (four times a curve's deviation from its chord, squared, against
   // it) and half to merging runs of chords that lie on one line: the dense
   // centre lines of brush strokes have a point every half pixel.
-  const flat2 = flat * flat;
-  const near2 = (flat / 2) * (flat / 2);
-  let cx = lx[0]!;
-  let cy = ly[0]!;
-  // The last point drawn to, and the chord ends since then that one line may replace.
-  let ax = cx;
-  let ay = cy;
-  let k = 0;
-  const qx = chordX;
-  const qy = chordY;
-  const flush = (): void => {
-    if (k === 0) return;
-    ax = qx[k - 1]!;
-    ay = qy[k - 1]!;
-    ctx.lineTo(ax, ay);
-    k = 0;
-  };
-  const chord = (x: number, y: number): void => {
-    if (k > 0) {
-      let fits = k < CHORD_RUN;
-      const dx = x - ax;
-      const dy = y - ay;
-      const len2 = dx * dx + dy * dy;
-      for (let j = 0; fits && j < k; j++) {
-        const ux = qx[j]! - ax;
-        const uy = qy[j]! - ay;
-        const t = len2 > 0 ? Math.min(1, Math.max(0, (ux * dx + uy * dy) / len2)) : 0;
-        const ex = ux - t * dx;
-        const ey = uy - t * dy;
-        if (ex * ex + ey * ey > near2) fits = false;
-      }
-      if (!fits) flush();
-    }
-    qx[k] = x;
-    qy[k] = y;
-    k++;
-  };
-  const lineTo = (x: number, y: number): void => {
-    flush();
-    ctx.lineTo(x, y);
-    ax = x;
-    ay = y;
-  };
-  const curve = (cqx: number, cqy: number, ex: number, ey: number): void => {
-    const dx = cqx - (cx + ex) / 2;
-    const dy = cqy - (cy + ey) / 2;
-    if (dx * dx + dy * dy < flat2) chord(ex, ey);
-    else {
-      flush();
-      ctx.quadraticCurveTo(cqx, cqy, ex, ey);
-      ax = ex;
-      ay = ey;
-    }
-    cx = ex;
-    cy = ey;
-  };
-  const arc = (x: number, y: number, r: number, a0: number, a1: number): void => {
-    flush();
-    ctx.arc(x, y, r, a0, a1, true);
-    ax = x + r * Math.cos(a1);
-    ay = y + r * Math.sin(a1);
-  };
-  ctx.moveTo(cx, cy);
+  const w = edges;
+  w.begin(ctx, flat, lx[0]!, ly[0]!);
   if (n > 2) {
-    cx = (lx[0]! + lx[1]!) / 2;
-    cy = (ly[0]! + ly[1]!) / 2;
-    lineTo(cx, cy);
+    const mx = (lx[0]! + lx[1]!) / 2;
+    const my = (ly[0]! + ly[1]!) / 2;
+    w.at(mx, my);
+    w.lineTo(mx, my);
   }
-  for (let i = 1; i <= n - 2; i++) {
-    curve(lx[i]!, ly[i]!, (lx[i]! + lx[i + 1]!) / 2, (ly[i]! + ly[i + 1]!) / 2);
-  }
+  for (let i = 1; i <= n - 2; i++) w.curve(lx[i]!, ly[i]!, (lx[i]! + lx[i + 1]!) / 2, (ly[i]! + ly[i + 1]!) / 2);
   const e = n - 1;
   const ex = points[p0 + 2 * e]! * scale;
   const ey = points[p0 + 2 * e + 1]! * scale;
-  lineTo(lx[e]!, ly[e]!);
-  arc(ex, ey, radii[from + e]! * scale, ang[e]! + Math.PI / 2, ang[e]! - Math.PI / 2);
-  cx = rx[e]!;
-  cy = ry[e]!;
+  w.lineTo(lx[e]!, ly[e]!);
+  w.arc(ex, ey, radii[from + e]! * scale, angLast + Math.PI / 2, angLast - Math.PI / 2);
+  w.at(rx[e]!, ry[e]!);
   if (n > 2) {
-    cx = (rx[e]! + rx[e - 1]!) / 2;
-    cy = (ry[e]! + ry[e - 1]!) / 2;
-    lineTo(cx, cy);
+    const mx = (rx[e]! + rx[e - 1]!) / 2;
+    const my = (ry[e]! + ry[e - 1]!) / 2;
+    w.at(mx, my);
+    w.lineTo(mx, my);
   }
-  for (let i = n - 2; i >= 1; i--) {
-    curve(rx[i]!, ry[i]!, (rx[i]! + rx[i - 1]!) / 2, (ry[i]! + ry[i - 1]!) / 2);
-  }
-  lineTo(rx[0]!, ry[0]!);
-  arc(points[p0]! * scale, points[p0 + 1]! * scale, radii[from]! * scale, ang[0]! - Math.PI / 2, ang[0]! + Math.PI / 2);
+  for (let i = n - 2; i >= 1; i--) w.curve(rx[i]!, ry[i]!, (rx[i]! + rx[i - 1]!) / 2, (ry[i]! + ry[i - 1]!) / 2);
+  w.lineTo(rx[0]!, ry[0]!);
+  w.arc(points[p0]! * scale, points[p0 + 1]! * scale, radii[from]! * scale, angFirst - Math.PI / 2, angFirst + Math.PI / 2);
   ctx.closePath();
 }
 
