@@ -73,6 +73,23 @@ describe('board input in Chromium', { concurrency: 3 }, () => {
     assert.deepEqual(b.page.problems, []);
   });
 
+  it('every sample of a mouse drag reaches the engine once and in order, from raw updates when Chromium sends them', async (t) => {
+    const b = await openBoard(t);
+    // Sent without waiting for each other, so that moves queue up and are coalesced.
+    const at = (x) => ({ x: b.box.left + x, y: b.box.top + 100 });
+    await b.cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', ...at(40) });
+    await b.cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', button: 'left', buttons: 1, clickCount: 1, ...at(50) });
+    const moves = [];
+    for (let i = 1; i <= 40; i++) moves.push(b.cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', button: 'left', buttons: 1, ...at(50 + 5 * i) }));
+    await Promise.all(moves);
+    await b.cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', button: 'left', buttons: 0, clickCount: 1, ...at(250) });
+    await b.page.waitForFunction(() => window.boardInputLab.calls.some((c) => c[0] === 'endStroke'));
+    const batches = await b.calls('moveStrokeBatch');
+    const xs = batches.flatMap((c) => c[1].filter((_, i) => i % 3 === 0).map((x) => Math.round(x / 2)));
+    assert.deepEqual(xs, Array.from({ length: 40 }, (_, i) => 55 + 5 * i), 'each sample once, in order');
+    assert.ok(batches.some((c) => c[3] === 'pointerrawupdate'), `samples came with raw updates: ${batches.map((c) => c[3])}`);
+  });
+
   it('a pen with force varies the stroke width; force 0.5 is no pressure', async (t) => {
     const b = await openBoard(t);
     await b.lab(() => window.boardInputLab.setSize('medium'));

@@ -136,7 +136,8 @@ export function BoardInputSection() {
         return engine.beginStroke(...a);
       },
       moveStrokeBatch: (samples, mods) => {
-        calls.push(['moveStrokeBatch', [...samples], mods]);
+        // With the kind of event that brought the samples.
+        calls.push(['moveStrokeBatch', [...samples], mods, (globalThis as { event?: Event }).event?.type ?? '']);
         engine.moveStrokeBatch(samples, mods);
       },
       endStroke: () => {

@@ -62,6 +62,41 @@ describe('BoardCanvas', () => {
     expect(b.socket.ops().filter((op) => op.kind.case === 'addObject')).toHaveLength(1);
   });
 
+  it.each([
+    ['pointer moves', ['pointermove']],
+    ['raw updates and the pointer moves after them', ['pointerrawupdate', 'pointermove']],
+  ])('neither renders nor publishes engine state for %s on the touch layer', async (_, types) => {
+    // The frame 800 px wide on the page: a move of 5 px is 10 board units.
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ left: 0, top: 0, width: 800, height: 450, right: 800, bottom: 450, x: 0, y: 0, toJSON: () => ({}) });
+    const b = await openBoard();
+    let renders = 0;
+    const view = render(<Room engine={b.engine} onRender={() => renders++} />);
+    await act(flush);
+    const touch = view.container.querySelector('.board__touch')!;
+    const fire = (type: string, x: number, buttons = 1) =>
+      touch.dispatchEvent(new PointerEvent(type, { pointerId: 1, pointerType: 'mouse', isPrimary: true, button: 0, buttons, clientX: x, clientY: 40, bubbles: true, cancelable: true }));
+    // A raw update before the press tells input the web view sends them.
+    act(() => {
+      fire('pointerrawupdate', 5, 0);
+      fire('pointerdown', 10);
+    });
+    await act(flush);
+    let published = 0;
+    const off = b.engine.subscribe(() => published++);
+    const before = renders;
+    for (let i = 1; i <= 40; i++) {
+      act(() => types.forEach((type) => fire(type, 10 + i * 5)));
+      await act(() => vi.advanceTimersByTimeAsync(8));
+    }
+    expect({ renders: renders - before, published }).toEqual({ renders: 0, published: 0 });
+    off();
+    act(() => void fire('pointerup', 210, 0));
+    await act(flush);
+    const added = b.socket.ops().flatMap((op) => (op.kind.case === 'addObject' ? [op.kind.value.object] : []));
+    // Every move reached the engine: one point each, and the press.
+    expect(added.map((o) => (o?.props?.points.length ?? 0) / 2)).toEqual([41]);
+  });
+
   it('names the frame and the figure and tells the page state', async () => {
     const b = await openBoard();
     render(<Room engine={b.engine} />);

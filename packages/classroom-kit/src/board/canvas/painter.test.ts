@@ -6,6 +6,8 @@ import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 // What was painted on the two layers, and apart from it on the cache images.
 const calls: string[] = [];
 const cacheCalls: string[] = [];
+// Runs while the live layer is painted (a test's way to make painting take time).
+let onLivePaint: (() => void) | null = null;
 type Dc = { ctx: { tag: string } };
 const record = (dc: Dc, what: string) => void (dc.ctx.tag === 'cache' ? cacheCalls : calls).push(what);
 vi.mock('../render/page', () => ({
@@ -15,14 +17,16 @@ vi.mock('../render/page', () => ({
 }));
 vi.mock('../render/objects', () => ({ drawObject: (dc: Dc, o: { id: string }) => record(dc, `append:${o.id}`) }));
 vi.mock('../render/live-layer', () => ({
-  paintLiveLayer: (_dc: unknown, items: { own: unknown; lasers: unknown[] }, _c: unknown, _f: unknown, chromeOnly: boolean) =>
-    void calls.push(chromeOnly ? 'chrome' : `live${items.own ? '+own' : ''}${items.lasers.length ? `+lasers${items.lasers.length}` : ''}`),
+  paintLiveLayer: (_dc: unknown, items: { own: unknown; lasers: unknown[] }, _c: unknown, _f: unknown, chromeOnly: boolean) => {
+    onLivePaint?.();
+    calls.push(chromeOnly ? 'chrome' : `live${items.own ? '+own' : ''}${items.lasers.length ? `+lasers${items.lasers.length}` : ''}`);
+  },
 }));
 // The faces the renderer paints with: already loaded unless a test holds them.
 let facesPending: Promise<void> | null = null;
 vi.mock('../render/faces', () => ({ paintedFacesPending: () => facesPending }));
 
-const { CanvasPainter, lasersOf } = await import('./painter');
+const { CanvasPainter, browserFrameEnv, lasersOf } = await import('./painter');
 const { visibleArea } = await import('./static-layer');
 
 function fakeCanvas(tag = 'layer') {
@@ -33,7 +37,9 @@ function fakeCanvas(tag = 'layer') {
 function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
   const listeners = new Set<DrawListener>();
   const page = newPage();
-  const frames: (() => void)[] = [];
+  // Frames asked for and not cancelled.
+  const frames = new Map<number, () => void>();
+  let nextFrame = 1;
   let own: unknown = null;
   let now = 0;
   const engine = {
@@ -48,8 +54,8 @@ function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
     viewer: { id: 'u-an' },
   };
   const painter = new CanvasPainter(engine, { stat: fakeCanvas(), live: fakeCanvas() }, {
-    requestFrame: (fn) => frames.push(fn),
-    cancelFrame: () => {},
+    requestFrame: (fn) => (frames.set(nextFrame, fn), nextFrame++),
+    cancelFrame: (h) => void frames.delete(h as number),
     now: () => now,
     dpr: () => 1,
     reducedMotion: () => false,
@@ -57,7 +63,8 @@ function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
   painter.resize({ width: 800, height: 450, cssWidth: 800, cssHeight: 450, dx: 0, dy: 0 });
   const emit = (layer: DrawLayer, obj?: BObject) => listeners.forEach((cb) => cb(layer, obj));
   const runFrames = () => {
-    const due = frames.splice(0);
+    const due = [...frames.values()];
+    frames.clear();
     due.forEach((f) => f());
     return due.length;
   };
@@ -71,6 +78,7 @@ beforeEach(() => {
   calls.length = 0;
   cacheCalls.length = 0;
   facesPending = null;
+  onLivePaint = null;
 });
 
 describe('visibleArea', () => {
@@ -140,6 +148,77 @@ describe('CanvasPainter', () => {
     for (let i = 0; i < 10; i++) s.emit('live');
     expect(s.runFrames()).toBe(1);
     expect(calls).toEqual(['live+own+lasers1']);
+  });
+
+  describe('a move of the own stroke', () => {
+    const OWN = { id: 'mine', type: ObjectType.STROKE, props: { points: [] } };
+    function moving(o: { gpu?: boolean; paintMs?: number } = {}) {
+      const s = setup({ gpu: o.gpu });
+      s.painter.start();
+      s.runFrames();
+      calls.length = 0;
+      s.setOwn(OWN);
+      let now = 0;
+      if (o.paintMs) onLivePaint = () => s.at((now += o.paintMs!));
+      /** One move at `ms` (more notes with it when given); what it painted before any frame, and the frames that were left. */
+      const move = (ms: number, notes: (() => void)[] = [() => s.emit('live')]) => {
+        s.at((now = ms));
+        calls.length = 0;
+        s.painter.paintAfter(() => notes.forEach((n) => n()));
+        const atOnce = [...calls];
+        calls.length = 0;
+        const frames = s.runFrames();
+        return { atOnce, frames, byFrame: [...calls] };
+      };
+      return { s, move };
+    }
+
+    it.each([
+      { name: 'is painted at once, and its frame has nothing left to do', gap: null, paintMs: 0, atOnce: true },
+      { name: 'is painted at once again 4 ms after the last one', gap: 4, paintMs: 0, atOnce: true },
+      { name: 'within 4 ms of the last one is painted by the frame', gap: 3, paintMs: 0, atOnce: false },
+      { name: 'after a 2 ms paint waits four times that (8 ms) to be painted at once again', gap: 7, paintMs: 2, atOnce: false },
+      { name: 'after a 2 ms paint, 8 ms later, is painted at once again', gap: 8, paintMs: 2, atOnce: true },
+    ])('$name', ({ gap, paintMs, atOnce }) => {
+      const { move } = moving({ paintMs });
+      const first = move(100);
+      expect(first).toEqual({ atOnce: ['live+own+lasers1'], frames: 0, byFrame: [] });
+      if (gap === null) return;
+      // The gap counts from the start of the first paint.
+      expect(move(100 + gap)).toEqual(atOnce ? { atOnce: ['live+own+lasers1'], frames: 0, byFrame: [] } : { atOnce: [], frames: 1, byFrame: ['live+own+lasers1'] });
+    });
+
+    it.each([
+      ['an object appended to the static layer', (s: ReturnType<typeof setup>) => s.emit('append', stroke('new')), ['append:new', 'live+own+lasers1']],
+      ['a view move', (s: ReturnType<typeof setup>) => s.emit('view'), ['live+own+lasers1']],
+    ])('with %s waits for its frame, which paints it all', (_, more, byFrame) => {
+      const { s, move } = moving();
+      expect(move(100, [() => s.emit('live'), () => more(s)])).toEqual({ atOnce: [], frames: 1, byFrame });
+    });
+
+    it('while the GPU draws is left to its frame', () => {
+      const { move } = moving({ gpu: true });
+      expect(move(100)).toEqual({ atOnce: [], frames: 1, byFrame: ['chrome'] });
+    });
+
+    it('that throws is painted by its frame, and the error goes on', () => {
+      const { s } = moving();
+      expect(() =>
+        s.painter.paintAfter(() => {
+          s.emit('live');
+          throw new Error('engine failed');
+        }),
+      ).toThrow('engine failed');
+      expect(calls).toEqual([]);
+      expect(s.runFrames()).toBe(1);
+      expect(calls).toEqual(['live+own+lasers1']);
+    });
+
+    it('that changed nothing asks for no frame', () => {
+      const { s } = moving();
+      expect(s.painter.paintAfter(() => 7)).toBe(7);
+      expect(s.runFrames()).toBe(0);
+    });
   });
 
   it('while the GPU draws, 2D paints only the chrome', () => {
@@ -231,5 +310,23 @@ describe('CanvasPainter', () => {
   it('names others’ laser trails and not the own one', () => {
     const fx = { lasers: [{ uid: 'u-gv', name: 'Cô Lan', pts: [{ x: 1, y: 2, t: 3 }] }, { uid: 'u-an', name: 'An', pts: [] }] };
     expect(lasersOf(fx, 'u-an')).toEqual([{ points: [{ x: 1, y: 2, time: 3 }], name: 'Cô Lan' }, { points: [], name: undefined }]);
+  });
+});
+
+describe('browserFrameEnv', () => {
+  it('asks for the reduced-motion setting once and then follows it', () => {
+    const query = { matches: false };
+    const matchMedia = vi.fn(() => query);
+    vi.stubGlobal('matchMedia', matchMedia);
+    try {
+      const env = browserFrameEnv();
+      const seen = [env.reducedMotion()];
+      query.matches = true;
+      seen.push(env.reducedMotion(), env.reducedMotion());
+      expect(seen).toEqual([false, true, true]);
+      expect(matchMedia).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -54,6 +54,15 @@ export function lasersOf(fx: PaintEffects, viewerId: string | undefined): LaserT
   }));
 }
 
+/**
+ * The live layer is painted straight from a pointer move again no sooner
+ * than this after the last time, nor sooner than four times that paint
+ * took: the moves in between wait for the frame, so a fast pointer paints a
+ * few times a frame at most and painting takes at most a quarter of the time.
+ */
+export const LIVE_NOW_GAP_MS = 4;
+const LIVE_NOW_SHARE = 4;
+
 export interface FrameEnv {
   requestFrame(fn: () => void): unknown;
   cancelFrame(h: unknown): void;
@@ -64,12 +73,17 @@ export interface FrameEnv {
 
 export function browserFrameEnv(): FrameEnv {
   const g = globalThis as { requestAnimationFrame?: (fn: () => void) => number; cancelAnimationFrame?: (h: number) => void };
+  let motion: MediaQueryList | null | undefined;
   return {
     requestFrame: (fn) => (g.requestAnimationFrame ? g.requestAnimationFrame(() => fn()) : setTimeout(fn, 16)),
     cancelFrame: (h) => (g.cancelAnimationFrame ? g.cancelAnimationFrame(h as number) : clearTimeout(h as ReturnType<typeof setTimeout>)),
     now: () => performance.now(),
     dpr: () => globalThis.devicePixelRatio || 1,
-    reducedMotion: () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches,
+    reducedMotion: () => {
+      // One query per board, asked once: its answer follows the setting.
+      motion ??= typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+      return motion?.matches ?? false;
+    },
   };
 }
 
@@ -104,7 +118,13 @@ export class CanvasPainter {
   private readonly colors: { primary: string; accent: string };
   private readonly staticLayer: StaticLayer;
   private loadingLabel: string | undefined;
-  /** Painted frames, for tests and diagnostics. */
+  /** When the live layer was last painted straight from a move, and how long that took. */
+  private liveNowAt = -Infinity;
+  private liveNowMs = 0;
+  /** Inside `paintAfter`: notes wait for its end instead of asking for a frame. */
+  private holding = false;
+  private heldNotes = false;
+  /** Paints done, by a frame or straight after a move; for tests and diagnostics. */
   frames = 0;
 
   constructor(
@@ -133,7 +153,8 @@ export class CanvasPainter {
     if (this.unsubscribe) return;
     this.unsubscribe = this.engine.subscribeDraw((layer, object) => {
       this.schedule.note(layer, object);
-      this.request();
+      if (this.holding) this.heldNotes = true;
+      else this.request();
     });
     this.all();
     // Text painted before its face loaded is in a fallback font: paint again.
@@ -164,6 +185,43 @@ export class CanvasPainter {
   live(): void {
     this.schedule.note('live');
     this.request();
+  }
+
+  /**
+   * Runs `change` (the own stroke beginning or moving under the pointer) and
+   * paints the live layer straight after it, so that the frame about to be
+   * drawn already holds the new ink and its animation frame has nothing left
+   * to paint. That is only when nothing but the live layer waits, the 2D
+   * layers draw and the last such paint is not too recent; otherwise the
+   * notes wait for the frame as always.
+   */
+  paintAfter<T>(change: () => T): T {
+    if (this.holding) return change();
+    this.holding = true;
+    this.heldNotes = false;
+    let done = false;
+    let result: T;
+    try {
+      result = change();
+      done = true;
+    } finally {
+      this.holding = false;
+      // After a failed change the notes only wait for the frame.
+      if (this.heldNotes && !(done && this.paintLiveNow())) this.request();
+    }
+    return result;
+  }
+
+  private paintLiveNow(): boolean {
+    if (!this.unsubscribe || !this.box || this.scale <= 0 || this.options.gpuDrawing?.()) return false;
+    const now = this.env.now();
+    if (now - this.liveNowAt < Math.max(LIVE_NOW_GAP_MS, LIVE_NOW_SHARE * this.liveNowMs) || !this.schedule.liveOnly(now)) return false;
+    if (this.frame !== null) this.env.cancelFrame(this.frame);
+    this.frame = null;
+    this.paint();
+    this.liveNowAt = now;
+    this.liveNowMs = this.env.now() - now;
+    return true;
   }
 
   private request(): void {

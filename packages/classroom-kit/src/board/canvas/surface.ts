@@ -123,6 +123,7 @@ export class CanvasSurface {
         onNotYours: () => this.o.onNotYours?.(),
         onReadonlyTap: () => engine.tapReadonly(),
         onFocus: () => el.frame.focus({ preventScroll: true }),
+        inking: (run) => this.painter.paintAfter(run),
       }),
     );
     const port = engine as unknown as ClipboardPort;

@@ -35,7 +35,7 @@ function rig(o: RigOptions = {}) {
   const at = (ms: number) => {
     clock.t = 10_000 + ms;
   };
-  return { layer, ...fe, env, clock, window, traces, told, detach, at, down: fire('pointerdown'), move: fire('pointermove'), up: fire('pointerup'), cancel: fire('pointercancel'), lost: fire('lostpointercapture'), fire: layer.fire.bind(layer) };
+  return { layer, ...fe, env, clock, window, traces, told, detach, at, down: fire('pointerdown'), move: fire('pointermove'), raw: fire('pointerrawupdate'), up: fire('pointerup'), cancel: fire('pointercancel'), lost: fire('lostpointercapture'), fire: layer.fire.bind(layer) };
 }
 
 const finger = (id: number, x = 100, y = 100, over: PointerInit = {}): PointerInit => ({ pointerId: id, pointerType: 'touch', isPrimary: id === 11, clientX: x, clientY: y, width: 20, buttons: 1, ...over });
@@ -191,6 +191,102 @@ describe('strokes', () => {
     r.down({});
     r.move({ clientX: 5, clientY: 6, coalesced });
     expect(r.of('moveStrokeBatch')[0]![1]).toEqual([10, 12, 10_000]);
+  });
+
+  // Samples at x = 1, 2, 3 (board 2, 4, 6), 1 ms apart after the press at 10 000.
+  const at3 = (x: number) => ({ clientX: x, clientY: 0, timeStamp: 10_000 + x });
+  // Each batch with the step that sent it.
+  it.each([
+    {
+      name: 'raw updates carry the samples at once; the pointer moves that repeat them add nothing',
+      rawBefore: true,
+      steps: [['raw', [1, 2]], ['move', [1, 2]], ['raw', [3]], ['move', [3]]],
+      batches: [[0, [2, 0, 10_001, 4, 0, 10_002]], [2, [6, 0, 10_003]]],
+    },
+    {
+      name: 'a pointer move brings what the raw updates did not',
+      rawBefore: true,
+      steps: [['raw', [1]], ['move', [1, 2, 3]]],
+      batches: [[0, [2, 0, 10_001]], [1, [4, 0, 10_002, 6, 0, 10_003]]],
+    },
+    {
+      name: 'without a raw update before the press, the pointer moves carry them and raw updates are left alone',
+      rawBefore: false,
+      steps: [['raw', [1]], ['move', [1, 2]], ['raw', [3]], ['move', [3]]],
+      batches: [[1, [2, 0, 10_001, 4, 0, 10_002]], [3, [6, 0, 10_003]]],
+    },
+  ])('$name', ({ rawBefore, steps, batches }) => {
+    const r = rig();
+    if (rawBefore) r.raw({ buttons: 0, clientX: 0, clientY: 0, coalesced: null });
+    r.down({ clientX: 0, clientY: 0 });
+    const sent: [number, unknown][] = [];
+    (steps as [string, number[]][]).forEach(([kind, xs], i) => {
+      const list = xs.map(at3);
+      const before = r.of('moveStrokeBatch').length;
+      (kind === 'raw' ? r.raw : r.move)({ ...list.at(-1)!, coalesced: list });
+      for (const c of r.of('moveStrokeBatch').slice(before)) sent.push([i, c[1]]);
+    });
+    expect(sent).toEqual(batches);
+  });
+
+  it('with raw updates, keeps samples of one millisecond at two places, and drops a repeat and one older than the last', () => {
+    const r = rig();
+    r.raw({ buttons: 0, coalesced: null });
+    r.down({ clientX: 0, clientY: 0 });
+    const s = (x: number, timeStamp: number) => ({ clientX: x, clientY: 0, timeStamp });
+    r.raw({ ...s(2, 10_001), coalesced: [s(1, 10_001), s(2, 10_001)] });
+    r.move({ ...s(3, 10_002), coalesced: [s(1, 10_001), s(2, 10_001), s(1, 10_000), s(3, 10_002)] });
+    expect(r.of('moveStrokeBatch').map((c) => c[1])).toEqual([[2, 0, 10_001, 4, 0, 10_001], [6, 0, 10_002]]);
+  });
+
+  it('does not unpack a pointer move whose newest sample a raw update brought', () => {
+    const r = rig();
+    r.raw({ buttons: 0, coalesced: null });
+    r.down({ clientX: 0, clientY: 0 });
+    r.raw({ ...at3(2), coalesced: [at3(1), at3(2)] });
+    let unpacked = 0;
+    r.fire('pointermove', { ...pointer(at3(2), 10_002), getCoalescedEvents: () => (unpacked++, []) });
+    expect(unpacked).toBe(0);
+    expect(r.of('moveStrokeBatch')).toHaveLength(1);
+  });
+
+  it('takes raw updates only for the kind of pointer that sent them before the press, and never from a mouse without a button', () => {
+    const r = rig();
+    r.raw({ pointerType: 'mouse', buttons: 0 });
+    r.down(pen({ clientX: 0, clientY: 0 }));
+    r.raw(pen({ ...at3(1), coalesced: null }));
+    expect(r.of('moveStrokeBatch')).toEqual([]);
+    r.move(pen({ ...at3(1), coalesced: null }));
+    expect(r.of('moveStrokeBatch').map((c) => c[1])).toEqual([[2, 0, 10_001]]);
+    r.up(pen(at3(1)));
+    r.down({ clientX: 0, clientY: 0 });
+    r.raw({ ...at3(2), coalesced: null });
+    r.raw({ ...at3(3), buttons: 0, coalesced: null });
+    r.move({ ...at3(3), buttons: 0, coalesced: null });
+    expect(r.of('moveStrokeBatch').map((c) => c[1])).toEqual([[2, 0, 10_001], [4, 0, 10_002]]);
+    expect(r.of('endStroke')).toHaveLength(2);
+  });
+
+  it('runs the begin and every move of a stroke through the canvas, and nothing else', () => {
+    const ran: string[] = [];
+    const r = rig({
+      callbacks: {
+        inking: <T,>(run: () => T): T => {
+          const before = r.names().length;
+          const out = run();
+          ran.push(...r.names().slice(before));
+          return out;
+        },
+      },
+    });
+    r.down({ clientX: 0, clientY: 0 });
+    r.move({ ...at3(1), coalesced: null });
+    r.up(at3(1));
+    r.state.tool = 'eraser';
+    r.down({ clientX: 0, clientY: 0 });
+    r.move({ ...at3(2), coalesced: null });
+    r.up(at3(2));
+    expect(ran).toEqual(['beginStroke', 'moveStrokeBatch']);
   });
 
   it.each([
@@ -521,7 +617,7 @@ describe('wheel and WebKit gestures', () => {
 describe('attachment', () => {
   it('the detach function removes every listener it registered', () => {
     const r = rig();
-    expect(r.layer.count()).toBe(11);
+    expect(r.layer.count()).toBe(12);
     expect(r.window.count()).toBe(3);
     r.detach();
     expect(r.layer.count() + r.window.count()).toBe(0);

@@ -8,7 +8,7 @@ import { inkConfig, recordInkTrace } from '../core/ink-diag';
 import { isPalmContact, palmAfterPen } from '../points/palm';
 import { pressureScale } from '../points/pressure';
 import { HANDLE_PX, HANDLE_TOUCH_PX, ROT_GAP_PX } from './constants';
-import type { Drag, Pinch } from './drag';
+import type { Drag, Pinch, StrokeSamples } from './drag';
 import { isZoomed, unitsPerPx, type FracPoint, type InputEngine } from './engine-port';
 import { eventTime } from './event-time';
 import type { GestureLike, InputTarget, KeyEventLike, Listening, PointerLike, WheelEventLike } from './events';
@@ -32,6 +32,12 @@ export interface InputCallbacks {
   onSelect?(id: string | null): void;
   /** A press on the board: keyboard focus goes to the board frame. */
   onFocus?(): void;
+  /**
+   * Runs the engine call that begins or moves the own stroke; the canvas
+   * paints its live layer straight after it, so that the ink is there in
+   * the frame the event arrived for.
+   */
+  inking?<T>(run: () => T): T;
 }
 
 export interface InputEnv {
@@ -54,6 +60,20 @@ export function defaultInputEnv(): InputEnv {
 
 const NO_FRAC: FracPoint = { u: 0, v: 0 };
 
+/** Samples remembered per stroke to tell a raw update's from the pointer move repeating it. */
+const TAKEN_KEPT = 32;
+
+const sampleKey = (c: PointerLike): string => `${c.timeStamp}|${c.clientX}|${c.clientY}`;
+
+/** A sample the stroke has had already, or one older than its newest. */
+const hadSample = (d: StrokeSamples, c: PointerLike): boolean => c.timeStamp < d.lastStamp || d.taken.includes(sampleKey(c));
+
+function takeSample(d: StrokeSamples, c: PointerLike): void {
+  d.lastStamp = c.timeStamp;
+  d.taken.push(sampleKey(c));
+  if (d.taken.length > TAKEN_KEPT) d.taken.shift();
+}
+
 /** Registers the board's listeners; the answer removes every one of them. */
 export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: InputCallbacks, env: InputEnv = defaultInputEnv()): () => void {
   let drag: Drag | null = null;
@@ -66,10 +86,13 @@ export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: Input
   let trace: InkTrace | null = null;
   let cursorBeforePan = '';
   let gestureScale = 1;
+  /** Pointer types the web view has sent raw updates for. */
+  const rawTypes = new Set<string>();
 
   const timeOf = (stamp: number): number => eventTime(stamp, env.now());
   const frac = (x: number, y: number): FracPoint => cb.toFrac?.(x, y) ?? NO_FRAC;
   const mods = (e: PointerLike) => ({ shift: e.shiftKey, alt: e.altKey });
+  const inking = <T>(run: () => T): T => (cb.inking ? cb.inking(run) : run());
 
   const capture = (e: PointerLike): void => {
     e.preventDefault();
@@ -270,9 +293,9 @@ export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: Input
         const mouse = e.pointerType === 'mouse';
         const dpr = env.devicePixelRatio();
         const step = mouse ? grid.step(dpr) : 0;
-        if (!engine.beginStroke(p.x, p.y, pressureScale(e.pointerType, e.pressure), touch, { grid: step, t })) return;
+        if (!inking(() => engine.beginStroke(p.x, p.y, pressureScale(e.pointerType, e.pressure), touch, { grid: step, t }))) return;
         capture(e);
-        drag = { kind: 'stroke', ...base, toldNotYours: false };
+        drag = { kind: 'stroke', ...base, toldNotYours: false, raw: rawTypes.has(e.pointerType), lastStamp: -Infinity, taken: [] };
         trace =
           mouse && env.trace
             ? { pointerType: e.pointerType, dpr, grid: step, unitsPerPx: upp, events: [e.clientX, e.clientY, t] }
@@ -335,25 +358,39 @@ export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: Input
         return;
       }
       case 'stroke':
-        strokeMove(e);
+        strokeMove(e, drag);
         return;
     }
   };
 
-  const strokeMove = (e: PointerLike): void => {
+  /** Raw updates carry a stroke's samples as they happen; the pointer moves that follow repeat them. */
+  const onRawUpdate = (ev: Event): void => {
+    const e = ev as unknown as PointerLike;
+    rawTypes.add(e.pointerType);
+    if (drag?.kind !== 'stroke' || !drag.raw || drag.pointerId !== e.pointerId) return;
+    // A release the page did not hear is the pointer move's to handle.
+    if (e.pointerType === 'mouse' && e.buttons === 0) return;
+    strokeMove(e, drag);
+  };
+
+  const strokeMove = (e: PointerLike, d: StrokeSamples): void => {
+    // The event is its newest sample: when the stroke had that one, it had the others too.
+    if (d.raw && hadSample(d, e)) return;
     const list = e.getCoalescedEvents?.();
     const events = list && list.length > 0 ? list : [e];
-    const samples = new Array<number>(events.length * 3);
-    for (let i = 0; i < events.length; i++) {
-      const c = events[i]!;
+    const samples: number[] = [];
+    for (const c of events) {
+      if (d.raw) {
+        if (hadSample(d, c)) continue;
+        takeSample(d, c);
+      }
       const p = cb.toBoard(c.clientX, c.clientY);
       const t = timeOf(c.timeStamp);
-      samples[i * 3] = p.x;
-      samples[i * 3 + 1] = p.y;
-      samples[i * 3 + 2] = t;
+      samples.push(p.x, p.y, t);
       trace?.events.push(c.clientX, c.clientY, t);
     }
-    engine.moveStrokeBatch(samples, mods(e));
+    if (samples.length === 0) return;
+    inking(() => engine.moveStrokeBatch(samples, mods(e)));
   };
 
   const hover = (e: PointerLike): void => {
@@ -437,6 +474,8 @@ export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: Input
   const onElement: [string, EventListener, AddEventListenerOptions?][] = [
     ['pointerdown', onDown],
     ['pointermove', onMove],
+    // Chromium's early copy of each move (other web views have none).
+    ['pointerrawupdate', onRawUpdate],
     ['pointerup', onUp],
     ['pointercancel', onCancel],
     ['lostpointercapture', onCancel],

@@ -54,6 +54,11 @@ export class PaintSchedule {
     return this.wantStatic || this.wantLive || this.moved || this.queue.length > 0 || (this.settleAt !== null && now >= this.settleAt);
   }
 
+  /** Only the live layer waits: nothing for the static layer, no view move, no settle due yet. */
+  liveOnly(now: number): boolean {
+    return this.wantLive && !this.wantStatic && !this.moved && this.queue.length === 0 && !(this.settleAt !== null && now >= this.settleAt);
+  }
+
   /** When the next settle is due, for arming a timer; null without one. */
   get settleDue(): number | null {
     return this.settleAt;
