@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
-import { STRICT_POLICY, withNonces } from './lib/lab-server.mjs';
+import { routeStrictPolicy } from './lib/lab-server.mjs';
 import { startAppServer } from './lib/app-server.mjs';
 import { newContext } from './lib/context.mjs';
 
@@ -61,14 +61,7 @@ const WATCH = () => {
 async function open(t, { reducedMotion = 'no-preference' } = {}) {
   const context = await newContext(browser, { viewport: { width: 1280, height: 800 }, reducedMotion });
   t.after(() => context.close());
-  await context.route('**/*', async (route) => {
-    if (route.request().resourceType() !== 'document') return route.continue();
-    const response = await route.fetch();
-    const body = await response.text();
-    const nonce = /nonce="([^"]+)"/.exec(body)?.[1] ?? 'none';
-    const policy = `${withNonces(STRICT_POLICY, { script: nonce, style: nonce })}; connect-src 'self' ${app.url.replace('http', 'ws')}`;
-    await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': policy } });
-  });
+  await routeStrictPolicy(context, app.url);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));

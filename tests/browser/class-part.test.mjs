@@ -9,8 +9,8 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { STRICT_POLICY, withNonces } from './lib/lab-server.mjs';
-import { signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
+import { routeStrictPolicy } from './lib/lab-server.mjs';
+import { goTo, signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
 
 let app;
 let browser;
@@ -44,29 +44,11 @@ const fetched = (page) =>
     resources: performance.getEntriesByType('resource').map((e) => ({ path: new URL(e.name).pathname, start: e.startTime })),
   }));
 
-// HTML answers carry the client's kind of policy, with the nonce the server wrote into the page.
-const strictPolicy = (ctx) =>
-  ctx.route('**/*', async (route) => {
-    if (route.request().resourceType() !== 'document') return route.continue();
-    const response = await route.fetch();
-    const body = await response.text();
-    const nonce = /nonce="([^"]+)"/.exec(body)?.[1] ?? 'none';
-    const policy = `${withNonces(STRICT_POLICY, { script: nonce, style: nonce })}; connect-src 'self' ${app.url.replace('http', 'ws')}`;
-    await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': policy } });
-  });
-
-async function goTo(page, path) {
-  await page.evaluate((to) => {
-    history.pushState({}, '', to);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
-
 describe('the class part in Chromium', () => {
   it('is fetched once home has painted, with the board core, and the way into class fetches it no more', async (t) => {
     const script = classScript();
     const prepare = async (ctx) => {
-      await strictPolicy(ctx);
+      await routeStrictPolicy(ctx, app.url);
       await ctx.addInitScript(WATCH);
     };
     const { page, errors } = await signedIn(browser, app, t, { prepare });

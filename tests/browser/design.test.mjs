@@ -10,7 +10,7 @@ import { startAppServer } from './lib/app-server.mjs';
 import { newContext } from './lib/context.mjs';
 import { controlOverlaps, missingIcons, tabWalk, textOverflows, unstyledClasses } from './lib/layout-checks.mjs';
 import { JOURNEYS } from './lib/screens.mjs';
-import { SESSION, intoLobby, launchStudentBrowser, signedIn } from './lib/student.mjs';
+import { SESSION, intoLobby, launchStudentBrowser, signIn, signedIn } from './lib/student.mjs';
 
 // One server and browser for the file; each test resets the school itself
 // (the window sizes share one class, which a reset would end).
@@ -140,13 +140,7 @@ describe('single faults', () => {
     t.after(() => ctx.close());
     const page = await ctx.newPage();
     await page.goto(`${app.url}/`);
-    const code = page.getByLabel('Mã trường');
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-    await page.getByLabel('Tên đăng nhập').fill('chi.le');
-    await page.getByLabel('Mật khẩu', { exact: true }).fill('chi12345');
-    await page.getByRole('button', { name: 'Đăng nhập' }).click();
+    await signIn(page, 'chi.le', 'chi12345');
     await page.waitForURL('**/thiet-bi');
     const rows = await page.locator('label.app-device').evaluateAll((list) =>
       list.map((row) => {

@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { startAppServer } from './lib/app-server.mjs';
 import { newContext } from './lib/context.mjs';
+import { signIn } from './lib/student.mjs';
 
 let app;
 let browser;
@@ -34,21 +35,6 @@ async function open(t) {
   await page.goto(`${app.url}/`);
   await page.waitForURL('**/dang-nhap');
   return { page, errors };
-}
-
-async function signIn(page, user, password) {
-  // A school this browser remembers opens on the account step.
-  const code = page.getByLabel('Mã trường');
-  const account = page.getByLabel('Tên đăng nhập');
-  await code.or(account).first().waitFor();
-  if (await code.isVisible()) {
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-  }
-  await account.fill(user);
-  await page.getByLabel('Mật khẩu', { exact: true }).fill(password);
-  await page.getByRole('button', { name: 'Đăng nhập' }).click();
 }
 
 describe('signing in in Chromium', () => {

@@ -68,6 +68,17 @@ Result<void> extract_via(Via via, const std::string& archive, const fs::path& in
 
 const char* via_name(Via via) { return via == Via::Memory ? "memory" : "file"; }
 
+// An empty target folder `into` in a folder of its own, with the folder
+// `outside` beside it, where nothing an archive holds may land.
+struct Target {
+  TempFolder tmp{"weft-extract"};
+  fs::path into = tmp / "into";
+  Target() {
+    fs::create_directory(into);
+    fs::create_directory(tmp / "outside");
+  }
+};
+
 // Waits until `done` holds, checking often; false if it never did within `limit`.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -192,10 +203,8 @@ TEST(ExtractTest, RefusesHostileArchives) {
   for (const auto& c : cases) {
     for (Via via : {Via::Memory, Via::File}) {
       const std::string name = std::string(c.name) + " (" + via_name(via) + ")";
-      TempFolder tmp("weft-extract");
-      const fs::path into = tmp / "into";
-      fs::create_directory(into);
-      fs::create_directory(tmp / "outside");
+      const Target target;
+      const auto& [tmp, into] = target;
       write(tmp / "secret", "secret");
       auto entries = c.entries;
       for (auto& e : entries)
@@ -234,10 +243,8 @@ TEST(ExtractTest, NeverFollowsALinkOnTheWay) {
   for (const auto& c : cases) {
     for (Via via : {Via::Memory, Via::File}) {
       const std::string name = std::string(c.name) + " (" + via_name(via) + ")";
-      TempFolder tmp("weft-extract");
-      const fs::path into = tmp / "into";
-      fs::create_directory(into);
-      fs::create_directory(tmp / "outside");
+      const Target target;
+      const auto& [tmp, into] = target;
       fs::create_directory_symlink("../outside", into / "pre");
       EXPECT_FALSE(extract_via(via, make_tar(c.entries), into)) << name;
       EXPECT_TRUE(fs::is_empty(tmp / "outside")) << name;

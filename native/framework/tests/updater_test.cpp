@@ -437,9 +437,9 @@ TEST(UpdaterSettingsTest, FromConfiguration) {
     EXPECT_FALSE(updater_settings_from_config(bad)) << bad.dump();
 }
 
-TEST(UpdaterPluginTest, BuildsFromItsSectionAndRestartsTheApplication) {
-  Release r;
-  r.publish("1.1.0");
+// Builds an application with the updater plugin over `r`'s install, as a
+// start of the client does.
+Result<App> start_with_updater(Release& r) {
   UpdaterPlugin::Options options;
   options.install_dir = r.install;
   options.executable = r.install / "moravine-student";
@@ -448,7 +448,13 @@ TEST(UpdaterPluginTest, BuildsFromItsSectionAndRestartsTheApplication) {
   b.plugin(std::make_unique<UpdaterPlugin>(options));
   Context ctx = testing_support::plugin_context();
   ctx.plugins = {{"updater", {{"endpoints", {r.server.url("/desktop.json")}}, {"pubkey", r.key.pubkey_setting()}}}};
-  auto app = b.build(ctx);
+  return b.build(ctx);
+}
+
+TEST(UpdaterPluginTest, BuildsFromItsSectionAndRestartsTheApplication) {
+  Release r;
+  r.publish("1.1.0");
+  auto app = start_with_updater(r);
   ASSERT_TRUE(app) << app.error();
   testing_support::Loop loop(app.value());
 
@@ -489,20 +495,6 @@ TEST(UpdaterPluginTest, LetsGoOfTheApplicationWhenTheLoopEnds) {
     loop.stop();
   }
   EXPECT_TRUE(*gone);
-}
-
-// Builds an application with the updater plugin over `r`'s install, as a
-// start of the client does.
-Result<App> start_with_updater(Release& r) {
-  UpdaterPlugin::Options options;
-  options.install_dir = r.install;
-  options.executable = r.install / "moravine-student";
-  options.release = false;
-  Builder b(std::make_unique<HeadlessBackend>());
-  b.plugin(std::make_unique<UpdaterPlugin>(options));
-  Context ctx = testing_support::plugin_context();
-  ctx.plugins = {{"updater", {{"endpoints", {r.server.url("/desktop.json")}}, {"pubkey", r.key.pubkey_setting()}}}};
-  return b.build(ctx);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {

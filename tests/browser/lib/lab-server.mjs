@@ -71,6 +71,22 @@ export function withNonces(policy, { script, style }) {
 
 const nonce = () => BigInt('0x' + randomBytes(16).toString('hex')).toString(10);
 
+/**
+ * Makes the context's HTML answers from the app carry the client's kind of
+ * policy, with the nonce the server wrote into the page and the app's
+ * realtime socket allowed.
+ */
+export function routeStrictPolicy(context, appUrl) {
+  return context.route('**/*', async (route) => {
+    if (route.request().resourceType() !== 'document') return route.continue();
+    const response = await route.fetch();
+    const body = await response.text();
+    const nonce = /nonce="([^"]+)"/.exec(body)?.[1] ?? 'none';
+    const policy = `${withNonces(STRICT_POLICY, { script: nonce, style: nonce })}; connect-src 'self' ${appUrl.replace('http', 'ws')}`;
+    await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': policy } });
+  });
+}
+
 // Serves `dir` on 127.0.0.1 (a free port) under `policy`. Returns
 // { url, close }; `url` ends with a slash.
 export async function serveLab(dir, { policy = STRICT_POLICY } = {}) {

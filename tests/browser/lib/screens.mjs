@@ -3,31 +3,10 @@
 // screens and calls `stop(name, root, options)` at each one, with the page
 // settled on that screen (its root on the page, its data in); `keys: false`
 // where the keyboard cannot be used, `page` when the screen is in another tab.
-import { SESSION, toCheck, watching } from './student.mjs';
+import { SESSION, goTo, signIn, toCheck, watching } from './student.mjs';
 
 export const GOOD_LINK = 's-binh-toan12-link-ok';
 export const LATER_LINK = 's-dung-toan12-link-later';
-
-const go = (page, to) =>
-  page.evaluate((path) => {
-    history.pushState({}, '', path);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, to);
-
-/** Signs in on the sign-in screen already shown; `code` is asked only when the code step shows. */
-async function signIn(page, user, password) {
-  const code = page.getByLabel('Mã trường');
-  const account = page.getByLabel('Tên đăng nhập');
-  await code.or(account).first().waitFor();
-  if (await code.isVisible()) {
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-  }
-  await account.fill(user);
-  await page.getByLabel('Mật khẩu', { exact: true }).fill(password);
-  await page.getByRole('button', { name: 'Đăng nhập' }).click();
-}
 
 /** The device check with its items settled and the join button armed. */
 async function checkReady(page) {
@@ -84,10 +63,10 @@ export const JOURNEYS = [
       await page.waitForURL((u) => u.pathname === '/');
       await page.getByRole('article').first().waitFor();
       await stop('home', '.screen');
-      await go(page, '/bai-da-luu');
+      await goTo(page, '/bai-da-luu');
       await page.locator('.saved-card').first().waitFor();
       await stop('saved works', '.screen');
-      await go(page, '/lop/sub-ta-3a/kiem-tra');
+      await goTo(page, '/lop/sub-ta-3a/kiem-tra');
       await page.getByRole('heading', { name: 'Check your devices' }).waitFor();
       await checkReady(page);
       await stop('device check, an English subject', 'main.dc');

@@ -43,6 +43,30 @@ export function studentSuite(use, { fakeRoom = false, reset = {} } = {}) {
   });
 }
 
+/** Signs in on the sign-in screen already shown; `code` is asked only when the code step shows. */
+export async function signIn(page, user, password) {
+  // A school this browser remembers opens on the account step.
+  const code = page.getByLabel('Mã trường');
+  const account = page.getByLabel('Tên đăng nhập');
+  await code.or(account).first().waitFor();
+  if (await code.isVisible()) {
+    await code.fill('hoasen');
+    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
+    await page.getByRole('button', { name: 'Tiếp' }).click();
+  }
+  await account.fill(user);
+  await page.getByLabel('Mật khẩu', { exact: true }).fill(password);
+  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+}
+
+/** Moves the app to path the way its own links do, without loading the page again. */
+export async function goTo(page, path) {
+  await page.evaluate((to) => {
+    history.pushState({}, '', to);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
+}
+
 /**
  * A fresh context signed in as An on the home screen; page errors are
  * collected in `errors`. `prepare` gets the context before the page opens.
@@ -56,26 +80,13 @@ export async function signedIn(browser, app, t, { prepare } = {}) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${app.url}/`);
   await page.waitForURL('**/dang-nhap');
-  const code = page.getByLabel('Mã trường');
-  const account = page.getByLabel('Tên đăng nhập');
-  await code.or(account).first().waitFor();
-  if (await code.isVisible()) {
-    await code.fill('hoasen');
-    await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
-    await page.getByRole('button', { name: 'Tiếp' }).click();
-  }
-  await account.fill('an.nguyen');
-  await page.getByLabel('Mật khẩu', { exact: true }).fill('an123456');
-  await page.getByRole('button', { name: 'Đăng nhập' }).click();
+  await signIn(page, 'an.nguyen', 'an123456');
   await page.waitForURL((u) => u.pathname === '/');
   return { page, errors };
 }
 
 export async function toCheck(page, subject = SUBJECT) {
-  await page.evaluate((to) => {
-    history.pushState({}, '', to);
-    dispatchEvent(new PopStateEvent('popstate'));
-  }, `/lop/${subject}/kiem-tra`);
+  await goTo(page, `/lop/${subject}/kiem-tra`);
   await page.getByRole('heading', { name: 'Kiểm tra thiết bị' }).waitFor();
 }
 

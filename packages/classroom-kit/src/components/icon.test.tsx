@@ -9,6 +9,23 @@ import { ALERT_ICONS } from './alert';
 
 afterEach(cleanup);
 
+/** Path and text of every source file of the app and of this package, tests and generated code left out. */
+function sources(): [string, string][] {
+  const out: [string, string][] = [];
+  const walk = (dir: string): void => {
+    for (const f of readdirSync(dir)) {
+      const p = join(dir, f);
+      if (statSync(p).isDirectory()) {
+        if (f !== 'generated' && f !== 'node_modules') walk(p);
+      } else if (/\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f)) {
+        out.push([p, readFileSync(p, 'utf8')]);
+      }
+    }
+  };
+  for (const r of ['../../../../src', '..']) walk(join(import.meta.dirname, r));
+  return out;
+}
+
 describe('icon sprite', () => {
   it('has no style attribute in its markup (refused under a style nonce)', () => {
     expect(spriteMarkup()).not.toMatch(/\sstyle\s*=/i);
@@ -24,46 +41,25 @@ describe('icon sprite', () => {
   });
 
   it('draws every icon a screen names', () => {
-    const roots = ['../../../../src', '..'].map((r) => join(import.meta.dirname, r));
     const named = new Set<string>();
-    const walk = (dir: string): void => {
-      for (const f of readdirSync(dir)) {
-        const p = join(dir, f);
-        if (statSync(p).isDirectory()) {
-          if (f !== 'generated' && f !== 'node_modules') walk(p);
-        } else if (/\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f)) {
-          for (const m of readFileSync(p, 'utf8').matchAll(/['"`](ph-[a-z-]+)['"`]/g)) named.add(m[1]!);
-        }
-      }
-    };
-    roots.forEach(walk);
+    for (const [, src] of sources()) for (const m of src.matchAll(/['"`](ph-[a-z-]+)['"`]/g)) named.add(m[1]!);
     expect(named.size).toBeGreaterThan(10);
     expect([...named].filter((n) => !ICON_NAMES.includes(n))).toEqual([]);
   });
 
   // A name without the sprite's prefix ("arrow-left", "star") is a drawing that does not exist.
   it('draws every name an icon element or an icon property is given', () => {
-    const roots = ['../../../../src', '..'].map((r) => join(import.meta.dirname, r));
     const given = new Map<string, string>();
     const literals = (expr: string) =>
       [...expr.replace(/[!=]==?\s*(['"`])[^'"`]*\1/g, '').matchAll(/['"`]([^'"`]+)['"`]/g)].map((m) => m[1]!);
-    const walk = (dir: string): void => {
-      for (const f of readdirSync(dir)) {
-        const p = join(dir, f);
-        if (statSync(p).isDirectory()) {
-          if (f !== 'generated' && f !== 'node_modules') walk(p);
-        } else if (/\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f)) {
-          const src = readFileSync(p, 'utf8');
-          const exprs = [
-            ...[...src.matchAll(/<Icon\b[^>]*?\bname=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
-            ...[...src.matchAll(/\bicon=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
-            ...[...src.matchAll(/\bicon:\s*(['"][^'"]*['"])/g)].map((m) => m[1]!),
-          ];
-          for (const e of exprs) for (const name of literals(e)) given.set(name, p);
-        }
-      }
-    };
-    roots.forEach(walk);
+    for (const [p, src] of sources()) {
+      const exprs = [
+        ...[...src.matchAll(/<Icon\b[^>]*?\bname=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
+        ...[...src.matchAll(/\bicon=("[^"]*"|\{[^}]*\})/g)].map((m) => m[1]!),
+        ...[...src.matchAll(/\bicon:\s*(['"][^'"]*['"])/g)].map((m) => m[1]!),
+      ];
+      for (const e of exprs) for (const name of literals(e)) given.set(name, p);
+    }
     expect(given.size).toBeGreaterThan(10);
     expect([...given].filter(([n]) => !ICON_NAMES.includes(n)).map(([n, p]) => `${n} in ${p}`)).toEqual([]);
   });

@@ -28,6 +28,8 @@ import {
   type Shell,
 } from '../logic/device-check';
 import { camItem, micItem, netItem, speakerItem, summaryText, Meter } from './device-check-items';
+import { MediaToggle, SelfTileName } from './self-tile';
+import { TopbarTitles } from './topbar-titles';
 import { deviceCheckTexts, fill, type DeviceCheckTexts, type Lang } from './device-check-texts';
 import { useSpeakerCheck } from './use-speaker-check';
 import { DEVICE_NAME_MAX, clipPerson, clipText, clipTitle } from '../logic/clip-text';
@@ -230,14 +232,7 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
         <Button variant="ghost" student icon="ph-arrow-left" onClick={p.onBack}>
           {t.back}
         </Button>
-        <div className="kit-topbar-titles">
-          <p className="dc-subject kit-topbar-title truncate" title={subject || undefined}>
-            {subject}
-          </p>
-          <p className="dc-sub kit-topbar-sub truncate" title={sub || undefined}>
-            {sub}
-          </p>
-        </div>
+        <TopbarTitles screen="dc" subject={subject} sub={sub} />
       </header>
       <div className="dc-body">
         <div className="dc-main">
@@ -292,21 +287,16 @@ function DeviceCheckReady(p: DeviceCheckProps & { t: DeviceCheckTexts }) {
                 {cam === 'opening' ? <span>{t.cam.opening}</span> : null}
               </div>
             )}
-            <figcaption className="kit-tile-name">
-              <Icon name={micLive ? 'ph-microphone' : 'ph-microphone-slash'} small className="kit-tile-mic" data-on={micLive ? '' : undefined} />
-              <span className="truncate">
-                {t.you} {clipPerson(p.viewerName)}
-              </span>
-            </figcaption>
+            <SelfTileName you={t.you} name={p.viewerName} micLive={micLive} />
           </figure>
           <div className="dc-toggles kit-toggles">
-            <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={micLive} onClick={toggleMic}>
+            <MediaToggle kind="mic" on={micLive} onClick={toggleMic}>
               {t.micToggle}
-            </Button>
+            </MediaToggle>
             {cam === 'none' ? null : (
-              <Button variant="secondary" student className="kit-toggle" icon={camLive ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camLive} onClick={toggleCam}>
+              <MediaToggle kind="cam" on={camLive} onClick={toggleCam}>
                 {t.camToggle}
-              </Button>
+              </MediaToggle>
             )}
           </div>
           {gate ? (

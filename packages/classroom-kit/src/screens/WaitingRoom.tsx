@@ -13,6 +13,8 @@ import { TrackVideo } from '../livekit/media';
 import type { MediaPrefs } from '../livekit/useRoom';
 import { lobbyLook, statusPill, waitingTexts, type AgeBand } from './waiting-room-texts';
 import { LockedHead, type LockedForm } from './waiting-room-locked';
+import { MediaToggle, SelfTileName } from './self-tile';
+import { TopbarTitles } from './topbar-titles';
 import { clipPerson, clipTitle } from '../logic/clip-text';
 
 export interface WaitingRoomProps {
@@ -86,14 +88,7 @@ export function WaitingRoom(p: WaitingRoomProps) {
         data-age-band={p.ageBand ?? undefined}
       >
         <header className="wr-top kit-topbar">
-          <div className="kit-topbar-titles">
-            <p className="wr-subject kit-topbar-title truncate" title={subject || undefined}>
-              {subject}
-            </p>
-            <p className="wr-sub kit-topbar-sub truncate" title={sub || undefined}>
-              {sub}
-            </p>
-          </div>
+          <TopbarTitles screen="wr" subject={subject} sub={sub} />
           <SignalBars level={signal === 'one' ? 1 : 3} busy={signal === 'busy'} className="wr-signal" />
         </header>
         <div className="wr-body">
@@ -137,20 +132,15 @@ export function WaitingRoom(p: WaitingRoomProps) {
                     <Icon name="ph-video-camera-slash" className="kit-tile-off-icon" />
                   </div>
                 )}
-                <figcaption className="kit-tile-name">
-                  <Icon name={micLive ? 'ph-microphone' : 'ph-microphone-slash'} small className="kit-tile-mic" data-on={micLive ? '' : undefined} />
-                  <span className="truncate">
-                    {t.you} {clipPerson(p.viewerName)}
-                  </span>
-                </figcaption>
+                <SelfTileName you={t.you} name={p.viewerName} micLive={micLive} />
               </figure>
               <div className="wr-toggles kit-toggles">
-                <Button variant="secondary" student className="kit-toggle" icon={micLive ? 'ph-microphone' : 'ph-microphone-slash'} aria-pressed={micLive} onClick={toggleMic}>
+                <MediaToggle kind="mic" on={micLive} onClick={toggleMic}>
                   Mic
-                </Button>
-                <Button variant="secondary" student className="kit-toggle" icon={camToggleOn ? 'ph-video-camera' : 'ph-video-camera-slash'} aria-pressed={camToggleOn} onClick={toggleCam}>
+                </MediaToggle>
+                <MediaToggle kind="cam" on={camToggleOn} onClick={toggleCam}>
                   Camera
-                </Button>
+                </MediaToggle>
               </div>
             </section>
           </section>

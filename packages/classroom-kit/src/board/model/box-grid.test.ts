@@ -4,15 +4,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { BoxGrid, type GridArea } from './box-grid';
-
-// Deterministic, so that a failure repeats.
-function rng(seed: number): () => number {
-  let s = seed;
-  return () => {
-    s = (s * 1103515245 + 12345) % 2147483648;
-    return s / 2147483648;
-  };
-}
+import { rng } from './board-fixtures';
 
 type Box = readonly [number, number, number, number];
 

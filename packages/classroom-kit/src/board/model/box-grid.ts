@@ -58,6 +58,10 @@ export class BoxGrid {
   private ey1 = -Infinity;
   // Cell ranges of one search, per level.
   private readonly range: Int32Array;
+  // The lists of the cells a search reads: those of a search from inside a
+  // `top` test stand above the outer one's, from `listsTop`.
+  private readonly lists: number[][] = [];
+  private listsTop = 0;
 
   /**
    * `before` orders the ids within every cell; it is asked only about
@@ -173,31 +177,14 @@ export class BoxGrid {
   search(x0: number, y0: number, x1: number, y1: number, out: number[]): number {
     const mark = this.ranges(x0, y0, x1, y1);
     if (mark < 0) return mark === NONE ? 0 : this.scan(x0, y0, x1, y1, out);
-    const { levels, range, box: b, seen } = this;
+    const lists = this.lists;
+    const to = this.gather(this.listsTop);
     let k = 0;
-    for (let l = 0, r = 0; l < levels.length; l++, r += 4) {
-      const L = levels[l]!;
-      if (L.count === 0) continue;
-      const all = L.cells!;
-      const nx = L.nx;
-      const ix0 = range[r]!;
-      const ix1 = range[r + 2]!;
-      const iy1 = range[r + 3]!;
-      for (let iy = range[r + 1]!; iy <= iy1; iy++) {
-        for (let ix = ix0; ix <= ix1; ix++) {
-          const list = all[iy * nx + ix];
-          if (!list) continue;
-          for (let i = 0; i < list.length; i++) {
-            const id = list[i]!;
-            const j = id * 4;
-            if (b[j]! > x1 || x0 > b[j + 2]! || b[j + 1]! > y1 || y0 > b[j + 3]!) continue;
-            if (mark !== 0) {
-              if (seen[id] === mark) continue;
-              seen[id] = mark;
-            }
-            out[k++] = id;
-          }
-        }
+    for (let c = this.listsTop; c < to; c++) {
+      const list = lists[c]!;
+      for (let i = 0; i < list.length; i++) {
+        const id = list[i]!;
+        if (this.meets(id, x0, y0, x1, y1) && this.first(id, mark)) out[k++] = id;
       }
     }
     return k;
@@ -211,8 +198,33 @@ export class BoxGrid {
   top(x0: number, y0: number, x1: number, y1: number, test: (id: number) => boolean): number {
     const mark = this.ranges(x0, y0, x1, y1);
     if (mark < 0) return mark === NONE ? -1 : this.scanTop(x0, y0, x1, y1, test);
-    const { levels, range, box: b, seen, before } = this;
+    const { lists, before } = this;
+    const from = this.listsTop;
+    const to = (this.listsTop = this.gather(from));
     let best = -1;
+    try {
+      for (let c = from; c < to; c++) {
+        const list = lists[c]!;
+        // From the top of the cell down to the first pass, or to the best so far.
+        for (let i = list.length - 1; i >= 0; i--) {
+          const id = list[i]!;
+          if (best >= 0 && !before(best, id)) break;
+          if (!this.meets(id, x0, y0, x1, y1) || !this.first(id, mark)) continue;
+          if (test(id)) {
+            best = id;
+            break;
+          }
+        }
+      }
+    } finally {
+      this.listsTop = from;
+    }
+    return best;
+  }
+
+  /** The lists of the cells in `range` that hold ids, level by level, into `lists` from `n`; where they end. */
+  private gather(n: number): number {
+    const { levels, range, lists } = this;
     for (let l = 0, r = 0; l < levels.length; l++, r += 4) {
       const L = levels[l]!;
       if (L.count === 0) continue;
@@ -224,26 +236,26 @@ export class BoxGrid {
       for (let iy = range[r + 1]!; iy <= iy1; iy++) {
         for (let ix = ix0; ix <= ix1; ix++) {
           const list = all[iy * nx + ix];
-          if (!list) continue;
-          // From the top of the cell down to the first pass, or to the best so far.
-          for (let i = list.length - 1; i >= 0; i--) {
-            const id = list[i]!;
-            if (best >= 0 && !before(best, id)) break;
-            const j = id * 4;
-            if (b[j]! > x1 || x0 > b[j + 2]! || b[j + 1]! > y1 || y0 > b[j + 3]!) continue;
-            if (mark !== 0) {
-              if (seen[id] === mark) continue;
-              seen[id] = mark;
-            }
-            if (test(id)) {
-              best = id;
-              break;
-            }
-          }
+          if (list) lists[n++] = list;
         }
       }
     }
-    return best;
+    return n;
+  }
+
+  /** Whether the box of id meets the rectangle, edges touching. */
+  private meets(id: number, x0: number, y0: number, x1: number, y1: number): boolean {
+    const b = this.box;
+    const j = id * 4;
+    return !(b[j]! > x1 || x0 > b[j + 2]! || b[j + 1]! > y1 || y0 > b[j + 3]!);
+  }
+
+  /** Whether this search (of `mark`) comes to id for the first time; always so under mark 0. */
+  private first(id: number, mark: number): boolean {
+    if (mark === 0) return true;
+    if (this.seen[id] === mark) return false;
+    this.seen[id] = mark;
+    return true;
   }
 
   /**
@@ -285,24 +297,21 @@ export class BoxGrid {
   }
 
   private scan(x0: number, y0: number, x1: number, y1: number, out: number[]): number {
-    const { box: b, live } = this;
+    const live = this.live;
     let k = 0;
     for (let i = 0; i < live.length; i++) {
       const id = live[i]!;
-      const j = id * 4;
-      if (b[j]! > x1 || x0 > b[j + 2]! || b[j + 1]! > y1 || y0 > b[j + 3]!) continue;
-      out[k++] = id;
+      if (this.meets(id, x0, y0, x1, y1)) out[k++] = id;
     }
     return k;
   }
 
   private scanTop(x0: number, y0: number, x1: number, y1: number, test: (id: number) => boolean): number {
-    const { box: b, live, before } = this;
+    const { live, before } = this;
     let best = -1;
     for (let i = 0; i < live.length; i++) {
       const id = live[i]!;
-      const j = id * 4;
-      if (b[j]! > x1 || x0 > b[j + 2]! || b[j + 1]! > y1 || y0 > b[j + 3]!) continue;
+      if (!this.meets(id, x0, y0, x1, y1)) continue;
       if (best >= 0 && !before(best, id)) continue;
       if (test(id)) best = id;
     }

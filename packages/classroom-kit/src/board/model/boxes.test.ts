@@ -22,17 +22,9 @@ import {
   type PageState,
   writesOf,
 } from '../model';
+import { rng } from './board-fixtures';
 
 afterEach(() => setMathMeasure(null));
-
-// Deterministic, so that a failure repeats.
-function rng(seed: number): () => number {
-  let s = seed;
-  return () => {
-    s = (s * 1103515245 + 12345) % 2147483648;
-    return s / 2147483648;
-  };
-}
 
 const TYPES = [
   ObjectType.STROKE,

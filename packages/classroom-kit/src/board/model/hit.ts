@@ -116,6 +116,15 @@ export function hitsEdge(o: Shape, x: number, y: number, tolerance = HIT_TOLERAN
   return Math.sqrt(du * du + dv * dv) <= r;
 }
 
+/** Whether the point lies in the kept box of slot i, grown by its reach at that tolerance. */
+function inGrownBox(k: KeptBoxes, i: number, x: number, y: number, grow: number): boolean {
+  const { box } = k;
+  const j = i * 4;
+  // 0 × an infinite tolerance is NaN, which rules nothing out: still sound.
+  const d = k.grows[i]! * grow;
+  return !(x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d);
+}
+
 // The exact test of a hit test, for the slots the grid gives. One is kept
 // for all hit tests (a fresh closure each time costs more than the whole
 // search at a miss); a hit test started from inside an accept callback
@@ -129,13 +138,10 @@ class Probe {
   accept: ((o: BObject) => boolean) | undefined = undefined;
 
   readonly test = (i: number): boolean => {
-    const { box, grows, of } = this.k!;
+    const k = this.k!;
     const { x, y, grow } = this;
-    const j = i * 4;
-    // 0 × an infinite tolerance is NaN, which rules nothing out: still sound.
-    const d = grows[i]! * grow;
-    if (x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d) return false;
-    const o = of[i]!;
+    if (!inGrownBox(k, i, x, y, grow)) return false;
+    const o = k.of[i]!;
     return hits(o, x, y, this.t) && (!this.accept || this.accept(o));
   };
 }
@@ -192,16 +198,15 @@ export function topAtScan(
   tolerance?: number,
   accept?: (o: BObject) => boolean,
 ): BObject | null {
-  const { n, box, grows, of } = keptBoxes(page);
+  const k = keptBoxes(page);
+  const { n, of } = k;
   const t = tolerance ?? HIT_TOLERANCE;
   const grow = t > 0 ? t : 0;
   let top: BObject | null = null;
   // From the last: objects mostly come in z order, so the top hit is found
   // early and those below it are passed over without the exact test.
-  for (let i = n - 1, j = i * 4; i >= 0; i--, j -= 4) {
-    // 0 × an infinite tolerance is NaN, which rules nothing out: still sound.
-    const d = grows[i]! * grow;
-    if (x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d) continue;
+  for (let i = n - 1; i >= 0; i--) {
+    if (!inGrownBox(k, i, x, y, grow)) continue;
     // A hole's empty box lets only a point that is not a number through.
     const o = of[i];
     if (!o) continue;
