@@ -64,7 +64,8 @@ export async function openLab(t, section, { viewport = { width: 1280, height: 80
   page.problems = problems;
   const params = new URLSearchParams({ ...(section ? { only: section } : {}), ...query });
   await page.goto(`${server.url}lab.html?${params}`);
-  await page.waitForSelector(section ? `[data-lab-section="${section}"]` : '[data-lab-section]', { timeout: 10_000 });
+  // The whole lab is a big page: a busy machine can take long to show it.
+  await page.waitForSelector(section ? `[data-lab-section="${section}"]` : '[data-lab-section]', { timeout: 60_000 });
   // The faces load when first used: a bubble measured in the stand-in face
   // would be placed for a width it no longer has once Nunito arrives.
   await page.evaluate(() => Promise.all(['400', '700', '800'].map((w) => document.fonts.load(`${w} 16px Nunito`, 'Aă'))));

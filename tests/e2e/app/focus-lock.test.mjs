@@ -7,10 +7,20 @@ import { allowExit, startClient, waitFor, windowId, xdotool } from '../lib/shell
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const ready = (client) =>
-  waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__ && !window.before'), {
-    what: 'a fresh page with the IPC',
-  });
+const ready = async (client) => {
+  try {
+    return await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__ && !window.before'), {
+      what: 'a fresh page with the IPC',
+    });
+  } catch (e) {
+    // Which of the three never came, for the report.
+    const seen = await client
+      .evaluate('return JSON.stringify({ href: location.href, readyState: document.readyState, ipc: !!window.__WEFT_IPC__, before: !!window.before })')
+      .catch((err) => `no answer: ${err.message}`);
+    e.message += `; the page: ${seen}`;
+    throw e;
+  }
+};
 
 // The atoms of an X window property, e.g. _NET_WM_STATE.
 function atoms(xid, property) {
