@@ -1,6 +1,6 @@
 // The application's commands against the real platform: secrets in the
 // user's keyring, links handed to xdg-open.
-import { describe, it, before } from 'node:test';
+import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -34,9 +34,10 @@ describe('application commands on the real platform', () => {
     client = await startClient(null, { home, env: { PATH: `${bin}:${process.env.PATH}` } });
     await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'));
   });
+  // Also when the start above failed: a client left running keeps the run from ending.
+  after(() => client?.stop());
 
-  it('stores, reads and deletes a secret in the keyring', async (t) => {
-    t.after(() => client.stop());
+  it('stores, reads and deletes a secret in the keyring', async () => {
     const token = 'tok-Nguyễn-' + 'x'.repeat(400);
     assert.deepEqual(await invoke(client, 'secret_get', { name: 'session-token' }), { ok: null });
     assert.deepEqual(await invoke(client, 'secret_set', { name: 'session-token', value: token }), { ok: null });

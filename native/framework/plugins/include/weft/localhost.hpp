@@ -30,8 +30,12 @@ namespace weft {
 
 struct LocalServerLimits {
   // A request head must have arrived whole this long after the connection
-  // was made, or after its first byte on a kept-alive connection.
-  std::chrono::milliseconds header_deadline{5'000};
+  // was made, or after its first byte on a kept-alive connection. The web
+  // view opens connections ahead of its requests and, on a busy machine,
+  // may first use one many seconds later: closing it sooner fails the
+  // request on it, the page's own document included. Under a flood the
+  // cap makes room by closing incomplete heads first, whatever this says.
+  std::chrono::milliseconds header_deadline{30'000};
   // A kept-alive connection that sends no request for this long is closed.
   std::chrono::milliseconds idle_timeout{30'000};
   // An answer must leave at min_send_rate bytes a second at least: one that
