@@ -1,19 +1,90 @@
-// A whole class on one board (not a test): for each class size, students
+// A whole class on one board (not a test), in two parts.
+// Fan-out: the test school server beside a bare broadcast of the same
+// frames, the students spread over load processes, delivery timed at every
+// receiver (tests/load/fan-out.ts). Class: for each class size, students
 // writing for a minute with a network cut in the middle; the figures of
 // tests/load/class-load.ts per size.
 // Run: npx tsx tests/bench/class-load.ts [sizes, e.g. 10,50,100,250] [seconds] [ops a second per student]
+//   [--only fan-out|class] [--students 100] [--processes 4] [--rounds 5] [--round-seconds 10] [--fan-rate 1]
 
+import { parseArgs } from 'node:util';
 import { runClassLoad } from '../load/class-load';
+import { runFanOut, type FanOutRound } from '../load/fan-out';
+import { harness } from './measure';
 
-const sizes = (process.argv[2] ?? '10,50,100,250').split(',').map(Number);
-const seconds = Number(process.argv[3] ?? 60);
-const rate = Number(process.argv[4] ?? 1);
+const { values, positionals } = parseArgs({
+  allowPositionals: true,
+  options: {
+    only: { type: 'string' },
+    students: { type: 'string', default: '100' },
+    processes: { type: 'string', default: '4' },
+    rounds: { type: 'string', default: '5' },
+    'round-seconds': { type: 'string', default: '10' },
+    'fan-rate': { type: 'string', default: '1' },
+  },
+});
 const fmt = (x: number, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');
-console.log(`${seconds} s of writing at ${rate} op/s per student, a tenth of the class cut for 20 s in the middle\n`);
-console.log("students | teacher commands refused / unanswered | sent | committed | refused | lost | twice | echo p50 / p99 ms | cut students' echo p99 ms | client CPU µs per op delivered | server CPU µs/op | server RSS MB | reconnect spread ms | 1008/1013 | streams broken | pages differing");
-for (const n of sizes) {
-  const f = await runClassLoad({ students: n, seconds, rate, cutSeconds: 20, engines: Math.min(5, n), log: (l) => console.error(`[${n}] ${l}`) });
+console.log(harness());
+
+if (values.only !== 'class') {
+  const o = {
+    students: Number(values.students),
+    processes: Number(values.processes),
+    seconds: Number(values['round-seconds']),
+    rate: Number(values['fan-rate']),
+    rounds: Number(values.rounds),
+  };
+  const rounds = await runFanOut({ ...o, log: (l) => console.error(`[fan-out] ${l}`) });
+  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+  const spread = (pick: (r: FanOutRound) => number, d = 2) => {
+    const xs = rounds.map(pick);
+    return `${fmt(median(xs), d)} (${fmt(Math.min(...xs), d)}–${fmt(Math.max(...xs), d)})`;
+  };
   console.log(
-    [f.students, `${f.teacherRefused} / ${f.teacherUnanswered}`, f.sent, f.committed, f.rejected, f.lost, f.twice, `${fmt(f.echoP50)} / ${fmt(f.echoP99)}`, fmt(f.echoCutP99, 0), fmt(f.clientCpuUsPerOp, 0), fmt(f.serverCpuUsPerOp, 0), fmt(f.serverRssMb, 0), fmt(f.reconnectSpreadMs, 0), f.rateCloses, f.streamsBroken, f.pagesDiffering].join(' | '),
+    `\nfan-out: ${o.students} students over ${o.processes} load processes, ${o.rate} op/s each for ${o.seconds} s a round, ${rounds.length} rounds (after a warm-up), the two servers in turn`,
   );
+  console.log('what | test school server | bare broadcast | ratio, median (min–max over rounds)');
+  const row = (what: string, pick: (s: FanOutRound['school']) => number, d = 2) =>
+    console.log(`${what} | ${spread((r) => pick(r.school), d)} | ${spread((r) => pick(r.bare), d)} | ${spread((r) => pick(r.school) / pick(r.bare))}`);
+  row('delivery p50 ms, every receiver', (s) => s.deliveryP50Ms);
+  row('delivery p99 ms, every receiver', (s) => s.deliveryP99Ms);
+  row('server CPU µs per op', (s) => s.serverCpuUsPerOp, 0);
+  const sum = (pick: (r: FanOutRound) => number) => rounds.reduce((n, r) => n + pick(r), 0);
+  console.log(
+    `deliveries timed: ${sum((r) => r.school.deliveries)} / ${sum((r) => r.bare.deliveries)}; refused ${sum((r) => r.school.rejects)}; out of order ${sum((r) => r.school.outOfOrder)} / ${sum((r) => r.bare.outOfOrder)}; busiest load process ${fmt(100 * Math.max(...rounds.map((r) => Math.max(r.school.loadBusiest, r.bare.loadBusiest))), 0)} % of a core`,
+  );
+}
+
+if (values.only !== 'fan-out') {
+  const sizes = (positionals[0] ?? '10,50,100,250').split(',').map(Number);
+  const seconds = Number(positionals[1] ?? 60);
+  const rate = Number(positionals[2] ?? 1);
+  console.log(`\n${seconds} s of writing at ${rate} op/s per student, a tenth of the class cut for 20 s in the middle\n`);
+  console.log(
+    "students | teacher commands refused / unanswered | sent | committed | refused | lost | twice | echo p50 / p99 ms | delivery p50 / p99 ms, every receiver | cut students' echo p99 ms | client CPU µs per op delivered | server CPU µs/op | server RSS MB | reconnect spread ms | 1008/1013 | streams broken | pages differing",
+  );
+  for (const n of sizes) {
+    const f = await runClassLoad({ students: n, seconds, rate, cutSeconds: 20, engines: Math.min(5, n), log: (l) => console.error(`[${n}] ${l}`) });
+    console.log(
+      [
+        f.students,
+        `${f.teacherRefused} / ${f.teacherUnanswered}`,
+        f.sent,
+        f.committed,
+        f.rejected,
+        f.lost,
+        f.twice,
+        `${fmt(f.echoP50)} / ${fmt(f.echoP99)}`,
+        `${fmt(f.deliveryP50)} / ${fmt(f.deliveryP99)}`,
+        fmt(f.echoCutP99, 0),
+        fmt(f.clientCpuUsPerOp, 0),
+        fmt(f.serverCpuUsPerOp, 0),
+        fmt(f.serverRssMb, 0),
+        fmt(f.reconnectSpreadMs, 0),
+        f.rateCloses,
+        f.streamsBroken,
+        f.pagesDiffering,
+      ].join(' | '),
+    );
+  }
 }

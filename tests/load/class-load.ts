@@ -4,13 +4,10 @@
 // Every student writes strokes at a steady rate within its op budget, the
 // scripted teacher turns pages and changes permissions, then a tenth of the
 // students lose their network for a while and get it back. What came out:
-// ops committed, lost and committed twice, send-to-echo times, CPU per op
-// on both sides, server memory, the reconnect spread, rate closes.
+// ops committed, lost and committed twice, send-to-echo times, send to
+// arrival at every student, CPU per op on both sides, server memory, the
+// reconnect spread, rate closes.
 
-import { spawn, type ChildProcess } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { fromBinary } from '@bufbuild/protobuf';
 import { WebSocket } from 'ws';
 import { BoardEngine } from '@moravine/classroom-kit/board/engine';
@@ -22,11 +19,9 @@ import { GetOpsResponseSchema, PageSnapshotSchema } from '@moravine/classroom-ki
 import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { RtClient, type RtSocket } from '../../src/lib/rt';
 import { ScriptedTeacher } from '../../test-server/src/collab/teacher-client';
+import { BOARD, classSeed, control, loadToken, procStats, quantile, startSchool } from './school-process';
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const BOARD = 'brd-lop-toan-12';
 const SESSION = 'ses-toan-12';
-const SUBJECT = 'sub-toan-3a';
 const PAGES = ['pg-1', 'pg-2'];
 const TEACHER = 'seed.gv-lan';
 
@@ -53,6 +48,9 @@ export interface LoadFigures {
   /** Send to echo, students never cut. */
   echoP50: number;
   echoP99: number;
+  /** Send to arrival at every student, the sender's echo included; neither sender nor receiver cut. */
+  deliveryP50: number;
+  deliveryP99: number;
   /** Send to echo of the cut students, their ops waiting through the cut included. */
   echoCutP99: number;
   /** Client CPU per op delivered to one student (every op reaches every student). */
@@ -69,60 +67,6 @@ export interface LoadFigures {
   /** The teacher's page turns and permission changes refused, or not answered within 3 s. */
   teacherRefused: number;
   teacherUnanswered: number;
-}
-
-/** The demo school with `n` more students in the class, all of them writers. */
-function classSeed(n: number) {
-  const seed = JSON.parse(readFileSync(join(ROOT, 'test-server/fixtures/demo-school.json'), 'utf8'));
-  const subject = seed.subjects.find((s: { id: string }) => s.id === SUBJECT);
-  const ids: string[] = [];
-  for (let i = 0; i < n; i++) {
-    const tag = String(i).padStart(3, '0');
-    const id = `u-load-${tag}`;
-    ids.push(id);
-    seed.accounts.push({ id, schoolId: 'sch-hoasen', role: 'STUDENT', username: `load.${tag}`, displayName: `Học sinh ${tag}`, givenName: tag, password: `load${tag}pass` });
-    seed.tokens.push({ token: `seed.load-${tag}`, accountId: id });
-    subject.studentIds.push(id);
-  }
-  const board = seed.boards.find((b: { id: string }) => b.id === BOARD);
-  board.perm = { writers: ids, writersAuto: false };
-  return { seed, ids };
-}
-
-interface Server {
-  url: string;
-  child: ChildProcess;
-  close(): Promise<void>;
-}
-
-function startServer(): Promise<Server> {
-  const child = spawn(process.execPath, ['--import', 'tsx', 'test-server/src/main.ts', '--port', '0', '--test-mode', '--quiet'], { cwd: ROOT, stdio: ['ignore', 'pipe', 'pipe'] });
-  const exited = new Promise<void>((ok) => child.once('exit', () => ok()));
-  return new Promise((ok, fail) => {
-    let out = '';
-    let err = '';
-    child.stderr!.on('data', (d) => (err += String(d)));
-    child.stdout!.on('data', (d) => {
-      out += String(d);
-      const url = /listening on (http:\/\/\S+)/.exec(out)?.[1];
-      if (url) ok({ url, child, close: () => (child.kill('SIGTERM'), exited) });
-    });
-    child.once('exit', (code) => fail(new Error(`test school server ended (${code}) before listening: ${err}`)));
-  });
-}
-
-/** CPU time (µs) and resident memory (MB) of a process, from /proc. */
-function procStats(pid: number): { cpuUs: number; rssMb: number } {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const ticks = Number(fields[11]) + Number(fields[12]);
-  const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
-  return { cpuUs: (ticks * 1e6) / 100, rssMb: Number(rss ?? 0) / 1024 };
-}
-
-async function control(url: string, what: string, body: unknown): Promise<void> {
-  const res = await fetch(`${url}/__test/${what}`, { method: 'POST', body: JSON.stringify(body) });
-  if (!res.ok) throw new Error(`/__test/${what}: ${res.status} ${await res.text()}`);
 }
 
 /** Sockets that can lose the network: open ones drop, new ones fail, until it comes back. */
@@ -151,10 +95,6 @@ class Network {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-function quantile(sorted: readonly number[], q: number): number {
-  return sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
-}
-
 interface Student {
   id: string;
   token: string;
@@ -174,7 +114,7 @@ interface Student {
 
 export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
   const log = o.log ?? (() => {});
-  const server = await startServer();
+  const server = await startSchool();
   const students: Student[] = [];
   let teacher: ScriptedTeacher | null = null;
   let writing: ReturnType<typeof setInterval>[] = [];
@@ -185,9 +125,12 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
     let rateCloses = 0;
     let restoredAt = 0;
     const cutStudents = new Set<Student>();
+    // When each op of a student never cut was sent, for its delivery to every other.
+    const sentBy = new Map<string, number>();
+    const deliveries: number[] = [];
     const perm = { writers: ids, auto: false, stage: '', version: 0 };
     ids.forEach((id, i) => {
-      const token = `seed.load-${String(i).padStart(3, '0')}`;
+      const token = loadToken(i);
       const net = new Network((code) => {
         if (code === 1008 || code === 1013) rateCloses++;
       });
@@ -209,6 +152,8 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
       });
       s.sync.listen((d) => {
         s.seqs.push(d.seq);
+        const from = sentBy.get(d.op.opId);
+        if (from !== undefined && !cutStudents.has(s)) deliveries.push(performance.now() - from);
         const at = s.sentAt.get(d.op.opId);
         if (d.own && at !== undefined) {
           s.echo.push(performance.now() - at);
@@ -257,6 +202,7 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
     const track = (s: Student, id: string) => {
       if (!id) return;
       s.sentAt.set(id, performance.now());
+      if (!cutStudents.has(s)) sentBy.set(id, performance.now());
       s.sent.push(id);
       sent++;
       s.sync.whenSettled(id).then(
@@ -384,6 +330,8 @@ export async function runClassLoad(o: LoadOptions): Promise<LoadFigures> {
       twice,
       echoP50: quantile(echo, 0.5),
       echoP99: quantile(echo, 0.99),
+      deliveryP50: quantile(deliveries.sort((a, b) => a - b), 0.5),
+      deliveryP99: quantile(deliveries, 0.99),
       echoCutP99: quantile(echoCut, 0.99),
       clientCpuUsPerOp: (cpu.user + cpu.system) / (ownOps * o.students),
       serverCpuUsPerOp: (srv.cpuUs - srv0.cpuUs) / ownOps,

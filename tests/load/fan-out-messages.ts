@@ -1,0 +1,18 @@
+// What the fan-out benchmark and its load processes say to each other.
+
+export type ToStudents =
+  | { type: 'connect'; url: string; board: string; students: { index: number; token: string }[] }
+  /** Start writing at this instant of the shared monotonic clock (µs), one op every gap, for this long. */
+  | { type: 'write'; startAtUs: number; gapMs: number; classSize: number; seconds: number }
+  /** Report once every student of this process has received this many broadcasts. */
+  | { type: 'expect'; broadcasts: number }
+  | { type: 'close' }
+  | { type: 'exit' };
+
+export type FromStudents =
+  | { type: 'started' }
+  | { type: 'ready' }
+  | { type: 'sent'; sent: number }
+  | { type: 'done'; deliveriesUs: number[]; acks: number; rejects: number; outOfOrder: number; cpuUs: number }
+  | { type: 'closed' }
+  | { type: 'failed'; reason: string };

@@ -1,0 +1,88 @@
+// The test school server in a process of its own for the load runs, the
+// class seed they fill it with, and what /proc says about a process.
+
+import { spawn, type ChildProcess } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const BOARD = 'brd-lop-toan-12';
+const SUBJECT = 'sub-toan-3a';
+
+/** Token of the load's i-th student. */
+export const loadToken = (i: number) => `seed.load-${String(i).padStart(3, '0')}`;
+
+/** The demo school with `n` more students in the class, all of them writers. */
+export function classSeed(n: number) {
+  const seed = JSON.parse(readFileSync(join(ROOT, 'test-server/fixtures/demo-school.json'), 'utf8'));
+  const subject = seed.subjects.find((s: { id: string }) => s.id === SUBJECT);
+  const ids: string[] = [];
+  for (let i = 0; i < n; i++) {
+    const tag = String(i).padStart(3, '0');
+    const id = `u-load-${tag}`;
+    ids.push(id);
+    seed.accounts.push({ id, schoolId: 'sch-hoasen', role: 'STUDENT', username: `load.${tag}`, displayName: `Học sinh ${tag}`, givenName: tag, password: `load${tag}pass` });
+    seed.tokens.push({ token: loadToken(i), accountId: id });
+    subject.studentIds.push(id);
+  }
+  const board = seed.boards.find((b: { id: string }) => b.id === BOARD);
+  board.perm = { writers: ids, writersAuto: false };
+  return { seed, ids };
+}
+
+export interface ServerProcess {
+  url: string;
+  child: ChildProcess;
+  close(): Promise<void>;
+}
+
+/** Starts a server script under tsx and waits for the address it prints ("listening on http://…"). */
+export function startProcess(script: string, args: string[] = []): Promise<ServerProcess> {
+  const child = spawn(process.execPath, ['--import', 'tsx', script, ...args], { cwd: ROOT, stdio: ['ignore', 'pipe', 'pipe'] });
+  const exited = new Promise<void>((ok) => child.once('exit', () => ok()));
+  return new Promise((ok, fail) => {
+    let out = '';
+    let err = '';
+    child.stderr!.on('data', (d) => (err += String(d)));
+    child.stdout!.on('data', (d) => {
+      out += String(d);
+      const url = /listening on (http:\/\/\S+)/.exec(out)?.[1];
+      if (url) ok({ url, child, close: () => (child.kill('SIGTERM'), exited) });
+    });
+    child.once('exit', (code) => fail(new Error(`${script} ended (${code}) before listening: ${err}`)));
+  });
+}
+
+export const startSchool = () => startProcess('test-server/src/main.ts', ['--port', '0', '--test-mode', '--quiet']);
+
+export async function control(url: string, what: string, body: unknown): Promise<void> {
+  const res = await fetch(`${url}/__test/${what}`, { method: 'POST', body: JSON.stringify(body) });
+  if (!res.ok) throw new Error(`/__test/${what}: ${res.status} ${await res.text()}`);
+}
+
+/** CPU time (µs) and resident memory (MB) of a process, from /proc. */
+export function procStats(pid: number): { cpuUs: number; rssMb: number } {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const ticks = Number(fields[11]) + Number(fields[12]);
+  const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
+  return { cpuUs: (ticks * 1e6) / 100, rssMb: Number(rss ?? 0) / 1024 };
+}
+
+/** CPU time of a process in µs to the scheduler's nanosecond, summed over its threads. */
+export function cpuTimeUs(pid: number): number {
+  let ns = 0;
+  for (const t of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return ns / 1000;
+}
+
+export function quantile(sorted: ArrayLike<number>, q: number): number {
+  return sorted.length === 0 ? NaN : sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+}
