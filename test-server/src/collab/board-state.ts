@@ -14,6 +14,7 @@ import type {
   StageSource,
 } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { SubjectFamily, type PlaybackState } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { PageObjects } from './page-objects';
 
 export type BoardKind = 'CLASS' | 'WORKSPACE' | 'GROUP' | 'TAB' | 'SCREEN';
 
@@ -50,7 +51,7 @@ export interface ServerPage {
   /** Page of a material file (1..N); such a page cannot be deleted or re-backgrounded. */
   sourceIdx: number;
   deleted: boolean;
-  objects: Map<string, ServerObject>;
+  objects: PageObjects;
   /** Ids of objects that existed and were deleted or cleared: OBJECT_DELETED rather than UNKNOWN_OBJECT. */
   gone: Set<string>;
   /** Seq of the last whole-page clear (0 = never). */
@@ -165,7 +166,7 @@ export function newPage(id: string, idx: number): ServerPage {
     shareId: '',
     sourceIdx: 0,
     deleted: false,
-    objects: new Map(),
+    objects: new PageObjects(),
     gone: new Set(),
     clearedSeq: 0,
     clears: new Map(),

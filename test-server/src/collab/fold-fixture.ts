@@ -3,6 +3,7 @@
 import { create, type MessageInitShape } from '@bufbuild/protobuf';
 import { OpSchema, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { newBoard, type BoardState } from './board-state';
+import { PageObjects } from './page-objects';
 import type { Actor, FoldEnv } from './fold';
 
 export const NOW = 1_700_000_000_000;
@@ -28,5 +29,13 @@ export type OpInit = MessageInitShape<typeof OpSchema>;
 export const opOf = (kind: OpInit['kind'], over: { opId?: string; baseSeq?: bigint; pageId?: string } = {}): Op =>
   create(OpSchema, { opId: 'o', baseSeq: 10n, pageId: 'p1', kind, ...over });
 
-/** A deep copy to compare a board against after a refused op. */
-export const snapshot = (b: BoardState): BoardState => structuredClone(b);
+/** A deep copy to compare a board against after a refused op; its pages' objects keep their own kind of map. */
+export function snapshot(b: BoardState): BoardState {
+  const copy = structuredClone(b);
+  for (const p of copy.pages.values()) {
+    const objects = new PageObjects();
+    for (const [id, so] of p.objects) objects.set(id, so);
+    p.objects = objects;
+  }
+  return copy;
+}

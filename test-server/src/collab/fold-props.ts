@@ -89,16 +89,7 @@ export function contentProblem(type: ObjectType, p: ObjectProps): RejectReason |
  * newcomer over the object it collided with.
  */
 export function freeZKey(page: ServerPage, key: string, selfId: string): string {
-  // Nearly every key is free: one pass that only compares, before gathering the page's keys.
-  if (!clashes(page, key, selfId)) return key;
-  const taken = new Set<string>();
-  for (const [id, so] of page.objects) if (id !== selfId) taken.add(so.obj.zKey);
   let k = key;
-  while (taken.has(k)) k += '1';
+  while (page.objects.keyTaken(k, selfId)) k += '1';
   return k;
-}
-
-function clashes(page: ServerPage, key: string, selfId: string): boolean {
-  for (const [id, so] of page.objects) if (id !== selfId && so.obj.zKey === key) return true;
-  return false;
 }
