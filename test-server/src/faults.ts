@@ -114,6 +114,11 @@ export class Faults {
     return this.list;
   }
 
+  /** Whether any fault is on. Mostly none is, and then a send asks nothing more. */
+  get any(): boolean {
+    return this.list.length > 0;
+  }
+
   /** The first matching fault of a kind, without using up a hit. */
   peek(kind: FaultKind, t: FaultTarget): Fault | undefined {
     return this.list.find((f) => f.kind === kind && matches(f, t));

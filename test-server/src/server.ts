@@ -207,7 +207,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     const protocols = parseProtocols(req.headers['sec-websocket-protocol']);
     if (path === `${CONTEXT}/collab`) {
       if (!protocols.includes(COLLAB_PROTOCOL)) return refuse(400, 'Bad Request');
-      collabWss.handleUpgrade(req, socket, head, (ws) => hub.attach(ws, protocols));
+      collabWss.handleUpgrade(req, socket, head, (ws) => hub.attach(ws, protocols, socket));
       return;
     }
     if (path === `${CONTEXT}/ws`) return rt.upgrade(req, socket, head, protocols);

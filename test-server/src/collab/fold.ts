@@ -6,7 +6,7 @@
 // Atomic: every check runs before the first change, so a refused op leaves
 // the board exactly as it was.
 
-import { clone, equals, toBinary } from '@bufbuild/protobuf';
+import { equals, fromBinary, toBinary } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { ownWorkAfterEnd } from './access';
 import type { BoardState } from './board-state';
@@ -152,10 +152,12 @@ export function foldOp(board: BoardState, op: Op, actor: Actor, env: FoldEnv): F
     if (board.closed && !ownWorkAfterEnd(board, actor.uid)) return no(RejectReason.BOARD_CLOSED);
     if (board.groupEnded && !env.late) return no(RejectReason.GROUP_ENDED);
   }
-  if (toBinary(OpSchema, op).length > OP_MAX_BYTES) return no(RejectReason.OP_TOO_LARGE);
+  const bytes = toBinary(OpSchema, op);
+  if (bytes.length > OP_MAX_BYTES) return no(RejectReason.OP_TOO_LARGE);
   const kind = op.kind.case;
   if (kind === undefined) return no(RejectReason.UNSPECIFIED);
-  const ctx: Ctx = { board, op: clone(OpSchema, op), actor, env, student: !actor.staff && !actor.system };
+  // The fold's own copy, read back from the bytes the size check made: cheaper than a reflective clone.
+  const ctx: Ctx = { board, op: fromBinary(OpSchema, bytes), actor, env, student: !actor.staff && !actor.system };
   const denied = kindRefusal(ctx, kind);
   if (denied !== null) return no(denied);
   if (stale(kind, env)) return no(RejectReason.STALE);

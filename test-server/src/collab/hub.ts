@@ -44,6 +44,7 @@ import { headSeq, type BoardState, type CommittedOp, type OpOutcome } from './bo
 import { TokenBucket } from './bucket';
 import { mayRelay } from './live-senders';
 import { foldOp, showcasePerm, type BoardEffect } from './fold';
+import { Outbox, SendBatcher, type Corkable } from './send-batch';
 
 export const COLLAB_PROTOCOL = 'moravine.collab.v1';
 export const PROTO_VERSION = 1;
@@ -63,6 +64,8 @@ export interface HubSettings {
   healthEveryMs: number;
   /** Bytes waiting in a socket's send buffer before it is closed 1013. */
   sendQueueMax: number;
+  /** A connection's frames of one event-loop turn leave in one write (off: a write per frame). */
+  batchSends: boolean;
   /** Frames kept per connection for inspection. */
   keepFrames: number;
   /** Rejects of one reason within this window are counted together in `n`. */
@@ -78,6 +81,7 @@ export const DEFAULT_HUB_SETTINGS: HubSettings = {
   liveMaxBytes: 2048,
   healthEveryMs: 2000,
   sendQueueMax: 8 * 1024 * 1024,
+  batchSends: true,
   keepFrames: 5000,
   rejectWindowMs: 1500,
 };
@@ -91,6 +95,8 @@ export interface ReceivedFrame {
 export interface Conn {
   id: number;
   ws: WebSocket;
+  /** Frames of this turn, not yet written. */
+  out: Outbox;
   token: string | null;
   account: Account | null;
   protocols: string[];
@@ -153,6 +159,7 @@ export class CollabHub {
   private conns = new Map<number, Conn>();
   private nextConnId = 1;
   private heartbeat: ReturnType<typeof setInterval>;
+  private batcher: SendBatcher;
   readonly settings: HubSettings;
 
   constructor(
@@ -163,6 +170,11 @@ export class CollabHub {
     private readonly log: (line: string) => void = () => {},
   ) {
     this.settings = { ...DEFAULT_HUB_SETTINGS, ...settings };
+    this.batcher = new SendBatcher(this.settings.batchSends ? undefined : null, (out, e) => {
+      const c = [...this.conns.values()].find((x) => x.out === out);
+      this.log(`collab: sending to connection ${c?.id} failed: ${(e as Error).stack ?? String(e)}`);
+      c?.ws.terminate();
+    });
     this.heartbeat = setInterval(() => this.tick(), this.settings.heartbeatMs);
     this.heartbeat.unref?.();
   }
@@ -183,12 +195,14 @@ export class CollabHub {
 
   // ---- connection life ----
 
-  attach(ws: WebSocket, protocols: string[]): Conn {
+  /** `stream`: the socket under `ws`, corked while a turn's frames are written. */
+  attach(ws: WebSocket, protocols: string[], stream: Corkable | null = null): Conn {
     const token = bearerOf(protocols);
     const auth = this.world().authenticate(token);
     const c: Conn = {
       id: this.nextConnId++,
       ws,
+      out: new Outbox(ws, stream),
       token,
       account: auth?.account ?? null,
       protocols,
@@ -226,6 +240,7 @@ export class CollabHub {
   }
 
   private onClose(c: Conn, code: number, reason: string): void {
+    this.batcher.drop(c.out);
     if (c.helloTimer) clearTimeout(c.helloTimer);
     if (c.heldTimer) clearTimeout(c.heldTimer);
     c.closed ??= { code, reason, by: 'client' };
@@ -243,6 +258,8 @@ export class CollabHub {
     c.closed = { code, reason, by: 'server' };
     c.greeted = false;
     this.send(c, { case: 'close', value: { code, reason } });
+    // What this turn gathered goes first, the Close frame last, then the close itself.
+    this.batcher.flush(c.out);
     try {
       c.ws.close(code, reason);
     } catch {
@@ -370,14 +387,17 @@ export class CollabHub {
   private relay(from: Conn, kind: FrameInit, to: (c: Conn) => boolean): void {
     const board = from.board;
     if (!board) return;
+    // One frame for all the board's other connections, encoded once.
+    let bytes: Uint8Array | null = null;
+    const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind })));
     for (const o of this.conns.values()) {
       if (o === from || o.board !== board || !o.greeted || o.flushOnly || !to(o)) continue;
-      const held = this.faults.peek('live-delay', this.target(o));
+      const held = this.faults.any ? this.faults.peek('live-delay', this.target(o)) : undefined;
       if (held && kind?.case === 'strokeProgress') {
         // Playout tests: each frame late by ms plus up to `jitter` more, so they may arrive out of order.
         const wait = (held.ms ?? 0) + Math.random() * (held.jitter ?? 0);
-        setTimeout(() => this.send(o, kind), wait);
-      } else this.send(o, kind);
+        setTimeout(() => this.sendBytes(o, encoded()), wait);
+      } else this.sendBytes(o, encoded());
     }
   }
 
@@ -592,11 +612,12 @@ export class CollabHub {
       serverTs: timestampFromMs(op.serverTs),
     };
     // The same frame for everyone on the board: encoded once, not once per connection.
+    const frame: FrameInit = { case: 'opBroadcast', value };
     let bytes: Uint8Array | null = null;
-    const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind: { case: 'opBroadcast', value } })));
+    const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind: frame })));
     for (const c of this.conns.values()) {
       if (!c.greeted || c.flushOnly) continue;
-      if (c.board === board) this.sendBroadcast(c, { case: 'opBroadcast', value }, encoded);
+      if (c.board === board) this.sendBroadcast(c, frame, encoded);
       else if (c.watchSession && c.watchSession === board.sessionId && board.kind === 'WORKSPACE') {
         this.sendBroadcast(c, { case: 'opBroadcast', value: { ...value, boardId: board.id } });
       }
@@ -604,8 +625,15 @@ export class CollabHub {
   }
 
   private sendBroadcast(c: Conn, frame: FrameInit, encoded?: () => Uint8Array): void {
+    if (this.faults.any && this.faultTookBroadcast(c, frame)) return;
+    if (encoded) this.sendBytes(c, encoded());
+    else this.send(c, frame);
+  }
+
+  /** Broadcast faults: the frame dropped, or held to be sent later out of order. */
+  private faultTookBroadcast(c: Conn, frame: FrameInit): boolean {
     const target = this.target(c);
-    if (this.faults.take('broadcast-drop', target)) return;
+    if (this.faults.take('broadcast-drop', target)) return true;
     const reorder = this.faults.peek('broadcast-reorder', target);
     if (reorder) {
       c.held.push(create(ServerFrameSchema, { kind: frame }));
@@ -622,10 +650,9 @@ export class CollabHub {
       } else if (!c.heldTimer) {
         c.heldTimer = setTimeout(release, reorder.ms ?? 1000);
       }
-      return;
+      return true;
     }
-    if (encoded) this.sendBytes(c, encoded());
-    else this.send(c, frame);
+    return false;
   }
 
   // ---- board-level changes ----
@@ -751,26 +778,34 @@ export class CollabHub {
   private tick(): void {
     const now = mono();
     const world = this.world();
+    // Every connection of a board gets the same heartbeat: encoded once per board.
+    const beats = new Map<BoardState, Uint8Array>();
     for (const c of this.conns.values()) {
-      if (!c.closed) this.guarded(c, 'heartbeat', () => this.beat(c, now, world));
+      if (!c.closed) this.guarded(c, 'heartbeat', () => this.beat(c, now, world, beats));
     }
   }
 
-  private beat(c: Conn, now: number, world: World): void {
+  private beat(c: Conn, now: number, world: World, beats: Map<BoardState, Uint8Array>): void {
     if (now - c.lastRecv > this.settings.idleMs) {
       this.closeConn(c, CLOSE_RATE, 'idle');
       return;
     }
     if (!c.greeted || c.flushOnly || !c.board) return;
     const b = c.board;
-    const family =
-      b.options.mathFamily !== SubjectFamily.UNSPECIFIED
-        ? b.options.mathFamily
-        : (world.subjectOfSession(b.sessionId)?.family ?? SubjectFamily.UNSPECIFIED);
-    this.send(c, {
-      case: 'heartbeat',
-      value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
-    });
+    let bytes = beats.get(b);
+    if (!bytes) {
+      const family =
+        b.options.mathFamily !== SubjectFamily.UNSPECIFIED
+          ? b.options.mathFamily
+          : (world.subjectOfSession(b.sessionId)?.family ?? SubjectFamily.UNSPECIFIED);
+      const kind: FrameInit = {
+        case: 'heartbeat',
+        value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
+      };
+      bytes = toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind }));
+      beats.set(b, bytes);
+    }
+    this.sendBytes(c, bytes);
   }
 
   // ---- sending ----
@@ -789,12 +824,12 @@ export class CollabHub {
 
   private sendBytes(c: Conn, bytes: Uint8Array): void {
     if (c.ws.readyState !== 1) return;
-    if (this.faults.peek('mute', this.target(c))) return;
-    if (c.ws.bufferedAmount > this.settings.sendQueueMax) {
+    if (this.faults.any && this.faults.peek('mute', this.target(c))) return;
+    if (c.out.waiting > this.settings.sendQueueMax) {
       this.closeConn(c, CLOSE_OVERFLOW, 'send queue overflow');
       return;
     }
-    c.ws.send(bytes);
+    this.batcher.send(c.out, bytes);
   }
 }
 
