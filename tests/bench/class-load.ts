@@ -5,11 +5,13 @@
 // writing for a minute with a network cut in the middle; the figures of
 // tests/load/class-load.ts per size.
 // Run: npx tsx tests/bench/class-load.ts [sizes, e.g. 10,50,100,250] [seconds] [ops a second per student]
-//   [--only fan-out|class] [--students 100] [--processes 4] [--rounds 5] [--round-seconds 10] [--fan-rate 1]
+//   [--only fan-out|class] [--students 100] [--processes 4] [--rounds 8] [--round-seconds 5] [--warmup-seconds 6] [--fan-rate 1,2]
+//   [--arrivals even,random] [--calibrate: a second bare server in the test school server's place]
 
 import { parseArgs } from 'node:util';
 import { runClassLoad } from '../load/class-load';
-import { runFanOut, type FanOutRound } from '../load/fan-out';
+import { runFanOut, type FanOutRound, type FanOutSide } from '../load/fan-out';
+import type { Arrivals } from '../load/fan-out-messages';
 import { harness } from './measure';
 
 const { values, positionals } = parseArgs({
@@ -18,41 +20,50 @@ const { values, positionals } = parseArgs({
     only: { type: 'string' },
     students: { type: 'string', default: '100' },
     processes: { type: 'string', default: '4' },
-    rounds: { type: 'string', default: '5' },
-    'round-seconds': { type: 'string', default: '10' },
+    rounds: { type: 'string', default: '8' },
+    'round-seconds': { type: 'string', default: '5' },
+    'warmup-seconds': { type: 'string', default: '6' },
     'fan-rate': { type: 'string', default: '1' },
+    arrivals: { type: 'string', default: 'even,random' },
+    calibrate: { type: 'boolean', default: false },
   },
 });
 const fmt = (x: number, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');
 console.log(harness());
 
 if (values.only !== 'class') {
-  const o = {
-    students: Number(values.students),
-    processes: Number(values.processes),
-    seconds: Number(values['round-seconds']),
-    rate: Number(values['fan-rate']),
-    rounds: Number(values.rounds),
-  };
-  const rounds = await runFanOut({ ...o, log: (l) => console.error(`[fan-out] ${l}`) });
-  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
-  const spread = (pick: (r: FanOutRound) => number, d = 2) => {
-    const xs = rounds.map(pick);
-    return `${fmt(median(xs), d)} (${fmt(Math.min(...xs), d)}–${fmt(Math.max(...xs), d)})`;
-  };
-  console.log(
-    `\nfan-out: ${o.students} students over ${o.processes} load processes, ${o.rate} op/s each for ${o.seconds} s a round, ${rounds.length} rounds (after a warm-up), the two servers in turn`,
-  );
-  console.log('what | test school server | bare broadcast | ratio, median (min–max over rounds)');
-  const row = (what: string, pick: (s: FanOutRound['school']) => number, d = 2) =>
-    console.log(`${what} | ${spread((r) => pick(r.school), d)} | ${spread((r) => pick(r.bare), d)} | ${spread((r) => pick(r.school) / pick(r.bare))}`);
-  row('delivery p50 ms, every receiver', (s) => s.deliveryP50Ms);
-  row('delivery p99 ms, every receiver', (s) => s.deliveryP99Ms);
-  row('server CPU µs per op', (s) => s.serverCpuUsPerOp, 0);
-  const sum = (pick: (r: FanOutRound) => number) => rounds.reduce((n, r) => n + pick(r), 0);
-  console.log(
-    `deliveries timed: ${sum((r) => r.school.deliveries)} / ${sum((r) => r.bare.deliveries)}; refused ${sum((r) => r.school.rejects)}; out of order ${sum((r) => r.school.outOfOrder)} / ${sum((r) => r.bare.outOfOrder)}; busiest load process ${fmt(100 * Math.max(...rounds.map((r) => Math.max(r.school.loadBusiest, r.bare.loadBusiest))), 0)} % of a core`,
-  );
+  for (const [rate, arrivals] of values['fan-rate'].split(',').flatMap((r) => (values.arrivals.split(',') as Arrivals[]).map((a) => [Number(r), a] as const))) {
+    const o = {
+      students: Number(values.students),
+      processes: Number(values.processes),
+      seconds: Number(values['round-seconds']),
+      rate,
+      rounds: Number(values.rounds),
+      warmupSeconds: Number(values['warmup-seconds']),
+      arrivals,
+      calibrate: values.calibrate,
+    };
+    const rounds = await runFanOut({ ...o, log: (l) => console.error(`[fan-out] ${l}`) });
+    const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+    const spread = (pick: (r: FanOutRound) => number, d = 2) => {
+      const xs = rounds.map(pick);
+      return `${fmt(median(xs), d)} (${fmt(Math.min(...xs), d)}–${fmt(Math.max(...xs), d)})`;
+    };
+    console.log(
+      `\nfan-out, ${arrivals} arrivals: ${o.students} students over ${o.processes} load processes, ${o.rate} op/s each for ${o.seconds} s a round, ${rounds.length} rounds, each with both servers started afresh and warmed up, then measured in turn${o.calibrate ? '; CALIBRATION: a second bare server stands in for the test school server' : ''}`,
+    );
+    console.log(`what | ${o.calibrate ? 'a second bare broadcast' : 'test school server'} | bare broadcast | ratio, median (min–max over rounds)`);
+    const row = (what: string, pick: (s: FanOutSide) => number, d = 2) =>
+      console.log(`${what} | ${spread((r) => pick(r.school), d)} | ${spread((r) => pick(r.bare), d)} | ${spread((r) => pick(r.school) / pick(r.bare))}`);
+    row('delivery p50 ms, every receiver', (s) => s.deliveryP50Ms);
+    row('delivery p99 ms, every receiver', (s) => s.deliveryP99Ms);
+    row('server CPU µs per op', (s) => s.serverCpuUsPerOp, 0);
+    row('  of it in user space, %', (s) => 100 * s.serverUserShare, 0);
+    const sum = (pick: (r: FanOutRound) => number) => rounds.reduce((n, r) => n + pick(r), 0);
+    console.log(
+      `deliveries timed: ${sum((r) => r.school.deliveries)} / ${sum((r) => r.bare.deliveries)}; refused ${sum((r) => r.school.rejects)}; out of order ${sum((r) => r.school.outOfOrder)} / ${sum((r) => r.bare.outOfOrder)}; busiest load process ${fmt(100 * Math.max(...rounds.map((r) => Math.max(r.school.loadBusiest, r.bare.loadBusiest))), 0)} % of a core`,
+    );
+  }
 }
 
 if (values.only !== 'fan-out') {

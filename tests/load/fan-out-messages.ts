@@ -1,9 +1,14 @@
 // What the fan-out benchmark and its load processes say to each other.
 
+export type Arrivals = 'even' | 'random';
+
 export type ToStudents =
   | { type: 'connect'; url: string; board: string; students: { index: number; token: string }[] }
-  /** Start writing at this instant of the shared monotonic clock (µs), one op every gap, for this long. */
-  | { type: 'write'; startAtUs: number; gapMs: number; classSize: number; seconds: number }
+  /**
+   * Start writing at this instant of the shared monotonic clock (µs), for this long, one op every gap on
+   * average: `even` spaces the class's ops evenly, `random` makes each student's a Poisson stream.
+   */
+  | { type: 'write'; startAtUs: number; gapMs: number; classSize: number; seconds: number; arrivals: Arrivals }
   /** Report once every student of this process has received this many broadcasts. */
   | { type: 'expect'; broadcasts: number }
   | { type: 'close' }

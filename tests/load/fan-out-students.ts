@@ -9,7 +9,7 @@ import { create, fromBinary, toBinary, type MessageInitShape } from '@bufbuild/p
 import { WebSocket } from 'ws';
 import { ObjectType, OpSchema } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { ClientFrameSchema, ServerFrameSchema } from '@moravine/classroom-kit/generated/moravine/collab/v1/sync_pb';
-import type { ToStudents, FromStudents } from './fan-out-messages';
+import type { Arrivals, FromStudents, ToStudents } from './fan-out-messages';
 
 const micros = () => Number(process.hrtime.bigint() / 1000n);
 
@@ -96,12 +96,14 @@ function connect(url: string, list: { index: number; token: string }[], board: s
 
 let closing = false;
 
-function write(startAtUs: number, gapMs: number, classSize: number, seconds: number): void {
+function write(startAtUs: number, gapMs: number, classSize: number, seconds: number, arrivals: Arrivals): void {
   cpu0 = process.cpuUsage();
   const endAt = startAtUs + seconds * 1e6;
   for (const s of students) {
-    // Spread over the gap by the student's place in the whole class, so that the class does not write in lockstep.
-    const first = startAtUs + (s.index * gapMs * 1000) / classSize;
+    // Even: spread over the gap by the student's place in the whole class, so that the class does not
+    // write in lockstep. Random: each student on its own, the gaps drawn from an exponential law.
+    const gap = () => (arrivals === 'even' ? gapMs : -Math.log(1 - Math.random()) * gapMs);
+    let due = startAtUs + (arrivals === 'even' ? (s.index * gapMs * 1000) / classSize : Math.random() * gapMs * 1000);
     const step = () => {
       const now = micros();
       if (now >= endAt) {
@@ -109,30 +111,35 @@ function write(startAtUs: number, gapMs: number, classSize: number, seconds: num
         if (finished.size === students.length) post({ type: 'sent', sent: students.reduce((n, o) => n + o.sent, 0) });
         return;
       }
-      const n = s.sent++;
-      const x = (s.index * 37 + n * 11) % 1500;
-      const y = (s.index * 53 + n * 7) % 800;
-      const op = create(OpSchema, {
-        opId: `${s.index}.${n}.${now}`,
-        sentMs: BigInt(Date.now()),
-        pageId: 'pg-1',
-        kind: {
-          case: 'addObject',
-          value: {
-            object: {
-              id: `l${s.index}-${n}`,
-              type: ObjectType.STROKE,
-              zKey: `z${String(s.index).padStart(3, '0')}${String(n).padStart(6, '0')}`,
-              props: { points: [x, y, 20, 8, 20, -8], color: 'blue', size: 2 },
-            },
-          },
-        },
-      });
-      s.ws.send(frame({ case: 'op', value: op }));
-      timers.set(s, setTimeout(step, Math.max(0, first / 1000 + (n + 1) * gapMs - now / 1000)));
+      sendOp(s, now);
+      due += gap() * 1000;
+      timers.set(s, setTimeout(step, Math.max(0, (due - micros()) / 1000)));
     };
-    timers.set(s, setTimeout(step, Math.max(0, (first - micros()) / 1000)));
+    timers.set(s, setTimeout(step, Math.max(0, (due - micros()) / 1000)));
   }
+}
+
+function sendOp(s: Student, now: number): void {
+  const n = s.sent++;
+  const x = (s.index * 37 + n * 11) % 1500;
+  const y = (s.index * 53 + n * 7) % 800;
+  const op = create(OpSchema, {
+    opId: `${s.index}.${n}.${now}`,
+    sentMs: BigInt(Date.now()),
+    pageId: 'pg-1',
+    kind: {
+      case: 'addObject',
+      value: {
+        object: {
+          id: `l${s.index}-${n}`,
+          type: ObjectType.STROKE,
+          zKey: `z${String(s.index).padStart(3, '0')}${String(n).padStart(6, '0')}`,
+          props: { points: [x, y, 20, 8, 20, -8], color: 'blue', size: 2 },
+        },
+      },
+    },
+  });
+  s.ws.send(frame({ case: 'op', value: op }));
 }
 
 const finished = new Set<Student>();
@@ -145,7 +152,7 @@ process.on('message', (m: ToStudents) => {
       connect(m.url, m.students, m.board);
       return;
     case 'write':
-      write(m.startAtUs, m.gapMs, m.classSize, m.seconds);
+      write(m.startAtUs, m.gapMs, m.classSize, m.seconds, m.arrivals);
       return;
     case 'expect':
       expected = m.broadcasts;

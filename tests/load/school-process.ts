@@ -61,13 +61,18 @@ export async function control(url: string, what: string, body: unknown): Promise
   if (!res.ok) throw new Error(`/__test/${what}: ${res.status} ${await res.text()}`);
 }
 
-/** CPU time (µs) and resident memory (MB) of a process, from /proc. */
-export function procStats(pid: number): { cpuUs: number; rssMb: number } {
+/** User and system CPU time of a process in µs, to the tick (10 ms). */
+export function procTimes(pid: number): { userUs: number; systemUs: number } {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const ticks = Number(fields[11]) + Number(fields[12]);
+  return { userUs: Number(fields[11]) * 1e4, systemUs: Number(fields[12]) * 1e4 };
+}
+
+/** CPU time (µs) and resident memory (MB) of a process, from /proc. */
+export function procStats(pid: number): { cpuUs: number; rssMb: number } {
+  const t = procTimes(pid);
   const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
-  return { cpuUs: (ticks * 1e6) / 100, rssMb: Number(rss ?? 0) / 1024 };
+  return { cpuUs: t.userUs + t.systemUs, rssMb: Number(rss ?? 0) / 1024 };
 }
 
 /** CPU time of a process in µs to the scheduler's nanosecond, summed over its threads. */
