@@ -365,6 +365,28 @@ describe('live frames, heartbeat, ping', () => {
     expect((await binh.next('strokeCancel')).strokeId).toBe('half');
   });
 
+  it.each<[string, string, boolean]>([
+    ['committed, then its sender leaves', 'pg-1', false],
+    ['refused', 'pg-none', true],
+  ])('settles a live stroke whose op was %s: a cancel only for a refused one', async (_name, pageId, cancelled) => {
+    const { client: an } = await greet(AN);
+    const { client: binh } = await greet(BINH);
+    an.sendFrame({ case: 'strokeProgress', value: { strokeId: 'live', pageId: 'pg-1', points: [1, 2] } });
+    await binh.next('strokeProgress');
+    an.op(stroke('live', pageId));
+    await an.next(cancelled ? 'reject' : 'ack');
+    an.close();
+    const anOnServer = () => server.hub.connections().find((c) => c.account?.id === 'u-an')!;
+    for (const deadline = Date.now() + 3000; !anOnServer().closed; ) {
+      if (Date.now() > deadline) throw new Error('the server never saw An leave');
+      await sleep(5);
+    }
+    // Anything the server sent Bình about An's strokes came before this answer.
+    binh.sendFrame({ case: 'ping', value: {} });
+    await binh.next('pong');
+    expect(binh.all('strokeCancel').map((f) => f.strokeId)).toEqual(cancelled ? ['live'] : []);
+  });
+
   it('holds relayed live frames back for a connection under live-delay, and only them', async () => {
     const { client: an } = await greet(AN);
     const { client: binh } = await greet(BINH);

@@ -157,6 +157,8 @@ export function parseProtocols(header: string | undefined): string[] {
 
 export class CollabHub {
   private conns = new Map<number, Conn>();
+  /** Connections with live strokes begun and not ended: what a committed or refused stroke looks through. */
+  private stroking = new Set<Conn>();
   private nextConnId = 1;
   private heartbeat: ReturnType<typeof setInterval>;
   private batcher: SendBatcher;
@@ -191,6 +193,7 @@ export class CollabHub {
 
   forget(): void {
     this.conns.clear();
+    this.stroking.clear();
   }
 
   // ---- connection life ----
@@ -250,6 +253,7 @@ export class CollabHub {
       for (const id of c.openStrokes) this.relay(c, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
     }
     c.openStrokes.clear();
+    this.stroking.delete(c);
   }
 
   /** Sends a Close frame and closes the socket with the same code. */
@@ -342,6 +346,8 @@ export class CollabHub {
         if (!this.liveAllowed(c, bytes, true) || !c.canWrite) return;
         if (v.end) c.openStrokes.delete(v.strokeId);
         else c.openStrokes.add(v.strokeId);
+        if (c.openStrokes.size > 0) this.stroking.add(c);
+        else this.stroking.delete(c);
         this.relay(c, { case: 'strokeProgress', value: { ...v, uid: c.account!.id } }, () => true);
         return;
       }
@@ -558,8 +564,8 @@ export class CollabHub {
       if (op.kind.case === 'addObject' && op.kind.value.object) {
         const id = op.kind.value.object.id;
         // Others drew this stroke live; it will not be committed.
-        for (const o of this.conns.values()) {
-          if (o.board === board && o.account?.id === account.id && o.openStrokes.delete(id)) {
+        for (const o of this.stroking) {
+          if (o.board === board && o.account?.id === account.id && this.strokeEnded(o, id)) {
             this.relay(o, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
           }
         }
@@ -571,13 +577,20 @@ export class CollabHub {
     const outcome: OpOutcome = { ok: true, seq, canonical: res.changed ? res.op : null };
     board.outcomes.set(op.opId, outcome);
     if (op.kind.case === 'addObject' && op.kind.value.object) {
-      for (const o of this.conns.values()) {
-        if (o.board === board && o.account?.id === account.id) o.openStrokes.delete(op.kind.value.object.id);
+      for (const o of this.stroking) {
+        if (o.board === board && o.account?.id === account.id) this.strokeEnded(o, op.kind.value.object.id);
       }
     }
     this.broadcast(board, committed);
     this.applyEffects(board, res.effects, account.id);
     return { outcome, repeat: false };
+  }
+
+  /** Whether the connection had this live stroke open; it has not any more. */
+  private strokeEnded(c: Conn, id: string): boolean {
+    const had = c.openStrokes.delete(id);
+    if (c.openStrokes.size === 0) this.stroking.delete(c);
+    return had;
   }
 
   private answer(c: Conn, op: Op, outcome: OpOutcome): void {
@@ -668,6 +681,7 @@ export class CollabHub {
       if (!c.canWrite && c.openStrokes.size > 0) {
         for (const id of c.openStrokes) this.relay(c, { case: 'strokeCancel', value: { strokeId: id } }, () => true);
         c.openStrokes.clear();
+        this.stroking.delete(c);
       }
     }
   }
