@@ -46,7 +46,7 @@ export function reportsOf(world: World, sessionId: string): RoomReport[] {
 }
 
 /** Model fields a session change sets directly; the rest are view overrides. */
-const MODEL_FIELDS = ['focusOn', 'captureBlock', 'roomLocked', 'reactionsOff', 'watermark'] as const;
+const MODEL_FIELDS = ['focusOn', 'captureBlock', 'roomLocked', 'reactionsOff', 'watermark', 'peerCamsAllowed'] as const;
 
 function setSessionFields(ports: Ports, s: ClassSession, fields: Record<string, unknown>): Record<string, unknown> {
   const view: Record<string, unknown> = { ...overrides.get(s) };
