@@ -1,6 +1,7 @@
 // A teacher's switches on a class in progress, under /__test/room/<session>/:
 // focus, capture blocking, the watermark, the microphone policy, a one-off
-// mute, classmates' cameras, the spotlight and the lead teacher's connection.
+// mute, classmates' cameras, the spotlight, the board interface level and the
+// lead teacher's connection.
 // Each changes the session as every student's next read sees it and sends
 // the realtime notice the backend sends for it. The actor is the lead
 // teacher unless `as` (an account) or `token` (a sign-in) names another;
@@ -10,6 +11,7 @@ import { HttpError, optStr } from '../http-util';
 import type { Account, ClassSession, World } from '../world';
 import { randomId } from '../world';
 import type { Ports } from './common';
+import { levelsOf } from './schedule';
 
 /** The backend's refusals, answered as JSON `{code, reason?, message}`. */
 export const notFound = (message: string) => new HttpError(404, message, 'NOT_FOUND');
@@ -130,9 +132,15 @@ function setHost(c: SettingsContext, s: ClassSession, state: string, assistant: 
   if (helper && assistant === false) unseat(helper, 'LEFT');
   if (state === 'back') seatStaff(host);
   else {
-    // A host who never came in is seated first, so that there is a stay to lose.
-    seatStaff(host);
-    unseat(host, state === 'lost' ? 'DROPPED' : 'LEFT');
+    const why = state === 'lost' ? 'DROPPED' : 'LEFT';
+    const gone = !world.inRoom(s.id, host) ? world.lastStay(s.id, host) : undefined;
+    // Already away: the loss keeps its time, only how it happened may change.
+    if (gone) gone.leftReason = why;
+    else {
+      // A host who never came in is seated first, so that there is a stay to lose.
+      seatStaff(host);
+      unseat(host, why);
+    }
   }
   const holds = state !== 'back' && helper !== undefined && !!world.inRoom(s.id, helper);
   c.rt.notifySession(s.id, 'roster.changed');
@@ -209,6 +217,18 @@ export function handleClassSettings(c: SettingsContext, s: ClassSession, action:
       }
       if (JSON.stringify(s.spotlight) !== before) rt.notifySession(s.id, 'spotlight.changed');
       return { spotlight: s.spotlight };
+    }
+    case 'board-ui': {
+      // The board interface level and age band follow the class's grade.
+      teacherOf(world, s, body);
+      const grade = body.grade;
+      if (typeof grade !== 'number' || !Number.isInteger(grade) || grade < 1 || grade > 12) throw badRequest('grade must be a whole number from 1 to 12');
+      const subject = world.subjectOfSession(s.id)!;
+      if (subject.grade !== grade) {
+        subject.grade = grade;
+        rt.notifySession(s.id, 'class.board_ui.changed');
+      }
+      return { grade, ...levelsOf(grade) };
     }
     case 'host': {
       teacherOf(world, s, body);

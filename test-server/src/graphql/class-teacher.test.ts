@@ -3,7 +3,7 @@
 // realtime channel and board connections hear, and what is refused.
 
 import { describe, expect, it } from 'vitest';
-import { CLASS_SESSION, ENSURE_WORKSPACE, SESSION_BOARD } from '../../../src/api';
+import { BOARD_UI_LEVEL, CLASS_SESSION, ENSURE_WORKSPACE, SESSION_BOARD } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
 import { control, testServer } from '../testing/harness';
@@ -67,6 +67,23 @@ describe('session switches: the field a student reads and the notice they hear',
     await room('host', { state: 'back' });
     expect(await rt.next('host.changed')).not.toHaveProperty('controller_account_id');
     expect(await session()).toMatchObject({ hostLostAt: null, hostLeftOnPurpose: false, controller: null, teacherPresent: true });
+  });
+
+  it('keeps the time of a loss when the host then chooses to leave', async () => {
+    await control(server, 'reset', { now: Date.UTC(2026, 11, 21, 3), frozen: true });
+    await room('host', { state: 'lost' });
+    await control(server, 'clock', { advanceMs: 20_000 });
+    await room('host', { state: 'left' });
+    expect(await session()).toMatchObject({ hostLostAt: '2026-12-21T03:00:00.000Z', hostLeftOnPurpose: true });
+  });
+
+  it("moves the board interface level and age band with the class's grade", async () => {
+    const rt = await watch();
+    const levels = () => ok(server, BOARD_UI_LEVEL, { subjectId: 'sub-toan-3a' }, asAn).then((d) => d.roomEntry!);
+    expect(await levels()).toMatchObject({ boardUiLevel: 'G3_5', ageBand: 'LITTLE', grade: 3 });
+    await room('board-ui', { grade: 8 });
+    expect(await rt.next('class.board_ui.changed')).toMatchObject({ session_id: SESSION });
+    expect(await levels()).toMatchObject({ boardUiLevel: 'G6_12', ageBand: 'TEEN', grade: 8 });
   });
 
   it('keeps the spotlight time while only the frame moves, and takes it down', async () => {
@@ -189,6 +206,9 @@ describe('refusals', () => {
     ['work due in the past', `room/${SESSION}/assign`, { accountId: 'u-an', dueInMin: -1 }, 400, 'BAD_REQUEST'],
     ['a showcase of another school', `room/${SESSION}/showcase`, { accountId: 'u-mm-hoa' }, 404, 'NOT_FOUND'],
     ['muting a student who is not in', `room/${SESSION}/mic-muted`, { accountId: 'u-binh' }, 409, 'NOT_IN_ROOM'],
+    ['a microphone state there is not', `room/${SESSION}/mic-override`, { accountId: 'u-an', myMic: 'LOUD' }, 400, 'BAD_REQUEST'],
+    ['an own microphone for a teacher', `room/${SESSION}/mic-override`, { accountId: 'u-gv-lan', myMic: 'ALLOWED' }, 404, 'NOT_FOUND'],
+    ['a grade past the last', `room/${SESSION}/board-ui`, { grade: 13 }, 400, 'BAD_REQUEST'],
   ])('%s', async (_what, path, body, status, code) => {
     const before = await session();
     const answer = await refused(path, body);
