@@ -1,7 +1,7 @@
 // A teacher's switches on a class in progress, under /__test/room/<session>/:
 // focus, capture blocking, the watermark, the microphone policy, a one-off
-// mute, classmates' cameras, the spotlight, the board interface level and the
-// lead teacher's connection.
+// mute, classmates' cameras, the spotlight, the board interface level, the
+// staff's gender and the lead teacher's connection.
 // Each changes the session as every student's next read sees it and sends
 // the realtime notice the backend sends for it. The actor is the lead
 // teacher unless `as` (an account) or `token` (a sign-in) names another;
@@ -229,6 +229,20 @@ export function handleClassSettings(c: SettingsContext, s: ClassSession, action:
         rt.notifySession(s.id, 'class.board_ui.changed');
       }
       return { grade, ...levelsOf(grade) };
+    }
+    case 'staff-gender': {
+      // The school changes a teacher's or assistant's gender; students keep the one they first saw until their next stay.
+      teacherOf(world, s, body);
+      const accountId = typeof body.accountId === 'string' ? body.accountId : '';
+      if (!world.staffOf(s.id).has(accountId)) throw notFound(`${accountId || 'accountId'} is no teacher of this class`);
+      const gender = body.gender;
+      if (gender !== null && gender !== 'MALE' && gender !== 'FEMALE') throw badRequest('gender must be MALE, FEMALE or null');
+      const a = world.accounts.get(accountId)!;
+      if ((a.gender ?? null) !== gender) {
+        a.gender = gender;
+        rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
+      }
+      return { accountId, gender };
     }
     case 'host': {
       teacherOf(world, s, body);

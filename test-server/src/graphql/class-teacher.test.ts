@@ -49,6 +49,7 @@ describe('session switches: the field a student reads and the notice they hear',
     ['mic-policy', { policy: 'LOCKED' }, { micPolicy: 'LOCKED', micPolicyVersion: 2, myMic: 'LOCKED' }, 'mic.policy.changed', {}],
     ['peer-cams', { allowed: false }, { peerCamsAllowed: false }, 'session.settings.changed', {}],
     ['spotlight', { accountId: 'u-binh', frame: { x: 100, y: 200, w: 3000 } }, { spotlight: { accountId: 'u-binh', fullName: 'Trần Thị Bình', frame: { x: 100, y: 200, w: 3000 } } }, 'spotlight.changed', {}],
+    ['staff-gender', { accountId: 'u-tg-minh', gender: null }, { assistant: { id: 'u-tg-minh', gender: null } }, 'session.changed', { parts: ['session'] }],
     ['host', { state: 'lost', assistant: true }, { hostLeftOnPurpose: false, controller: { role: 'ASSISTANT' }, teacherPresent: true }, 'host.changed', { controller_account_id: 'u-tg-minh' }],
     ['host', { state: 'lost' }, { hostLeftOnPurpose: false, controller: null, teacherPresent: false }, 'host.changed', {}],
     ['host', { state: 'left' }, { hostLeftOnPurpose: true, controller: null, teacherPresent: false }, 'host.changed', {}],
@@ -208,6 +209,8 @@ describe('refusals', () => {
     ['muting a student who is not in', `room/${SESSION}/mic-muted`, { accountId: 'u-binh' }, 409, 'NOT_IN_ROOM'],
     ['a microphone state there is not', `room/${SESSION}/mic-override`, { accountId: 'u-an', myMic: 'LOUD' }, 400, 'BAD_REQUEST'],
     ['an own microphone for a teacher', `room/${SESSION}/mic-override`, { accountId: 'u-gv-lan', myMic: 'ALLOWED' }, 404, 'NOT_FOUND'],
+    ['a gender for a student', `room/${SESSION}/staff-gender`, { accountId: 'u-an', gender: 'MALE' }, 404, 'NOT_FOUND'],
+    ['a gender there is not', `room/${SESSION}/staff-gender`, { accountId: 'u-gv-lan', gender: 'OTHER' }, 400, 'BAD_REQUEST'],
     ['a grade past the last', `room/${SESSION}/board-ui`, { grade: 13 }, 400, 'BAD_REQUEST'],
   ])('%s', async (_what, path, body, status, code) => {
     const before = await session();
