@@ -25,7 +25,7 @@ export function sessionOf(world: World, id: string | undefined): ClassSession {
 }
 
 /** The lead teacher of a session: whom the school's own actions are made by. */
-export function leadOf(world: World, s: ClassSession): string {
+function leadOf(world: World, s: ClassSession): string {
   const subject = world.subjectOfSession(s.id);
   const lead = subject?.teacherIds.find((id) => world.accounts.get(id)?.role === 'TEACHER') ?? subject?.teacherIds[0];
   if (!lead) throw new HttpError(409, `session ${s.id} has no teacher`);
@@ -60,7 +60,7 @@ function studentOfClass(world: World, s: ClassSession, v: unknown, name = 'accou
   return v;
 }
 
-export const WATERMARK_MODES = ['NAME_USERNAME', 'OFF', 'USERNAME'] as const;
+const WATERMARK_MODES = ['NAME_USERNAME', 'OFF', 'USERNAME'] as const;
 
 export function watermarkOf(v: unknown): { mode: string; text: string } | null {
   if (v === null) return null;
@@ -93,7 +93,7 @@ export interface SettingsContext extends Ports {
 }
 
 /** Focus mode on or off (and capture blocking with it when given). */
-export function setFocus(c: SettingsContext, s: ClassSession, on: boolean, captureBlock?: boolean): void {
+function setFocus(c: SettingsContext, s: ClassSession, on: boolean, captureBlock?: boolean): void {
   const focusChanged = s.focusOn !== on;
   s.focusOn = on;
   if (captureBlock !== undefined) setCaptureBlock(c, s, captureBlock);
