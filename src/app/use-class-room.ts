@@ -381,6 +381,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       dropQueue: endOfBoard.dropQueue,
     });
   }, [notices, stay, session, levels, stars]);
+  // One record per shown board, so the room's board branch is drawn again only when it changes.
+  const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const props = roomPropsOf(
     {
@@ -401,7 +403,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       level: (levels?.boardUiLevel as UiLevel | undefined) ?? undefined,
       ageBand: levels?.ageBand ?? undefined,
       board: {
-        active: board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null,
+        active,
         classSync: board.sync,
         hiddenSeq: board.hiddenSeq,
         pageCount: board.board?.pages.length ?? 0,

@@ -10,6 +10,7 @@ import { mineLockTextOf, screenOf, tabViewOf, teacherPresentingOf, workAwayOf, w
 import { bandOf, flakyNoticeShown, type BandInputs } from './band';
 import { leaveAsk, leaveDialogOf } from './leave';
 import { tabsCentred } from './top-tabs';
+import { roomTierKey } from './texts';
 
 describe('room flags', () => {
   it.each([
@@ -181,4 +182,15 @@ describe('the board bar tabs', () => {
     [{ inner: 700, tabs: 300, title: 500, right: 100 }, true],
     [{ inner: 600, tabs: 300, title: 500, right: 100 }, false],
   ])('%j → centred %s', (m, want) => expect(tabsCentred(m)).toBe(want));
+});
+
+describe('tier texts', () => {
+  it.each([
+    ['leaveQ', 'G1_2', 'leaveQ_g12'],
+    ['leaveQ', 'G3_5', 'leaveQ'],
+    ['leaveQ', 'G6_12', 'leaveQ_g612'],
+    ['leaveSaved', 'G6_12', 'leaveSaved'],
+    ['hostBannerGone', 'G1_2', 'hostBannerGone_g12'],
+    ['leaving', 'G1_2', 'leaving'],
+  ] as const)('%s at %s → %s', (key, level, want) => expect(roomTierKey(key, level)).toBe(want));
 });
