@@ -15,6 +15,9 @@ export class HttpError extends Error {
   constructor(
     readonly status: number,
     message: string,
+    /** The backend's error code (and reason) for a refusal it would make too; answered as JSON. */
+    readonly code?: string,
+    readonly reason?: string,
   ) {
     super(message);
   }

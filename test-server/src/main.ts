@@ -1,5 +1,5 @@
 // Command line: tsx src/main.ts [--port N] [--test-mode] [--seed FILE] [--origin URL]...
-//   [--app DIR] [--broken-bundle [load|run]] [--update-key FILE]
+//   [--app DIR] [--broken-bundle [load|run]] [--update-key FILE] [--demo-board-ms N]
 
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -26,12 +26,20 @@ const { values } = parseArgs({
     app: { type: 'string' },
     'broken-bundle': { type: 'string' },
     'update-key': { type: 'string' },
+    'demo-board-ms': { type: 'string' },
   },
 });
 
 const port = Number(values.port);
 if (!Number.isInteger(port) || port < 0 || port > 65535) {
   console.error(`test school server: --port must be a port number, not ${values.port}`);
+  process.exit(2);
+}
+
+// How often the demo school's teacher hides or shows the class board (0: never).
+const demoBoardMs = values['demo-board-ms'] === undefined ? undefined : Number(values['demo-board-ms']);
+if (demoBoardMs !== undefined && !(Number.isFinite(demoBoardMs) && demoBoardMs >= 0)) {
+  console.error(`test school server: --demo-board-ms must be a number of milliseconds, not ${values['demo-board-ms']}`);
   process.exit(2);
 }
 
@@ -57,7 +65,7 @@ const server = await startSchoolServer({
   port,
   host: values.host,
   testMode: values['test-mode'],
-  demoTeacher: !values['test-mode'],
+  demoTeacher: values['test-mode'] ? false : { boardEveryMs: demoBoardMs },
   seed: values.seed ? loadSeed(values.seed) : undefined,
   origins: values.origin,
   app: app ? resolve(app) : undefined,

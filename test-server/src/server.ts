@@ -11,11 +11,11 @@ import { createClock, type Clock } from './clock';
 import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
-import { startDemoTeacher } from './graphql/room-control';
+import { startDemoTeacher, type DemoTeacher, type DemoTeacherSettings } from './graphql/room-control';
 import { MEDIA_PATH, MediaControl } from './media/control';
 import { Faults } from './faults';
 import { MATH_VARIANT_PREFIX, serveMathVariant } from './math-variants';
-import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendText } from './http-util';
+import { corsHeaders, DEFAULT_ORIGINS, HttpError, originAllowed, sendBytes, sendJson, sendText } from './http-util';
 import { RtHub } from './rt/hub';
 import { serveSchoolLogo } from './school-logo';
 import { receiveObject, serveObject } from './storage/objects';
@@ -46,8 +46,8 @@ export interface ServerOptions {
   /** The key the update server signs releases with; a fresh one when not given. */
   updateKey?: SigningKey;
   log?: (line: string) => void;
-  /** A teacher who admits waiting students after a few seconds (the demo school of make run). */
-  demoTeacher?: boolean;
+  /** A teacher who admits waiting students after a few seconds and now and then hides and shows the class board (the demo school of make run). */
+  demoTeacher?: boolean | DemoTeacherSettings;
 }
 
 export interface ServerContext {
@@ -68,6 +68,8 @@ export interface ServerContext {
 
 export interface SchoolServer extends ServerContext {
   readonly port: number;
+  /** The demo school's teacher, when asked for. */
+  readonly demoTeacher: DemoTeacher | null;
   /** http://127.0.0.1:port */
   readonly url: string;
   close(): Promise<void>;
@@ -90,7 +92,9 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
   const update = new UpdateServer(opts.updateKey);
   const media = new MediaControl();
-  const demoTeacher = opts.demoTeacher ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() })) : null;
+  const demoTeacher = opts.demoTeacher
+    ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)
+    : null;
 
   const ctx: ServerContext = {
     clock,
@@ -181,8 +185,9 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       if (status === 500) log(`error: ${(e as Error).stack ?? String(e)}`);
       // A body cut off unread leaves the connection unusable for another request.
       if (status === 413 && !res.headersSent) res.setHeader('Connection', 'close');
-      if (!res.headersSent) sendText(res, status, (e as Error).message);
-      else res.destroy();
+      if (res.headersSent) res.destroy();
+      else if (e instanceof HttpError && e.code) sendJson(res, status, { code: e.code, ...(e.reason ? { reason: e.reason } : {}), message: e.message });
+      else sendText(res, status, (e as Error).message);
     });
   });
 
@@ -235,6 +240,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     app,
     update,
     reset: ctx.reset,
+    demoTeacher,
     port,
     url: `http://127.0.0.1:${port}`,
     async close() {

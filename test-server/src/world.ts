@@ -130,12 +130,22 @@ export interface ClassSession {
   watermark?: { mode: string; text: string } | null;
   micPolicy: 'OPEN' | 'LOCKED';
   micPolicyVersion: number;
+  /** The school lets students see each other's cameras. */
+  peerCamsAllowed: boolean;
+  spotlight: Spotlight | null;
   reactionsOff: boolean;
   removed: Map<string, Removal>;
   hands: Map<string, HandRaise>;
   handOrder: number;
   activeTurn: SpeakTurn | null;
   lastReactionAt: Map<string, number>;
+}
+
+/** The student shown in the middle of the class; `frame` in ten-thousandths of the 16:9 board frame. */
+export interface Spotlight {
+  accountId: string;
+  since: number;
+  frame: { x: number; y: number; w: number } | null;
 }
 
 /** A device an account signed in on, known by the key its application keeps. */
@@ -287,6 +297,7 @@ export interface Seed {
     focusOn?: boolean;
     captureBlock?: boolean;
     micPolicy?: 'OPEN' | 'LOCKED';
+    peerCamsAllowed?: boolean;
     /** Students removed from the class by the teacher. */
     removed?: string[];
   }[];
@@ -458,6 +469,8 @@ export class World {
         captureBlock: s.captureBlock ?? false,
         micPolicy: s.micPolicy ?? 'OPEN',
         micPolicyVersion: 1,
+        peerCamsAllowed: s.peerCamsAllowed ?? true,
+        spotlight: null,
         reactionsOff: false,
         removed: new Map((s.removed ?? []).map((id, i) => [id, { removalId: `rm-${s.id}-${i + 1}`, removedAt: now, readmitted: false }])),
         hands: new Map(),

@@ -182,6 +182,10 @@ describe('who may send what', () => {
     ['a student’s restore', { case: 'restore', value: { clearSeq: 5n } }, {}, student(), {}, 'NO_PERMISSION'],
     ['a student’s hand-in op', { case: 'setWorkDone', value: { done: true } }, ws, student(), {}, 'NO_PERMISSION'],
     ['a student’s stage source', { case: 'setStageSource', value: {} }, {}, student(), {}, 'NO_PERMISSION'],
+    ['a student hiding the class board', { case: 'setBoardVisible', value: { visible: false } }, {}, student(), {}, 'NO_PERMISSION'],
+    ['a student’s view lock', { case: 'setViewLock', value: { locked: true } }, {}, student(), {}, 'NO_PERMISSION'],
+    ['a student showing a work to the class', { case: 'setShowcase', value: { workspaceId: 'W' } }, {}, student(), {}, 'NO_PERMISSION'],
+    ['the owner showing their own work', { case: 'setShowcase', value: { workspaceId: 'W' } }, ws, student(), {}, 'NO_PERMISSION'],
   ];
   it.each(rows)('%s', (_name, kind, over, actor, env, want) => {
     expect(reason(fold(opOf(kind), actor, makeBoard(over), env).r)).toBe(want);

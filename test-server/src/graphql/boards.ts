@@ -6,7 +6,7 @@ import { create } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { boardAccess, canWrite, CLOSE_NO_BOARD, CLOSE_TAB_HIDDEN, isStaff } from '../collab/access';
 import { livePages, newBoard, type BoardState } from '../collab/board-state';
-import type { Account, Asset, World } from '../world';
+import type { Account, Asset, ClassSession, World } from '../world';
 import { randomId } from '../world';
 import { boardOf, checkScope, inClass, iso, isoOrNull, studentOnly, viewerOf, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
@@ -34,6 +34,16 @@ function readable(ctx: GqlContext, id: unknown): { board: BoardState; viewer: Ac
 function workspaceOf(world: World, sessionId: string, accountId: string): BoardState | undefined {
   for (const b of world.boards.values()) if (b.kind === 'WORKSPACE' && b.sessionId === sessionId && b.ownerUid === accountId) return b;
   return undefined;
+}
+
+/** The student's work board of the session, made on first use. */
+export function workspaceFor(world: World, session: ClassSession, accountId: string): BoardState {
+  const found = workspaceOf(world, session.id, accountId);
+  if (found) return found;
+  const id = `brd-bai-${accountId.replace(/^u-/, '')}-${session.id}`;
+  const board = newBoard({ id, kind: 'WORKSPACE', sessionId: session.id, ownerUid: accountId, pages: [`${id}-p1`] });
+  world.boards.set(id, board);
+  return board;
 }
 
 function counted(board: BoardState, viewer: Account, purpose: string): boolean {
@@ -77,14 +87,8 @@ export function boardsRoot(ports: Ports): Root {
       const c = inClass(ctx, sessionId);
       studentOnly(c);
       const { world } = ctx;
-      let board = workspaceOf(world, c.session.id, c.viewer.id);
-      if (!board) {
-        if (c.session.status === 'ENDED') throw refusal('NOT_FOUND', 'Buổi học đã kết thúc');
-        const id = `brd-bai-${c.viewer.id.replace(/^u-/, '')}-${c.session.id}`;
-        board = newBoard({ id, kind: 'WORKSPACE', sessionId: c.session.id, ownerUid: c.viewer.id, pages: [`${id}-p1`] });
-        world.boards.set(id, board);
-      }
-      return boardView(ctx, board, c.viewer);
+      if (!workspaceOf(world, c.session.id, c.viewer.id) && c.session.status === 'ENDED') throw refusal('NOT_FOUND', 'Buổi học đã kết thúc');
+      return boardView(ctx, workspaceFor(world, c.session, c.viewer.id), c.viewer);
     },
 
     markWorkDone({ broadcastId, done }, ctx) {

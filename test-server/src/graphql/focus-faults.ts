@@ -13,6 +13,7 @@ import { HttpError, optStr, sendJson, sendText, str } from '../http-util';
 import type { RtHub } from '../rt/hub';
 import type { World } from '../world';
 import type { GqlLogEntry } from './endpoint';
+import { watermarkOf } from './class-settings';
 
 export const REPORT_OPERATION = 'ClassroomReportFocusState';
 
@@ -85,15 +86,6 @@ export interface FocusControlEnv {
   rt: RtHub;
   faults: Faults;
   log: readonly GqlLogEntry[];
-}
-
-function watermarkOf(v: unknown): { mode: string; text: string } | null {
-  if (v === null) return null;
-  if (typeof v !== 'object' || Array.isArray(v)) throw new HttpError(400, 'watermark must be {mode, text} or null');
-  const w = v as Record<string, unknown>;
-  const mode = str(w.mode, 'watermark.mode');
-  if (!['NAME_USERNAME', 'OFF', 'USERNAME'].includes(mode)) throw new HttpError(400, 'watermark.mode must be NAME_USERNAME, OFF or USERNAME');
-  return { mode, text: str(w.text, 'watermark.text') };
 }
 
 export function handleFocusControl(env: FocusControlEnv, method: string, rest: string[], body: Record<string, unknown>, res: ServerResponse): void {

@@ -15,18 +15,14 @@ import { controlActivities } from './activities';
 import { setJoinScript } from './join-script';
 import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
+import { handleClassSettings, sessionOf } from './class-settings';
+import { handleClassBoard } from './class-board-actions';
 
 export interface RoomControlContext {
   world: World;
   rt: RtHub;
   collab: Ports['collab'];
   now: number;
-}
-
-function sessionOf(world: World, id: string | undefined): ClassSession {
-  const s = id ? world.sessions.get(id) : undefined;
-  if (!s) throw new HttpError(404, `no session ${id}`);
-  return s;
 }
 
 function lobbyView(world: World, s: ClassSession) {
@@ -68,6 +64,9 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   if (method === 'GET' && action === 'lobby') return sendJson(res, 200, lobbyView(world, s));
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
+  const settings = { ...ports, world, now };
+  const done = handleClassSettings(settings, s, action, body) ?? handleClassBoard(settings, s, action, body);
+  if (done) return sendJson(res, 200, done);
   switch (action) {
     case 'admit': {
       // entry_id as the realtime notice names it; without one, everyone waiting.
@@ -134,19 +133,62 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
 }
 
 export interface DemoTeacher {
+  /** One round of the teacher's habits, as the timer runs it; tests call it after moving the server clock. */
+  tick(): void;
   stop(): void;
 }
 
-/** In the demo school (make run), a teacher who lets waiting students in after a few seconds. */
-export function startDemoTeacher(ctx: () => RoomControlContext, admitAfterMs = 3_000, everyMs = 1_000): DemoTeacher {
-  const timer = setInterval(() => {
+export interface DemoTeacherSettings {
+  /** A waiting student is let in this long after asking. */
+  admitAfterMs?: number;
+  /** The class board is hidden or shown again this often on the server clock; 0: never. */
+  boardEveryMs?: number;
+  /** How often the teacher looks (real time); 0: only when told to (`tick`). */
+  tickMs?: number;
+}
+
+export const DEMO_BOARD_EVERY_MS = 40_000;
+
+/**
+ * In the demo school (make run), a teacher who lets waiting students in after
+ * a few seconds and now and then closes the class board and opens it again,
+ * so that a student coming in sees both the stage and the board.
+ */
+export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTeacherSettings = {}): DemoTeacher {
+  const admitAfterMs = settings.admitAfterMs ?? 3_000;
+  const boardEveryMs = settings.boardEveryMs ?? DEMO_BOARD_EVERY_MS;
+  const tickMs = settings.tickMs ?? 1_000;
+  // When each session's board last turned, per world (a reset starts again).
+  let turned = new Map<string, number>();
+  let seen: World | null = null;
+  const tick = () => {
     const c = ctx();
-    for (const s of c.world.sessions.values()) {
-      if (s.status === 'ENDED' || s.roomLocked) continue;
-      const due = c.world.lobbyOf(s.id).filter((e) => e.status === 'WAITING' && c.now - e.requestedAt >= admitAfterMs);
-      if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
+    if (seen !== c.world) {
+      seen = c.world;
+      turned = new Map();
     }
-  }, everyMs);
-  timer.unref?.();
-  return { stop: () => clearInterval(timer) };
+    const settingsCtx = { rt: c.rt, collab: c.collab, world: c.world, now: c.now };
+    for (const s of c.world.sessions.values()) {
+      if (s.status === 'ENDED') continue;
+      if (!s.roomLocked) {
+        const due = c.world.lobbyOf(s.id).filter((e) => e.status === 'WAITING' && c.now - e.requestedAt >= admitAfterMs);
+        if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
+      }
+      const board = c.world.boards.get(s.classBoardId);
+      if (boardEveryMs <= 0 || !board || board.closed) continue;
+      const last = turned.get(s.id);
+      if (last === undefined) turned.set(s.id, c.now);
+      else if (c.now - last >= boardEveryMs) {
+        turned.set(s.id, c.now);
+        try {
+          handleClassBoard(settingsCtx, s, 'board', { shown: board.hidden });
+        } catch {
+          // A class without a teacher to do it: nothing turns.
+        }
+      }
+    }
+  };
+  const timer = tickMs > 0 ? setInterval(tick, tickMs) : null;
+  timer?.unref?.();
+  return { tick, stop: () => timer && clearInterval(timer) };
 }

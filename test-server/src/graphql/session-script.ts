@@ -45,8 +45,10 @@ export function reportsOf(world: World, sessionId: string): RoomReport[] {
   return (reports.get(world) ?? []).filter((r) => r.sessionId === sessionId);
 }
 
+const MY_MIC_STATES = ['ALLOWED', 'DENIED', 'FOLLOW_POLICY', 'LOCKED'] as const;
+
 /** Model fields a session change sets directly; the rest are view overrides. */
-const MODEL_FIELDS = ['focusOn', 'captureBlock', 'roomLocked', 'reactionsOff', 'watermark'] as const;
+const MODEL_FIELDS = ['focusOn', 'captureBlock', 'roomLocked', 'reactionsOff', 'watermark', 'peerCamsAllowed'] as const;
 
 function setSessionFields(ports: Ports, s: ClassSession, fields: Record<string, unknown>): Record<string, unknown> {
   const view: Record<string, unknown> = { ...overrides.get(s) };
@@ -95,7 +97,9 @@ export function handleSessionScript(ports: Ports, world: World, now: number, s: 
     }
     case 'mic-override': {
       const accountId = str(body.accountId, 'accountId');
+      if (!world.studentsOf(s.id).has(accountId)) throw new HttpError(404, `${accountId} is no student of this class`, 'NOT_FOUND');
       const myMic = body.myMic;
+      if (myMic !== null && !(MY_MIC_STATES as readonly unknown[]).includes(myMic)) throw new HttpError(400, `myMic must be one of ${MY_MIC_STATES.join(', ')} or null`, 'BAD_REQUEST');
       let m = micOverrides.get(s);
       if (!m) micOverrides.set(s, (m = new Map()));
       if (myMic === null) m.delete(accountId);

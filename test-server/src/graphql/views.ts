@@ -141,7 +141,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
       : null,
     focusOn: s.focusOn,
     captureBlock: s.captureBlock,
-    peerCamsAllowed: true,
+    peerCamsAllowed: s.peerCamsAllowed,
     watermark: s.watermark ?? null,
     micPolicy: s.micPolicy,
     micPolicyVersion: s.micPolicyVersion,
@@ -162,7 +162,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     shareVersion: 0,
     groupsStatus: null,
     groupsVersion: 0,
-    spotlight: null,
+    spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: personView(world, s.spotlight.accountId).fullName, since: iso(s.spotlight.since), frame: s.spotlight.frame } : null,
     reactionsOff: s.reactionsOff,
     reactionsVersion: 1,
     // Stars and quiz runs as tests set them; no timer, pick or quick check runs here.
