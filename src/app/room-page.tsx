@@ -13,6 +13,7 @@ import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
+import { RoomWork } from './room-work';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -44,5 +45,12 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
   const key = [viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  return useMemo<StudentRoomSlots>(() => ({ teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} /> }), key);
+  return useMemo<StudentRoomSlots>(
+    () => ({
+      teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
+      workspace: ({ controller, places }) =>
+        controller instanceof RoomWork ? <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" /> : null,
+    }),
+    key,
+  );
 }

@@ -59,6 +59,7 @@ import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
 import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
+import { RoomWork } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
 
@@ -302,6 +303,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
+    makeController: (sync, b) => new RoomWork(sync, b),
+    disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });
 

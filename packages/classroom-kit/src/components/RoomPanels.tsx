@@ -7,6 +7,7 @@ import { Button } from './button';
 import { cx } from './class-names';
 import { Icon } from './icon';
 import { useReturnFocus } from './focus';
+import { clipTitle } from '../logic/clip-text';
 
 export interface ConfirmAlt {
   label: ReactNode;
@@ -182,14 +183,16 @@ export interface RoomTitleProps {
   sub?: ReactNode;
 }
 
+/** The title as shown: each name cut to a title's length. */
 export function roomTitleText(subjectName: string, className?: string | null): string {
-  return className ? `${subjectName} · ${className}` : subjectName;
+  return className ? `${clipTitle(subjectName)} · ${clipTitle(className)}` : clipTitle(subjectName);
 }
 
 export function RoomTitle({ subjectName, className, sub }: RoomTitleProps) {
   const title = roomTitleText(subjectName, className);
+  const whole = className ? `${subjectName} · ${className}` : subjectName;
   return (
-    <div className="kit-topbar-titles room-title" title={title}>
+    <div className="kit-topbar-titles room-title" title={whole}>
       <h1 className="kit-topbar-title truncate">{title}</h1>
       {sub != null ? <p className="kit-topbar-sub truncate">{sub}</p> : null}
     </div>

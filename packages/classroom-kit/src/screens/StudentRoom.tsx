@@ -12,6 +12,7 @@ import { useQualityFallback } from '../livekit/useStage';
 import { focusToastOf } from '../logic/focus';
 import { clock } from '../logic/time';
 import { teacherCall } from '../logic/teacher-call';
+import { clipPerson } from '../logic/clip-text';
 import type { RoomToast, StudentRoomProps } from '../room/props';
 import { bandOf } from './student-room/band';
 import { BoardScreens } from './student-room/BoardScreens';
@@ -63,7 +64,7 @@ function RoomRoot(p: StudentRoomProps) {
   const workSync = work?.sync ?? null;
   const workState = useSyncState(workSync);
   const classState = useSyncState(classSync);
-  const lead = p.teacher ? teacherCall(p.language, { givenName: givenName(p.teacher.fullName), gender: p.teacher.gender }) : p.header.teacherName;
+  const lead = clipPerson(p.teacher ? teacherCall(p.language, { givenName: givenName(p.teacher.fullName), gender: p.teacher.gender }) : p.header.teacherName);
 
   // Who presents: the quiz's aggregate, a group, or another student's work shown.
   const groupPresenting = p.groups.presenting as { name?: string | null } | null | undefined;
@@ -181,7 +182,7 @@ function RoomRoot(p: StudentRoomProps) {
         hidden={screen !== 'stage'}
         subjectName={p.header.subjectName}
         className={p.header.className}
-        teacherName={p.header.teacherName}
+        teacherName={clipPerson(p.header.teacherName)}
         focus={p.focus}
         t={t}
         tier={tier}
@@ -326,7 +327,7 @@ function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomPro
   if (!shown) return <ToastLine text={null} />;
   switch (shown.source) {
     case 'welcome':
-      return <ToastLine text={t('welcome', { name: givenName(p.viewer.fullName) })} icon="ph-star" pop />;
+      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop />;
     case 'watermark':
       return <ToastLine text={t('watermarkIntro')} icon="ph-info" kind="info" />;
     case 'netFail':

@@ -3,7 +3,7 @@
 // its size kept (it stays laid out, only invisible and inert), so a tab
 // switch never resizes a canvas to nothing nor rebuilds a renderer.
 
-import { memo, useRef, useState, type ReactNode } from 'react';
+import { memo, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
@@ -44,12 +44,11 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
   const tabs = useRef<HTMLDivElement>(null);
   const status = useRef<HTMLDivElement>(null);
   const chipRef = useRef<HTMLDivElement>(null);
-  const [chip, setChip] = useState<HTMLElement | null>(null);
-  const [notice, setNotice] = useState<HTMLElement | null>(null);
-  const [actions, setActions] = useState<HTMLElement | null>(null);
-  const [places] = useState<{ current: BoardPlaces }>(() => ({ current: { status: null, notice: null, actions: null } }));
-  // One places record per set of elements, so a pane re-renders only when they change.
-  if (places.current.status !== chip || places.current.notice !== notice || places.current.actions !== actions) places.current = { status: chip, notice, actions };
+  const board = usePlaces();
+  const work = usePlaces();
+  // The work board is built the first time it is viewed, then kept with the teacher's.
+  const [workSeen, setWorkSeen] = useState(false);
+  if (!workSeen && !p.hidden && p.view === 'workspace') setWorkSeen(true);
   const centred = useTopTabsLayout({ bar, title, tabs, right: [status, chipRef] }, p.hasWorkspace && !p.hidden);
   const onBoard = p.view === 'board';
   return (
@@ -58,13 +57,10 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         <div ref={title} className="room-head-title">
           <RoomTitle subjectName={p.subjectName} className={p.className} />
         </div>
-        <div
-          ref={(el) => {
-            chipRef.current = el;
-            setChip(el);
-          }}
-          className="room-chip"
-        />
+        <div ref={chipRef} className="room-slot">
+          <div ref={board.setStatus} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+          <div ref={work.setStatus} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+        </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
             <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} t={p.t} onPick={p.onPick} />
@@ -76,24 +72,27 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
           {p.slots?.stars?.()}
           {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
-        <div ref={setActions} className="room-actions">
+        <div className="room-actions">
+          <div ref={board.setActions} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+          <div ref={work.setActions} className="room-slot" data-hidden={onBoard ? '' : undefined} />
           <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />
         </div>
       </header>
       <div className="room-notice">
         <NoticeBand band={p.band} tier={p.tier} who={p.who} />
-        <div ref={setNotice} className="room-chip" />
+        <div ref={board.setNotice} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+        <div ref={work.setNotice} className="room-slot" data-hidden={onBoard ? '' : undefined} />
       </div>
       <div className="room-panes">
         {p.active ? (
           <Pane hidden={!onBoard} name="board">
-            {p.slots?.teacherBoard?.({ active: p.active, places: places.current, hidden: !onBoard, toast: p.toast })}
+            {p.slots?.teacherBoard?.({ active: p.active, places: board.places, hidden: !onBoard, toast: p.toast })}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (
           <Pane hidden={onBoard} name="workspace">
-            {p.slots?.workspace ? (
-              p.slots.workspace({ controller: p.controller, places: places.current, hidden: onBoard, toast: p.toast })
+            {!workSeen ? null : p.slots?.workspace ? (
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: onBoard, toast: p.toast })
             ) : (
               <div className="room-loading" role="status" aria-busy="true" data-part="workspace-loading">
                 {p.t('wsLoading')}
@@ -106,6 +105,15 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
     </section>
   );
 });
+
+/** A pane's own places in the bar: each board keeps its portals, the one not viewed is hidden. */
+function usePlaces() {
+  const [status, setStatus] = useState<HTMLElement | null>(null);
+  const [notice, setNotice] = useState<HTMLElement | null>(null);
+  const [actions, setActions] = useState<HTMLElement | null>(null);
+  const places = useMemo<BoardPlaces>(() => ({ status, notice, actions }), [status, notice, actions]);
+  return { places, setStatus, setNotice, setActions };
+}
 
 /** One board pane: hidden panes keep their box (invisible and inert, never display: none). */
 function Pane({ hidden, name, children }: { hidden: boolean; name: string; children: ReactNode }) {
