@@ -108,6 +108,35 @@ describe('the room screen in Chromium', () => {
   });
 });
 
+describe('the room screen in another time zone', () => {
+  it('shows the lesson in school time on a device set to New York', async (t) => {
+    const { page, errors } = await signedIn(browser, app, t);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'America/New_York' });
+    assert.equal(await page.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone), 'America/New_York');
+    // The lesson's times as the school sends them.
+    const times = [];
+    page.on('response', async (r) => {
+      if (!r.url().includes('graphql')) return;
+      const body = await r.text().catch(() => '');
+      const m = /"startsAt":"([^"]+)","endsAt":"([^"]+)"/.exec(body);
+      if (m) times.push([m[1], m[2]]);
+    });
+    await intoLobby(page, app);
+    const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    const sub = page.locator('[data-screen="S25"] .kit-topbar-sub');
+    await sub.waitFor({ state: 'attached', timeout: 20_000 });
+    assert.ok(times.length > 0, 'the lesson times were read');
+    const [startsAt, endsAt] = times.at(-1);
+    const at = (zone) => (iso) => new Intl.DateTimeFormat('en-GB', { timeZone: zone, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(new Date(iso));
+    const school = at('Asia/Ho_Chi_Minh');
+    assert.notEqual(school(startsAt), at('America/New_York')(startsAt));
+    assert.equal((await sub.textContent()).split(' · ').at(-1), `${school(startsAt)}–${school(endsAt)}`);
+    assert.deepEqual(errors, []);
+  });
+});
+
 describe('the room screen when the media server cannot be reached', () => {
   it('shows the failure band and no network signal', async (t) => {
     const dead = JSON.parse(JSON.stringify(seed));

@@ -183,6 +183,7 @@ function RoomRoot(p: StudentRoomProps) {
         subjectName={p.header.subjectName}
         className={p.header.className}
         teacherName={clipPerson(p.header.teacherName)}
+        times={`${clock(Date.parse(p.header.startsAt))}–${clock(Date.parse(p.header.endsAt))}`}
         focus={p.focus}
         t={t}
         tier={tier}

@@ -17,6 +17,8 @@ export interface StageScreenProps {
   subjectName: string;
   className: string;
   teacherName: string;
+  /** The lesson's times, in school time. */
+  times: string;
   focus: StudentFocus;
   t: Lookup;
   tier(key: string, o?: Record<string, unknown>): string;
@@ -42,7 +44,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
   return (
     <section className="room-screen room-stage" data-screen="S25" data-hidden={p.hidden ? "" : undefined} aria-hidden={p.hidden || undefined} inert={p.hidden || undefined}>
       <header className="room-head kit-topbar" data-part="class-header">
-        <RoomTitle subjectName={p.subjectName} className={p.className} sub={p.teacherName} />
+        <RoomTitle subjectName={p.subjectName} className={p.className} sub={`${p.teacherName} · ${p.times}`} />
         <div className="room-status" data-part="status-cluster">
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
