@@ -143,6 +143,24 @@ describe('tabs', () => {
     expect(root().dataset.view).toBe('workspace');
   });
 
+  it('work assigned while the teacher presents: the toast shows, the tab stays and the work tab is locked; the stage follows the teacher', async () => {
+    const w = work();
+    const setForced = vi.fn();
+    const props = withBoard(w, { activities: { showAgg: true }, board: { sources: { setForced } } });
+    const view = render(<StudentRoom {...props} />);
+    await settle();
+    expect(setForced).toHaveBeenLastCalledWith(true);
+    act(() => w.assign());
+    expect(toastText()).toBe('Giáo viên vừa giao bài mới');
+    expect(root().dataset.view).toBe('board');
+    const mine = screen.getByRole('tab', { name: /Bài của bạn/ });
+    expect(mine.getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(mine);
+    expect(toastText()).toBe('Giáo viên đang trình bày — cùng xem bảng của giáo viên nhé');
+    view.unmount();
+    expect(setForced).toHaveBeenLastCalledWith(false);
+  });
+
   it('a hidden board pane keeps its element and stays laid out', async () => {
     const w = work();
     render(<StudentRoom {...withBoard(w)} slots={{ teacherBoard: () => <canvas data-testid="c" /> }} />);

@@ -203,6 +203,12 @@ export function useWorkTabs(i: WorkTabsInput): WorkTabs {
   const lock = mineLockTextOf(i.presenting, !workOpen);
   const view = tabViewOf(tab, { away, hasWorkspace: i.hasWorkspace, boardActive: i.boardShown });
 
+  // A board found open (on entry, or its "opened" missed) is taken as the tab,
+  // so a later drop of the connection keeps the student on it.
+  useEffect(() => {
+    if (tab.view === 'stage' && view === 'board') apply({ kind: 'pick', view: 'board' });
+  }, [tab.view, view, apply]);
+
   // The first opening of the work in the lesson goes to the latest assignment.
   const opened = useRef(false);
   useEffect(() => {
