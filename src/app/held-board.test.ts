@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Rejoin } from './after-leave';
 import { useAfterClass } from './after-leave-store';
-import { leaveCounts } from './class-media';
+import { leaveCounts } from '@moravine/classroom-kit/screens/student-room/media-rules';
 import { endStay, openStay, stayOf } from './class-stay';
 import { hasUnsent, heldBoardOf, type HoldableSync } from './held-board';
 

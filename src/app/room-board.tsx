@@ -31,9 +31,11 @@ export interface RoomBoardProps {
   room: RoomBoardRoom;
   classTotal?: number;
   slots?: RoomBoardSlots;
+  /** The section's part name: the class board, or the student's own work. */
+  part?: 'class-board' | 'work-board';
 }
 
-export function RoomBoard({ active, room, classTotal, slots }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board' }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -68,7 +70,7 @@ export function RoomBoard({ active, room, classTotal, slots }: RoomBoardProps) {
   };
 
   return (
-    <section data-part="class-board" className="room-board" data-board={initial.id}>
+    <section data-part={part} className="room-board" data-board={initial.id}>
       <BoardStudent
         statusSlot={slots?.status}
         noticeSlot={slots?.notice}

@@ -59,6 +59,7 @@ import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
 import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
+import { RoomWork } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
 
@@ -302,6 +303,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
+    makeController: (sync, b) => new RoomWork(sync, b),
+    disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });
 
@@ -381,6 +384,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       dropQueue: endOfBoard.dropQueue,
     });
   }, [notices, stay, session, levels, stars]);
+  // One record per shown board, so the room's board branch is drawn again only when it changes.
+  const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const props = roomPropsOf(
     {
@@ -401,7 +406,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       level: (levels?.boardUiLevel as UiLevel | undefined) ?? undefined,
       ageBand: levels?.ageBand ?? undefined,
       board: {
-        active: board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null,
+        active,
         classSync: board.sync,
         hiddenSeq: board.hiddenSeq,
         pageCount: board.board?.pages.length ?? 0,

@@ -1,6 +1,6 @@
 // The room route: the lobby while a ticket is stored, the class once a join
-// is, a block or a notice otherwise. Until the room screen lands, the class
-// is a plain placeholder driven by the in-class controller.
+// is, a block or a notice otherwise. In class, the kit's room screen driven
+// by the in-class controller.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useApolloClient, useQuery } from '@apollo/client/react';
@@ -10,8 +10,7 @@ import { clock } from '@moravine/classroom-kit/logic/time';
 import { teacherCall } from '@moravine/classroom-kit/logic/teacher-call';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../../api';
 import { browserAuthHeadersNow, GRAPHQL_URL, inShell, setLinkScope } from '../../lib/shell';
-import { ClassMedia } from '../../app/class-media';
-import { RoomPlaceholder } from '../../app/room-placeholder';
+import { ClassPage } from '../../app/room-page';
 import { useClassRoom } from '../../app/use-class-room';
 import { useFocusView } from '../../app/focus';
 import { useSessionChannel } from '../../app/rt';
@@ -68,12 +67,7 @@ export function StudentRoomInner({ subjectId }: { subjectId: string }) {
 
 function InClass({ subjectId, join }: { subjectId: string; join: RoomJoin }) {
   const room = useClassRoom(subjectId, join);
-  return (
-    <>
-      <RoomPlaceholder room={room} />
-      <ClassMedia props={room.props} />
-    </>
-  );
+  return <ClassPage room={room} />;
 }
 
 /** The room screen removed with a ticket still stored: the place is given back, one tick later unless it came back. */

@@ -52,4 +52,5 @@ export {
   type BrandWaitSize,
 } from './brand-wait';
 export { FullscreenCard, type FullscreenCardProps } from './RoomFocus';
+export { ConfirmDialog, RoomTitle, roomTitleText, type ConfirmDialogProps, type RoomTitleProps } from './RoomPanels';
 export { AuthHero, AuthHeroArt, dayPartOf, heroDate, schoolHour, type AuthHeroProps, type DayPart } from './auth-hero';

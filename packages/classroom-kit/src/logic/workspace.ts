@@ -17,3 +17,45 @@ export function rejoinOutcome(step: RejoinStep, s: { view: ClassView | null; exp
   if (step === 'lobbyNeeded' || s.expired) return 'lost';
   return 'retry';
 }
+
+// The tabs between the stage, the teacher's board and the student's own work.
+
+/** A pull within this long after coming back only marks the board tab. */
+export const LATE_PULL_MS = 15_000;
+
+export interface TabState {
+  readonly view: ClassView;
+  /** The teacher opened the board while the student was away: the board tab shows a dot. */
+  readonly boardDot: boolean;
+}
+
+export const TAB_START: TabState = Object.freeze({ view: 'stage', boardDot: false });
+
+export type TabEvent =
+  | { kind: 'boardShown'; late: boolean }
+  | { kind: 'boardGone'; hasWork: boolean }
+  | { kind: 'assigned' }
+  | { kind: 'staged' }
+  | { kind: 'pick'; view: 'board' | 'workspace' };
+
+export function nextTab(s: TabState, e: TabEvent): TabState {
+  switch (e.kind) {
+    case 'boardShown':
+      if (!e.late || s.view === 'stage') return { view: 'board', boardDot: false };
+      return s.view === 'board' ? s : { view: s.view, boardDot: true };
+    case 'boardGone':
+      if (s.view === 'board') return { view: e.hasWork ? 'workspace' : 'stage', boardDot: false };
+      return { view: s.view, boardDot: false };
+    case 'assigned':
+      return { view: 'workspace', boardDot: s.boardDot };
+    case 'staged':
+      return { view: 'board', boardDot: false };
+    case 'pick':
+      return e.view === 'board' ? { view: 'board', boardDot: false } : { view: 'workspace', boardDot: s.boardDot };
+  }
+}
+
+/** The student came back less than `LATE_PULL_MS` ago. */
+export function isLatePull(now: number, reconnectedAt: number | null, windowMs: number = LATE_PULL_MS): boolean {
+  return reconnectedAt !== null && now - reconnectedAt < windowMs;
+}

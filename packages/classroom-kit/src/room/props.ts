@@ -5,6 +5,7 @@
 // renders, so the screen may list them in effect dependencies.
 // Imported as '@moravine/classroom-kit/room/props'.
 
+import type { ReactNode } from 'react';
 import type { BoardSync } from '../board/sync';
 import type { UiLevel } from '../board/screens/levels';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
@@ -123,6 +124,48 @@ export type StudentRoomShare = Record<string, unknown>;
 /** The class chat store of the stay. */
 export type ChatStoreRef = object;
 
+/** Places in the board bar that the teacher's board draws into. */
+export interface BoardPlaces {
+  status: HTMLElement | null;
+  notice: HTMLElement | null;
+  actions: HTMLElement | null;
+}
+
+/** A toast for the room's one slot. */
+export interface RoomToast {
+  text: ReactNode;
+  icon?: string;
+  pop?: boolean;
+  kind?: 'info' | 'warn';
+  long?: boolean;
+  ms?: number;
+  speak?: boolean;
+  action?: { label: ReactNode; onClick: () => void };
+}
+
+/**
+ * The room's parts drawn by others: each later room feature fills one. An
+ * absent slot draws nothing (or the room's own stand-in, named below).
+ */
+export interface StudentRoomSlots {
+  /** The teacher's board on its tab; `hidden` while another tab shows (it stays mounted). */
+  teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
+  /** The student's work on its tab; without it the loading frame shows. */
+  workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
+  /** The group room, which replaces every main-room screen. */
+  groupRoom?(): ReactNode;
+  /** The camera column beside the teacher on the stage. */
+  people?(): ReactNode;
+  /** The dock under the stage; without it the leave button stands alone. */
+  dock?(p: { onLeave(): void }): ReactNode;
+  /** Activity and speaking pills, first in the status cluster. */
+  pills?(): ReactNode;
+  /** The student's star pill. */
+  stars?(): ReactNode;
+  /** Overlays at the room root (quizzes); the toast renders after them. */
+  overlay?(): ReactNode;
+}
+
 export interface StudentRoomProps {
   language: RoomLanguage;
   header: RoomHeader;
@@ -168,6 +211,8 @@ export interface StudentRoomProps {
   share: StudentRoomShare;
   groups: StudentRoomGroups;
   activities: StudentRoomActivities;
+
+  slots?: StudentRoomSlots;
 }
 
 /** Every callback of the props, by path, for tests of identity across renders. */

@@ -4,3 +4,4 @@ export { WaitingRoom, type WaitingRoomProps } from './WaitingRoom';
 export { NoticePage, type NoticePageProps, type NoticeKind, type RemovedCard } from './NoticePage';
 export type { LockedForm } from './waiting-room-locked';
 export { RoomSound, type RoomSoundProps } from './room-sound';
+export { StudentRoom } from './StudentRoom';

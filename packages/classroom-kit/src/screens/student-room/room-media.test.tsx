@@ -1,16 +1,16 @@
 // @vitest-environment jsdom
-// The class's media part over the recording room behind the SDK seam: who
+// The room's media part over the recording room behind the SDK seam: who
 // may receive the student's camera from its first publish, the class's
 // sound with its "Phát lại", and the wake lock.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
-import { FakeRooms, type FakeCall, type FakeRoom } from '@moravine/classroom-kit/livekit/room-fake';
-import { ClassMedia, type ClassMediaProps } from './class-media';
+import type { StudentFocus } from '../../logic/focus';
+import { FakeRooms, type FakeCall, type FakeRoom } from '../../livekit/room-fake';
+import { RoomMedia as ClassMedia, type RoomMediaProps as ClassMediaProps } from './room-media';
 
 const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('@moravine/classroom-kit/livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
 
 let fakes: FakeRooms;
 let wake: { request: ReturnType<typeof vi.fn>; released: ReturnType<typeof vi.fn> };

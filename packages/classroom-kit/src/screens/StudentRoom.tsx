@@ -1,0 +1,347 @@
+// The student's room screen for one live lesson: a thin frame that picks
+// the screen (group room, board screens or stage), derives the room's flags,
+// the view, the band, the veil and the toast, and hands each part its slice.
+// The rules live in `student-room/`; the later room features fill slots.
+
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { ConfirmDialog } from '../components/RoomPanels';
+import { levelAttr, type UiLevel } from '../board/screens/levels';
+import { speak, useCanSpeak } from '../board/screens/speak';
+import { RoomLanguageScope } from '../i18n/language';
+import { useQualityFallback } from '../livekit/useStage';
+import { focusToastOf } from '../logic/focus';
+import { clock } from '../logic/time';
+import { teacherCall } from '../logic/teacher-call';
+import { clipPerson } from '../logic/clip-text';
+import type { RoomToast, StudentRoomProps } from '../room/props';
+import { bandOf } from './student-room/band';
+import { BoardScreens } from './student-room/BoardScreens';
+import { roomFlagsOf } from './student-room/flags';
+import { leaveAsk, leaveDialogOf } from './student-room/leave';
+import { ToastLine } from './student-room/parts';
+import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
+import { StageScreen } from './student-room/StageScreen';
+import { useRoomTexts } from './student-room/texts';
+import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
+import { useHostStrip } from './student-room/use-host-strip';
+import { useToastSlot } from './student-room/use-toast-slot';
+import { useWorkTabs } from './student-room/use-work-tabs';
+import { screenOf, type Presenting } from './student-room/view';
+import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
+
+/** Board opened or closed toasts only after this long in the room. */
+export const BOARD_OPEN_SETTLE_MS = 4_000;
+/** The "you are back" band hides itself after this long. */
+export const REJOINED_NOTICE_MS = 15_000;
+
+const NO_SYNC = () => () => {};
+const nothing = () => null;
+
+/** A sync's state, re-read when it tells; null without a sync. */
+function useSyncState(sync: SyncLike | null) {
+  return useSyncExternalStore(sync ? sync.subscribe : NO_SYNC, sync ? sync.getState : nothing);
+}
+
+const givenName = (full: string) => full.trim().split(/\s+/).at(-1) ?? full;
+
+export function StudentRoom(props: StudentRoomProps) {
+  return (
+    <RoomLanguageScope language={props.language}>
+      <RoomRoot {...props} />
+    </RoomLanguageScope>
+  );
+}
+
+function RoomRoot(p: StudentRoomProps) {
+  const level: UiLevel = p.board.level ?? 'G3_5';
+  const { t, tier } = useRoomTexts(level);
+  const room = useRoomMedia(p);
+  const flags = roomFlagsOf(room.state, p.reconnecting, p.focus);
+  const slot = useToastSlot();
+  const push = slot.push;
+  const classSync = syncOf(p.board.classSync ?? null);
+  const work = workControllerOf(p.workspace.controller);
+  const workSync = work?.sync ?? null;
+  const workState = useSyncState(workSync);
+  const classState = useSyncState(classSync);
+  const lead = clipPerson(p.teacher ? teacherCall(p.language, { givenName: givenName(p.teacher.fullName), gender: p.teacher.gender }) : p.header.teacherName);
+
+  // Who presents: the quiz's aggregate, a group, or another student's work shown.
+  const groupPresenting = p.groups.presenting as { name?: string | null } | null | undefined;
+  const showAgg = p.activities.showAgg === true;
+  const otherShowcase = !!classState?.showcase && classState.showcase.ownerUid !== p.viewer.id;
+  const presenting = useMemo<Presenting>(
+    () => ({ showAgg, group: groupPresenting ? { name: groupPresenting.name ?? null } : null, otherShowcase }),
+    [showAgg, groupPresenting, otherShowcase],
+  );
+
+  const tabs = useWorkTabs({
+    viewerId: p.viewer.id,
+    boardShown: !!p.board.active,
+    classSync,
+    workSync: workState,
+    flaky: flags.flaky,
+    focusLocked: flags.locked,
+    presenting,
+    work,
+    hasWorkspace: !!work,
+    canOpenShowcase: p.board.showcase != null,
+    sources: stageSourcesOf(p.board.sources),
+    toast: push,
+    lockToast: (l) => push({ text: t(l.key, l.key === 'wsTabMineGroupPresenting' ? { group: l.group } : undefined), icon: 'ph-lock', kind: 'info' }),
+    assignedText: () => t('wsAssignedToastP'),
+  });
+  const groupPhase = typeof p.groups.phase === 'string' ? p.groups.phase : null;
+  const screen = screenOf(tabs.view, { groupPhase, boardActive: !!p.board.active });
+
+  // The school hears the view shown; a work sync gone offline asks the controller to look.
+  const { onViewChange, onSyncLost } = p.workspace;
+  useEffect(() => onViewChange(tabs.view), [tabs.view, onViewChange]);
+  const workOffline = workState?.status === 'offline';
+  useEffect(() => {
+    if (workOffline) onSyncLost();
+  }, [workOffline, onSyncLost]);
+
+  // The page speaks the subject's language while the room is open.
+  useEffect(() => {
+    const el = document.documentElement;
+    const before = el.lang;
+    el.lang = p.language === 'EN' ? 'en' : 'vi';
+    return () => void (el.lang = before);
+  }, [p.language]);
+
+  useRoomToasts(p, room, slot, t, tier, lead);
+
+  const host = useHostStrip(p.host);
+  const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
+  const veilText = flags.veil && screen === 'stage' ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null;
+  const bandScreen = screen === 'boards' ? tabs.view : 'stage';
+  const band = bandOf({
+    screen: bandScreen === 'stage' ? 'stage' : bandScreen,
+    failed: flags.failed,
+    flaky: flags.flaky,
+    veilUp: veilText !== null,
+    ageBand: p.ageBand,
+    rejoinedAt,
+    host: host.banner,
+    savePill: null,
+    workBanner: false,
+  });
+  const bandKey = band ? JSON.stringify(band) : '';
+  const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
+
+  // Leaving: the dialog only outside the focus lock; under it, the hint.
+  const [asking, setAsking] = useState(false);
+  const focusRef = useRef(p.focus);
+  focusRef.current = p.focus;
+  const onLeave = useCallback(() => {
+    if (leaveAsk(focusRef.current) === 'dialog') setAsking(true);
+    else push({ text: t('focusLeaveBlocked'), icon: 'ph-lock', kind: 'info', long: true });
+  }, [push, t]);
+  useEffect(() => {
+    if (flags.locked) setAsking(false);
+  }, [flags.locked]);
+  const leaveT = screen === 'boards' ? tier : t;
+  const dialog = leaveDialogOf(work ? { hasContent: !!work.hasContent?.(), pendingOps: workState?.pending ?? 0, imagesUploading: !!work.imagesUploading?.() } : null);
+  const onGo = async () => {
+    if (leaveAsk(focusRef.current) !== 'dialog') return;
+    await p.onLeave();
+  };
+
+  const teacherTile = room.remotes.find((r) => r.identity === p.teacher?.id) ?? null;
+  const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
+  const boardsMounted = !!p.board.active || !!work;
+  const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
+  const toastRoom = useCallback((x: RoomToast) => push(x), [push]);
+  const pick = tabs.pick;
+
+  return (
+    <div
+      className="sroom"
+      data-room-screen={screen}
+      data-view={tabs.view}
+      data-level={levelAttr(level)}
+      data-age-band={p.ageBand ?? undefined}
+      data-focus-lock={flags.locked ? '' : undefined}
+      data-flags={Object.entries(flags)
+        .filter(([, v]) => v)
+        .map(([k]) => k)
+        .join(' ')}
+    >
+      {screen === 'group' ? (
+        <section className="room-screen room-group" data-screen="S46">
+          {p.slots?.groupRoom?.() ?? (
+            <div className="room-loading" role="status" aria-busy="true">
+              {t('wsLoading')}
+            </div>
+          )}
+        </section>
+      ) : null}
+      <StageScreen
+        hidden={screen !== 'stage'}
+        subjectName={p.header.subjectName}
+        className={p.header.className}
+        teacherName={clipPerson(p.header.teacherName)}
+        times={`${clock(Date.parse(p.header.startsAt))}–${clock(Date.parse(p.header.endsAt))}`}
+        focus={p.focus}
+        t={t}
+        tier={tier}
+        band={screen === 'stage' ? stableBand : null}
+        who={lead}
+        veilText={veilText}
+        teacher={teacherTile}
+        host={host.kind}
+        signal={signal}
+        slots={p.slots}
+        leaveLabel={t('leave')}
+        onLeave={onLeave}
+      />
+      {boardsMounted ? (
+        <BoardScreens
+          hidden={screen !== 'boards'}
+          view={tabs.view === 'workspace' ? 'workspace' : 'board'}
+          subjectName={p.header.subjectName}
+          className={p.header.className}
+          focus={p.focus}
+          t={t}
+          tier={tier}
+          band={screen === 'boards' ? stableBand : null}
+          who={lead}
+          active={p.board.active}
+          hasWorkspace={!!work}
+          controller={p.workspace.controller}
+          boardDot={tabs.tab.boardDot}
+          mineLock={mineLock}
+          onPick={pick}
+          signal={signal}
+          slots={p.slots}
+          toast={toastRoom}
+          leaveLabel={leaveLabel}
+          onLeave={onLeave}
+        />
+      ) : null}
+      {p.slots?.overlay?.()}
+      <RoomToastLine shown={slot.shown} p={p} t={t} />
+      <RoomMediaPart view={room} language={p.language} />
+      {asking ? (
+        <ConfirmDialog
+          icon="ph-sign-out"
+          title={leaveT(dialog.title)}
+          text={dialog.work ? `${leaveT(dialog.text)} ${leaveT(dialog.work)}` : leaveT(dialog.text)}
+          goLabel={leaveLabel}
+          busyLabel={leaveT(dialog.busy)}
+          safeLabel={leaveT(dialog.safe)}
+          danger
+          student
+          onGo={onGo}
+          onSafe={() => setAsking(false)}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+/** The leave time of the "you are back" band while it shows (15 s), else null. */
+function useRejoinBand(leftAt: string | null): string | null {
+  const [gone, setGone] = useState(false);
+  useEffect(() => {
+    setGone(false);
+    if (!leftAt) return;
+    const id = setTimeout(() => setGone(true), REJOINED_NOTICE_MS);
+    return () => clearTimeout(id);
+  }, [leftAt]);
+  return leftAt && !gone ? clock(Date.parse(leftAt)) : null;
+}
+
+type Slot = ReturnType<typeof useToastSlot>;
+type Room = ReturnType<typeof useRoomMedia>;
+type T = ReturnType<typeof useRoomTexts>['t'];
+
+/** The toast sources the room owns. */
+function useRoomToasts(p: StudentRoomProps, room: Room, slot: Slot, t: T, tier: (k: string, o?: Record<string, unknown>) => string, lead: string) {
+  const { push, send } = slot;
+  const connected = room.state === 'connected';
+  useEffect(() => {
+    if (connected) send({ kind: 'connected' });
+  }, [connected, send]);
+  const joinBand = p.activities.joinBand === 'joined';
+  useEffect(() => send({ kind: 'joinBand', joined: joinBand }), [joinBand, send]);
+  const wantsWatermark = !!p.watermark && !p.watermarkSeen;
+  useEffect(() => {
+    if (wantsWatermark) send({ kind: 'watermark' });
+  }, [wantsWatermark, send]);
+  const watermarkShown = slot.shown?.source === 'watermark';
+  const { onWatermarkSeen } = p;
+  useEffect(() => {
+    if (watermarkShown) onWatermarkSeen();
+  }, [watermarkShown, onWatermarkSeen]);
+  const netFail = room.netFail;
+  useEffect(() => {
+    if (netFail) send({ kind: 'netFail', key: netFail.key, netKind: netFail.kind });
+  }, [netFail, send]);
+  const fallback = useQualityFallback(connected, room.local?.quality ?? null);
+  useEffect(() => {
+    if (fallback.episodes > 0) send({ kind: 'weak', step: fallback.episodes });
+  }, [fallback.episodes, send]);
+
+  // Focus turned on or off.
+  const focusBefore = useRef(p.focus);
+  useEffect(() => {
+    const which = focusToastOf(focusBefore.current, p.focus);
+    focusBefore.current = p.focus;
+    if (which) push({ text: t(which === 'offToast' ? 'focusOffToast' : 'focusOnToast'), icon: 'ph-lock', kind: 'info', long: true });
+  }, [p.focus, push, t]);
+  const noticeSeq = p.focusNotice?.seq;
+  const noticeKind = p.focusNotice?.kind;
+  const seenNotice = useRef(noticeSeq);
+  useEffect(() => {
+    if (noticeSeq === undefined || noticeSeq === seenNotice.current) return;
+    seenNotice.current = noticeSeq;
+    push({ text: t(noticeKind === 'pinAsk' ? 'focusPinAsk' : 'captureBlocked'), icon: 'ph-lock', kind: 'info', long: true });
+  }, [noticeSeq, noticeKind, push, t]);
+  const camNone = room.camProblem === 'none';
+  useEffect(() => {
+    if (camNone) push({ text: t('camNoneToast'), icon: 'ph-video-camera-slash', kind: 'warn' });
+  }, [camNone, push, t]);
+
+  // The board opened or closed mid-lesson (not in the first seconds in the room).
+  const since = useRef(Date.now());
+  const shown = !!p.board.active;
+  const shownBefore = useRef(shown);
+  useEffect(() => {
+    const was = shownBefore.current;
+    shownBefore.current = shown;
+    if (shown && !was && Date.now() - since.current >= BOARD_OPEN_SETTLE_MS) push({ text: tier('bOpenedBy', { t: lead }), icon: 'ph-pencil-simple', kind: 'info' });
+  }, [shown]); // eslint-disable-line react-hooks/exhaustive-deps
+  const hiddenSeq = p.board.hiddenSeq;
+  const seqBefore = useRef(hiddenSeq);
+  useEffect(() => {
+    const was = seqBefore.current;
+    seqBefore.current = hiddenSeq;
+    if (hiddenSeq > was && Date.now() - since.current >= BOARD_OPEN_SETTLE_MS) push({ text: tier('bHiddenBy', { t: lead }), icon: 'ph-pencil-simple', kind: 'info' });
+  }, [hiddenSeq]); // eslint-disable-line react-hooks/exhaustive-deps
+}
+
+function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomProps; t: T }) {
+  const canSpeak = useCanSpeak(p.language);
+  if (!shown) return <ToastLine text={null} />;
+  switch (shown.source) {
+    case 'welcome':
+      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop />;
+    case 'watermark':
+      return <ToastLine text={t('watermarkIntro')} icon="ph-info" kind="info" />;
+    case 'netFail':
+      return <ToastLine text={t('mediaNetErr', { what: shown.netKind === 'mic' ? 'Mic' : 'Camera' })} icon="ph-wifi-slash" kind="warn" />;
+    case 'weak':
+      return <ToastLine text={t('weakToast')} icon="ph-wifi-slash" kind="warn" />;
+    case 'toast': {
+      const s = shown.spec!;
+      const text = s.text;
+      const action = s.speak && canSpeak && typeof text === 'string' ? { label: t('bSpeak'), onClick: () => void speak(text, p.language) } : s.action;
+      return <ToastLine text={text} icon={s.icon} kind={s.kind} pop={s.pop} action={action} />;
+    }
+  }
+}
+
+export { DEFAULT_TOAST_MS, LONG_TOAST_MS };

@@ -1,0 +1,125 @@
+// The board screens: the teacher's board and the student's work in one
+// tree under one bar. Both stay mounted; the one not viewed is hidden with
+// its size kept (it stays laid out, only invisible and inert), so a tab
+// switch never resizes a canvas to nothing nor rebuilds a renderer.
+
+import { memo, useMemo, useRef, useState, type ReactNode } from 'react';
+import { RoomTitle } from '../../components/RoomPanels';
+import type { ParticipantView } from '../../livekit/useRoom';
+import type { StudentFocus } from '../../logic/focus';
+import type { Lookup } from '../../i18n/language';
+import type { ActiveBoard, BoardPlaces, RoomToast, StudentRoomSlots } from '../../room/props';
+import type { Band } from './band';
+import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
+import { useTopTabsLayout } from './use-top-tabs-layout';
+
+export interface BoardScreensProps {
+  hidden: boolean;
+  view: 'board' | 'workspace';
+  subjectName: string;
+  className: string;
+  focus: StudentFocus;
+  t: Lookup;
+  tier(key: string, o?: Record<string, unknown>): string;
+  band: Band | null;
+  who: string;
+  active: ActiveBoard | null;
+  /** A workspace is handed in: the tabs show. */
+  hasWorkspace: boolean;
+  controller: unknown;
+  boardDot: boolean;
+  mineLock: string | null;
+  onPick(view: 'board' | 'workspace'): void;
+  signal: ParticipantView['quality'] | 'none';
+  slots: StudentRoomSlots | undefined;
+  toast(t: RoomToast): void;
+  leaveLabel: string;
+  onLeave(): void;
+  children?: ReactNode;
+}
+
+export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
+  const bar = useRef<HTMLElement>(null);
+  const title = useRef<HTMLDivElement>(null);
+  const tabs = useRef<HTMLDivElement>(null);
+  const status = useRef<HTMLDivElement>(null);
+  const chipRef = useRef<HTMLDivElement>(null);
+  const board = usePlaces();
+  const work = usePlaces();
+  // The work board is built the first time it is viewed, then kept with the teacher's.
+  const [workSeen, setWorkSeen] = useState(false);
+  if (!workSeen && !p.hidden && p.view === 'workspace') setWorkSeen(true);
+  const centred = useTopTabsLayout({ bar, title, tabs, right: [status, chipRef] }, p.hasWorkspace && !p.hidden);
+  const onBoard = p.view === 'board';
+  return (
+    <section className="room-screen room-boards" data-screen={onBoard ? 'S33' : 'S34'} data-view={p.view} data-hidden={p.hidden ? "" : undefined} aria-hidden={p.hidden || undefined} inert={p.hidden || undefined}>
+      <header ref={bar} className="room-head kit-topbar" data-part="class-header" data-tabs-centred={centred ? '' : undefined}>
+        <div ref={title} className="room-head-title">
+          <RoomTitle subjectName={p.subjectName} className={p.className} />
+        </div>
+        <div ref={chipRef} className="room-slot">
+          <div ref={board.setStatus} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+          <div ref={work.setStatus} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+        </div>
+        {p.hasWorkspace ? (
+          <div ref={tabs} className="room-tabs-place">
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} t={p.t} onPick={p.onPick} />
+          </div>
+        ) : null}
+        <div ref={status} className="room-status" data-part="status-cluster">
+          {p.slots?.pills?.()}
+          <FocusPill focus={p.focus} t={p.t} />
+          {p.slots?.stars?.()}
+          {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
+        </div>
+        <div className="room-actions">
+          <div ref={board.setActions} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+          <div ref={work.setActions} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+          <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />
+        </div>
+      </header>
+      <div className="room-notice">
+        <NoticeBand band={p.band} tier={p.tier} who={p.who} />
+        <div ref={board.setNotice} className="room-slot" data-hidden={onBoard ? undefined : ''} />
+        <div ref={work.setNotice} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+      </div>
+      <div className="room-panes">
+        {p.active ? (
+          <Pane hidden={!onBoard} name="board">
+            {p.slots?.teacherBoard?.({ active: p.active, places: board.places, hidden: !onBoard, toast: p.toast })}
+          </Pane>
+        ) : null}
+        {p.hasWorkspace ? (
+          <Pane hidden={onBoard} name="workspace">
+            {!workSeen ? null : p.slots?.workspace ? (
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: onBoard, toast: p.toast })
+            ) : (
+              <div className="room-loading" role="status" aria-busy="true" data-part="workspace-loading">
+                {p.t('wsLoading')}
+              </div>
+            )}
+          </Pane>
+        ) : null}
+      </div>
+      {p.children}
+    </section>
+  );
+});
+
+/** A pane's own places in the bar: each board keeps its portals, the one not viewed is hidden. */
+function usePlaces() {
+  const [status, setStatus] = useState<HTMLElement | null>(null);
+  const [notice, setNotice] = useState<HTMLElement | null>(null);
+  const [actions, setActions] = useState<HTMLElement | null>(null);
+  const places = useMemo<BoardPlaces>(() => ({ status, notice, actions }), [status, notice, actions]);
+  return { places, setStatus, setNotice, setActions };
+}
+
+/** One board pane: hidden panes keep their box (invisible and inert, never display: none). */
+function Pane({ hidden, name, children }: { hidden: boolean; name: string; children: ReactNode }) {
+  return (
+    <div className="room-pane" data-pane={name} data-hidden={hidden ? '' : undefined} aria-hidden={hidden || undefined} inert={hidden || undefined}>
+      {children}
+    </div>
+  );
+}

@@ -1,0 +1,67 @@
+// The stage screen: the title and status cluster, the notice band, the
+// teacher's tile with the camera column beside it, the dock underneath, and
+// the reconnect veil over it all while the connection is flaky.
+
+import { memo, type ReactNode } from 'react';
+import { RoomTitle } from '../../components/RoomPanels';
+import type { ParticipantView } from '../../livekit/useRoom';
+import type { StudentFocus } from '../../logic/focus';
+import type { Lookup } from '../../i18n/language';
+import type { HostKind } from '../../logic/mic';
+import type { StudentRoomSlots } from '../../room/props';
+import type { Band } from './band';
+import { FocusPill, LeaveButton, NetSignal, NoticeBand, TeacherTile, Veil } from './parts';
+
+export interface StageScreenProps {
+  hidden: boolean;
+  subjectName: string;
+  className: string;
+  teacherName: string;
+  /** The lesson's times, in school time. */
+  times: string;
+  focus: StudentFocus;
+  t: Lookup;
+  tier(key: string, o?: Record<string, unknown>): string;
+  band: Band | null;
+  who: string;
+  veilText: string | null;
+  teacher: ParticipantView | null;
+  host: HostKind | null;
+  /** Null when media failed: no signal is drawn. */
+  signal: ParticipantView['quality'] | 'none';
+  slots: StudentRoomSlots | undefined;
+  leaveLabel: string;
+  onLeave(): void;
+  children?: ReactNode;
+}
+
+function hostTexts(p: StageScreenProps): { lost: string; sub: string | null } {
+  if (p.host === 'teacherGone') return { lost: p.t('hostBannerGone'), sub: null };
+  return { lost: p.t('hostTileLost', { who: p.who }), sub: p.host === 'assistantHolds' ? p.t('hostTileTa') : p.t('hostTileGo') };
+}
+
+export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
+  return (
+    <section className="room-screen room-stage" data-screen="S25" data-hidden={p.hidden ? "" : undefined} aria-hidden={p.hidden || undefined} inert={p.hidden || undefined}>
+      <header className="room-head kit-topbar" data-part="class-header">
+        <RoomTitle subjectName={p.subjectName} className={p.className} sub={`${p.teacherName} · ${p.times}`} />
+        <div className="room-status" data-part="status-cluster">
+          {p.slots?.pills?.()}
+          <FocusPill focus={p.focus} t={p.t} />
+          {p.slots?.stars?.()}
+          {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
+        </div>
+      </header>
+      <div className="room-notice">{p.veilText ? null : <NoticeBand band={p.band} tier={p.tier} who={p.who} />}</div>
+      <div className="room-stage-body">
+        <TeacherTile name={p.teacherName} view={p.teacher} host={p.host} hostText={hostTexts(p)} />
+        {p.slots?.people ? <aside className="room-people">{p.slots.people()}</aside> : null}
+      </div>
+      <footer className="room-dock" data-part="dock">
+        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
+      </footer>
+      {p.veilText ? <Veil text={p.veilText} /> : null}
+      {p.children}
+    </section>
+  );
+});
