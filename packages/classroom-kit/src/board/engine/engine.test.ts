@@ -341,6 +341,15 @@ describe('following the teacher\u2019s page', () => {
     expect(b.engine.getState()).toMatchObject({ currentPageId: 'p2', viewPageId: 'p1' });
   });
 
+  it('brings a browsing student back to the teacher\u2019s page when the view lock comes on', async () => {
+    const b = await opened({ viewer: STUDENT });
+    b.engine.browseBy(1);
+    expect(b.engine.getState()).toMatchObject({ viewPageId: 'p2', browsing: true });
+    b.play(ops.setViewLock(true), 'u-gv');
+    await flush();
+    expect(b.engine.getState()).toMatchObject({ viewPageId: 'p1', browsing: false, viewLocked: true });
+  });
+
   it('says "bFollowOff" when the class view lock is lifted for a student', async () => {
     const b = await opened({ viewer: STUDENT }, { viewLocked: true });
     b.play(ops.setViewLock(false), 'u-gv');
