@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds dist/board_math.wasm from src/ and the board core's record code
-# (skipped when it is newer than every source), then refuses a module that
-# imports anything or whose exports are not exactly the contract's.
+# (skipped when it was built from exactly these sources), then refuses a
+# module that imports anything or whose exports are not exactly the
+# contract's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 wire="$here/../board-core/src"
@@ -9,17 +10,23 @@ out="$here/dist/board_math.wasm"
 CXX_WASM="${CXX_WASM:-clang++}"
 
 sources=("$here"/src/*.cpp "$wire/wire.cpp")
-stale=1
-if [ -f "$out" ]; then
-  stale=0
-  for f in "$here"/src/* "$wire/wire.cpp" "$wire/wire.hpp" "$here/build-wasm.sh"; do
-    if [ "$f" -nt "$out" ]; then stale=1; break; fi
-  done
-fi
+# The module is fresh when the digest of its inputs, taken before it was
+# compiled, matches theirs now. Times would not do: a source restored from a
+# copy keeps its older time, and one saved while a build ran is older than
+# the module that build writes.
+stamp="$out.inputs"
+inputs_digest() {
+  (cd "$here" && sha256sum src/* ../board-core/src/wire.cpp ../board-core/src/wire.hpp build-wasm.sh) | sha256sum | cut -d' ' -f1
+}
 
-if [ "$stale" = 1 ]; then
-  mkdir -p "$here/dist"
-  # A name of its own: test workers may build at the same time.
+mkdir -p "$here/dist"
+# One build at a time (test workers start it together); the others wait for
+# it and then find the module fresh.
+exec 9>"$here/dist/.build.lock"
+flock 9
+
+digest="$(inputs_digest)"
+if [ ! -f "$out" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$digest" ]; then
   tmp="$out.$$.tmp"
   # No start files: the module has no _initialize, so nothing may need a
   # static constructor; the string templates are instantiated here rather
@@ -35,4 +42,6 @@ if [ "$stale" = 1 ]; then
     exit 1
   fi
   mv "$tmp" "$out"
+  echo "$digest" >"$stamp.$$.tmp"
+  mv "$stamp.$$.tmp" "$stamp"
 fi

@@ -39,6 +39,18 @@ describe('leaving by choice', () => {
     }
   });
 
+  it('tells the school only once the focus lock is released', async () => {
+    const { p, calls } = ports('off', async () => true);
+    let unlocked!: () => void;
+    p.unlockAll = () => new Promise<void>((r) => (unlocked = () => (calls.push('unlock'), r())));
+    const done = leaveByChoice('ses-1', p);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toEqual([]);
+    unlocked();
+    await expect(done).resolves.toBe(true);
+    expect(calls).toEqual(['unlock', 'leave ses-1', 'home', 'clear']);
+  });
+
   it('waits for a leave that never answers at most CLOSE_LEAVE_MS', async () => {
     const { p, calls } = ports('off', () => new Promise(() => {}));
     let done = false;

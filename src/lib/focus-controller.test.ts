@@ -391,6 +391,24 @@ describe('delivery outcomes', () => {
     expect(r.sent).toHaveLength(1);
   });
 
+  it('waits for each ack before it reads the next item, even when the ack is slow', async () => {
+    const inner = memoryOutbox();
+    const outbox: FocusOutbox = {
+      push: (id, rep) => inner.push(id, rep),
+      list: () => inner.list(),
+      ack: (id) => new Promise<void>((done) => setTimeout(() => void inner.ack(id).then(done), 50)),
+    };
+    const r = rig({ outbox });
+    await outbox.push('s1', { state: 'LOCKED', occurredAt: iso(T0) });
+    await outbox.push('s1', { state: 'LOST', event: 'LEFT_APP', occurredAt: iso(T0 + 1) });
+    r.c.unlockAll();
+    await vi.advanceTimersByTimeAsync(200);
+    await r.c.settled();
+    expect(r.states()).toEqual(['LOCKED', 'LOST']);
+    expect(await inner.list()).toEqual([]);
+    expect(r.warn).not.toHaveBeenCalled();
+  });
+
   it('default classification', () => {
     expect(classifyFocusFailure(new NetworkFailure('x'))).toBe('network');
     expect(classifyFocusFailure(new Error('x'))).toBe('server');
@@ -419,6 +437,19 @@ describe('link watch in the room', () => {
     expect(r.sent.map((s) => s.report)).toContainEqual({ event: 'UNLOCKED_OFFLINE', occurredAt: iso(T0 + 60_000) });
     expect(r.states()).toEqual(['LOCKING', 'LOCKED', 'UNLOCKED_OFFLINE', 'LOCKING', 'LOCKED']);
     expect(r.device.calls).toEqual(['lock', 'unlock', 'lock']);
+  });
+
+  it('stays unlocked offline when the room is entered again before the link is back', async () => {
+    const r = rig();
+    r.c.enter(room(true));
+    await r.c.settled();
+    r.c.setWsOnline(false);
+    await vi.advanceTimersByTimeAsync(60_000);
+    await r.c.settled();
+    r.c.enter(room(true));
+    await r.c.settled();
+    expect(r.c.view().focus).toBe('unlockedOffline');
+    expect(r.device.calls).toEqual(['lock', 'unlock']);
   });
 
   it('a class-session read while the channel is down starts the count again', async () => {

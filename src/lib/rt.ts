@@ -179,9 +179,26 @@ export interface RtClientOptions {
   onFault?(error: unknown): void;
   socket?: RtSocketFactory;
   random?: () => number;
+  /** Default: the page's own timers. */
+  timers?: RtTimers;
   /** Default: the window, where there is one. */
   page?: PageEvents | null;
 }
+
+/** The retry and liveness timers, replaceable so a test can run them on a clock of its own. */
+export interface RtTimers {
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(h: unknown): void;
+  setInterval(fn: () => void, ms: number): unknown;
+  clearInterval(h: unknown): void;
+}
+
+const pageTimers: RtTimers = {
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+  setInterval: (fn, ms) => setInterval(fn, ms),
+  clearInterval: (h) => clearInterval(h as ReturnType<typeof setInterval>),
+};
 
 const OPEN = 1;
 
@@ -195,9 +212,9 @@ export class RtClient {
   private stopped = true;
   private online = false;
   private bus: boolean | null = null;
-  private pingTimer: ReturnType<typeof setInterval> | null = null;
-  private pongTimer: ReturnType<typeof setTimeout> | null = null;
-  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  private pingTimer: unknown = null;
+  private pongTimer: unknown = null;
+  private retryTimer: unknown = null;
   private closedByPage = false;
   private listening = false;
   /** Bumped by stop: a protocol lookup that answers later is dropped. */
@@ -206,11 +223,13 @@ export class RtClient {
   private lastFault = '';
   private readonly socket: RtSocketFactory;
   private readonly random: () => number;
+  private readonly timers: RtTimers;
   private readonly page: PageEvents | null;
 
   constructor(private readonly o: RtClientOptions) {
     this.socket = o.socket ?? defaultSocket;
     this.random = o.random ?? Math.random;
+    this.timers = o.timers ?? pageTimers;
     this.page = o.page !== undefined ? o.page : typeof window === 'undefined' ? null : window;
   }
 
@@ -301,7 +320,7 @@ export class RtClient {
     // restarts of the server too.)
     for (const id of this.watched) this.send(watchFrame(id));
     this.clearPing();
-    this.pingTimer = setInterval(() => this.ping(), PING_MS);
+    this.pingTimer = this.timers.setInterval(() => this.ping(), PING_MS);
     this.setOnline(true);
   }
 
@@ -319,9 +338,9 @@ export class RtClient {
 
   private retry(): void {
     if (this.stopped) return;
-    if (this.retryTimer) clearTimeout(this.retryTimer);
+    if (this.retryTimer) this.timers.clearTimeout(this.retryTimer);
     this.attempt += 1;
-    this.retryTimer = setTimeout(() => {
+    this.retryTimer = this.timers.setTimeout(() => {
       this.retryTimer = null;
       void this.connect();
     }, reconnectDelayMs(this.attempt, this.random()));
@@ -332,7 +351,7 @@ export class RtClient {
     this.stopped = true;
     this.generation += 1;
     this.attempt = 0;
-    if (this.retryTimer) clearTimeout(this.retryTimer);
+    if (this.retryTimer) this.timers.clearTimeout(this.retryTimer);
     this.retryTimer = null;
     this.clearPing();
     const ws = this.ws;
@@ -354,7 +373,7 @@ export class RtClient {
     if (!ws) return;
     this.send({ type: 'ping' });
     if (this.pongTimer) return;
-    this.pongTimer = setTimeout(() => {
+    this.pongTimer = this.timers.setTimeout(() => {
       this.pongTimer = null;
       if (this.ws !== ws) return;
       // Without waiting for the platform to notice, which can take tens of seconds.
@@ -371,8 +390,8 @@ export class RtClient {
   }
 
   private clearPing(): void {
-    if (this.pingTimer) clearInterval(this.pingTimer);
-    if (this.pongTimer) clearTimeout(this.pongTimer);
+    if (this.pingTimer) this.timers.clearInterval(this.pingTimer);
+    if (this.pongTimer) this.timers.clearTimeout(this.pongTimer);
     this.pingTimer = null;
     this.pongTimer = null;
   }
@@ -381,7 +400,7 @@ export class RtClient {
 
   private received(data: unknown): void {
     // Any message proves life.
-    if (this.pongTimer) clearTimeout(this.pongTimer);
+    if (this.pongTimer) this.timers.clearTimeout(this.pongTimer);
     this.pongTimer = null;
     const m = parseMessage(data);
     if (m) this.deliver(m);

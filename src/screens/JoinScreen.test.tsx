@@ -48,13 +48,18 @@ describe('a good link', () => {
   });
 
   it('over another account, names it for 1.8 seconds before moving on', async () => {
-    const rig = openJoin({ url: server.url, at: `/j/${GOOD}`, token: 'seed.an' });
-    await screen.findByText('Máy này đang đăng nhập Nguyễn Văn An — đã chuyển sang tài khoản của liên kết này.', {}, { timeout: 3000 });
-    const shownAt = Date.now();
+    // The page's wait is the test's: it moves on only once the test lets it.
+    const waits: number[] = [];
+    let waited!: () => void;
+    const wait = (ms: number) => new Promise<void>((ok) => (waits.push(ms), (waited = ok)));
+    const rig = openJoin({ url: server.url, at: `/j/${GOOD}`, token: 'seed.an', deps: { wait } });
+    await screen.findByText('Máy này đang đăng nhập Nguyễn Văn An — đã chuyển sang tài khoản của liên kết này.');
     expect(screen.getByText('Trần Thị Bình')).toBeTruthy();
     expect(screen.getByText('Toán · 3A')).toBeTruthy();
-    await rig.reaches(CHECK, 5000);
-    expect(Date.now() - shownAt).toBeGreaterThanOrEqual(1500);
+    await waitFor(() => expect(waits).toEqual([1800]));
+    expect(rig.path()).not.toBe(CHECK);
+    waited();
+    await rig.reaches(CHECK);
   });
 
   it('a token in the fragment is taken and leaves the address', async () => {
@@ -95,7 +100,7 @@ describe('failures', () => {
   ])('%s', async (_what, token, text, heading) => {
     // The page's clock is the school's.
     const rig = openJoin({ url: server.url, at: `/j/${token}`, deps: { now: () => SCHOOL_NOON } });
-    await screen.findByText(text, {}, { timeout: 3000 });
+    await screen.findByText(text);
     expect(screen.getByRole('heading', { level: 1, name: heading })).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Thử lại' })).toBeNull();
     expect(rig.token.value).toBeNull();
@@ -105,7 +110,7 @@ describe('failures', () => {
   it('a dropped network offers a retry, which gets in', async () => {
     const rig = openJoin({ url: server.url, at: `/j/${GOOD}` });
     rig.network.down = true;
-    await screen.findByText('Chưa kết nối được', {}, { timeout: 3000 });
+    await screen.findByText('Chưa kết nối được');
     rig.network.down = false;
     fireEvent.click(screen.getByRole('button', { name: 'Thử lại' }));
     await rig.reaches(CHECK);
@@ -117,7 +122,7 @@ describe('failures', () => {
   ])('%s offers a retry', async (_what, fault, title) => {
     await control(server, 'fault', { ...fault, operation: 'ClassroomRedeemJoinLink', count: 1 });
     const rig = openJoin({ url: server.url, at: `/j/${GOOD}` });
-    await screen.findByText(title, {}, { timeout: 3000 });
+    await screen.findByText(title);
     fireEvent.click(screen.getByRole('button', { name: 'Thử lại' }));
     await rig.reaches(CHECK);
   });
@@ -137,7 +142,7 @@ describe('the web edition', () => {
 
   it('a dead link skips the application and shows its failure', async () => {
     const rig = openJoin({ url: server.url, at: '/j/s-an-toan11-link-ended', deps: { browser: desktop } });
-    await screen.findByText('Liên kết này không còn dùng để vào lớp được nữa.', {}, { timeout: 3000 });
+    await screen.findByText('Liên kết này không còn dùng để vào lớp được nữa.');
     expect(rig.launched).toEqual([]);
     expect((await log()).map((e) => e.operationName)).toEqual(['ClassroomJoinLinkStatus', 'ClassroomRedeemJoinLink']);
   });

@@ -43,7 +43,7 @@ describe('the school step', () => {
     const next = screen.getByRole('button', { name: 'Tiếp' });
     expect(off(next)).toBe(true);
     await u.type(screen.getByLabelText('Mã trường'), ' HoaSen ');
-    expect(await screen.findByText('Đúng trường của bạn? Bấm Tiếp.', {}, { timeout: 3000 })).toBeTruthy();
+    expect(await screen.findByText('Đúng trường của bạn? Bấm Tiếp.')).toBeTruthy();
     expect((await ops('ClassroomSchoolByCode')).map((e) => e.variables)).toEqual([{ code: 'hoasen' }]);
     await u.click(next);
     expect(document.activeElement).toBe(await screen.findByLabelText('Tên đăng nhập'));
@@ -66,17 +66,17 @@ describe('the school step', () => {
     const u = userEvent.setup();
     const field = await screen.findByLabelText('Mã trường');
     await u.type(field, 'khongco');
-    expect(await screen.findByText('Không có trường nào mang mã này. Xem lại phiếu đăng nhập.', {}, { timeout: 3000 })).toBeTruthy();
+    expect(await screen.findByText('Không có trường nào mang mã này. Xem lại phiếu đăng nhập.')).toBeTruthy();
     await u.clear(field);
     rig.network.down = true;
     await u.type(field, 'hoasen');
     expect(
-      await screen.findByText('Chưa kiểm được mã trường — kiểm tra mạng. Bạn vẫn bấm Tiếp được.', {}, { timeout: 3000 }),
+      await screen.findByText('Chưa kiểm được mã trường — kiểm tra mạng. Bạn vẫn bấm Tiếp được.'),
     ).toBeTruthy();
     expect(off(screen.getByRole('button', { name: 'Tiếp' }))).toBe(false);
     rig.network.down = false;
     window.dispatchEvent(new Event('online'));
-    expect(await screen.findByText('Đúng trường của bạn? Bấm Tiếp.', {}, { timeout: 3000 })).toBeTruthy();
+    expect(await screen.findByText('Đúng trường của bạn? Bấm Tiếp.')).toBeTruthy();
   });
 
   it('offers the recent schools as one tap', async () => {
@@ -107,7 +107,7 @@ describe('the account step', () => {
   it('a remembered code no school has any more sends the student back to the code', async () => {
     openAuth({ url: server.url, code: 'khongco' });
     await screen.findByLabelText('Tên đăng nhập');
-    const field = await screen.findByLabelText('Mã trường', {}, { timeout: 3000 });
+    const field = await screen.findByLabelText('Mã trường');
     await waitFor(() => expect(document.activeElement).toBe(field));
     expect(screen.getByText('Không có trường nào mang mã này. Xem lại phiếu đăng nhập.')).toBeTruthy();
   });

@@ -100,12 +100,9 @@ export function openAuth(o: RigOptions): AuthRig {
   );
   const path = () => router.state.location.pathname;
   const left = (from: string) =>
-    waitFor(
-      () => {
-        expect(path()).not.toBe(from);
-        return path();
-      },
-      { timeout: 4000 },
-    );
+    waitFor(() => {
+      expect(path()).not.toBe(from);
+      return path();
+    });
   return { path, left, tokens, recent, remembered, network };
 }

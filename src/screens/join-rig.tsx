@@ -39,7 +39,7 @@ export async function resetJoinSchool(server: { url: string }, now: number): Pro
 export interface JoinRig {
   path(): string;
   /** Resolves once the route is `to`. */
-  reaches(to: string | RegExp, timeout?: number): Promise<void>;
+  reaches(to: string | RegExp): Promise<void>;
   historyLength(): number;
   token: { value: string | null };
   scopes: (LinkScope | null)[];
@@ -104,13 +104,10 @@ export function openJoin(o: JoinRigOptions): JoinRig {
     </StrictMode>,
   );
   const path = () => router.state.location.pathname;
-  const reaches = (to: string | RegExp, timeout = 4000) =>
-    waitFor(
-      () => {
-        if (typeof to === 'string') expect(path()).toBe(to);
-        else expect(path()).toMatch(to);
-      },
-      { timeout },
-    );
+  const reaches = (to: string | RegExp) =>
+    waitFor(() => {
+      if (typeof to === 'string') expect(path()).toBe(to);
+      else expect(path()).toMatch(to);
+    });
   return { path, reaches, historyLength: () => router.history.length, token, scopes, launched, network };
 }

@@ -28,6 +28,11 @@ TEST(ParseRequest, TellsIncompleteFromBadFromTooLarge) {
     Parse status;
   };
   const std::string long_field = "GET / HTTP/1.1\r\nX: " + std::string(kMax, 'a');
+  // A complete head of exactly `n` bytes.
+  auto sized_head = [](std::size_t n) {
+    const std::string start = "GET / HTTP/1.1\r\nX: ", end = "\r\n\r\n";
+    return start + std::string(n - start.size() - end.size(), 'a') + end;
+  };
   std::string many_fields = "GET / HTTP/1.1\r\n";
   for (int i = 0; i < 101; ++i) many_fields += "A: b\r\n";
   const Case cases[] = {
@@ -54,6 +59,8 @@ TEST(ParseRequest, TellsIncompleteFromBadFromTooLarge) {
       {"unending field", long_field, Parse::TooLarge},
       {"unending request line", std::string(kMax + 1, 'G'), Parse::TooLarge},
       {"too many fields", many_fields + "\r\n", Parse::TooLarge},
+      {"a whole head at the cap", sized_head(kMax), Parse::Complete},
+      {"a whole head one byte over the cap", sized_head(kMax + 1), Parse::TooLarge},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_request(c.bytes, kMax).status, c.status) << c.what;
 }

@@ -319,6 +319,20 @@ TEST(LocalServer, CutsAHeadThatTricklesPastItsDeadline) {
   EXPECT_TRUE(trickler.closed_by_server());
 }
 
+TEST(LocalServer, ANewcomersNearerDeadlineIsKeptWhileAFarOneWaits) {
+  auto server = serve(echo_path, LocalServerLimits{.header_deadline = 300ms, .idle_timeout = 60s});
+  ASSERT_TRUE(server);
+  // Kept alive: the only deadline left after the next look is a minute away.
+  Client idle(server->port());
+  ASSERT_TRUE(idle.get("/keep"));
+  // A silent connection cut at its deadline: the housekeeper has looked since, and now sleeps for the minute.
+  Client first(server->port());
+  ASSERT_TRUE(first.closed_by_server());
+  // A second silent one must wake it: it is cut long before the minute is up.
+  Client second(server->port());
+  EXPECT_TRUE(second.closed_by_server()) << "the housekeeper slept past the newcomer's deadline";
+}
+
 TEST(LocalServer, AnIdleCrowdOverTheCapLosesItsOldestAndTheNextGetIsAnswered) {
   constexpr std::size_t kCap = 8;
   constexpr int kCrowd = 20;

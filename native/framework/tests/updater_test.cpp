@@ -278,6 +278,7 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAsItWas) {
   const std::string good = Release::archive("1.1.0");
   const std::string escaping = make_tar({file("moravine-student", "x", 0755), file("../escaped", "x")});
   const std::string no_exe = make_tar({file("version", "1.1.0")});
+  const std::string not_executable = make_tar({file("moravine-student", "x", 0644), file("version", "1.1.0")});
   SignOptions ok;
   ok.trusted_comment = "version:1.1.0";
   SignOptions old_release;
@@ -311,6 +312,7 @@ TEST(UpdaterInstallTest, FailuresLeaveTheInstallAsItWas) {
       {"older version relabelled", good, old_release, nullptr, Kind::SignatureInvalid, "signed for version 0.9.0"},
       {"path that escapes", escaping, ok, nullptr, Kind::InstallFailed, "leads out"},
       {"no executable", no_exe, ok, nullptr, Kind::InstallFailed, "no executable"},
+      {"program not executable", not_executable, ok, nullptr, Kind::InstallFailed, "no executable"},
   };
   for (const auto& c : cases) {
     Release r;

@@ -76,6 +76,17 @@ TEST(OwnLane, FilterCalmsTremorAndAcceptsOnRawDistance) {
   EXPECT_TRUE(own_point(h, 160.75, 99.4, 510));
 }
 
+TEST(OwnLane, TwoSamplesAtOneTimeGiveAFinitePoint) {
+  Handle h;
+  own_begin(h, 100, 100, 0);
+  ASSERT_TRUE(own_point(h, 110, 100, 8));
+  auto p = own_point(h, 120, 104, 8);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(std::isfinite(p->first) && std::isfinite(p->second));
+  EXPECT_GE(p->first, 100);
+  EXPECT_LE(p->first, 120);
+}
+
 TEST(OwnLane, FastStrokeFollowsClosely) {
   Handle h;
   own_begin(h, 0, 0, 0);
@@ -280,6 +291,39 @@ TEST(Ghosts, LateFrameCatchesUpOverAHundredMs) {
   std::size_t total = shown + b.of("g1")->points.size() / 2 + (c.of("g1") ? c.of("g1")->points.size() / 2 : 0);
   EXPECT_EQ(total, 10u);
   EXPECT_EQ(stats(h, 1500).catchups, 1u);
+}
+
+TEST(Ghosts, CatchUpEndsAndTheLaneSleepsAgain) {
+  Handle h;
+  view(h, "p1");
+  recv(h, {.xy = {0, 0}, .t = {0}, .sent = kWall}, 1000, kWall);
+  tick(h, 1000);
+  recv(h, {.frame = 1, .xy = {1, 0, 2, 0, 3, 0}, .t = {10, 20, 30}, .sent = kWall + 30}, 1400, kWall + 400);
+  EXPECT_EQ(tick(h, 1400).wake, 0);
+  tick(h, 1500);
+  // Caught up and still drawing: the next wake is the silence check, not the next frame.
+  EXPECT_GT(tick(h, 1600).wake, 1000);
+}
+
+TEST(Ghosts, ARepeatedFrameIsPlayedOnce) {
+  Handle h;
+  view(h, "p1");
+  recv(h, {.xy = {0, 0}, .t = {0}}, 0, kWall);
+  recv(h, {.frame = 1, .xy = {1, 0, 2, 0}, .t = {0, 0}}, 0, kWall);
+  recv(h, {.frame = 1, .xy = {1, 0, 2, 0}, .t = {0, 0}}, 0, kWall);
+  Tick t = tick(h, 0);
+  ASSERT_NE(t.of("g1"), nullptr);
+  EXPECT_EQ(t.of("g1")->points, (std::vector<float>{0, 0, 1, 0, 2, 0}));
+  EXPECT_EQ(stats(h, 0).dropped, 1u);
+}
+
+TEST(Ghosts, PointTimesThatRunBackPlayAfterTheirPredecessors) {
+  Handle h;
+  view(h, "p1");
+  recv(h, {.xy = {0, 0, 1, 0}, .t = {0, 100}}, 1000, kWall);
+  // The next frame's time lies before the last point's: it is due with it, not earlier, so not late.
+  recv(h, {.frame = 1, .xy = {2, 0}, .t = {50}}, 1100, kWall);
+  EXPECT_EQ(stats(h, 1100).p99, 0);
 }
 
 TEST(Ghosts, CommitRemovesAtOnceAndLateFramesAreIgnored) {

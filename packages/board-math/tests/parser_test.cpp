@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"braced_sqrt_chain", repeat("\\sqrt{", 680) + "x" + repeat("}", 680), ST_TOO_DEEP},
         StatusCase{"script_chain", repeat("x^{", 100) + repeat("}", 100), ST_TOO_DEEP},
         StatusCase{"sixteen_braces_fit", repeat("\\frac{", 16) + "1" + repeat("}{2}", 16), ST_OK},
+        // The root row is a level of its own: 47 groups reach the cap, one more passes it.
+        StatusCase{"groups_at_the_depth_cap", repeat("{", 47) + "x" + repeat("}", 47), ST_OK},
+        StatusCase{"one_group_past_the_depth_cap", repeat("{", 48) + "x" + repeat("}", 48), ST_TOO_DEEP},
         StatusCase{"many_nodes", std::string(4096, 'a'), ST_TOO_MANY_NODES},
         StatusCase{"budget", std::string(250000, ' '), ST_OUT_OF_BUDGET}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
@@ -137,6 +140,32 @@ TEST(Parser, KeepsRawSlotsAndArrayRules) {
   EXPECT_EQ(p.tree.nodes[env->kids[1]].aux, "\\hline \\cline{1-2} ");
   EXPECT_EQ(p.tree.nodes[env->kids[0]].kids.size(), 2u);
 }
+
+struct RowsCase {
+  const char* name;
+  const char* latex;
+  std::size_t rows;
+};
+
+class EnvRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(EnvRows, KeepsEveryRowButAnEmptyLastOne) {
+  ParseResult p = parse_latex(GetParam().latex);
+  ASSERT_EQ(p.status, ST_OK);
+  const Node* env = nullptr;
+  for (const Node& n : p.tree.nodes)
+    if (n.kind == K::Env) env = &n;
+  ASSERT_NE(env, nullptr);
+  EXPECT_EQ(env->kids.size(), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EnvRows,
+    ::testing::Values(RowsCase{"empty_env_keeps_its_only_row", "\\begin{cases}\\end{cases}", 1},
+                      RowsCase{"trailing_newline_row_dropped", "\\begin{cases} a \\\\ b \\\\ \\end{cases}", 2},
+                      RowsCase{"two_empty_rows_keep_one", "\\begin{cases} \\\\ \\end{cases}", 1},
+                      RowsCase{"ruled_last_row_kept", "\\begin{array}{c} a \\\\ \\hline \\end{array}", 2}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bm

@@ -3,6 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openLab, SIDE_BY_SIDE } from '../lib/lab.mjs';
+import { WHEEL_PAUSE_MS } from '../../../packages/classroom-kit/src/logic/wall-snap.ts';
 
 const GAP = 8;
 const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 0.6, `${what}: ${actual} should be ${expected}`);
@@ -50,19 +51,17 @@ export function wallCases() {
       const step = (await stripOf(page, 'wall-x')).tiles[0].width + GAP;
       const box = await page.locator('#wall-x').boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      // Settled where `want` says; then the page's own clock runs past the
+      // pause a gesture starts (it began before the scroll settled).
       const settledAt = async (want) => {
-        await page.waitForFunction(
-          (want) => Math.abs(document.getElementById('wall-x').scrollLeft - want) < 1,
-          want,
-          { timeout: 3000 },
-        );
+        await page.waitForFunction((want) => Math.abs(document.getElementById('wall-x').scrollLeft - want) < 1, want);
+        const at = await page.evaluate(() => performance.now());
+        await page.waitForFunction((until) => performance.now() > until, at + WHEEL_PAUSE_MS);
       };
       await page.mouse.wheel(0, 100);
       await settledAt(step);
-      await page.waitForTimeout(400); // past the pause after a gesture
       await page.mouse.wheel(0, 100);
       await settledAt(2 * step);
-      await page.waitForTimeout(400);
       await page.mouse.wheel(0, -100);
       await settledAt(step);
     });

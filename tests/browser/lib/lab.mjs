@@ -8,6 +8,9 @@ import { newContext } from './context.mjs';
 
 export const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
+// How long any one wait on a lab page may take before it fails.
+export const LAB_WAIT_MS = 120_000;
+
 let started = null;
 
 async function start() {
@@ -55,6 +58,9 @@ export async function openLab(t, section, { viewport = { width: 1280, height: 80
   const { browser, server } = await lab();
   const context = await newContext(browser, { viewport, reducedMotion: 'reduce' });
   t.after(() => context.close());
+  // Every wait of the lab tests is for a condition and ends when it holds;
+  // the bound only ends one that never will, however busy the machine.
+  context.setDefaultTimeout(LAB_WAIT_MS);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -65,7 +71,7 @@ export async function openLab(t, section, { viewport = { width: 1280, height: 80
   const params = new URLSearchParams({ ...(section ? { only: section } : {}), ...query });
   await page.goto(`${server.url}lab.html?${params}`);
   // The whole lab is a big page: a busy machine can take long to show it.
-  await page.waitForSelector(section ? `[data-lab-section="${section}"]` : '[data-lab-section]', { timeout: 60_000 });
+  await page.waitForSelector(section ? `[data-lab-section="${section}"]` : '[data-lab-section]');
   // The faces load when first used: a bubble measured in the stand-in face
   // would be placed for a width it no longer has once Nunito arrives.
   await page.evaluate(() => Promise.all(['400', '700', '800'].map((w) => document.fonts.load(`${w} 16px Nunito`, 'Aă'))));

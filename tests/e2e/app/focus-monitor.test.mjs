@@ -149,6 +149,29 @@ describe('focus monitoring', () => {
     assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
   });
 
+  // The keyboard given to a window the window manager does not manage: no
+  // window is active then, and the class window is not in front.
+  it('the keyboard taken by an unmanaged window, none active, gives lost', async (t) => {
+    const { client } = await startLocked(t);
+    const popup = otherWindow(t, { name: 'ibus-ui-gtk3', popup: true, geometry: '300x60+100+100' });
+    await xdotool('windowfocus', '--sync', await popup.id);
+    await waitFor(async () => (await run('xprop', ['-root', '_NET_ACTIVE_WINDOW'])).match(/0x0\b|None|not found/), { what: 'no active window' });
+    await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"' });
+    assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
+  });
+
+  // Wheel buttons 6 and 7 scroll sideways.
+  for (const [button, way] of [['6', 'left'], ['7', 'right']]) {
+    it(`a scroll to the ${way} over another window gives lost at once`, async (t) => {
+      const { client } = await startLocked(t);
+      const popup = otherWindow(t, { name: 'ibus-ui-gtk3', popup: true, geometry: '300x200+100+100' });
+      await popup.id;
+      await xdotool('mousemove', '250', '200', 'click', button);
+      await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"' });
+      assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
+    });
+  }
+
   // The page's popups are windows of their own, beside the class window.
   const ownPopups = [
     {

@@ -90,6 +90,11 @@ TEST_F(Commands, OpenLinkAcceptsOnlyPlainWebAddresses) {
       {"javascript:alert('http://a.vn/')", false},
       {"moravine://j/1?next=https://a.vn/", false},
       {"file:///etc/passwd#http://", false},
+      // Bytes that are no UTF-8: a lone continuation, a cut sequence, an overlong slash, a surrogate.
+      {"https://a.vn/\x80", false},
+      {"https://a.vn/\xe1\xba", false},
+      {"https://a.vn/\xc0\xaf", false},
+      {"https://a.vn/\xed\xa0\x80", false},
   };
   // The control and white-space characters the check names (each of
   // U+2000 to U+200A), at the end of and inside an otherwise good address;

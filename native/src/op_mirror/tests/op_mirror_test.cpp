@@ -145,6 +145,7 @@ TEST(OpMirrorFiles, LoadKeepsWholeOpFilesOnly) {
   write_file(root / "b1" / "short.op", weft::Bytes(8, 0));              // header only
   write_file(root / "b1" / "noext", weft::Bytes(20, 1));
   write_file(root / "b1" / "x.OP", weft::Bytes(20, 1));
+  write_file(root / "b1" / ".op", weft::Bytes(20, 1));  // no name before the extension
   weft::Bytes all = load(real, root, "b1").value();
   ASSERT_EQ(all.size(), 32u);  // 4+8+3 and 4+8+5, in listing order
   // Parse back: the two records, whatever their order.
@@ -195,6 +196,7 @@ TEST(OpMirrorFiles, BoardsRemoveAndClear) {
   write_file(root / "b3" / "short.op", weft::Bytes(8, 0));      // counts: it is an .op entry
   write_file(root / "bad name" / "a.op", weft::Bytes(12, 0));
   write_file(root / "plainfile", weft::Bytes(12, 0));
+  write_file(root / "b4" / ".op", weft::Bytes(12, 0));  // not an op: nothing before ".op"
   auto list = boards(real, root);
   std::sort(list.begin(), list.end());
   EXPECT_EQ(list, (std::vector<std::string>{"b1", "b3"}));

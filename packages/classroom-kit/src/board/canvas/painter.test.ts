@@ -275,6 +275,20 @@ describe('CanvasPainter', () => {
     expect(cacheCalls).toEqual(['append:late', 'append:late']);
   });
 
+  it('a full repaint while zoomed forgets the fit page image: the next move paints it again', () => {
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    s.engine.display = { x: 40, y: 20, zoom: 1.5 };
+    s.emit('static');
+    s.runFrames();
+    cacheCalls.length = 0;
+    s.engine.display = { x: 60, y: 20, zoom: 1.5 };
+    s.emit('view');
+    s.runFrames();
+    expect(cacheCalls).toEqual(['page']);
+  });
+
   it('without cache images a view move repaints both layers from vectors', () => {
     const s = setup({ cache: false });
     s.painter.start();

@@ -123,6 +123,13 @@ describe('the teacher', () => {
     expect(b.engine.page('p1')?.view?.zoom).toBe(1800);
   });
 
+  it('does not follow its own live view frames', async () => {
+    const b = await opened(TEACHER);
+    viewFrame(b, 400, 225, 2);
+    await advance(500);
+    expect(b.engine.display).toEqual({ x: 0, y: 0, zoom: 1 });
+  });
+
   it('two teachers meet on the later SetView, the own echo included', async () => {
     const b = await opened(TEACHER);
     b.engine.zoomStep(1);

@@ -175,6 +175,12 @@ describe('own ops: ack, reject and revert', () => {
     await expect(b.engine.sendAndWait(ops.clearPage('p1'))).rejects.toMatchObject({ code: 'QUEUE_FULL' });
   });
 
+  it('adds nothing to a closed board', async () => {
+    const b = await opened({ viewer: TEACHER, closed: true });
+    expect(b.engine.addObject('p1', stroke('late'))).toBe('');
+    expect([b.engine.page('p1')!.objects.has('late'), b.socket.ops()]).toEqual([false, []]);
+  });
+
   it('closes the board for good on BOARD_CLOSED', async () => {
     const b = await opened({ viewer: TEACHER });
     const id = b.engine.addObject('p1', stroke('late'));
@@ -335,6 +341,15 @@ describe('following the teacher\u2019s page', () => {
     expect(b.engine.getState()).toMatchObject({ currentPageId: 'p2', viewPageId: 'p1' });
   });
 
+  it('brings a browsing student back to the teacher\u2019s page when the view lock comes on', async () => {
+    const b = await opened({ viewer: STUDENT });
+    b.engine.browseBy(1);
+    expect(b.engine.getState()).toMatchObject({ viewPageId: 'p2', browsing: true });
+    b.play(ops.setViewLock(true), 'u-gv');
+    await flush();
+    expect(b.engine.getState()).toMatchObject({ viewPageId: 'p1', browsing: false, viewLocked: true });
+  });
+
   it('says "bFollowOff" when the class view lock is lifted for a student', async () => {
     const b = await opened({ viewer: STUDENT }, { viewLocked: true });
     b.play(ops.setViewLock(false), 'u-gv');
@@ -365,6 +380,14 @@ describe('permission', () => {
     expect(b.engine.getState()).toMatchObject({ canWrite: false, selection: [], studentMode: 'readonly' });
     expect(cancel).toHaveBeenCalled();
     expect(b.engine.writable()).toBe(false);
+  });
+
+  it('keeps the newer permission when an older version arrives after it', async () => {
+    const b = await opened({ viewer: STUDENT, perm: { writers: [] } });
+    b.socket.push({ case: 'permChanged', value: { perm: { writers: ['u-an'], version: 3n }, canWrite: true } });
+    b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } });
+    await flush();
+    expect(b.engine.getState().perm).toMatchObject({ writers: ['u-an'], version: 3 });
   });
 
   it('a student draws only on the teacher\u2019s page', async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { ObjectType, RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { decodePoints } from '../model/convert';
 import { ops } from '../model/ops';
 import { FakeBoard, stroke } from './fake-board';
@@ -196,6 +196,14 @@ describe('others drawing', () => {
     expect(b.engine.live.size).toBe(0);
   });
 
+  it('drops every page\u2019s live strokes when the board closes', async () => {
+    const { b } = await opened();
+    b.socket.push(frame('s1', [0, 0, 5, 5]));
+    const id = b.engine.addObject('p1', stroke('late'));
+    b.socket.push({ case: 'reject', value: { opId: id, reason: RejectReason.BOARD_CLOSED, n: 1 } });
+    expect(b.engine.live.size).toBe(0);
+  });
+
   it('ignores its own frames', async () => {
     const { b } = await opened();
     b.socket.push(frame('s1', [0, 0], { uid: TEACHER.id }));
@@ -277,6 +285,37 @@ describe('the eraser', () => {
     expect(b.engine.eraseAt(50, 0)).toBe('notYours');
     expect(b.engine.eraseAt(50, 50)).toBe('none');
     expect(b.engine.page('p1')!.objects.size).toBe(2);
+  });
+
+  const line = (id: string, y = 0) => ({ ...stroke(id, 0, y), props: { points: [0, y, 100, y], color: 'black', size: 2 } });
+  const rect = (id: string, x: number) => ({ id, type: ObjectType.RECT, groupId: '', zKey: id, props: { points: [x, 0, x + 40, 40], color: 'black', size: 2 } });
+
+  it.each([
+    ['a cut lifted before its batch went out', (b: FakeBoard) => void b.engine.eraseAt(50, 0), ['delete', 'addObject', 'addObject'], ['del', 'add', 'add']],
+    ['two whole objects', (b: FakeBoard) => [0, 200].forEach((x) => b.engine.eraseAt(x, 20)), ['delete', 'delete'], ['del', 'del']],
+  ])('sends and undoes as one entry %s', async (_n, erase, kinds, items) => {
+    const { b, undo } = await opened();
+    b.engine.addObject('p1', line('s'));
+    b.engine.addObject('p1', rect('r1', 0));
+    b.engine.addObject('p1', rect('r2', 200));
+    const sent = b.socket.ops().length;
+    undo.length = 0;
+    erase(b);
+    b.engine.endErase();
+    expect(b.socket.ops().slice(sent).map((op) => op.kind.case)).toEqual(kinds);
+    expect(undo).toMatchObject([{ kind: 'batch', items: items.map((kind) => ({ kind })) }]);
+  });
+
+  it('puts a stroke back unmarked when the server refuses its cut', async () => {
+    const { b } = await opened();
+    b.engine.addObject('p1', line('s'));
+    const sent = b.socket.ops().length;
+    b.engine.eraseAt(50, 0);
+    b.engine.endErase();
+    const del = b.socket.ops().slice(sent).find((op) => op.kind.case === 'delete')!;
+    b.socket.push({ case: 'reject', value: { opId: del.opId, reason: RejectReason.NO_PERMISSION, n: 1 } });
+    await flush();
+    expect([b.engine.page('p1')!.objects.has('s'), b.engine.cutPieces.has('s')]).toEqual([true, false]);
   });
 
   it('erases a whole object the circle hits that is not ink', async () => {

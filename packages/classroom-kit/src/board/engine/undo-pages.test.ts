@@ -53,6 +53,15 @@ describe('undo and redo in the engine', () => {
     expect(b.engine.page('p1')!.objects.has('s1')).toBe(true);
   });
 
+  it('a refused undo of an erase takes the object it brought back off the page again', async () => {
+    const b = await opened({ viewer: TEACHER });
+    b.engine.seams.undoPush({ kind: 'del', pageId: 'p1', obj: stroke('gone') });
+    b.engine.undoOnce();
+    expect(b.engine.page('p1')!.objects.has('new1')).toBe(true);
+    b.socket.push({ case: 'reject', value: { opId: b.socket.ops()[0]!.opId, reason: RejectReason.NO_PERMISSION, n: 1 } });
+    expect(b.engine.page('p1')!.objects.has('new1')).toBe(false);
+  });
+
   it('a teacher bringing back a student\u2019s erased object writes it for the student', async () => {
     const b = new FakeBoard({ viewer: TEACHER, engine: { newId: () => 'back' } });
     b.seed('p1', stroke('theirs'), 'u-binh');
@@ -140,6 +149,17 @@ describe('deleting pages', () => {
     expect(b.socket.ops()).toEqual([]);
   });
 
+  it('deletes another page once the first delete is acknowledged', async () => {
+    const b = await opened({ viewer: TEACHER });
+    const first = b.engine.deletePage('p2');
+    b.socket.ack(b.socket.ops()[0]!.opId, 1);
+    await first;
+    const second = b.engine.deletePage('p3');
+    b.socket.ack(b.socket.ops()[1]!.opId, 2);
+    await second;
+    expect(sent(b)).toEqual(['deletePage p2', 'deletePage p3']);
+  });
+
   it('a refused delete brings the page back where it was and passes the failure on', async () => {
     const b = await opened({ viewer: TEACHER, currentPageId: 'p2' });
     const done = b.engine.deletePage('p2');
@@ -151,6 +171,12 @@ describe('deleting pages', () => {
 });
 
 describe('browsing', () => {
+  it('a student stays on the teacher\u2019s page while the view is locked', async () => {
+    const b = await opened({ viewer: STUDENT }, { viewLocked: true });
+    b.engine.browseBy(1);
+    expect(b.engine.getState()).toMatchObject({ viewPageId: 'p1', browsing: false });
+  });
+
   it('a student browses while the follow lock is off and goes back to the teacher\u2019s page', async () => {
     const b = await opened({ viewer: STUDENT });
     b.engine.browseBy(1);

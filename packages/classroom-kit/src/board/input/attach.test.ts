@@ -151,6 +151,16 @@ describe('second finger', () => {
     expect(r.names()).toEqual(['beginStroke']);
   });
 
+  it('goes on with the pen stroke when a finger that landed meanwhile lifts', () => {
+    const r = rig();
+    r.down(pen({ clientX: 10, clientY: 10 }));
+    r.at(2000);
+    r.down(finger(11));
+    r.up(finger(11, 100, 100, { buttons: 0 }));
+    r.move(pen({ clientX: 40, clientY: 10, buttons: 1 }));
+    expect(r.names()).toEqual(['beginStroke', 'moveStrokeBatch']);
+  });
+
   it('no pinch before the view is ready', () => {
     const r = rig({ display: null });
     r.down(finger(11, 100, 100));

@@ -1,4 +1,4 @@
-// Test helpers: the real engine (built when missing or stale) and tiny
+// Test helpers: the real engine (built unless it was built from today's sources) and tiny
 // hand-encoded doubles for the ABI-mismatch, trap and reply-decoding cases.
 
 import { execFileSync } from 'node:child_process';
@@ -9,7 +9,7 @@ const pkg = fileURLToPath(new URL('../../../../board-math/', import.meta.url));
 
 let bytes: Uint8Array<ArrayBuffer> | null = null;
 
-/** The bytes of board_math.wasm, built first if its sources are newer. */
+/** The bytes of board_math.wasm, built first unless it was built from exactly these sources. */
 export function mathBytes(): Uint8Array<ArrayBuffer> {
   if (!bytes) {
     execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });

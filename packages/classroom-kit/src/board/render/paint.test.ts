@@ -362,6 +362,15 @@ describe('static cache', () => {
     expect(draws[1]![0]).toBeCloseTo(154 / 2 + 43.07, 9);
   });
 
+  it('keeps its images through a resize to the same size and forgets both at a new size', () => {
+    const cache = new StaticCache(new FakeCanvas(), new FakeCanvas());
+    cache.capture(new FakeCanvas() as unknown as CanvasImageSource, { x: 0, y: 0, zoom: 1 });
+    cache.resize(160, 90);
+    expect([cache.hasPage, cache.snapped]).toEqual([true, { x: 0, y: 0, zoom: 1 }]);
+    cache.resize(320, 180);
+    expect([cache.hasPage, cache.snapped]).toEqual([false, null]);
+  });
+
   it('a fit capture fills the page image too; apply paints both under their views', () => {
     const cache = new StaticCache(new FakeCanvas(), new FakeCanvas());
     cache.capture(new FakeCanvas() as unknown as CanvasImageSource, { x: 0, y: 0, zoom: 1 });

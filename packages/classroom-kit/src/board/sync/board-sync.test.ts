@@ -191,6 +191,12 @@ describe('ordering', () => {
     expect(t.sync.getState().lastSeq).toBe(6);
   });
 
+  it('keeps its head at the last applied op when HelloOk says the head is lower', async () => {
+    const t = setup({ initial: { headSeq: 6 } });
+    await online(t, { headSeq: 3n });
+    expect([t.sync.getState().headSeq, t.sync.getState().lastSeq, t.server.calls]).toEqual([6, 6, []]);
+  });
+
   it('catches up when a heartbeat shows a higher head', async () => {
     const t = setup();
     const s = await online(t);
@@ -430,6 +436,17 @@ describe('watchdog and reconnecting', () => {
     expect(t.sync.getState().offlineSince).toBe(want);
   });
 
+  it('caps offline_ms at the largest u32 after an outage longer than it can hold', async () => {
+    const stored = new MemoryQueue();
+    await stored.put(strokeOp());
+    const queue: QueueStore = Object.assign(stored, { since: async () => T0 - 2 ** 33 });
+    const t = setup({ queue });
+    t.sync.start();
+    await flush();
+    t.sockets.last().open();
+    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ offlineMs: 4_294_967_295 });
+  });
+
   it('counts offline_ms of the next Hello from the offline start', async () => {
     const t = setup();
     const s1 = await online(t);
@@ -540,6 +557,26 @@ describe('durable queue', () => {
     settle(s, gone, t.sync);
     await flush();
     expect((await t.queue.load()).map((o) => o.opId)).toEqual([kept]);
+  });
+
+  it('does not send again a stored op that another session hands over after it was settled', async () => {
+    let handed: Op[] = [];
+    const queue: QueueStore = Object.assign(new MemoryQueue(), { adopt: async () => handed });
+    const t = setup({ queue });
+    const s = await online(t);
+    const mine = strokeOp();
+    const id = t.sync.send(mine);
+    s.ack(id, 1);
+    await flush();
+    handed = [{ ...mine }];
+    // The late adoption comes about 21 s after the first HelloOk; heartbeats keep the line alive till then.
+    for (let ms = 0; ms < 30_000; ms += 1000) {
+      await vi.advanceTimersByTimeAsync(1000);
+      s.push({ case: 'heartbeat', value: {} });
+    }
+    expect(t.sockets.last()).toBe(s);
+    expect(s.ops().map((o) => o.opId)).toEqual([id]);
+    expect(t.sync.getState()).toMatchObject({ flushing: 0 });
   });
 
   it('marks the queue full at 5 MiB and clears the mark when settling brings it below', async () => {
