@@ -45,6 +45,13 @@ const ROUNDS = Number(args.find((a) => /^[0-9]+$/.test(a)) ?? 10);
 const PORT_ORIGIN = 'http://localhost:47872';
 // A ceiling for a stuck program, never a measurement.
 const CEILING = 60_000;
+// Now and then a start of either program waits 6–13 s for its page, most
+// often the bare window's (seen there in about one start of ten on this
+// machine, between the window's map and its page's load): such a round says nothing about
+// what either program costs, so it is taken again, and the stalls are
+// counted in the report.
+const STALL_MS = 5_000;
+const MAX_STALLS = 10;
 
 if (!process.env.DISPLAY) throw new Error('DISPLAY is not set: run through scripts/with-xvfb.sh');
 if (!existsSync(BARE)) throw new Error(`no reference window at ${BARE}: build it (cmake --build build/native --target weft_bare_window)`);
@@ -310,12 +317,23 @@ const keptHomes = { bare: homeAt(join(scratch, 'bare')), ours: homeAt(join(scrat
 const homeFor = (who) => (FRESH ? freshHome() : keptHomes[who]);
 
 const rows = [];
+const stalls = { bare: 0, ours: 0 };
 try {
   console.log(`${ROUNDS} rounds (and one not counted), bare then ours, ${FRESH ? 'a fresh home for every start' : 'one home for each program'}`);
   console.log('round  start-up bare ours ratio   first frame bare ours ratio   sign-in bare ours ratio   Pss MB bare ours ratio   private MB bare ours ratio');
   for (let i = 0; i <= ROUNDS; i++) {
     const bare = await runBare(homeFor('bare'));
     const ours = await runOurs(homeFor('ours'));
+    const stalled = [['bare', bare], ['ours', ours]].filter(([, r]) => r.startup > STALL_MS);
+    if (stalled.length) {
+      for (const [who, r] of stalled) {
+        stalls[who]++;
+        console.log(`  round ${i} again: ${who} stalled (${f0(r.startup)} ms to its page)`);
+      }
+      if (stalls.bare + stalls.ours > MAX_STALLS) throw new Error(`more than ${MAX_STALLS} stalled starts: the machine is not fit for this benchmark now`);
+      i--;
+      continue;
+    }
     const row = {
       bare,
       ours,
@@ -347,7 +365,7 @@ const summary = (what, key, pick, goal) => {
   const o = median(rows.map((r) => pick(r.ours)));
   console.log(`${what}: ${f2(median(ratios))}× (${f2(min(ratios))}–${f2(max(ratios))}×)${goal ? `, goal ≤ ${goal}×` : ''}; medians bare ${f0(b)}, ours ${f0(o)}`);
 };
-console.log(`\nours / bare over ${rows.length} rounds: median of the rounds (min–max)`);
+console.log(`\nours / bare over ${rows.length} rounds: median of the rounds (min–max); stalled starts taken again: bare ${stalls.bare}, ours ${stalls.ours}`);
 summary('start-up to the window mapped with its page loaded (ms)', 'startup', (r) => r.startup, 1.2);
 summary('start-up to the first contentful paint (ms)', 'fcp', (r) => r.fcp);
 summary('start-up to sign-in painted / to the bare page painted (ms)', 'painted', (r) => r.painted, 1.3);
