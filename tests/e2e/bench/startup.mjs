@@ -58,8 +58,8 @@ if (!existsSync(BARE)) throw new Error(`no reference window at ${BARE}: build it
 
 const wallNow = () => performance.timeOrigin + performance.now();
 // Neither program talks to the accessibility bus: on the run's private
-// session its registry at times holds a new GTK process for seconds after
-// an earlier one was stopped, which is no cost of either program.
+// session a start with it at times waited seconds before its window mapped,
+// or never loaded its page, which is no cost of either program.
 const QUIET_A11Y = { NO_AT_BRIDGE: '1' };
 
 // --- processes and their memory ---
