@@ -8,7 +8,8 @@
 //                (the later of the first map event and the load's end, both
 //                seen in the UI process)
 //   first frame  process start to the first contentful paint (ours: the
-//                boot cover)
+//                application's first text under the boot cover, whose
+//                own frames before it do not register as one)
 //   sign-in      process start to the second animation frame after the
 //                sign-in route came into the document (bare: after its
 //                content), i.e. the first frame holding it has been painted
