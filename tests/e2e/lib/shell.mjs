@@ -215,6 +215,11 @@ export class Shell {
   window() {
     return this.request('window');
   }
+  // When the window was first mapped and its first page loaded (wall-clock
+  // milliseconds, null until then).
+  startTimes() {
+    return this.request('start-times');
+  }
   close() {
     return this.request('close');
   }
@@ -269,8 +274,10 @@ export class Shell {
       await waitFor(() => groupMembers(this.pid).length === 0, { timeout: STOP_GRACE, what: 'the web processes to be killed' });
     }
     live.delete(this.pid);
-    rmSync(this.home, { recursive: true, force: true, maxRetries: 5 });
-    homes.delete(this.home);
+    if (!this.keepHome) {
+      rmSync(this.home, { recursive: true, force: true, maxRetries: 5 });
+      homes.delete(this.home);
+    }
   }
 }
 
@@ -293,8 +300,9 @@ export const CLIENT_PATH = process.env.MORAVINE_CLIENT || join(repo, 'build/nati
 // The student client itself (a test build: it has the control socket).
 // `wrapper` is a command line that runs it, such as [strace, -o, file];
 // `client` another build of it; `keyring: false` for a test that brings the
-// client a secret store of its own (or none) on its own bus.
-export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [], client = CLIENT_PATH, keyring = true } = {}) {
+// client a secret store of its own (or none) on its own bus; `keepHome` for
+// a home that outlives this client, for the next one.
+export async function startClient(t, { args = [], home = freshHome(), env = {}, wrapper = [], client = CLIENT_PATH, keyring = true, keepHome = false } = {}) {
   // The page reads its session token at start: with a locked keyring that
   // read would wait on an unlock prompt no one answers, and the prompt's
   // window would take the focus from the client.
@@ -308,6 +316,7 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
     socketPath,
     readyLine: 'moravine-student: ready',
     env: { ...env, MORAVINE_CONTROL_SOCKET: socketPath },
+    keepHome,
     // The keyring is the whole run's: a sign-in's token must not outlive the
     // test (hooks run in the order they were added, so this cannot be left
     // to one added after the start, which would find the client stopped).
@@ -338,7 +347,7 @@ export function homeAt(root) {
   return { root, env };
 }
 
-async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, beforeStop = null }) {
+async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, beforeStop = null, keepHome = false }) {
   if (!process.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the suite through scripts/with-xvfb.sh');
   }
@@ -356,6 +365,7 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, bef
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);
+  shell.keepHome = keepHome;
   if (t)
     t.after(async () => {
       if (beforeStop) await beforeStop(shell).catch(() => {});

@@ -6,7 +6,9 @@ import { startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 describe('main window', () => {
   let shell;
   let xid;
+  let started;
   before(async () => {
+    started = Date.now();
     shell = await startShell(null);
     await shell.page();
     xid = await windowId(shell);
@@ -27,6 +29,19 @@ describe('main window', () => {
     assert.equal(w.title, 'Weft Test');
     assert.deepEqual({ width: w.width, height: w.height }, { width: 1280, height: 800 });
     assert.equal(w.minimized, false);
+  });
+
+  it('tells the control when it was first mapped and its page loaded', async () => {
+    const t = await waitFor(async () => {
+      const s = await shell.startTimes();
+      return s.mapped && s.loaded ? s : null;
+    }, { what: 'the first map and load' });
+    const now = Date.now();
+    // Wall-clock times of this start, not of an earlier one or of the ask.
+    for (const at of [t.mapped, t.loaded]) assert.ok(at >= started - 1 && at <= now, `${at} outside ${started}..${now}`);
+    await shell.navigate('weft://localhost/index.html?again');
+    await waitFor(() => shell.evaluate(`return location.search === '?again' && !!window.fixture?.ready`), { what: 'the page loaded again' });
+    assert.deepEqual(await shell.startTimes(), t, 'a later load leaves the first one');
   });
 
   it('follows resizes by the window manager but never below its minimum size', async () => {

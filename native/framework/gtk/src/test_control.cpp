@@ -8,17 +8,55 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 
 namespace weft {
+
+namespace {
+
+// When a window was first mapped and its first page other than about:blank
+// finished loading, on the wall clock in milliseconds: what the start-up
+// benchmark measures from process start.
+struct StartTimes {
+  std::optional<double> mapped;
+  std::optional<double> loaded;
+};
+
+}  // namespace
 
 struct TestControl::State {
   App app;
   std::string path;
   GSocketService* service = nullptr;
   std::map<std::string, Op> ops;
+  std::map<std::string, std::shared_ptr<StartTimes>> start_times;
 };
 
 namespace {
+
+double wall_ms() { return static_cast<double>(g_get_real_time()) / 1000.0; }
+
+// The handlers own a share of the record: a window may outlive the control
+// or go before it.
+void watch_start(GtkWidget* window, WebKitWebView* view, const std::shared_ptr<StartTimes>& times) {
+  auto share = [](const std::shared_ptr<StartTimes>& t) { return new std::shared_ptr<StartTimes>(t); };
+  auto drop = [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<StartTimes>*>(data); };
+  gboolean (*on_map)(GtkWidget*, GdkEvent*, gpointer) = [](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+    auto& t = **static_cast<std::shared_ptr<StartTimes>*>(data);
+    if (!t.mapped) t.mapped = wall_ms();
+    return FALSE;
+  };
+  void (*on_load)(WebKitWebView*, WebKitLoadEvent, gpointer) = [](WebKitWebView* v, WebKitLoadEvent event,
+                                                                  gpointer data) {
+    auto& t = **static_cast<std::shared_ptr<StartTimes>*>(data);
+    const gchar* uri = webkit_web_view_get_uri(v);
+    if (event == WEBKIT_LOAD_FINISHED && !t.loaded && uri && std::string(uri) != "about:blank") t.loaded = wall_ms();
+  };
+  g_signal_connect_data(window, "map-event", G_CALLBACK(on_map), share(times), drop, GConnectFlags(0));
+  if (view) g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load), share(times), drop, GConnectFlags(0));
+}
+
+Json time_or_null(const std::optional<double>& t) { return t ? Json(*t) : Json(nullptr); }
 
 struct Conn {
   TestControl::State* state;
@@ -77,6 +115,11 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
   if (op == "exit") {
     app.exit(req.value("code", 0));
     return answer(c, id, Json(nullptr));
+  }
+  if (op == "start-times") {
+    auto it = c->state->start_times.find(label);
+    if (it == c->state->start_times.end()) return answer(c, id, Err{"no window " + label + " at the control's start"});
+    return answer(c, id, Json{{"mapped", time_or_null(it->second->mapped)}, {"loaded", time_or_null(it->second->loaded)}});
   }
   if (op == "window") {
     if (!t.window) return answer(c, id, Json{{"exists", false}});
@@ -202,7 +245,7 @@ TestControl::~TestControl() {
 }
 
 Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::string& socket_path) {
-  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr, {}});
+  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr, {}, {}});
   unlink(socket_path.c_str());
   s->service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
@@ -226,6 +269,15 @@ Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::stri
     return TRUE;
   };
   g_signal_connect(s->service, "incoming", G_CALLBACK(on_incoming), s.get());
+  // Started before the loop has run since the windows were built, so it sees
+  // their first map and their first page's load.
+  for (auto& w : s->app.windows()) {
+    Target t = target_of(s->app, w.label());
+    if (!t.window) continue;
+    auto times = std::make_shared<StartTimes>();
+    s->start_times[w.label()] = times;
+    watch_start(GTK_WIDGET(t.window), t.view, times);
+  }
   g_socket_service_start(s->service);
   return std::unique_ptr<TestControl>(new TestControl(std::move(s)));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Test builds only: a Unix socket through which end-to-end tests drive the
 // real window (evaluate script in the page, read the window's state, close,
-// minimise, kill the web process, and the application's own operations).
+// minimise, kill the web process, when each window was first mapped and its
+// first page loaded, and the application's own operations).
 // One JSON object per line each way.
 
 #include <functional>
