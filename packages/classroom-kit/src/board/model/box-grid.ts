@@ -1,17 +1,22 @@
 // A spatial index of axis-aligned boxes under small integer ids: a stack of
-// uniform grids whose cells double in size from one level to the next. A box
-// lives on the finest level whose cells are at least as large as it is, in
-// every cell it meets there (2 × 2 at most, unless clamped at the area's
-// edges), so that a point is looked up in one cell per level and a moved box
-// touches a handful of cells: no rebuild and no rebalancing, whatever the
-// order of the edits. The cells cover a fixed area; boxes beyond it are kept
-// in its edge cells, still found, only less narrowly.
+// uniform grids whose cells double in size from one level to the next. A box,
+// grown by the area's reach, lives on the finest level whose cells are at
+// least half as large as it is, in every cell it meets there (3 × 3 at most,
+// unless clamped at the area's edges), so that a point is looked up in one
+// cell per level and a moved box touches a handful of cells: no rebuild and
+// no rebalancing, whatever the order of the edits. A rectangle within the
+// reach of a point (a press with its tolerance) is answered from the cell of
+// that point alone on each level: no box can be met twice. The cells cover a
+// fixed area; boxes beyond it are kept in its edge cells, still found, only
+// less narrowly.
 //
 // Each cell lists its ids in the order the owner gives (for the board, z
 // order), so that the highest box under a point that passes a test is found
 // by walking each cell from its top and stopping at the first pass, or at
 // the first id below the best so far: a press looks at a few boxes, however
-// many lie under it.
+// many lie under it. The owner's order is asked only when an id is stored
+// or moved in it; each stored id then gets a rank, a number rising with that
+// order, and the cells and searches compare ranks.
 
 export interface GridArea {
   x: number;
@@ -20,6 +25,11 @@ export interface GridArea {
   h: number;
   /** Side of the finest cells. */
   cell: number;
+  /**
+   * How far from its box a box is still listed: a rectangle less than
+   * twice as wide and high is read from one cell per level. 0 by default.
+   */
+  reach?: number;
 }
 
 /** Whether id a comes before id b (below it); a strict total order over the stored ids. */
@@ -41,6 +51,11 @@ const AT = 5;
 export class BoxGrid {
   private readonly ox: number;
   private readonly oy: number;
+  private readonly ow: number;
+  private readonly oh: number;
+  private readonly reach: number;
+  /** Widest rectangle read from one cell per level, kept below twice the reach for rounding. */
+  private readonly pointSpan: number;
   private readonly levels: Level[] = [];
   /** x0, y0, x1, y1 of each stored id. */
   private box = new Float64Array(0);
@@ -51,13 +66,18 @@ export class BoxGrid {
   /** Stored ids in no order, and each one's place there (-1: not stored). */
   private live: number[] = [];
   private pos = new Int32Array(0);
+  /** Stored ids in the owner's order, and per id a rank that rises along it. */
+  private readonly order: number[] = [];
+  private rank = new Float64Array(0);
   // Union of the boxes stored since the last clear: a search outside it ends at once.
   private ex0 = Infinity;
   private ey0 = Infinity;
   private ex1 = -Infinity;
   private ey1 = -Infinity;
-  // Cell ranges of one search, per level.
-  private readonly range: Int32Array;
+  /** Levels that hold ids. */
+  private readonly active: number[] = [];
+  /** Set by `collect`. */
+  private many = false;
   // The lists of the cells a search reads: those of a search from inside a
   // `top` test stand above the outer one's, from `listsTop`.
   private readonly lists: number[][] = [];
@@ -74,6 +94,11 @@ export class BoxGrid {
   ) {
     this.ox = area.x;
     this.oy = area.y;
+    this.ow = area.w;
+    this.oh = area.h;
+    const reach = area.reach ?? 0;
+    this.reach = reach > 0 && reach < Infinity ? reach : 0;
+    this.pointSpan = this.reach > 0 ? 2 * this.reach - 1e-6 : 0;
     const cell = area.cell > 0 ? area.cell : 1;
     const span = Math.max(area.w, area.h, cell);
     for (let size = cell; ; size *= 2) {
@@ -82,7 +107,6 @@ export class BoxGrid {
       this.levels.push({ size, inv: 1 / size, nx, ny, cells: null, count: 0 });
       if (size >= span) break;
     }
-    this.range = new Int32Array(this.levels.length * 4);
   }
 
   /** Boxes stored (empty ones and those with a coordinate that is not a number are not). */
@@ -98,12 +122,14 @@ export class BoxGrid {
       this.delete(id);
       return;
     }
-    const lv = this.levelOf(x1 - x0, y1 - y0);
+    const fresh = this.pos[id] === -1;
+    const m = this.reach;
+    const lv = this.levelOf(x1 - x0 + 2 * m, y1 - y0 + 2 * m);
     const L = this.levels[lv]!;
-    const ix0 = this.cellX(L, x0);
-    const iy0 = this.cellY(L, y0);
-    const ix1 = this.cellX(L, x1);
-    const iy1 = this.cellY(L, y1);
+    const ix0 = this.cellX(L, x0 - m);
+    const iy0 = this.cellY(L, y0 - m);
+    const ix1 = this.cellX(L, x1 + m);
+    const iy1 = this.cellY(L, y1 + m);
     const b = this.box;
     const j = id * 4;
     b[j] = x0;
@@ -124,17 +150,20 @@ export class BoxGrid {
     at[a + 2] = iy0;
     at[a + 3] = ix1;
     at[a + 4] = iy1;
-    this.link(id);
-    if (this.pos[id] === -1) {
+    if (fresh) {
+      this.place(id);
       this.pos[id] = this.live.length;
       this.live.push(id);
     }
+    this.link(id);
   }
 
   /** The order of id changed: its place in its cells is found again. */
   reorder(id: number): void {
     if (id < 0 || id >= this.pos.length || this.pos[id] === -1) return;
     this.unlink(id);
+    this.unplace(id);
+    this.place(id);
     this.link(id);
   }
 
@@ -142,6 +171,7 @@ export class BoxGrid {
   delete(id: number): void {
     if (id < 0 || id >= this.pos.length || this.pos[id] === -1) return;
     this.unlink(id);
+    this.unplace(id);
     this.at[id * AT] = -1;
     const p = this.pos[id]!;
     const last = this.live.pop()!;
@@ -157,7 +187,9 @@ export class BoxGrid {
       L.cells = null;
       L.count = 0;
     }
+    this.active.length = 0;
     this.live.length = 0;
+    this.order.length = 0;
     this.pos.fill(-1);
     this.at.fill(-1);
     this.ex0 = this.ey0 = Infinity;
@@ -175,10 +207,10 @@ export class BoxGrid {
    * how many. A rectangle with a coordinate that is not a number meets nothing.
    */
   search(x0: number, y0: number, x1: number, y1: number, out: number[]): number {
-    const mark = this.ranges(x0, y0, x1, y1);
-    if (mark < 0) return mark === NONE ? 0 : this.scan(x0, y0, x1, y1, out);
+    const to = this.collect(x0, y0, x1, y1, this.listsTop);
+    if (to < 0) return to === NONE ? 0 : this.scan(x0, y0, x1, y1, out);
+    const mark = this.many ? this.nextMark() : 0;
     const lists = this.lists;
-    const to = this.gather(this.listsTop);
     let k = 0;
     for (let c = this.listsTop; c < to; c++) {
       const list = lists[c]!;
@@ -196,22 +228,27 @@ export class BoxGrid {
    * an id below one it passed.
    */
   top(x0: number, y0: number, x1: number, y1: number, test: (id: number) => boolean): number {
-    const mark = this.ranges(x0, y0, x1, y1);
-    if (mark < 0) return mark === NONE ? -1 : this.scanTop(x0, y0, x1, y1, test);
-    const { lists, before } = this;
     const from = this.listsTop;
-    const to = (this.listsTop = this.gather(from));
+    const to = this.collect(x0, y0, x1, y1, from);
+    if (to < 0) return to === NONE ? -1 : this.scanTop(x0, y0, x1, y1, test);
+    const mark = this.many ? this.nextMark() : 0;
+    const { lists, rank } = this;
+    // A search from inside `test` gathers its lists above these.
+    this.listsTop = to;
     let best = -1;
+    let bestRank = -Infinity;
     try {
       for (let c = from; c < to; c++) {
         const list = lists[c]!;
         // From the top of the cell down to the first pass, or to the best so far.
         for (let i = list.length - 1; i >= 0; i--) {
           const id = list[i]!;
-          if (best >= 0 && !before(best, id)) break;
+          const r = rank[id]!;
+          if (r <= bestRank) break;
           if (!this.meets(id, x0, y0, x1, y1) || !this.first(id, mark)) continue;
           if (test(id)) {
             best = id;
+            bestRank = r;
             break;
           }
         }
@@ -222,24 +259,69 @@ export class BoxGrid {
     return best;
   }
 
-  /** The lists of the cells in `range` that hold ids, level by level, into `lists` from `n`; where they end. */
-  private gather(n: number): number {
-    const { levels, range, lists } = this;
-    for (let l = 0, r = 0; l < levels.length; l++, r += 4) {
-      const L = levels[l]!;
-      if (L.count === 0) continue;
+  /**
+   * Into `lists` from `n`, the lists of the cells the rectangle meets on
+   * every level that holds ids; where they end. NONE when nothing can meet
+   * it, ALL when reading every box costs less than the cells. After it,
+   * `many` tells whether some level had more than one cell to read, so that
+   * a box may be met twice.
+   */
+  private collect(x0: number, y0: number, x1: number, y1: number, n: number): number {
+    if (!(x0 <= x1 && y0 <= y1)) return NONE;
+    if (!(x0 <= this.ex1 && this.ex0 <= x1 && y0 <= this.ey1 && this.ey0 <= y1)) return NONE;
+    const { levels, active, lists } = this;
+    const limit = this.live.length;
+    const cx = (x0 + x1) / 2 - this.ox;
+    const cy = (y0 + y1) / 2 - this.oy;
+    // Within the reach of its centre, which lies in the area: every box it
+    // meets is listed in the centre's cell, and each box is on one level.
+    if (x1 - x0 <= this.pointSpan && y1 - y0 <= this.pointSpan && cx >= 0 && cx < this.ow && cy >= 0 && cy < this.oh) {
+      for (let a = 0; a < active.length; a++) {
+        const L = levels[active[a]!]!;
+        const fx = cx * L.inv;
+        const fy = cy * L.inv;
+        const list = L.cells![(fy < L.ny ? fy | 0 : L.ny - 1) * L.nx + (fx < L.nx ? fx | 0 : L.nx - 1)];
+        if (list) lists[n++] = list;
+      }
+      this.many = false;
+      return n;
+    }
+    // The same offsets as cellX and cellY take.
+    const ax = x0 - this.ox;
+    const ay = y0 - this.oy;
+    const bx = x1 - this.ox;
+    const by = y1 - this.oy;
+    let cells = 0;
+    let many = false;
+    for (let a = 0; a < active.length; a++) {
+      const L = levels[active[a]!]!;
+      const { inv, nx } = L;
+      const mx = nx - 1;
+      const my = L.ny - 1;
+      const ix0 = clamped(ax * inv, mx);
+      const iy0 = clamped(ay * inv, my);
+      const ix1 = clamped(bx * inv, mx);
+      const iy1 = clamped(by * inv, my);
       const all = L.cells!;
-      const nx = L.nx;
-      const ix0 = range[r]!;
-      const ix1 = range[r + 2]!;
-      const iy1 = range[r + 3]!;
-      for (let iy = range[r + 1]!; iy <= iy1; iy++) {
+      // Mostly one cell: a press is small beside the cells.
+      if (ix0 === ix1 && iy0 === iy1) {
+        cells++;
+        const list = all[iy0 * nx + ix0];
+        if (list) lists[n++] = list;
+        continue;
+      }
+      many = true;
+      cells += (ix1 - ix0 + 1) * (iy1 - iy0 + 1);
+      if (cells > limit) return ALL;
+      for (let iy = iy0; iy <= iy1; iy++) {
         for (let ix = ix0; ix <= ix1; ix++) {
           const list = all[iy * nx + ix];
           if (list) lists[n++] = list;
         }
       }
     }
+    if (cells > limit) return ALL;
+    this.many = many;
     return n;
   }
 
@@ -258,35 +340,8 @@ export class BoxGrid {
     return true;
   }
 
-  /**
-   * The cell ranges of the rectangle per level into `range`; the mark of
-   * this search (0 when no level has more than one cell to read, so no box
-   * can be met twice), NONE when nothing can meet it, ALL when reading
-   * every box costs less than the cells.
-   */
-  private ranges(x0: number, y0: number, x1: number, y1: number): number {
-    if (!(x0 <= x1 && y0 <= y1)) return NONE;
-    if (!(x0 <= this.ex1 && this.ex0 <= x1 && y0 <= this.ey1 && this.ey0 <= y1)) return NONE;
-    const { levels, range } = this;
-    let cells = 0;
-    let many = false;
-    for (let l = 0, r = 0; l < levels.length; l++, r += 4) {
-      const L = levels[l]!;
-      if (L.count === 0) continue;
-      const ix0 = this.cellX(L, x0);
-      const iy0 = this.cellY(L, y0);
-      const ix1 = this.cellX(L, x1);
-      const iy1 = this.cellY(L, y1);
-      range[r] = ix0;
-      range[r + 1] = iy0;
-      range[r + 2] = ix1;
-      range[r + 3] = iy1;
-      const n = (ix1 - ix0 + 1) * (iy1 - iy0 + 1);
-      cells += n;
-      if (n > 1) many = true;
-    }
-    if (cells > this.live.length) return ALL;
-    if (!many) return 0;
+  /** A mark no box holds yet. */
+  private nextMark(): number {
     let mark = (this.mark = (this.mark + 1) >>> 0);
     // After 2^32 searches the marks start over.
     if (mark === 0) {
@@ -307,13 +362,18 @@ export class BoxGrid {
   }
 
   private scanTop(x0: number, y0: number, x1: number, y1: number, test: (id: number) => boolean): number {
-    const { live, before } = this;
+    const { live, rank } = this;
     let best = -1;
+    let bestRank = -Infinity;
     for (let i = 0; i < live.length; i++) {
       const id = live[i]!;
       if (!this.meets(id, x0, y0, x1, y1)) continue;
-      if (best >= 0 && !before(best, id)) continue;
-      if (test(id)) best = id;
+      const r = rank[id]!;
+      if (r <= bestRank) continue;
+      if (test(id)) {
+        best = id;
+        bestRank = r;
+      }
     }
     return best;
   }
@@ -322,29 +382,29 @@ export class BoxGrid {
     const m = w > h ? w : h;
     const levels = this.levels;
     const top = levels.length - 1;
-    for (let l = 0; l < top; l++) if (m <= levels[l]!.size) return l;
+    for (let l = 0; l < top; l++) if (m <= 2 * levels[l]!.size) return l;
     return top;
   }
 
   // Floor of the offset in cells, clamped to the level: monotonic in v, so
   // that two ranges that meet always share a cell. Infinities clamp too.
   private cellX(L: Level, v: number): number {
-    const i = Math.floor((v - this.ox) * L.inv);
-    return i < 0 ? 0 : i >= L.nx ? L.nx - 1 : i;
+    return clamped((v - this.ox) * L.inv, L.nx - 1);
   }
 
   private cellY(L: Level, v: number): number {
-    const i = Math.floor((v - this.oy) * L.inv);
-    return i < 0 ? 0 : i >= L.ny ? L.ny - 1 : i;
+    return clamped((v - this.oy) * L.inv, L.ny - 1);
   }
 
   /** Into the cells of its range, each in order. */
   private link(id: number): void {
     const at = this.at;
     const a = id * AT;
-    const L = this.levels[at[a]!]!;
+    const lv = at[a]!;
+    const L = this.levels[lv]!;
     const cells = (L.cells ??= newCells(L.nx * L.ny));
-    const before = this.before;
+    const rank = this.rank;
+    const r = rank[id]!;
     for (let iy = at[a + 2]!; iy <= at[a + 4]!; iy++) {
       for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) {
         const c = iy * L.nx + ix;
@@ -355,7 +415,7 @@ export class BoxGrid {
         }
         // Mostly a new top: appended.
         const n = list.length;
-        if (!before(id, list[n - 1]!)) {
+        if (r > rank[list[n - 1]!]!) {
           list.push(id);
           continue;
         }
@@ -364,13 +424,59 @@ export class BoxGrid {
         let hi = n - 1;
         while (lo < hi) {
           const mid = (lo + hi) >>> 1;
-          if (before(id, list[mid]!)) hi = mid;
+          if (r < rank[list[mid]!]!) hi = mid;
           else lo = mid + 1;
         }
         list.splice(lo, 0, id);
       }
     }
-    L.count++;
+    if (L.count++ === 0) this.active.push(lv);
+  }
+
+  /** Into the owner's order, with a rank between those of its neighbours there. */
+  private place(id: number): void {
+    const { order, rank, before } = this;
+    const n = order.length;
+    // Mostly a new top.
+    if (n === 0 || before(order[n - 1]!, id)) {
+      rank[id] = n === 0 ? 0 : rank[order[n - 1]!]! + 1;
+      order.push(id);
+      return;
+    }
+    let lo = 0;
+    let hi = n - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (before(id, order[mid]!)) hi = mid;
+      else lo = mid + 1;
+    }
+    const above = rank[order[lo]!]!;
+    const below = lo === 0 ? above - 2 : rank[order[lo - 1]!]!;
+    const r = (below + above) / 2;
+    order.splice(lo, 0, id);
+    if (below < r && r < above) {
+      rank[id] = r;
+      return;
+    }
+    // No number left between the two: every rank afresh, in the same order,
+    // so that no cell's list needs sorting again.
+    for (let i = 0; i < order.length; i++) rank[order[i]!] = i;
+  }
+
+  /** Out of the owner's order, found by its rank. */
+  private unplace(id: number): void {
+    const { order, rank } = this;
+    const r = rank[id]!;
+    let lo = 0;
+    let hi = order.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (rank[order[mid]!]! < r) lo = mid + 1;
+      else hi = mid;
+    }
+    if (order[lo] !== id) return;
+    if (lo === order.length - 1) order.pop();
+    else order.splice(lo, 1);
   }
 
   /** Out of the cells it is in; its range and its place among the live ids are kept. */
@@ -392,7 +498,7 @@ export class BoxGrid {
         if (list.length === 0) cells[c] = null;
       }
     }
-    L.count--;
+    if (--L.count === 0) this.active.splice(this.active.indexOf(lv), 1);
   }
 
   /** Arrays long enough for id. */
@@ -409,11 +515,19 @@ export class BoxGrid {
     seen.set(this.seen);
     const pos = new Int32Array(cap).fill(-1);
     pos.set(this.pos);
+    const rank = new Float64Array(cap);
+    rank.set(this.rank);
+    this.rank = rank;
     this.box = box;
     this.at = at;
     this.seen = seen;
     this.pos = pos;
   }
+}
+
+/** Floor of f clamped to 0 … max; below 0 and beyond max no floor is taken, so truncating is the floor. */
+function clamped(f: number, max: number): number {
+  return f < 0 ? 0 : f >= max + 1 ? max : f | 0;
 }
 
 const NONE = -1;
