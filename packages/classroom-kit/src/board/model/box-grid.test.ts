@@ -114,6 +114,8 @@ describe('BoxGrid.search', () => {
         const q = queryOf(r);
         const got = searched(p.grid, q);
         if (JSON.stringify(got) !== JSON.stringify(wanted(p.boxes, q))) expect({ step, q, got }).toEqual({ step, q, got: wanted(p.boxes, q) });
+        // Never told that nothing is there when something is.
+        if (got.length > 0 && !p.grid.mayMeet(...q)) expect({ step, q, mayMeet: false }).toEqual({ step, q, mayMeet: true });
       }
       const stored = [...p.boxes.values()].filter((b) => b[0] <= b[2] && b[1] <= b[3]).length;
       expect(p.grid.size).toBe(stored);
@@ -163,18 +165,48 @@ describe('BoxGrid.search', () => {
     const grid = new BoxGrid(REACHING);
     grid.set(3, ...box);
     expect(searched(grid, q)).toEqual(want ? [3] : []);
+    if (want) expect(grid.mayMeet(...q)).toBe(true);
     expect(grid.top(...q, () => true)).toBe(want ? 3 : -1);
   });
 
-  it('tells a rectangle beyond the bounds of all boxes', () => {
-    const grid = new BoxGrid(AREA);
-    grid.set(1, 10, 10, 20, 20);
-    grid.set(2, 100, 50, 120, 60);
-    expect(grid.mayMeet(20, 60, 20, 60)).toBe(true);
-    expect(grid.mayMeet(121, 30, 130, 40)).toBe(false);
-    expect(grid.mayMeet(50, 0, 60, 9.9)).toBe(false);
-    grid.clear();
-    expect(grid.mayMeet(15, 15, 15, 15)).toBe(false);
+  it('tells a rectangle beyond the bounds of all boxes, and a point where no cell lists a box', () => {
+    for (const area of [AREA, REACHING]) {
+      const grid = new BoxGrid(area);
+      grid.set(1, 10, 10, 20, 20);
+      grid.set(2, 100, 50, 120, 60);
+      // Between the two, within their bounds: a rectangle may meet one, a point in empty cells does not.
+      expect(grid.mayMeet(20, 20, 100, 50)).toBe(true);
+      expect(grid.mayMeet(60, 35, 60, 35)).toBe(false);
+      expect(grid.mayMeet(20, 20, 20, 20)).toBe(true);
+      expect(grid.mayMeet(121, 30, 130, 40)).toBe(false);
+      expect(grid.mayMeet(50, 0, 60, 9.9)).toBe(false);
+      grid.delete(1);
+      expect(grid.mayMeet(15, 15, 15, 15)).toBe(false);
+      grid.clear();
+      expect(grid.mayMeet(110, 55, 110, 55)).toBe(false);
+    }
+  });
+
+  // One box of each size, so that every level is used, and presses all
+  // over the area: each one that meets the box is told so by mayMeet and
+  // finds it, from the cell of its centre alone.
+  it.each<[Box]>([[[33, 41, 35, 42]], [[12, 12, 37, 37]], [[50, 20, 110, 80]], [[70, 5, 170, 35]], [[10, 10, 150, 40]], [[20, 10, 170, 95]], [[-40, -30, 260, 60]], [[185, 85, 240, 140]]])('finds the box %j from every press that meets it', (box) => {
+    for (const [area, half] of [
+      [AREA, 0],
+      [REACHING, 3.9],
+    ] as const) {
+      const grid = new BoxGrid(area);
+      grid.set(3, ...box);
+      const wrong: unknown[] = [];
+      for (let x = -5; x <= 205; x += 2.5) {
+        for (let y = -5; y <= 105; y += 2.5) {
+          const q: Box = [x - half, y - half, x + half, y + half];
+          if (!meets(box, q)) continue;
+          if (!grid.mayMeet(...q) || grid.top(...q, () => true) !== 3) wrong.push([x, y, half]);
+        }
+      }
+      expect(wrong).toEqual([]);
+    }
   });
 
   it('gives a box met in several cells once', () => {

@@ -6,7 +6,9 @@
 // cell per level and a moved box touches a handful of cells: no rebuild and
 // no rebalancing, whatever the order of the edits. A rectangle within the
 // reach of a point (a press with its tolerance) is answered from the cell of
-// that point alone on each level: no box can be met twice. The cells cover a
+// that point alone on each level: no box can be met twice. Counts of listed
+// boxes per cell of one level tell a press on an empty part of the board
+// at once. The cells cover a
 // fixed area; boxes beyond it are kept in its edge cells, still found, only
 // less narrowly.
 //
@@ -74,8 +76,17 @@ export class BoxGrid {
   private ey0 = Infinity;
   private ex1 = -Infinity;
   private ey1 = -Infinity;
-  /** Levels that hold ids. */
+  /**
+   * Per cell of one level (OCC_LEVEL), how many boxes are listed in cells
+   * of any level that overlap it: a press where it is 0 meets no box, known
+   * from one number.
+   */
+  private readonly occLevel: number;
+  private readonly occ: Int32Array;
+  /** Levels that hold ids; for a press, of each one its cells and its 1 / size, columns and rows. */
   private readonly active: number[] = [];
+  private readonly activeCells: (number[] | null)[][] = [];
+  private activeDims = new Float64Array(0);
   /** Set by `collect`. */
   private many = false;
   // The lists of the cells a search reads: those of a search from inside a
@@ -101,12 +112,19 @@ export class BoxGrid {
     this.pointSpan = this.reach > 0 ? 2 * this.reach - 1e-6 : 0;
     const cell = area.cell > 0 ? area.cell : 1;
     const span = Math.max(area.w, area.h, cell);
-    for (let size = cell; ; size *= 2) {
+    // Each level's 1 / size is the finest one's over a power of 2: scaling
+    // by it is exact, so that a point's cell on a level is its finest cell
+    // shifted right by the level, whatever the cell size.
+    const inv0 = 1 / cell;
+    for (let size = cell, l = 0; ; size *= 2, l++) {
       const nx = Math.max(1, Math.ceil(area.w / size));
       const ny = Math.max(1, Math.ceil(area.h / size));
-      this.levels.push({ size, inv: 1 / size, nx, ny, cells: null, count: 0 });
+      this.levels.push({ size, inv: inv0 * 2 ** -l, nx, ny, cells: null, count: 0 });
       if (size >= span) break;
     }
+    this.occLevel = Math.min(OCC_LEVEL, this.levels.length - 1);
+    const O = this.levels[this.occLevel]!;
+    this.occ = new Int32Array(O.nx * O.ny);
   }
 
   /** Boxes stored (empty ones and those with a coordinate that is not a number are not). */
@@ -188,6 +206,8 @@ export class BoxGrid {
       L.count = 0;
     }
     this.active.length = 0;
+    this.activeChanged();
+    this.occ.fill(0);
     this.live.length = 0;
     this.order.length = 0;
     this.pos.fill(-1);
@@ -198,7 +218,16 @@ export class BoxGrid {
 
   /** False only when the rectangle misses every stored box, by their common bounds. */
   mayMeet(x0: number, y0: number, x1: number, y1: number): boolean {
-    return !(x0 > this.ex1 || this.ex0 > x1 || y0 > this.ey1 || this.ey0 > y1);
+    if (x0 > this.ex1 || this.ex0 > x1 || y0 > this.ey1 || this.ey0 > y1) return false;
+    const cx = (x0 + x1) / 2 - this.ox;
+    const cy = (y0 + y1) / 2 - this.oy;
+    // Within the reach of a point in the area: a box it meets is listed in
+    // the point's cell on its level, which is counted in the point's cell here.
+    if (!(x1 - x0 <= this.pointSpan && y1 - y0 <= this.pointSpan && cx >= 0 && cx < this.ow && cy >= 0 && cy < this.oh)) return true;
+    const O = this.levels[this.occLevel]!;
+    const fx = cx * O.inv;
+    const fy = cy * O.inv;
+    return this.occ[(fy < O.ny ? fy | 0 : O.ny - 1) * O.nx + (fx < O.nx ? fx | 0 : O.nx - 1)] !== 0;
   }
 
   /**
@@ -231,6 +260,8 @@ export class BoxGrid {
     const from = this.listsTop;
     const to = this.collect(x0, y0, x1, y1, from);
     if (to < 0) return to === NONE ? -1 : this.scanTop(x0, y0, x1, y1, test);
+    // No cell there holds a box: a press in an empty part of the board.
+    if (to === from) return -1;
     const mark = this.many ? this.nextMark() : 0;
     const { lists, rank } = this;
     // A search from inside `test` gathers its lists above these.
@@ -264,28 +295,35 @@ export class BoxGrid {
    * every level that holds ids; where they end. NONE when nothing can meet
    * it, ALL when reading every box costs less than the cells. After it,
    * `many` tells whether some level had more than one cell to read, so that
-   * a box may be met twice.
+   * a box may be met twice. Small, so that a press is answered without
+   * passing its numbers on through calls (each would box them).
    */
   private collect(x0: number, y0: number, x1: number, y1: number, n: number): number {
     if (!(x0 <= x1 && y0 <= y1)) return NONE;
     if (!(x0 <= this.ex1 && this.ex0 <= x1 && y0 <= this.ey1 && this.ey0 <= y1)) return NONE;
-    const { levels, active, lists } = this;
-    const limit = this.live.length;
     const cx = (x0 + x1) / 2 - this.ox;
     const cy = (y0 + y1) / 2 - this.oy;
     // Within the reach of its centre, which lies in the area: every box it
     // meets is listed in the centre's cell, and each box is on one level.
-    if (x1 - x0 <= this.pointSpan && y1 - y0 <= this.pointSpan && cx >= 0 && cx < this.ow && cy >= 0 && cy < this.oh) {
-      for (let a = 0; a < active.length; a++) {
-        const L = levels[active[a]!]!;
-        const fx = cx * L.inv;
-        const fy = cy * L.inv;
-        const list = L.cells![(fy < L.ny ? fy | 0 : L.ny - 1) * L.nx + (fx < L.nx ? fx | 0 : L.nx - 1)];
-        if (list) lists[n++] = list;
-      }
-      this.many = false;
-      return n;
+    if (!(x1 - x0 <= this.pointSpan && y1 - y0 <= this.pointSpan && cx >= 0 && cx < this.ow && cy >= 0 && cy < this.oh)) return this.collectRange(x0, y0, x1, y1, n);
+    const { activeCells, activeDims: dims, lists } = this;
+    for (let a = 0, d = 0; a < activeCells.length; a++, d += 3) {
+      const inv = dims[d]!;
+      const nx = dims[d + 1]!;
+      const ny = dims[d + 2]!;
+      const fx = cx * inv;
+      const fy = cy * inv;
+      const list = activeCells[a]![(fy < ny ? fy | 0 : ny - 1) * nx + (fx < nx ? fx | 0 : nx - 1)];
+      if (list) lists[n++] = list;
     }
+    this.many = false;
+    return n;
+  }
+
+  /** `collect` for a rectangle read from every cell it meets on each level. */
+  private collectRange(x0: number, y0: number, x1: number, y1: number, n: number): number {
+    const { levels, active, lists } = this;
+    const limit = this.live.length;
     // The same offsets as cellX and cellY take.
     const ax = x0 - this.ox;
     const ay = y0 - this.oy;
@@ -403,6 +441,7 @@ export class BoxGrid {
     const lv = at[a]!;
     const L = this.levels[lv]!;
     const cells = (L.cells ??= newCells(L.nx * L.ny));
+    this.occupy(id, 1);
     const rank = this.rank;
     const r = rank[id]!;
     for (let iy = at[a + 2]!; iy <= at[a + 4]!; iy++) {
@@ -430,7 +469,39 @@ export class BoxGrid {
         list.splice(lo, 0, id);
       }
     }
-    if (L.count++ === 0) this.active.push(lv);
+    if (L.count++ === 0) {
+      this.active.push(lv);
+      this.activeChanged();
+    }
+  }
+
+  /** Adds d to the counts of the cells of OCC_LEVEL that the cells id is listed in overlap. */
+  private occupy(id: number, d: number): void {
+    const at = this.at;
+    const a = id * AT;
+    const lv = at[a]!;
+    const L = this.levels[lv]!;
+    const O = this.levels[this.occLevel]!;
+    const k = this.occLevel;
+    const x0 = firstUnder(at[a + 1]!, lv, k);
+    const y0 = firstUnder(at[a + 2]!, lv, k);
+    const x1 = lastUnder(at[a + 3]!, lv, k, L.nx, O.nx);
+    const y1 = lastUnder(at[a + 4]!, lv, k, L.ny, O.ny);
+    const occ = this.occ;
+    for (let y = y0; y <= y1; y++) for (let x = x0, i = y * O.nx + x0; x <= x1; x++, i++) occ[i]! += d;
+  }
+
+  private activeChanged(): void {
+    const { active, levels, activeCells } = this;
+    activeCells.length = 0;
+    const dims = (this.activeDims = new Float64Array(active.length * 3));
+    active.forEach((l, a) => {
+      const L = levels[l]!;
+      activeCells.push(L.cells!);
+      dims[a * 3] = L.inv;
+      dims[a * 3 + 1] = L.nx;
+      dims[a * 3 + 2] = L.ny;
+    });
   }
 
   /** Into the owner's order, with a rank between those of its neighbours there. */
@@ -487,18 +558,31 @@ export class BoxGrid {
     if (lv < 0) return;
     const L = this.levels[lv]!;
     const cells = L.cells!;
+    this.occupy(id, -1);
+    const rank = this.rank;
+    const r = rank[id]!;
     for (let iy = at[a + 2]!; iy <= at[a + 4]!; iy++) {
       for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) {
         const c = iy * L.nx + ix;
         const list = cells[c]!;
-        const i = list.lastIndexOf(id);
-        if (i < 0) continue;
+        // Found by its rank: an old id lies far from the top of a long list.
+        let i = 0;
+        let hi = list.length - 1;
+        while (i < hi) {
+          const mid = (i + hi) >>> 1;
+          if (rank[list[mid]!]! < r) i = mid + 1;
+          else hi = mid;
+        }
+        if (list[i] !== id) continue;
         // The order is kept: removal shifts the ids above it down.
         list.splice(i, 1);
         if (list.length === 0) cells[c] = null;
       }
     }
-    if (--L.count === 0) this.active.splice(this.active.indexOf(lv), 1);
+    if (--L.count === 0) {
+      this.active.splice(this.active.indexOf(lv), 1);
+      this.activeChanged();
+    }
   }
 
   /** Arrays long enough for id. */
@@ -528,6 +612,21 @@ export class BoxGrid {
 /** Floor of f clamped to 0 … max; below 0 and beyond max no floor is taken, so truncating is the floor. */
 function clamped(f: number, max: number): number {
   return f < 0 ? 0 : f >= max + 1 ? max : f | 0;
+}
+
+// The level of the counts of listed boxes: cells of 4 × 4 finest ones.
+const OCC_LEVEL = 2;
+
+// Column (or row) c of level l as columns of level k: the first and the
+// last under it. An edge cell takes in what is clamped into it, up to the
+// edge (n: columns of level l, m: of level k).
+function firstUnder(c: number, l: number, k: number): number {
+  return l >= k ? c << (l - k) : c >> (k - l);
+}
+
+function lastUnder(c: number, l: number, k: number, n: number, m: number): number {
+  if (c === n - 1) return m - 1;
+  return Math.min(m - 1, l >= k ? ((c + 1) << (l - k)) - 1 : c >> (k - l));
 }
 
 const NONE = -1;

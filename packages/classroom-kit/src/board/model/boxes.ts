@@ -417,9 +417,16 @@ export function topSlot(k: KeptBoxes, x0: number, y0: number, x1: number, y1: nu
   const qx1 = x1 + s;
   const qy1 = y1 + s;
   const finite = s < Infinity;
+  // The grid rules out a rectangle beyond every box itself.
+  if (finite && k.n - k.holes > SCAN_MAX) return k.grid.top(qx0, qy0, qx1, qy1, test);
   // Beyond every box: nothing to ask about.
   if (finite && !k.grid.mayMeet(qx0, qy0, qx1, qy1)) return -1;
-  if (finite && k.n - k.holes > SCAN_MAX) return k.grid.top(qx0, qy0, qx1, qy1, test);
+  return scanTop(k, qx0, qy0, qx1, qy1, test);
+}
+
+// topSlot reading every slot, apart so that topSlot stays small enough to
+// be taken into its callers (a call boxes the numbers it is given).
+function scanTop(k: KeptBoxes, qx0: number, qy0: number, qx1: number, qy1: number, test: (slot: number) => boolean): number {
   const { box, of } = k;
   let best = -1;
   for (let i = k.n - 1, j = i * 4; i >= 0; i--, j -= 4) {

@@ -184,6 +184,10 @@ export function topAt(
   const t = tolerance ?? HIT_TOLERANCE;
   // A tolerance below 0 (or NaN) never widens a box; a polygon is still hit inside.
   const grow = t > 0 ? t : 0;
+  // Off every box, even grown by more than the slack topSlot adds: the
+  // common miss answered before anything is set up.
+  const s = (Math.abs(x) + Math.abs(y) + 2 * grow + 1) * 4e-9;
+  if (!k.grid.mayMeet(x - grow - s, y - grow - s, x + grow + s, y + grow + s)) return null;
   const own = !sharedBusy;
   const p = own ? shared : new Probe();
   sharedBusy = true;
