@@ -162,6 +162,10 @@ export class BoxGrid {
     const a = id * AT;
     // A move within the same cells leaves the lists alone.
     if (at[a] === lv && at[a + 1] === ix0 && at[a + 2] === iy0 && at[a + 3] === ix1 && at[a + 4] === iy1) return;
+    if (at[a] === lv) {
+      this.shift(id, ix0, iy0, ix1, iy1);
+      return;
+    }
     this.unlink(id);
     at[a] = lv;
     at[a + 1] = ix0;
@@ -445,34 +449,42 @@ export class BoxGrid {
     const rank = this.rank;
     const r = rank[id]!;
     for (let iy = at[a + 2]!; iy <= at[a + 4]!; iy++) {
-      for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) {
-        const c = iy * L.nx + ix;
-        const list = cells[c];
-        if (!list) {
-          cells[c] = [id];
-          continue;
-        }
-        // Mostly a new top: appended.
-        const n = list.length;
-        if (r > rank[list[n - 1]!]!) {
-          list.push(id);
-          continue;
-        }
-        // The first place whose id comes after it.
-        let lo = 0;
-        let hi = n - 1;
-        while (lo < hi) {
-          const mid = (lo + hi) >>> 1;
-          if (r < rank[list[mid]!]!) hi = mid;
-          else lo = mid + 1;
-        }
-        list.splice(lo, 0, id);
-      }
+      for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) enter(cells, iy * L.nx + ix, id, r, rank);
     }
     if (L.count++ === 0) {
       this.active.push(lv);
       this.activeChanged();
     }
+  }
+
+  /**
+   * From its cells to the range given on the same level: only the lists of
+   * the cells it leaves and of those it enters change (a small move mostly
+   * crosses one row or column of cells).
+   */
+  private shift(id: number, ix0: number, iy0: number, ix1: number, iy1: number): void {
+    const at = this.at;
+    const a = id * AT;
+    const L = this.levels[at[a]!]!;
+    const cells = L.cells!;
+    const { rank } = this;
+    const r = rank[id]!;
+    const ox0 = at[a + 1]!;
+    const oy0 = at[a + 2]!;
+    const ox1 = at[a + 3]!;
+    const oy1 = at[a + 4]!;
+    this.occupy(id, -1);
+    for (let iy = oy0; iy <= oy1; iy++) {
+      for (let ix = ox0; ix <= ox1; ix++) if (ix < ix0 || ix > ix1 || iy < iy0 || iy > iy1) leave(cells, iy * L.nx + ix, id, r, rank);
+    }
+    at[a + 1] = ix0;
+    at[a + 2] = iy0;
+    at[a + 3] = ix1;
+    at[a + 4] = iy1;
+    for (let iy = iy0; iy <= iy1; iy++) {
+      for (let ix = ix0; ix <= ix1; ix++) if (ix < ox0 || ix > ox1 || iy < oy0 || iy > oy1) enter(cells, iy * L.nx + ix, id, r, rank);
+    }
+    this.occupy(id, 1);
   }
 
   /** Adds d to the counts of the cells of OCC_LEVEL that the cells id is listed in overlap. */
@@ -562,22 +574,7 @@ export class BoxGrid {
     const rank = this.rank;
     const r = rank[id]!;
     for (let iy = at[a + 2]!; iy <= at[a + 4]!; iy++) {
-      for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) {
-        const c = iy * L.nx + ix;
-        const list = cells[c]!;
-        // Found by its rank: an old id lies far from the top of a long list.
-        let i = 0;
-        let hi = list.length - 1;
-        while (i < hi) {
-          const mid = (i + hi) >>> 1;
-          if (rank[list[mid]!]! < r) i = mid + 1;
-          else hi = mid;
-        }
-        if (list[i] !== id) continue;
-        // The order is kept: removal shifts the ids above it down.
-        list.splice(i, 1);
-        if (list.length === 0) cells[c] = null;
-      }
+      for (let ix = at[a + 1]!; ix <= at[a + 3]!; ix++) leave(cells, iy * L.nx + ix, id, r, rank);
     }
     if (--L.count === 0) {
       this.active.splice(this.active.indexOf(lv), 1);
@@ -631,6 +628,46 @@ function lastUnder(c: number, l: number, k: number, n: number, m: number): numbe
 
 const NONE = -1;
 const ALL = -2;
+
+/** Into the list of cell c at its place by rank r. */
+function enter(cells: (number[] | null)[], c: number, id: number, r: number, rank: Float64Array): void {
+  const list = cells[c];
+  if (!list) {
+    cells[c] = [id];
+    return;
+  }
+  // Mostly a new top: appended.
+  const n = list.length;
+  if (r > rank[list[n - 1]!]!) {
+    list.push(id);
+    return;
+  }
+  // The first place whose id comes after it.
+  let lo = 0;
+  let hi = n - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (r < rank[list[mid]!]!) hi = mid;
+    else lo = mid + 1;
+  }
+  list.splice(lo, 0, id);
+}
+
+/** Out of the list of cell c, found by its rank r: an old id lies far from the top of a long list. */
+function leave(cells: (number[] | null)[], c: number, id: number, r: number, rank: Float64Array): void {
+  const list = cells[c]!;
+  let i = 0;
+  let hi = list.length - 1;
+  while (i < hi) {
+    const mid = (i + hi) >>> 1;
+    if (rank[list[mid]!]! < r) i = mid + 1;
+    else hi = mid;
+  }
+  if (list[i] !== id) return;
+  // The order is kept: removal shifts the ids above it down.
+  list.splice(i, 1);
+  if (list.length === 0) cells[c] = null;
+}
 
 function newCells(n: number): (number[] | null)[] {
   // Pushed, not `new Array(n)`: a long array made with holes is slow to read.
