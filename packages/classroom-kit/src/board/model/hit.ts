@@ -59,7 +59,8 @@ const strokeOf = (o: Shape): number => o.props.size || 4;
 /**
  * Whether (x, y) hits the object. Lines and strokes within half their width
  * plus the tolerance; polygons near an edge or inside; boxed types anywhere
- * in their box, hollow or not. A change here is a change of `hitBox` too.
+ * in their box, hollow or not. A change here is a change of `hitBox` and
+ * `formOf` (kept boxes) too.
  */
 export function hits(o: Shape, x: number, y: number, tolerance = HIT_TOLERANCE): boolean {
   switch (o.type) {
