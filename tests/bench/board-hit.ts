@@ -3,7 +3,8 @@
 // the exact scan of every object in the same run; the same hit test from
 // 1,000 to 100,000 objects against an R-tree (rbush, bulk-loaded with the
 // same boxes and followed by the same exact tests) and against reading
-// every kept box; and the layout of the largest text box.
+// every kept box, at random points, in a clearing among the objects and
+// off the page; and the layout of the largest text box.
 // Run: npx tsx tests/bench/board-hit.ts
 
 import RBush from 'rbush';
