@@ -3,7 +3,8 @@
 // the exact scan of every object in the same run; the same hit test from
 // 1,000 to 100,000 objects against an R-tree (rbush, bulk-loaded with the
 // same boxes and followed by the same exact tests) and against reading
-// every kept box; and the layout of the largest text box.
+// every kept box, at random points, in a clearing among the objects and
+// off the page; and the layout of the largest text box.
 // Run: npx tsx tests/bench/board-hit.ts
 
 import RBush from 'rbush';
@@ -39,9 +40,19 @@ const rnd = (): number => {
   return seed / 2147483648;
 };
 
+// A clearing in the middle of the page that no object reaches, for presses
+// that miss among the objects; each object's anchor stays clear of it by
+// the largest extent of its kind.
+const CLEARING = { x0: 600, y0: 300, x1: 1000, y1: 600 };
+const nearClearing = (x: number, y: number) => x + 280 > CLEARING.x0 && x - 40 < CLEARING.x1 && y + 140 > CLEARING.y0 && y - 60 < CLEARING.y1;
+
 function objectAt(i: number): BObject {
-  const x = rnd() * 1500;
-  const y = rnd() * 820;
+  let x: number;
+  let y: number;
+  do {
+    x = rnd() * 1500;
+    y = rnd() * 820;
+  } while (nearClearing(x, y));
   const w = 20 + rnd() * 80;
   const h = 20 + rnd() * 60;
   const kind = i % 8;
@@ -174,6 +185,8 @@ function treeTopAt(tree: RBush<Item>, p: PageState, x: number, y: number, t = HI
 }
 
 const COUNTS = [1_000, 5_000, 20_000, 100_000];
+// Within the clearing, away from its edges.
+const clearingPoint = () => ({ x: CLEARING.x0 + 50 + rnd() * (CLEARING.x1 - CLEARING.x0 - 100), y: CLEARING.y0 + 50 + rnd() * (CLEARING.y1 - CLEARING.y0 - 100) });
 const ROUNDS = 5;
 const span = (v: number[]): string => `${Math.min(...v).toFixed(2)}–${Math.max(...v).toFixed(2)}`;
 const spanMs = (v: number[]): string => `${formatMs(Math.min(...v))}–${formatMs(Math.max(...v))}`;
@@ -182,6 +195,7 @@ const spanMs = (v: number[]): string => `${formatMs(Math.min(...v))}–${formatM
 // what it gives; "R-tree search": the search alone, which does not answer
 // the question. Medians per round, min–max over the rounds.
 console.log('\ntopAt against an R-tree and the plain scan of kept boxes (min–max over rounds of the medians; ratio < 1: ours faster)');
+console.log('press: random points across the page; clear: misses in a clearing among the objects; off: a miss off the page');
 console.log('objects  case   ours              R-tree + tests    R-tree search     plain scan        ours/R-tree  ours/search  ours/scan');
 for (const n of COUNTS) {
   seed = 11;
@@ -189,13 +203,16 @@ for (const n of COUNTS) {
   topAt(p, miss.x, miss.y);
   const tree = treeOf(p);
   const points = Array.from({ length: 256 }, () => ({ x: rnd() * 1600, y: rnd() * 900 }));
-  for (const q of [miss, ...points]) {
+  const clear = Array.from({ length: 256 }, clearingPoint);
+  for (const q of [miss, ...points, ...clear]) {
     const want = topAtScan(p, q.x, q.y)?.id;
     if (topAt(p, q.x, q.y)?.id !== want || treeTopAt(tree, p, q.x, q.y)?.id !== want) throw new Error(`answers differ at ${q.x}, ${q.y} (${n} objects)`);
   }
+  if (clear.some((q) => topAtScan(p, q.x, q.y))) throw new Error(`an object reaches the clearing (${n} objects)`);
   for (const [what, at] of [
     ['press', (c: number) => points[c % points.length]!],
-    ['miss', () => miss],
+    ['clear', (c: number) => clear[c % clear.length]!],
+    ['off', () => miss],
   ] as const) {
     const rows: number[][] = [[], [], [], []];
     for (let r = 0; r < ROUNDS; r++) {

@@ -142,6 +142,116 @@ TEST(PenPiece, PiecesOfAStrokeKeepTheWholeStrokesBytes) {
   }
 }
 
+// The bytes as placing each piece point by every segment within reach of
+// it: what the quicker placing must give.
+std::vector<std::uint8_t> piece_ink_by_reach(const std::vector<float>& whole, const std::vector<std::uint8_t>& ink,
+                                             const std::vector<float>& piece) {
+  std::size_t n = whole.size() / 2, m = piece.size() / 2;
+  std::vector<std::uint8_t> out(m);
+  std::vector<double> f = bc::read_factors(ink, n);
+  if (n < 2) {
+    std::fill(out.begin(), out.end(), bc::factor_byte(n == 1 ? f[0] : 1.0));
+    return out;
+  }
+  std::size_t prev = 0;
+  for (std::size_t q = 0; q < m; ++q) {
+    double px = piece[2 * q], py = piece[2 * q + 1];
+    double best = INFINITY, best_t = 0;
+    std::size_t best_j = prev == 0 ? 0 : prev - 1;
+    for (std::size_t j = best_j; j + 1 < n; ++j) {
+      double ax = whole[2 * j], ay = whole[2 * j + 1];
+      double dx = static_cast<double>(whole[2 * j + 2]) - ax, dy = static_cast<double>(whole[2 * j + 3]) - ay;
+      double len2 = dx * dx + dy * dy;
+      double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+      double ex = ax + dx * t - px, ey = ay + dy * t - py;
+      double d = std::sqrt(ex * ex + ey * ey);
+      if (d < best - 1e-9) {
+        best = d;
+        best_t = t;
+        best_j = j;
+      } else if (d > best + 64) {
+        break;
+      }
+    }
+    prev = best_j;
+    out[q] = bc::factor_byte(f[best_j] + (f[best_j + 1] - f[best_j]) * best_t);
+  }
+  return out;
+}
+
+// Back and forth over a 40 × 40 square, as when shading: every point lies
+// within reach of the whole stroke.
+std::vector<float> scribble(std::mt19937& rng, int n) {
+  std::uniform_real_distribution<double> u(0, 40);
+  std::vector<float> p;
+  for (int i = 0; i < n; ++i) {
+    p.push_back(static_cast<float>(200 + u(rng)));
+    p.push_back(static_cast<float>(300 + (i % 2 ? 40 : 0) + u(rng) * 0.1));
+  }
+  return p;
+}
+
+// A run of the stroke's points from `from` to `to`, its ends cut partway
+// along the segments before and after, as the eraser cuts.
+std::vector<float> cut(const std::vector<float>& whole, std::size_t from, std::size_t to, double t0, double t1) {
+  auto at = [&](std::size_t i, double t) {
+    return std::pair<float, float>{static_cast<float>(whole[2 * i] + (whole[2 * i + 2] - whole[2 * i]) * t),
+                                   static_cast<float>(whole[2 * i + 1] + (whole[2 * i + 3] - whole[2 * i + 1]) * t)};
+  };
+  std::vector<float> p;
+  auto [sx, sy] = at(from - 1, t0);
+  p.insert(p.end(), {sx, sy});
+  p.insert(p.end(), whole.begin() + static_cast<std::ptrdiff_t>(2 * from), whole.begin() + static_cast<std::ptrdiff_t>(2 * to));
+  auto [ex, ey] = at(to - 1, t1);
+  p.insert(p.end(), {ex, ey});
+  return p;
+}
+
+TEST(PenPiece, PlacesEveryPointAsBySegmentsWithinReach) {
+  std::mt19937 rng(11);
+  std::normal_distribution<double> jitter(0, 3);
+  for (int round = 0; round < 40; ++round) {
+    int n = 20 + round * 37;
+    std::vector<float> whole = round % 2 ? scribble(rng, n) : wiggle(rng, n);
+    // Repeated points: segments of no length.
+    if (round % 5 == 0) whole.insert(whole.begin() + 20, whole.begin() + 18, whole.begin() + 20);
+    std::size_t count = whole.size() / 2;
+    std::vector<double> ts(count);
+    for (std::size_t i = 0; i < count; ++i) ts[i] = 4.0 * static_cast<double>(i) + (i % 3);
+    std::vector<std::uint8_t> ink = bc::pen_ink(whole, ts, true);
+    std::size_t from = 1 + count / 5, to = count - count / 7;
+    std::vector<std::vector<float>> pieces = {
+        std::vector<float>(whole.begin() + static_cast<std::ptrdiff_t>(2 * from), whole.begin() + static_cast<std::ptrdiff_t>(2 * to)),
+        cut(whole, from, to, 0.3, 0.6),
+        cut(whole, 1, count - 1, 0.999, 0.001),
+    };
+    // Points off the stroke, near it.
+    std::vector<float> near = pieces[0];
+    for (float& v : near) v = static_cast<float>(v + jitter(rng));
+    pieces.push_back(near);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      EXPECT_EQ(bc::piece_ink(whole, ink, pieces[k]), piece_ink_by_reach(whole, ink, pieces[k])) << "round " << round << ", piece " << k;
+    }
+  }
+}
+
+TEST(PenPiece, ReadsSegmentsInProportionToTheStrokeAndThePiece) {
+  // Shading: the whole stroke is within reach of every one of its points,
+  // which once made each piece point measure most of the stroke.
+  std::mt19937 rng(3);
+  for (int n : {500, 1000, 2000, 4000}) {
+    std::vector<float> whole = scribble(rng, n);
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(n), 128);
+    std::size_t from = static_cast<std::size_t>(n) / 4, to = 3 * static_cast<std::size_t>(n) / 4;
+    std::vector<float> piece = cut(whole, from, to, 0.5, 0.5);
+    std::size_t m = piece.size() / 2, read = 0;
+    bc::piece_ink(whole, ink, piece, &read);
+    // A few segments per piece point, and two walks along the stroke for the cut ends.
+    EXPECT_LE(read, 3 * m + 2 * static_cast<std::size_t>(n)) << n << " points";
+    EXPECT_EQ(bc::piece_ink(whole, ink, piece), piece_ink_by_reach(whole, ink, piece)) << n << " points";
+  }
+}
+
 TEST(PenPiece, PointsBetweenStrokePointsTakeTheFactorBetween) {
   std::vector<float> whole = {0, 0, 10, 0, 20, 0};
   std::vector<std::uint8_t> ink = {0, 200, 100};

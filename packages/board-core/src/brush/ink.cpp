@@ -103,7 +103,9 @@ std::vector<double> read_factors(const std::vector<std::uint8_t>& ink, std::size
 }
 
 std::vector<std::uint8_t> piece_ink(const std::vector<float>& whole, const std::vector<std::uint8_t>& ink,
-                                    const std::vector<float>& piece) {
+                                    const std::vector<float>& piece, std::size_t* segments_read) {
+  std::size_t read = 0;
+  if (segments_read) *segments_read = 0;
   std::size_t n = whole.size() / 2, m = piece.size() / 2;
   std::vector<std::uint8_t> out(m);
   std::vector<double> f = read_factors(ink, n);
@@ -123,10 +125,16 @@ std::vector<std::uint8_t> piece_ink(const std::vector<float>& whole, const std::
       double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
       double ex = ax + dx * t - px, ey = ay + dy * t - py;
       double d = std::sqrt(ex * ex + ey * ey);
+      ++read;
       if (d < best - 1e-9) {
         best = d;
         best_t = t;
         best_j = j;
+        // Nothing farther on can come nearer by more than 1e-9: a point of
+        // the stroke itself (most of a piece) is placed at once, instead of
+        // after every segment within reach of it, which on a scribble is
+        // most of the stroke.
+        if (best <= 1e-9) break;
       } else if (d > best + 64) {
         break;
       }
@@ -134,6 +142,7 @@ std::vector<std::uint8_t> piece_ink(const std::vector<float>& whole, const std::
     prev = best_j;
     out[q] = factor_byte(f[best_j] + (f[best_j + 1] - f[best_j]) * best_t);
   }
+  if (segments_read) *segments_read = read;
   return out;
 }
 

@@ -19,8 +19,11 @@ std::vector<std::uint8_t> pen_ink(const std::vector<float>& points, const std::v
 std::vector<double> read_factors(const std::vector<std::uint8_t>& ink, std::size_t n);
 
 // PEN_PIECE: the bytes of a piece cut from a stroke whose bytes are known.
+// Each piece point takes the factor at its nearest place on the stroke,
+// looked for from the place of the point before; segments_read, when
+// given, counts the segments measured.
 std::vector<std::uint8_t> piece_ink(const std::vector<float>& whole, const std::vector<std::uint8_t>& ink,
-                                    const std::vector<float>& piece);
+                                    const std::vector<float>& piece, std::size_t* segments_read = nullptr);
 
 // The byte that stands for a width factor.
 std::uint8_t factor_byte(double factor);

@@ -10,10 +10,13 @@ type Box = readonly [number, number, number, number];
 
 // Cells of 10 from (0, 0): 20 × 10 finest cells, levels up to 320.
 const AREA: GridArea = { x: 0, y: 0, w: 200, h: 100, cell: 10 };
+// Boxes listed 4 beyond their edges: rectangles up to 8 wide and high (most
+// of queryOf's) are read from the cell of their centre.
+const REACHING: GridArea = { ...AREA, reach: 4 };
 
 /** The grid and, beside it, every box it was given, read in full for the answers. */
-function pair(order?: (a: number, b: number) => boolean) {
-  const grid = new BoxGrid(AREA, order);
+function pair(order?: (a: number, b: number) => boolean, area: GridArea = AREA) {
+  const grid = new BoxGrid(area, order);
   const boxes = new Map<number, Box>();
   return {
     grid,
@@ -82,9 +85,18 @@ function queryOf(r: () => number): Box {
 }
 
 describe('BoxGrid.search', () => {
-  it.each([1, 2, 3, 4, 5])('gives the boxes that meet the rectangle while boxes come, move and go (seed %i)', (seed) => {
+  it.each([
+    [1, AREA],
+    [2, AREA],
+    [3, AREA],
+    [4, AREA],
+    [5, AREA],
+    [6, REACHING],
+    [7, REACHING],
+    [8, REACHING],
+  ])('gives the boxes that meet the rectangle while boxes come, move and go (seed %i)', (seed, area) => {
     const r = rng(seed);
-    const p = pair();
+    const p = pair(undefined, area);
     for (let step = 0; step < 400; step++) {
       const roll = r();
       const id = Math.floor(r() * 120);
@@ -102,6 +114,8 @@ describe('BoxGrid.search', () => {
         const q = queryOf(r);
         const got = searched(p.grid, q);
         if (JSON.stringify(got) !== JSON.stringify(wanted(p.boxes, q))) expect({ step, q, got }).toEqual({ step, q, got: wanted(p.boxes, q) });
+        // Never told that nothing is there when something is.
+        if (got.length > 0 && !p.grid.mayMeet(...q)) expect({ step, q, mayMeet: false }).toEqual({ step, q, mayMeet: true });
       }
       const stored = [...p.boxes.values()].filter((b) => b[0] <= b[2] && b[1] <= b[3]).length;
       expect(p.grid.size).toBe(stored);
@@ -127,23 +141,72 @@ describe('BoxGrid.search', () => {
     ['an inverted query', [0, 0, 10, 10], [8, 8, 2, 2], false],
     ['an infinite query', [0, 0, 10, 10], [-Infinity, -Infinity, Infinity, Infinity], true],
   ])('%s', (_name, box, q, want) => {
-    const grid = new BoxGrid(AREA);
-    grid.set(7, ...box);
-    expect(searched(grid, q)).toEqual(want ? [7] : []);
-    // What meets a box is within the bounds of all boxes.
-    if (want) expect(grid.mayMeet(...q)).toBe(true);
-    expect(grid.top(...q, () => true)).toBe(want ? 7 : -1);
+    for (const area of [AREA, REACHING]) {
+      const grid = new BoxGrid(area);
+      grid.set(7, ...box);
+      expect(searched(grid, q)).toEqual(want ? [7] : []);
+      // What meets a box is within the bounds of all boxes.
+      if (want) expect(grid.mayMeet(...q)).toBe(true);
+      expect(grid.top(...q, () => true)).toBe(want ? 7 : -1);
+    }
   });
 
-  it('tells a rectangle beyond the bounds of all boxes', () => {
-    const grid = new BoxGrid(AREA);
-    grid.set(1, 10, 10, 20, 20);
-    grid.set(2, 100, 50, 120, 60);
-    expect(grid.mayMeet(20, 60, 20, 60)).toBe(true);
-    expect(grid.mayMeet(121, 30, 130, 40)).toBe(false);
-    expect(grid.mayMeet(50, 0, 60, 9.9)).toBe(false);
-    grid.clear();
-    expect(grid.mayMeet(15, 15, 15, 15)).toBe(false);
+  // With a reach, a small rectangle is read from the cell of its centre
+  // only: the boxes it meets must all be listed there, up to the reach.
+  it.each<[string, Box, Box, boolean]>([
+    ['a point just within the reach, in the next cell', [2, 2, 9, 9], [9, 9, 12.9, 12.9], true],
+    ['a rectangle touching a box from three cells off', [30, 30, 31, 31], [31, 31, 38.9, 38.9], true],
+    ['a rectangle as wide as it may be, touching the box', [0, 0, 5, 5], [5, 0, 12.999, 3], true],
+    ['a rectangle as wide as it may be, short of the box', [0, 0, 5, 5], [5.001, 0, 13, 3], false],
+    ['a box on a cell edge, from the other side', [19.5, 40, 20, 41], [20, 41, 27.9, 48.9], true],
+    ['near the far corner of the area', [190, 90, 199.99, 99.99], [199, 99, 199.999, 99.999], true],
+    ['a box beyond the area, from its edge cell', [210, 50, 220, 60], [198, 52, 199.9, 53], false],
+  ])('reaching: %s', (_name, box, q, want) => {
+    const grid = new BoxGrid(REACHING);
+    grid.set(3, ...box);
+    expect(searched(grid, q)).toEqual(want ? [3] : []);
+    if (want) expect(grid.mayMeet(...q)).toBe(true);
+    expect(grid.top(...q, () => true)).toBe(want ? 3 : -1);
+  });
+
+  it('tells a rectangle beyond the bounds of all boxes, and a point where no cell lists a box', () => {
+    for (const area of [AREA, REACHING]) {
+      const grid = new BoxGrid(area);
+      grid.set(1, 10, 10, 20, 20);
+      grid.set(2, 100, 50, 120, 60);
+      // Between the two, within their bounds: a rectangle may meet one, a point in empty cells does not.
+      expect(grid.mayMeet(20, 20, 100, 50)).toBe(true);
+      expect(grid.mayMeet(60, 35, 60, 35)).toBe(false);
+      expect(grid.mayMeet(20, 20, 20, 20)).toBe(true);
+      expect(grid.mayMeet(121, 30, 130, 40)).toBe(false);
+      expect(grid.mayMeet(50, 0, 60, 9.9)).toBe(false);
+      grid.delete(1);
+      expect(grid.mayMeet(15, 15, 15, 15)).toBe(false);
+      grid.clear();
+      expect(grid.mayMeet(110, 55, 110, 55)).toBe(false);
+    }
+  });
+
+  // One box of each size, so that every level is used, and presses all
+  // over the area: each one that meets the box is told so by mayMeet and
+  // finds it, from the cell of its centre alone.
+  it.each<[Box]>([[[33, 41, 35, 42]], [[12, 12, 37, 37]], [[50, 20, 110, 80]], [[70, 5, 170, 35]], [[10, 10, 150, 40]], [[20, 10, 170, 95]], [[-40, -30, 260, 60]], [[185, 85, 240, 140]]])('finds the box %j from every press that meets it', (box) => {
+    for (const [area, half] of [
+      [AREA, 0],
+      [REACHING, 3.9],
+    ] as const) {
+      const grid = new BoxGrid(area);
+      grid.set(3, ...box);
+      const wrong: unknown[] = [];
+      for (let x = -5; x <= 205; x += 2.5) {
+        for (let y = -5; y <= 105; y += 2.5) {
+          const q: Box = [x - half, y - half, x + half, y + half];
+          if (!meets(box, q)) continue;
+          if (!grid.mayMeet(...q) || grid.top(...q, () => true) !== 3) wrong.push([x, y, half]);
+        }
+      }
+      expect(wrong).toEqual([]);
+    }
   });
 
   it('gives a box met in several cells once', () => {
@@ -190,12 +253,19 @@ describe('BoxGrid.search', () => {
 });
 
 describe('BoxGrid.top', () => {
-  it.each([1, 2, 3, 4])('gives the highest box in the order that meets the rectangle and passes the test (seed %i)', (seed) => {
+  it.each([
+    [1, AREA],
+    [2, AREA],
+    [3, AREA],
+    [4, AREA],
+    [5, REACHING],
+    [6, REACHING],
+  ])('gives the highest box in the order that meets the rectangle and passes the test (seed %i)', (seed, area) => {
     const r = rng(seed);
     // The owner's order: a rank per id, changed by reorders.
     const rank = new Map<number, number>();
     const order = (a: number, b: number) => rank.get(a)! < rank.get(b)! || (rank.get(a) === rank.get(b) && a < b);
-    const p = pair(order);
+    const p = pair(order, area);
     let next = 0;
     const asked: number[] = [];
     for (let step = 0; step < 400; step++) {
@@ -237,6 +307,41 @@ describe('BoxGrid.top', () => {
         if (wrong.length > 0) expect({ step, q, wrong }).toEqual({ step, q, wrong: [] });
       }
     }
+  });
+
+  it.each<[string, (i: number) => number]>([
+    // Each new one just above the same one: the numbers between run out.
+    ['each just above the same one', (i) => 5 + 1 / (i + 2)],
+    ['each just below the same one', (i) => 6 - 1 / (i + 2)],
+    ['each below all', (i) => -i],
+    ['alternately at both ends', (i) => (i % 2 ? 1000 + i : -i)],
+  ])('keeps the order of boxes placed %s, and of those moved among them', (_name, key) => {
+    // Ids 0 to 9 in their own order, then 200 more placed among them.
+    const keys = new Map<number, number>();
+    const order = (a: number, b: number) => keys.get(a)! < keys.get(b)!;
+    const grid = new BoxGrid(AREA, order);
+    for (let i = 0; i < 10; i++) {
+      keys.set(i, i);
+      grid.set(i, 40, 40, 48, 48);
+    }
+    for (let i = 0; i < 200; i++) {
+      keys.set(10 + i, key(i));
+      grid.set(10 + i, 40, 40, 48, 48);
+      // Now and then one moved to the top, or taken off.
+      if (i % 17 === 0) {
+        keys.set(i, 2000 + i);
+        grid.reorder(i);
+      }
+      if (i % 23 === 0) grid.delete(10 + i - 1);
+    }
+    const ids = [...keys.keys()].filter((i) => grid.top(44, 44, 44, 44, (j) => j === i) === i);
+    const stored = ids.sort((a, b) => keys.get(a)! - keys.get(b)!);
+    // Passing any one at a time finds it; passing two finds the higher.
+    for (let k = 1; k < stored.length; k++) {
+      const [lo, hi] = [stored[k - 1]!, stored[k]!];
+      expect(grid.top(44, 44, 44, 44, (j) => j === lo || j === hi)).toBe(hi);
+    }
+    expect(stored.length).toBe(grid.size);
   });
 
   it('stops at the first box that passes, from the top of each cell', () => {

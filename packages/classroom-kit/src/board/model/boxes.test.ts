@@ -23,6 +23,9 @@ import {
   writesOf,
 } from '../model';
 import { rng } from './board-fixtures';
+import { keptBoxes } from './boxes';
+import { bounds, frameCorners, rotatedFrame } from './geometry';
+import { hits, keptHits } from './hit';
 
 afterEach(() => setMathMeasure(null));
 
@@ -318,5 +321,58 @@ describe('topAt once its boxes are made', () => {
     for (const i of [3, 10, 70]) add(page, square(`s${String(i).padStart(3, '0')}`, i * 60 + 20));
     applyToPage(page, ops.setProps('p', 's010', { points: [], box: { x: 1000, y: 0, w: 50, h: 50 } }), 'u');
     expectSameAlongRow(page, 4300);
+  });
+});
+
+// A boxed shape is tested from numbers kept with its box rather than laid
+// out at every press: on its very edges, a hair inside and outside them,
+// they must answer as `hits` does.
+describe('the kept test of a boxed shape', () => {
+  const edges = (o: BObject): [number, number][] => {
+    const b = bounds(o);
+    const f = rotatedFrame(o);
+    // The margin `hits` gives a turned frame.
+    const m = o.type === ObjectType.TEXT ? 2 : (o.props.size || 4) / 2 + 2;
+    const corners: [number, number][] = f
+      ? frameCorners({ ...f, w: f.w + 2 * m, h: f.h + 2 * m })
+      : [
+          [b.x, b.y],
+          [b.x + b.w, b.y],
+          [b.x + b.w, b.y + b.h],
+          [b.x, b.y + b.h],
+        ];
+    const out: [number, number][] = [];
+    for (const [x, y] of corners) {
+      for (const e of [-1e-9, 0, 1e-9]) out.push([x + e * Math.max(1, Math.abs(x)), y + e * Math.max(1, Math.abs(y))], [x + e, y], [x, y - e]);
+    }
+    // Mid-edges, where only one coordinate decides.
+    for (let i = 0; i < 4; i++) {
+      const [ax, ay] = corners[i]!;
+      const [bx, by] = corners[(i + 1) % 4]!;
+      out.push([(ax + bx) / 2, (ay + by) / 2]);
+    }
+    return out;
+  };
+  it.each<[string, ObjectType, BProps]>([
+    ['a rectangle', ObjectType.RECT, { points: [], box: { x: 10.1, y: 20.3, w: 33.7, h: 0.1 }, size: 3 }],
+    ['a rectangle drawn leftwards', ObjectType.RECT, { points: [], box: { x: 50, y: 20, w: -30.3, h: -7 } }],
+    ['a turned rectangle', ObjectType.RECT, { points: [], box: { x: 10, y: 20, w: 33.3, h: 14.1 }, size: 5, rotation: 3333 }],
+    ['an ellipse turned a half', ObjectType.ELLIPSE, { points: [], box: { x: 0.3, y: 0.7, w: 9, h: 90 }, rotation: 18000 }],
+    ['an image', ObjectType.IMAGE, { points: [], box: { x: -5, y: -5, w: 1e-3, h: 64 }, assetId: 'a' }],
+    ['a text', ObjectType.TEXT, { points: [100.25, 40.5], text: 'ab\ncdef', fontSize: 27 }],
+    ['a turned text', ObjectType.TEXT, { points: [100.25, 40.5], text: 'ab\ncdef', fontSize: 27, rotation: -4500 }],
+    ['a rectangle with a coordinate that is not a number', ObjectType.RECT, { points: [], box: { x: NaN, y: 0, w: 10, h: 10 } }],
+  ])('%s', (_name, type, props) => {
+    const o: BObject = { id: 'o', type, groupId: '', zKey: 'k', props };
+    const page = newPage();
+    applyToPage(page, ops.addObject('p', o), 'u');
+    // As the page holds it, after the op.
+    const held = page.objects.get('o')!;
+    const k = keptBoxes(page);
+    const slot = k.slotOf.get('o')!;
+    const differ = edges(held)
+      .flatMap(([x, y]) => [0, 6, Infinity].map((t) => ({ x, y, t, got: keptHits(k, slot, x, y, t), want: hits(held, x, y, t) })))
+      .filter((d) => d.got !== d.want);
+    expect(differ).toEqual([]);
   });
 });

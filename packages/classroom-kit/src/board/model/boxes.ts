@@ -45,8 +45,48 @@ export interface KeptBoxes {
   box: Float64Array;
   /** 1 where the tolerance widens the box, else 0: a factor, so that the scan does not branch on it. */
   grows: Float64Array;
+  /** How each slot's exact test is made (FORM_*), and the numbers it reads, FORM_SPAN per slot. */
+  form: Uint8Array;
+  forms: Float64Array;
   /** The slots' boxes by place, each cell in z order; holes and empty boxes are not in it. */
   grid: BoxGrid;
+}
+
+// The exact test of a boxed shape made from kept numbers, with the very
+// operations `hits` makes, rather than by laying the object out again at
+// every press. FORM_RECT: x0, y0, x1, y1 of `inRect` on its bounds;
+// FORM_FRAME: the centre of its turned frame, the cosine and sine of the
+// turn and its half sides with the margin, as `inFrame` reads them.
+// FORM_HITS: `hits` itself.
+export const FORM_HITS = 0;
+export const FORM_RECT = 1;
+export const FORM_FRAME = 2;
+export const FORM_SPAN = 6;
+
+interface Form {
+  kind: number;
+  v: readonly number[];
+}
+
+const BY_HITS: Form = { kind: FORM_HITS, v: [] };
+
+function formOf(o: BObject): Form {
+  switch (o.type) {
+    case ObjectType.RECT:
+    case ObjectType.ELLIPSE:
+    case ObjectType.IMAGE:
+    case ObjectType.TEXT: {
+      const f = rotatedFrame(o);
+      if (!f) {
+        const r = bounds(o);
+        return { kind: FORM_RECT, v: [r.x, r.y, r.x + r.w, r.y + r.h] };
+      }
+      const tol = o.type === ObjectType.TEXT ? 2 : (o.props.size || 4) / 2 + 2;
+      return { kind: FORM_FRAME, v: [f.cx, f.cy, Math.cos(f.rot), Math.sin(f.rot), f.w / 2 + tol, f.h / 2 + tol] };
+    }
+    default:
+      return BY_HITS;
+  }
 }
 
 function made(x0: number, y0: number, x1: number, y1: number, grows: boolean): HitBox {
@@ -123,11 +163,14 @@ const sameShape = (a: BObject, b: BObject): boolean => a.props === b.props && a.
 
 // The page and a margin where objects are dragged past its edges; boxes
 // farther out are still found, from the grid's edge cells. Cells of 16
-// units are about the size of a short word or a dot.
+// units are about the size of a short word or a dot. Boxes are listed 8
+// beyond their edges: a press with the usual tolerance (6) reads one cell
+// per level.
 const GRID_MARGIN = 400;
 const GRID_CELL = 16;
+const GRID_REACH = 8;
 
-const GRID_AREA = { x: -GRID_MARGIN, y: -GRID_MARGIN, w: BOARD_W + 2 * GRID_MARGIN, h: BOARD_H + 2 * GRID_MARGIN, cell: GRID_CELL };
+const GRID_AREA = { x: -GRID_MARGIN, y: -GRID_MARGIN, w: BOARD_W + 2 * GRID_MARGIN, h: BOARD_H + 2 * GRID_MARGIN, cell: GRID_CELL, reach: GRID_REACH };
 
 function emptyKept(objects: Map<string, BObject>, measure: MathMeasure | null, room: number): KeptBoxes {
   const cap = Math.max(16, room);
@@ -141,20 +184,44 @@ function emptyKept(objects: Map<string, BObject>, measure: MathMeasure | null, r
     slotOf: new Map(),
     box: new Float64Array(cap * 4),
     grows: new Float64Array(cap),
+    form: new Uint8Array(cap),
+    forms: new Float64Array(cap * FORM_SPAN),
     // Slots in the grid always hold an object.
     grid: new BoxGrid(GRID_AREA, (a, b) => byZ(k.of[a]!, k.of[b]!) < 0),
   };
   return k;
 }
 
-function setBox(k: KeptBoxes, slot: number, b: HitBox): void {
+function setForm(k: KeptBoxes, slot: number, f: Form): void {
+  k.form[slot] = f.kind;
+  k.forms.set(f.v, slot * FORM_SPAN);
+}
+
+/** The slot's box and form, not yet in the grid. */
+function keepBox(k: KeptBoxes, slot: number, b: HitBox, f: Form): void {
+  setForm(k, slot, f);
   const j = slot * 4;
   k.box[j] = b.x0;
   k.box[j + 1] = b.y0;
   k.box[j + 2] = b.x1;
   k.box[j + 3] = b.y1;
   k.grows[slot] = b.grows ? 1 : 0;
+}
+
+function setBox(k: KeptBoxes, slot: number, b: HitBox, f: Form = BY_HITS): void {
+  keepBox(k, slot, b, f);
   k.grid.set(slot, b.x0, b.y0, b.x1, b.y1);
+}
+
+// Every slot into an empty grid, from the bottom of the z order up: each
+// one lands on top of its cells, and no place is looked for. Slots mostly
+// are in z order already, which the sort takes in one pass.
+function gridAll(k: KeptBoxes): void {
+  const { of } = k;
+  const slots: number[] = [];
+  for (let i = 0; i < k.n; i++) if (of[i]) slots.push(i);
+  slots.sort((a, b) => byZ(of[a]!, of[b]!));
+  for (const i of slots) gridSlot(k, i);
 }
 
 // Kept with a slot's box, wherever the box is written.
@@ -170,8 +237,14 @@ function addSlot(k: KeptBoxes, o: BObject): number {
     box.set(k.box);
     const grows = new Float64Array(k.grows.length * 2);
     grows.set(k.grows);
+    const form = new Uint8Array(k.form.length * 2);
+    form.set(k.form);
+    const forms = new Float64Array(k.forms.length * 2);
+    forms.set(k.forms);
     k.box = box;
     k.grows = grows;
+    k.form = form;
+    k.forms = forms;
   }
   const slot = k.n++;
   k.of[slot] = o;
@@ -189,6 +262,8 @@ function pack(k: KeptBoxes): void {
       k.of[j] = o;
       k.box.copyWithin(j * 4, i * 4, i * 4 + 4);
       k.grows[j] = k.grows[i]!;
+      k.form[j] = k.form[i]!;
+      k.forms.copyWithin(j * FORM_SPAN, i * FORM_SPAN, i * FORM_SPAN + FORM_SPAN);
       k.slotOf.set(o.id, j);
     }
     j++;
@@ -198,7 +273,7 @@ function pack(k: KeptBoxes): void {
   k.holes = 0;
   // Most slots moved: the grid is made again rather than followed.
   k.grid.clear();
-  for (let i = 0; i < j; i++) gridSlot(k, i);
+  gridAll(k);
 }
 
 /** The boxes of the page's objects made afresh; boxes of unchanged objects are taken from old. */
@@ -218,11 +293,13 @@ function rebuilt(objects: Map<string, BObject>, measure: MathMeasure | null, old
       k.box[j + 2] = from[i + 2]!;
       k.box[j + 3] = from[i + 3]!;
       k.grows[slot] = reuse!.grows[s!]!;
-      gridSlot(k, slot);
+      k.form[slot] = reuse!.form[s!]!;
+      k.forms.set(reuse!.forms.subarray(s! * FORM_SPAN, s! * FORM_SPAN + FORM_SPAN), slot * FORM_SPAN);
     } else {
-      setBox(k, slot, hitBox(o));
+      keepBox(k, slot, hitBox(o), formOf(o));
     }
   }
+  gridAll(k);
   return k;
 }
 
@@ -264,11 +341,11 @@ export function setObject(page: PageState, o: BObject): void {
   if (!k) return;
   const slot = k.slotOf.get(o.id);
   if (slot === undefined) {
-    setBox(k, addSlot(k, o), hitBox(o));
+    setBox(k, addSlot(k, o), hitBox(o), formOf(o));
   } else {
     const was = k.of[slot]!;
     k.of[slot] = o;
-    if (!sameShape(was, o)) setBox(k, slot, hitBox(o));
+    if (!sameShape(was, o)) setBox(k, slot, hitBox(o), formOf(o));
     if (was.zKey !== o.zKey) k.grid.reorder(slot);
   }
   k.writes = writesOf(page.objects);
@@ -340,9 +417,16 @@ export function topSlot(k: KeptBoxes, x0: number, y0: number, x1: number, y1: nu
   const qx1 = x1 + s;
   const qy1 = y1 + s;
   const finite = s < Infinity;
+  // The grid rules out a rectangle beyond every box itself.
+  if (finite && k.n - k.holes > SCAN_MAX) return k.grid.top(qx0, qy0, qx1, qy1, test);
   // Beyond every box: nothing to ask about.
   if (finite && !k.grid.mayMeet(qx0, qy0, qx1, qy1)) return -1;
-  if (finite && k.n - k.holes > SCAN_MAX) return k.grid.top(qx0, qy0, qx1, qy1, test);
+  return scanTop(k, qx0, qy0, qx1, qy1, test);
+}
+
+// topSlot reading every slot, apart so that topSlot stays small enough to
+// be taken into its callers (a call boxes the numbers it is given).
+function scanTop(k: KeptBoxes, qx0: number, qy0: number, qx1: number, qy1: number, test: (slot: number) => boolean): number {
   const { box, of } = k;
   let best = -1;
   for (let i = k.n - 1, j = i * 4; i >= 0; i--, j -= 4) {

@@ -1,7 +1,7 @@
 // Point hit tests of selection and the eraser, in board units.
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import { keptBoxes, topSlot, type KeptBoxes } from './boxes';
+import { FORM_FRAME, FORM_RECT, FORM_SPAN, keptBoxes, topSlot, type KeptBoxes } from './boxes';
 import { bounds, inFrame, inRect, rotatedFrame, toFrame, type Shape } from './geometry';
 import type { BObject, PageState } from './types';
 import { HIGHLIGHT_PX } from './vocab';
@@ -59,7 +59,8 @@ const strokeOf = (o: Shape): number => o.props.size || 4;
 /**
  * Whether (x, y) hits the object. Lines and strokes within half their width
  * plus the tolerance; polygons near an edge or inside; boxed types anywhere
- * in their box, hollow or not. A change here is a change of `hitBox` too.
+ * in their box, hollow or not. A change here is a change of `hitBox` and
+ * `formOf` (kept boxes) too.
  */
 export function hits(o: Shape, x: number, y: number, tolerance = HIT_TOLERANCE): boolean {
   switch (o.type) {
@@ -125,6 +126,25 @@ function inGrownBox(k: KeptBoxes, i: number, x: number, y: number, grow: number)
   return !(x < box[j]! - d || x > box[j + 2]! + d || y < box[j + 1]! - d || y > box[j + 3]! + d);
 }
 
+/** `hits` for the object of slot i, from the numbers kept for its shape where there are some. */
+export function keptHits(k: KeptBoxes, i: number, x: number, y: number, tolerance: number): boolean {
+  const f = k.forms;
+  const j = i * FORM_SPAN;
+  switch (k.form[i]) {
+    case FORM_RECT:
+      return x >= f[j]! && x <= f[j + 2]! && y >= f[j + 1]! && y <= f[j + 3]!;
+    case FORM_FRAME: {
+      const dx = x - f[j]!;
+      const dy = y - f[j + 1]!;
+      const cos = f[j + 2]!;
+      const sin = f[j + 3]!;
+      return Math.abs(dx * cos + dy * sin) <= f[j + 4]! && Math.abs(-dx * sin + dy * cos) <= f[j + 5]!;
+    }
+    default:
+      return hits(k.of[i]!, x, y, tolerance);
+  }
+}
+
 // The exact test of a hit test, for the slots the grid gives. One is kept
 // for all hit tests (a fresh closure each time costs more than the whole
 // search at a miss); a hit test started from inside an accept callback
@@ -141,8 +161,7 @@ class Probe {
     const k = this.k!;
     const { x, y, grow } = this;
     if (!inGrownBox(k, i, x, y, grow)) return false;
-    const o = k.of[i]!;
-    return hits(o, x, y, this.t) && (!this.accept || this.accept(o));
+    return keptHits(k, i, x, y, this.t) && (!this.accept || this.accept(k.of[i]!));
   };
 }
 
@@ -166,6 +185,10 @@ export function topAt(
   const t = tolerance ?? HIT_TOLERANCE;
   // A tolerance below 0 (or NaN) never widens a box; a polygon is still hit inside.
   const grow = t > 0 ? t : 0;
+  // Off every box, even grown by more than the slack topSlot adds: the
+  // common miss answered before anything is set up.
+  const s = (Math.abs(x) + Math.abs(y) + 2 * grow + 1) * 4e-9;
+  if (!k.grid.mayMeet(x - grow - s, y - grow - s, x + grow + s, y + grow + s)) return null;
   const own = !sharedBusy;
   const p = own ? shared : new Probe();
   sharedBusy = true;
