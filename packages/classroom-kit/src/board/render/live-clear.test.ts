@@ -96,9 +96,15 @@ describe('stroke boxes', () => {
     expect(box).toEqual({ x0: Math.floor((100 - 7 - 50) * 1) - 2, y0: Math.floor((100 - 7 - 80) * 1) - 2, x1: Math.ceil((120 + 7 - 50) * 1) + 2, y1: Math.ceil((110 + 7 - 80) * 1) + 2 });
   });
 
-  it('are none for a stroke without points or with a non-finite point', () => {
+  it('are none for a stroke without points, with a non-finite point or size', () => {
     expect(strokeBox(stroke([]), { x: 0, y: 0, zoom: 1 }, 1)).toBeNull();
     expect(strokeBox(stroke([1, 2, NaN, 4]), { x: 0, y: 0, zoom: 1 }, 1)).toBeNull();
+    expect(strokeBox(stroke([1, 2], Infinity), { x: 0, y: 0, zoom: 1 }, 1)).toBeNull();
+  });
+
+  it('take a stroke without a size as drawn at size 4', () => {
+    const unsized: BObject = { ...stroke([100, 100]), props: { points: [100, 100], color: 'blue' } };
+    expect(strokeBox(unsized, { x: 0, y: 0, zoom: 1 }, 1)).toEqual(strokeBox(stroke([100, 100], 4), { x: 0, y: 0, zoom: 1 }, 1));
   });
 
   it('are cut to the canvas when they are joined', () => {

@@ -45,7 +45,9 @@ export function strokeBox(own: Drawable, view: View, scale: number): PxBox | nul
     if (y < y0) y0 = y;
     if (y > y1) y1 = y;
   }
-  const size = Number.isFinite(own.props.size) ? Math.max(0, own.props.size ?? 0) : 0;
+  // A stroke without a size is drawn at size 4.
+  const size = Math.max(0, own.props.size ?? 4);
+  if (!Number.isFinite(size)) return null;
   const reach = INK_REACH + INK_REACH_PER_SIZE * size;
   const k = scale * view.zoom;
   const box = {
