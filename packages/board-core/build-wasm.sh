@@ -21,7 +21,13 @@ if [ "$stale" = 1 ]; then
   tmp="$out.$$.tmp"
   objs="$(mktemp -d)"
   trap 'rm -rf "$objs"' EXIT
-  flags=(--target=wasm32-wasi --sysroot=/usr -std=c++20 -fno-exceptions -fno-rtti -Wall -Wextra)
+  # Beyond the first WebAssembly: float to integer conversions that saturate
+  # instead of trapping (the brush converts in its inner loops, and a
+  # trapping conversion needs a range check around it), sign extension, and
+  # memory.copy / memory.fill for the copies and clears of its buffers.
+  # Every engine the client runs in has had them for years.
+  flags=(--target=wasm32-wasi --sysroot=/usr -std=c++20 -fno-exceptions -fno-rtti -Wall -Wextra
+    -mnontrapping-fptoint -msign-ext -mbulk-memory)
   # The brush is the hot path and gets speed; the lanes, the view machine and
   # the services are small per call and get size, to keep the module small.
   # The width bytes run once per stroke, at pen-up: their loops stay rolled.

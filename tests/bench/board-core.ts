@@ -18,8 +18,10 @@ import { harness, printRatios, printTable, ratioRounds, time, type Timing } from
 import { benchSink } from './path-sink';
 
 const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
-execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
-const bytes = readFileSync(`${pkg}dist/board_core.wasm`);
+// BOARD_CORE_WASM names another build of the module to measure (an older one, for before and after).
+const other = process.env.BOARD_CORE_WASM;
+if (!other) execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
+const bytes = readFileSync(other ?? `${pkg}dist/board_core.wasm`);
 const module = new WebAssembly.Module(bytes);
 const rt = CoreRuntime.fromModule(module)!;
 

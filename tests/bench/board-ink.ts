@@ -77,8 +77,10 @@ b.sync.stop();
 register('./asset-stub.mjs', import.meta.url);
 const { drawObjects } = await import('@moravine/classroom-kit/board/render/objects');
 const pkg = new URL('../../packages/board-core/', import.meta.url).pathname;
-execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
-const rt = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(`${pkg}dist/board_core.wasm`)))!;
+// BOARD_CORE_WASM names another build of the module to measure (an older one, for before and after).
+const other = process.env.BOARD_CORE_WASM;
+if (!other) execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
+const rt = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(other ?? `${pkg}dist/board_core.wasm`)))!;
 setPenRuntime(() => rt);
 const sink = benchSink();
 const dc: DrawContext = { ctx: sink as unknown as CanvasRenderingContext2D, scale: 1.2, palette: INK_FALLBACK, images: () => null };

@@ -76,8 +76,9 @@ std::uint32_t outline(std::uint32_t brush, double size, const float* points, std
   // Non-finite counts as 0 (outline_v1), and so does a negative size.
   if (std::isfinite(size)) size = clamp_size(size);
   std::span<const float> poly = outline_v1_view(pts.data(), count / 2, size, unknown != 0);
-  o.resize(poly.size() * sizeof(float));
-  if (!poly.empty()) std::memcpy(o.data(), poly.data(), o.size());
+  // Copied in, not cleared first and then copied over.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(poly.data());
+  o.assign(bytes, bytes + poly.size() * sizeof(float));
   return static_cast<std::uint32_t>(poly.size()) | unknown;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "hypot.hpp"
 #include "saturate.hpp"
@@ -91,6 +93,27 @@ class QuadWeights {
 
 const QuadWeights kQuadWeights;
 
+// The point at angle a on a circle, by the library's cos and sin.
+Pt on_circle(Pt c, double r, double a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
+
+// Whether every value within `bound` of v rounds to the f32 f that v rounds
+// to: v lies farther than that from the middles between f and its two
+// neighbours. Zero, tiny, huge and non-finite values are not judged.
+bool same_f32(double v, float f, double bound) {
+  float m = std::fabs(f);
+  if (!(m > 0x1p-100f && m < 0x1p100f)) return false;
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  std::uint32_t below = u - 1, above = u + 1;
+  float a, b;
+  std::memcpy(&a, &below, 4);
+  std::memcpy(&b, &above, 4);
+  // The sums of two neighbouring f32s and their halves are exact in f64.
+  double ma = (static_cast<double>(f) + a) / 2, mb = (static_cast<double>(f) + b) / 2;
+  double lo = std::min(ma, mb), hi = std::max(ma, mb);
+  return v - bound > lo && v + bound < hi;
+}
+
 // The polygon being built, as floats in a buffer that keeps its memory
 // between outlines (only its first size() values are this polygon's).
 class Path {
@@ -110,6 +133,7 @@ class Path {
   // A quadratic curve from the current point, flattened so that no chord
   // strays more than the tolerance from it.
   void quad_to(Pt c, Pt to) {
+    settle();
     int steps = quad_steps(at_.x - 2 * c.x + to.x, at_.y - 2 * c.y + to.y);
     Pt from = at_;
     brush_steps() += static_cast<std::uint64_t>(steps);
@@ -141,6 +165,14 @@ class Path {
   // Anticlockwise on screen means a falling angle (y points down); a sweep
   // of 2π or more draws the whole circle, back to its start point. Two per
   // run: kept out of line, the module stays small.
+  //
+  // Every vertex is the f32 of c + r·(cos a, sin a) for its angle a, as the
+  // library's cos and sin give it. The points go round by a rotation of one
+  // step instead (a few ulps off those), and a coordinate whose f32 could
+  // differ, one whose value lies too near the middle between two f32s, is
+  // computed the library's way after all: so the vertices are the same to
+  // the bit, at a fraction of the cost. The zigzags' caps are most of their
+  // outlines.
   [[gnu::noinline]] void arc(Pt c, double r, double start, double end, bool anticlockwise) {
     double sweep = anticlockwise ? start - end : end - start;
     if (sweep >= kTwoPi) {
@@ -149,16 +181,62 @@ class Path {
       sweep = std::fmod(sweep, kTwoPi);
       if (sweep < 0) sweep += kTwoPi;
     }
-    line_to({c.x + r * std::cos(start), c.y + r * std::sin(start)});
+    double ck = std::cos(start), sk = std::sin(start);
+    line_to({c.x + r * ck, c.y + r * sk});
     if (sweep == 0 || r <= 0) return;
     double step = r > kTolerance ? 2 * std::acos(1 - kTolerance / r) : kPi / 2;
     int steps = std::max(2, saturate<int>(std::clamp(std::ceil(sweep / step), 2.0, 64.0)));
     double dir = anticlockwise ? -1 : 1;
     brush_steps() += static_cast<std::uint64_t>(steps);
-    for (int k = 1; k <= steps; ++k) {
-      double a = start + dir * sweep * k / steps;
-      line_to({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    auto angle = [&](int k) { return start + dir * sweep * k / steps; };
+    // The rotation: cos and sin of the start and of one step, each within
+    // an ulp, so that after 64 steps the pair is within 1e-13 of the
+    // library's at the step's own angle (that angle rounded included). The
+    // bound below allows a hundred times that, and the rounding of r·cos
+    // and of the sum.
+    double d = dir * sweep / steps;
+    if (!(d == step_angle_)) {
+      // Most caps of a stroke turn by the same step.
+      step_angle_ = d;
+      step_cos_ = std::cos(d);
+      step_sin_ = std::sin(d);
     }
+    double cd = step_cos_, sd = step_sin_;
+    double bound_x = r * 1e-11 + (std::fabs(c.x) + r) * 1e-15;
+    double bound_y = r * 1e-11 + (std::fabs(c.y) + r) * 1e-15;
+    bool finite = std::isfinite(bound_x) && std::isfinite(bound_y) && std::isfinite(cd) && std::isfinite(sd);
+    // The vertex last put by the rotation, whose point the next curve may start from.
+    int rotated = 0;
+    for (int k = 1; k <= steps; ++k) {
+      double cn = ck * cd - sk * sd, sn = sk * cd + ck * sd;
+      ck = cn;
+      sk = sn;
+      Pt p{c.x + r * ck, c.y + r * sk};
+      float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+      if (!finite || !same_f32(p.x, x, bound_x) || !same_f32(p.y, y, bound_y)) {
+        p = on_circle(c, r, angle(k));
+        x = static_cast<float>(p.x);
+        y = static_cast<float>(p.y);
+        if (last_x_ == x && last_y_ == y) continue;
+        reserve(2);
+        put(p);
+        rotated = 0;
+        continue;
+      }
+      if (last_x_ == x && last_y_ == y) continue;
+      reserve(2);
+      float* out = buf_.data() + n_;
+      out[0] = x;
+      out[1] = y;
+      n_ += 2;
+      last_x_ = x;
+      last_y_ = y;
+      rotated = k;
+      at_ = p;
+    }
+    // The current point is to be the library's: worked out if a curve
+    // starts from it before another vertex is put.
+    if (rotated != 0) pending_ = {c, r, angle(rotated), true};
   }
 
  private:
@@ -178,6 +256,13 @@ class Path {
     last_x_ = x;
     last_y_ = y;
     at_ = p;
+    pending_.due = false;
+  }
+
+  void settle() {
+    if (!pending_.due) return;
+    at_ = on_circle(pending_.c, pending_.r, pending_.a);
+    pending_.due = false;
   }
 
   std::vector<float>& buf_;
@@ -185,6 +270,14 @@ class Path {
   // The last vertex; NaN until the first, which no vertex equals.
   float last_x_ = NAN, last_y_ = NAN;
   Pt at_{0, 0};
+  // The angle on an arc whose point at_ stands in for.
+  struct Pending {
+    Pt c;
+    double r, a;
+    bool due;
+  } pending_{{0, 0}, 0, 0, false};
+  // cos and sin of the last arc's step; NaN: none yet.
+  double step_angle_ = NAN, step_cos_ = 1, step_sin_ = 0;
 };
 
 // A turn of more than 120° at point i, measured beyond the points that lie

@@ -52,14 +52,28 @@ class Gauss {
     }
     for (std::size_t i = 0; i + 1 < n; ++i) step_[i] = table_[i + 1] - table_[i];
   }
-  double operator()(double d) const {
-    double x = std::fabs(d) * kPerUnit;
-    if (!(x < limit_)) return beyond(d);
-    // 0 ≤ x < limit here: the entry is within the table.
-    auto i = static_cast<std::uint32_t>(x);
-    double t = x - static_cast<double>(i);
-    return table_[i] + step_[i] * t;
-  }
+  double operator()(double d) const { return View(*this)(d); }
+
+  // The same function over the table's own memory, for the inner loops:
+  // held in locals, the table's address is not read again per value.
+  class View {
+   public:
+    explicit View(const Gauss& g) : g_(g), table_(g.table_.data()), step_(g.step_.data()), limit_(g.limit_) {}
+    double operator()(double d) const {
+      double x = std::fabs(d) * kPerUnit;
+      if (!(x < limit_)) return g_.beyond(d);
+      // 0 ≤ x < limit here: the entry is within the table.
+      auto i = static_cast<std::uint32_t>(x);
+      double t = x - static_cast<double>(i);
+      return table_[i] + step_[i] * t;
+    }
+
+   private:
+    const Gauss& g_;
+    const double* table_;
+    const double* step_;
+    double limit_;
+  };
 
  private:
   // Beyond the table (never within the smoothing windows): out of line, so
@@ -75,7 +89,7 @@ class Gauss {
 // Two sums over windows [a0, a1) and [b0, b1) of one sequence in one pass:
 // each window is summed in ascending order, as it would be alone, but where
 // they overlap both run in the same loop (range_a and range_b add a stretch
-// of one window, both(j) one element to each). A sum is a chain of
+// of one window, both the stretch they share to each). A sum is a chain of
 // additions that waits on itself; two chains side by side run twice as fast.
 template <typename RangeA, typename RangeB, typename Both>
 void two_windows(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1, RangeA range_a, RangeB range_b,
@@ -88,7 +102,7 @@ void two_windows(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1,
   }
   range_a(a0, lo);
   range_b(b0, lo);
-  for (std::size_t j = lo; j < hi; ++j) both(j);
+  both(lo, hi);
   range_a(hi, a1);
   range_b(hi, b1);
 }
@@ -244,15 +258,7 @@ class BodySmoothing {
       if (i + 1 < n && window(b)) {
         two_windows(
             a.lo, a.hi, b.lo, b.hi, [&](std::size_t j0, std::size_t j1) { add(a, j0, j1); },
-            [&](std::size_t j0, std::size_t j1) { add(b, j0, j1); },
-            [&](std::size_t j) {
-              const double sj = s_[j], vj = v_[j];
-              double ga = gauss_(a.si - sj), gb = gauss_(b.si - sj);
-              a.acc = a.acc + vj * ga;
-              a.sum += ga;
-              b.acc = b.acc + vj * gb;
-              b.sum += gb;
-            });
+            [&](std::size_t j0, std::size_t j1) { add(b, j0, j1); }, [&](std::size_t j0, std::size_t j1) { both(a, b, j0, j1); });
         out[i] = a.acc / a.sum;
         out[i + 1] = b.acc / b.sum;
         ++i;
@@ -290,14 +296,36 @@ class BodySmoothing {
 
   // Values j0..j1 into one sum, in order.
   [[gnu::noinline]] void add(Sum& m, std::size_t j0, std::size_t j1) const {
-    double acc = m.acc, sum = m.sum;
+    const Gauss::View gauss(gauss_);
+    const double *s = s_.data(), *v = v_.data();
+    double acc = m.acc, sum = m.sum, si = m.si;
     for (std::size_t j = j0; j < j1; ++j) {
-      double g = gauss_(m.si - s_[j]);
-      acc = acc + v_[j] * g;
+      double g = gauss(si - s[j]);
+      acc = acc + v[j] * g;
       sum += g;
     }
     m.acc = acc;
     m.sum = sum;
+  }
+
+  // Values j0..j1 into both sums, each in order: most of the smoothing.
+  [[gnu::noinline]] void both(Sum& a, Sum& b, std::size_t j0, std::size_t j1) const {
+    const Gauss::View gauss(gauss_);
+    const double *s = s_.data(), *v = v_.data();
+    double a_acc = a.acc, a_sum = a.sum, a_si = a.si;
+    double b_acc = b.acc, b_sum = b.sum, b_si = b.si;
+    for (std::size_t j = j0; j < j1; ++j) {
+      const double sj = s[j], vj = v[j];
+      double ga = gauss(a_si - sj), gb = gauss(b_si - sj);
+      a_acc = a_acc + vj * ga;
+      a_sum += ga;
+      b_acc = b_acc + vj * gb;
+      b_sum += gb;
+    }
+    a.acc = a_acc;
+    a.sum = a_sum;
+    b.acc = b_acc;
+    b.sum = b_sum;
   }
 
   static const Gauss gauss_;

@@ -63,6 +63,16 @@ const GOLDEN_MORE: Record<string, { outlines: string[]; brush2: string; emptyInk
   'mouse zigzag 20 px': { outlines: ['73e454ed76003c00', '77f942753f00bcad', 'eeed808069da7a2c'], brush2: '21bdad574c63ad2e', emptyInk: '628de38301c3c732', spreadInk: '4b7e75707cdc0bf6' },
 };
 
+// bc_outline far from the origin (x and y offset by d and d/3, d = 1e3,
+// 2.5e5, 4e6), where neighbouring f32s lie far apart and the caps' vertices
+// land near the middles between them: sizes 0.5, 4 and 48, brushes 1 and 2.
+const GOLDEN_FAR: Record<string, string[]> = {
+  'pen zigzag': ['4df04995f7c0702f', '4055094db369bc0c', '2e4de193c29f4093'],
+  'mouse zigzag 20 px': ['a8a378892cffd2f7', '7a9864607c4ca7fe', '4047285139395bab'],
+  spiral: ['42611ec304aa2318', '70cdc25b9028c0b4', 'f57f318e6e2f419f'],
+  dot: ['0b845c4f8fcc31c7', 'fba363fb07efc167', 'e1e21cb9570e34a1'],
+};
+
 describe('golden replies', () => {
   const cases = Object.entries(fixtures());
 
@@ -84,6 +94,16 @@ describe('golden replies', () => {
     const poly = (brush: number, size: number) => fnv(new Uint8Array(rt.outline(brush, size, p)!.polygon.buffer));
     const shape = (ink: Uint8Array) => fnv(reply(OP.PEN_SHAPE, new Writer().f32s(p).blob(ink)));
     const got = { outlines: [0.5, 12, 48].map((s) => poly(1, s)), brush2: poly(2, 4), emptyInk: shape(new Uint8Array(0)), spreadInk: shape(new Uint8Array([40, 200, 90, 255, 3])) };
+    expect(got).toEqual(want);
+  });
+
+  it.each(Object.entries(GOLDEN_FAR))('%s far from the origin: bc_outline by size and brush', (name, want) => {
+    const p = fixtures()[name]!.points;
+    const got = [1e3, 2.5e5, 4e6].map((d) => {
+      const q = p.map((v, i) => v + (i % 2 ? d / 3 : d));
+      const polys = [0.5, 4, 48].flatMap((size) => [1, 2].map((brush) => Array.from(new Uint8Array(rt.outline(brush, size, q)!.polygon.buffer))));
+      return fnv(new Uint8Array(polys.flat()));
+    });
     expect(got).toEqual(want);
   });
 });

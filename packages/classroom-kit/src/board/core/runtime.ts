@@ -1,7 +1,7 @@
 // One instance of the board core per page: the calls across the boundary,
 // the scratch buffer, and recovery from traps.
 
-import { coreCoord, coreSize } from './limits';
+import { CORE_COORD_MAX, coreCoord, coreSize } from './limits';
 import { MemoryViews, MemWriter, recordBytes } from './memory';
 import { readShape, readShapes, shapesRequestBytes, writeShapesRequest, type InkShape, type ShapeRequest } from './pen-records';
 import { ABI_VERSION, OP } from './records';
@@ -167,7 +167,11 @@ export class CoreRuntime {
         // The scratch buffer is 8-byte aligned: the points go in as f32 values.
         const dst = this.views.of(ex.memory).f32;
         const at = addr >>> 2;
-        for (let i = 0; i < count; i++) dst[at + i] = coreCoord(points[i]!);
+        for (let i = 0; i < count; i++) {
+          const v = points[i]!;
+          // Most values are in range: only the others take the clamp's call.
+          dst[at + i] = v >= -CORE_COORD_MAX && v <= CORE_COORD_MAX ? v : coreCoord(v);
+        }
       }
       const word = ex.bc_outline(brush >>> 0, coreSize(size), addr, count) >>> 0;
       const n = word & ~UNKNOWN_BRUSH;

@@ -248,8 +248,11 @@ export class Reader {
 
   f64s(): number[] {
     const n = this.count(8);
+    // The whole run is within the reply (count checked it): taken at once.
+    const at = this.take(8 * n);
+    const view = this.view;
     const out = new Array<number>(n);
-    for (let i = 0; i < n; i++) out[i] = this.f64();
+    for (let i = 0; i < n; i++) out[i] = view.getFloat64(at + 8 * i, true);
     return out;
   }
 

@@ -10,6 +10,7 @@ import { setView } from '../viewcache/cache';
 import { drawGuides, drawMarquee, drawSelection, drawVertexDots, type ScreenPoint, type SelectionChrome } from './chrome';
 import { UNSAVED_ALPHA } from './constants';
 import type { DrawContext } from './context';
+import { clearBox, strokeBox, type Drawn } from './live-clear';
 import { drawAuthorTag, drawHighlighted, drawLaser, drawNameTag, drawPointerDot, drawSpotlight, typingLabel, type LaserTrail, type Spot } from './markers';
 import { drawObject, type Drawable } from './objects';
 
@@ -53,11 +54,46 @@ export interface LiveFrame {
 /** The visible board area of a view. */
 export const visibleArea = (v: View): Rect => ({ x: v.x, y: v.y, w: 1600 / v.zoom, h: 900 / v.zoom });
 
+// Where the last paint of each layer drew.
+const drawnLast = new WeakMap<object, Drawn>();
+
+/** Whether the paint draws the own stroke at most (no chrome, no markers, no other object). */
+function ownAtMost(items: LiveItems): boolean {
+  return (
+    items.others.length === 0 &&
+    !items.vertexPreview &&
+    items.highlighted.length === 0 &&
+    items.authorTags.length === 0 &&
+    items.cursors.length === 0 &&
+    items.lasers.length === 0 &&
+    items.spots.length === 0 &&
+    items.pointers.length === 0 &&
+    items.drafts.length === 0 &&
+    !items.drag &&
+    !items.guides &&
+    !items.selection &&
+    !items.vertexDots &&
+    !items.marquee &&
+    !items.shapeGuide
+  );
+}
+
+/** Where this paint will draw. */
+function drawnBy(dc: DrawContext, items: LiveItems, f: LiveFrame, chromeOnly: boolean): Drawn {
+  if (chromeOnly || !ownAtMost(items)) return null;
+  return items.own ? strokeBox(items.own, f.view, dc.scale) : 'nothing';
+}
+
 export function paintLiveLayer(dc: DrawContext, items: LiveItems, colors: LiveColors, f: LiveFrame, chromeOnly = false): void {
   const c = dc.ctx;
+  const drawn = drawnBy(dc, items, f, chromeOnly);
+  const box = clearBox(drawnLast.get(c) ?? null, drawn, f.width, f.height);
+  drawnLast.set(c, drawn);
   c.save();
   c.setTransform(1, 0, 0, 1, 0, 0);
-  c.clearRect(0, 0, f.width, f.height);
+  if (box) {
+    if (box.x1 > box.x0 && box.y1 > box.y0) c.clearRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  } else c.clearRect(0, 0, f.width, f.height);
   c.restore();
   const live = { ...dc, live: true };
   if (!chromeOnly) {
