@@ -13,6 +13,7 @@ import { focusToastOf } from '../logic/focus';
 import { clock } from '../logic/time';
 import { teacherCall } from '../logic/teacher-call';
 import { clipPerson } from '../logic/clip-text';
+import { givenName as calledBy } from '../logic/names';
 import type { RoomToast, StudentRoomProps } from '../room/props';
 import { bandOf } from './student-room/band';
 import { BoardScreens } from './student-room/BoardScreens';
@@ -42,7 +43,8 @@ function useSyncState(sync: SyncLike | null) {
   return useSyncExternalStore(sync ? sync.subscribe : NO_SYNC, sync ? sync.getState : nothing);
 }
 
-const givenName = (full: string) => full.trim().split(/\s+/).at(-1) ?? full;
+/** The last call word, as the room has always greeted. */
+const givenName = (full: string) => calledBy(full, false) || full;
 
 export function StudentRoom(props: StudentRoomProps) {
   return (
