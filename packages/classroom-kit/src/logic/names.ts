@@ -54,7 +54,8 @@ export function givenName(name: string, student: boolean): string {
   return GENDER_MIDDLE.has(first.toLocaleLowerCase('vi')) ? last : `${first} ${last}`;
 }
 
-const tailKey = (tail: string) => tail.normalize('NFC').toLocaleLowerCase('vi');
+/** How tails are compared: one Unicode form, no case. */
+export const tailKey = (tail: string): string => tail.normalize('NFC').toLocaleLowerCase('vi');
 
 /** The tails (as keys for `tailWithMiddle`) that occur more than once among the names. */
 export function duplicateTails(names: readonly string[]): Set<string> {
