@@ -7,6 +7,7 @@ import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { useWallSnap } from '../../../components/wall-snap';
 import { VideoTile, type MicMark } from '../../../components/RoomParts';
 import { useStageSpeaker } from '../../../livekit/useStage';
+import { receivesVideo } from '../../../logic/quality';
 import { duplicateTails, initials } from '../../../logic/names';
 import type { Lookup } from '../../../i18n/language';
 import { useClassCams } from './class-cams';
@@ -49,7 +50,7 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
   useEffect(() => () => setGate(null), [setGate]);
 
   const tile = (s: Spec, size: 'big' | 'list') => (
-    <ClassTile key={s.key} s={s} size={size} ctx={ctx} dups={dups} hands={hands} receives={stageReceives(s.key, { visible, level, speakerId, localId, spotId })} pill={size === 'big' && main.spotSelf ? t('spotlightSelf') : null} />
+    <ClassTile key={s.key} s={s} size={size} ctx={ctx} dups={dups} hands={hands} receives={s.key === spotId || receivesVideo(level, s.key === speakerId, s.mine)} pill={size === 'big' && main.spotSelf ? t('spotlightSelf') : null} />
   );
   const head = main.lead;
   const alone = ctx.loading || (!head && column.wall.length === 0 && column.staff.length === 0);
@@ -119,6 +120,7 @@ interface ClassTileProps {
   ctx: RoomPeople;
   dups: ReadonlySet<string>;
   hands: ReadonlySet<string>;
+  /** The weak-network fallback lets this tile's video through (scrolling aside). */
   receives: boolean;
   pill: string | null;
 }
