@@ -158,9 +158,9 @@ function RoomRoot(p: StudentRoomProps) {
   const stageShown = screen === 'stage';
   const peopleHost = hostTextsOf(host.kind, t, lead);
   const people = useMemo<RoomPeople>(
-    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   const boardsMounted = !!p.board.active || !!work;

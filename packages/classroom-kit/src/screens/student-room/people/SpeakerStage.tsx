@@ -39,7 +39,7 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
   const wallRef = useRef<HTMLDivElement>(null);
   const inView = useWallView(wallRef, column.wall.length);
   const fixed = [main.main?.key, main.lead?.key, ...column.staff.map((s) => s.key)].filter((k): k is string => !!k);
-  const visibleKey = [...fixed, ...column.wall.filter((s) => inView.has(s.key)).map((s) => s.key)].sort().join(',');
+  const visibleKey = [...fixed, ...column.wall.filter((s) => !inView || inView.has(s.key)).map((s) => s.key)].sort().join(',');
   const { setGate, level, shown } = ctx;
   const localId = p.viewer.id;
   const visible = useMemo(() => new Set(visibleKey.split(',').filter(Boolean)), [visibleKey]);
@@ -56,6 +56,7 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
   const alone = ctx.loading || (!head && column.wall.length === 0 && column.staff.length === 0);
   return (
     <div className="room-pstage" data-part="speaker-stage" data-alone={alone ? '' : undefined} data-speaker={speakerId ?? ''}>
+      <SpotAnnounce spotId={spotId} name={p.spotlight?.fullName ?? ''} self={spotId === p.viewer.id} t={t} />
       <div className="room-pstage-big">{main.main ? tile(main.main, 'big') : <TeacherPlaceholder ctx={ctx} />}</div>
       {alone ? null : (
         <aside className="room-pcol" data-part="camera-column" aria-label={t('classmates')}>
@@ -78,8 +79,9 @@ function WallSnap({ wallRef, children }: { wallRef: React.RefObject<HTMLDivEleme
 }
 
 /** The keys (`data-id`) of the wall's tiles at least partly in its view. */
-function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): ReadonlySet<string> {
-  const [seen, setSeen] = useState<ReadonlySet<string>>(new Set());
+function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): ReadonlySet<string> | null {
+  // Without intersection observers every tile counts as in view.
+  const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof IntersectionObserver === 'undefined' ? null : new Set()));
   useEffect(() => {
     const el = ref.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
@@ -100,6 +102,20 @@ function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): R
     return () => watch.disconnect();
   }, [ref, count]);
   return seen;
+}
+
+/** Says a new spotlight once: the student's own, or who the teacher put in the middle; its end says nothing. */
+export function SpotAnnounce({ spotId, name, self, t }: { spotId: string | null; name: string; self: boolean; t: Lookup }) {
+  const [said, setSaid] = useState<{ id: string; text: string } | null>(null);
+  useEffect(() => {
+    if (!spotId) return setSaid(null);
+    setSaid((was) => (was?.id === spotId ? was : { id: spotId, text: self ? t('spotlightSelf') : t('spotlightAnnounce', { name }) }));
+  }, [spotId, self, name, t]);
+  return (
+    <span className="room-sr" role="status" data-part="spot-announce">
+      {said?.text ?? ''}
+    </span>
+  );
 }
 
 function TeacherPlaceholder({ ctx }: { ctx: RoomPeople }) {
@@ -125,9 +141,10 @@ interface ClassTileProps {
   pill: string | null;
 }
 
-function micOf(s: Spec): MicMark {
+function micOf(s: Spec, meLocked: boolean): MicMark {
   if (!s.p) return null;
-  return s.p.micOn ? 'on' : 'off';
+  if (s.p.micOn) return 'on';
+  return s.mine && meLocked ? 'locked' : 'off';
 }
 
 function micTextOf(t: Lookup, mic: MicMark, speaking: boolean): string {
@@ -140,7 +157,7 @@ export const ClassTile = memo(function ClassTile({ s, size, ctx, dups, hands, re
   const { t } = ctx;
   const state = tileStateOf(s, ctx.connecting, receives);
   const staff = isStaff(s);
-  const mic = micOf(s);
+  const mic = micOf(s, ctx.micLocked);
   const speaking = !!s.p?.speaking && !(s.teacher && ctx.host);
   const flag = flagOf(s.key, null, hands);
   return (

@@ -17,6 +17,8 @@ export interface RoomPeople {
   connecting: boolean;
   flaky: boolean;
   focusLocked: boolean;
+  /** The teacher locked the student's mic. */
+  micLocked: boolean;
   level: FallbackLevel;
   host: HostKind | null;
   hostText: { lost: string; sub: string | null };
