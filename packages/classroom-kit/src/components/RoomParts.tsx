@@ -7,6 +7,7 @@ import { TrackVideo } from '../livekit/media';
 import type { SdkTrack } from '../livekit/room-sdk';
 import { Icon } from './icon';
 import { SignalBars } from './signal-bars';
+import type { RoomSignal } from '../logic/room-signal';
 
 export type MicMark = 'on' | 'off' | 'locked' | null;
 
@@ -124,4 +125,18 @@ export function NoNetSignal({ text }: { text: string }) {
       <SignalBars level={1} />
     </span>
   );
+}
+
+/** The top bar's signal as chosen by `roomSignalOf`, in the room's texts. */
+export function RoomSignalView({ signal, t }: { signal: RoomSignal; t: (key: string) => string }) {
+  switch (signal.kind) {
+    case 'none':
+      return null;
+    case 'paused':
+      return <VideoPausedSignal text={t(signal.text)} tip={t(signal.tip)} />;
+    case 'offline':
+      return <NoNetSignal text={t(signal.text)} />;
+    case 'bars':
+      return <SignalLabel level={signal.level} busy={signal.busy} text={t(signal.text)} />;
+  }
 }

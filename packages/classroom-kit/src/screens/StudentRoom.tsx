@@ -10,6 +10,7 @@ import { speak, useCanSpeak } from '../board/screens/speak';
 import { RoomLanguageScope } from '../i18n/language';
 import { useQualityFallback } from '../livekit/useStage';
 import { focusToastOf } from '../logic/focus';
+import { roomSignalOf } from '../logic/room-signal';
 import { clock } from '../logic/time';
 import { teacherCall } from '../logic/teacher-call';
 import { clipPerson } from '../logic/clip-text';
@@ -156,6 +157,11 @@ function RoomRoot(p: StudentRoomProps) {
 
   const teacherTile = room.remotes.find((r) => r.identity === p.teacher?.id) ?? null;
   const stageShown = screen === 'stage';
+  const ownQuality = room.local?.quality ?? null;
+  const stageNet = useMemo(
+    () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality }),
+    [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
+  );
   const peopleHost = hostTextsOf(host.kind, t, lead);
   const people = useMemo<RoomPeople>(
     () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
@@ -206,6 +212,7 @@ function RoomRoot(p: StudentRoomProps) {
         teacher={teacherTile}
         host={host.kind}
         signal={signal}
+        net={stageNet}
         slots={p.slots}
         leaveLabel={t('leave')}
         onLeave={onLeave}

@@ -4,6 +4,8 @@
 
 import { memo, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
+import { RoomSignalView } from '../../components/RoomParts';
+import type { RoomSignal } from '../../logic/room-signal';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
@@ -29,6 +31,8 @@ export interface StageScreenProps {
   host: HostKind | null;
   /** Null when media failed: no signal is drawn. */
   signal: ParticipantView['quality'] | 'none';
+  /** The signal with the fallback and flags taken into account; when given it is drawn instead of `signal`. */
+  net?: RoomSignal;
   slots: StudentRoomSlots | undefined;
   leaveLabel: string;
   onLeave(): void;
@@ -51,7 +55,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
           {p.slots?.stars?.()}
-          {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
+          {p.net ? <RoomSignalView signal={p.net} t={p.t} /> : p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
       </header>
       <div className="room-notice">{p.veilText ? null : <NoticeBand band={p.band} tier={p.tier} who={p.who} />}</div>

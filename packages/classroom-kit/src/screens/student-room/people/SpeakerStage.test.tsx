@@ -2,10 +2,11 @@
 // The stage's people inside the room screen over the recording media room:
 // the teacher's big tile and its placeholders, the spotlight on a classmate
 // and on the student (said once), the student's locked mic, and the video
-// gate switching off a classmate left out of the column.
+// gate switching off a classmate left out of the column; the top bar's
+// signal with its text.
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Track } from 'livekit-client';
+import { ConnectionQuality, RoomEvent, Track } from 'livekit-client';
 import { FakeRooms } from '../../../livekit/room-fake';
 import { roomPropsFixture, type RoomPropsOverrides } from '../../../room/props-fixture';
 import { StudentRoom } from '../../StudentRoom';
@@ -97,5 +98,22 @@ describe('the speaker stage', () => {
     expect(cam().isEnabled).toBe(true);
     // The stored choice was never touched by the school's lock.
     expect(localStorage.getItem(PEER_CAMS_KEY)).toBe('1');
+  });
+});
+
+describe("the stage's network signal", () => {
+  const signal = () => document.querySelector<HTMLElement>('[data-screen="S25"] [data-part="net-signal"]');
+
+  it('bars by the own quality, their text in the label', async () => {
+    await mount();
+    expect(signal()?.getAttribute('aria-label')).toBe('Mạng tốt');
+    await act(async () => {
+      const me = fakes.last.localParticipant;
+      me.setQuality(ConnectionQuality.Poor);
+      fakes.last.emit(RoomEvent.ConnectionQualityChanged, ConnectionQuality.Poor, me);
+    });
+    await settle();
+    expect(signal()?.dataset.level).toBe('1');
+    expect(signal()?.getAttribute('aria-label')).toBe('Mạng yếu');
   });
 });
