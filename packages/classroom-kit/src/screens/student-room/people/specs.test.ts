@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ParticipantView } from '../../../livekit/room-view';
 import { kitTables } from '../../../i18n/tables';
 import { duplicateTails } from '../../../logic/names';
-import { buildSpecs, columnOf, flagOf, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './specs';
+import { boardSideStripOf, buildSpecs, columnOf, flagOf, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './specs';
 
 const pv = (identity: string, name = identity, o: Partial<ParticipantView> = {}): ParticipantView => ({
   identity,
@@ -142,5 +142,22 @@ describe('stage video gate', () => {
     ['the spotlighted always, even off the column', 'c9', 2, true],
   ] as const)('%s', (_n, id, level, want) => {
     expect(stageReceives(id, { ...f, level })).toBe(want);
+  });
+});
+
+describe('boardSideStripOf', () => {
+  const s = specs([pv('gv'), pv('tg'), pv('c1', 'Lê An'), pv('c2', 'Học sinh Vũ Minh Bình')]);
+  it.each([
+    ['shown, nobody at the board', true, null, { note: null, tiles: ['me', 'c2', 'c1'], staff: ['gv', 'tg'], at: 'bottom', mine: false }],
+    ['hidden: only the own tile, staff on top', false, null, { note: null, tiles: ['me'], staff: ['gv', 'tg'], at: 'top', mine: false }],
+    ['hidden, a classmate at the board comes first with the note', false, 'c2', { note: 'Minh Bình', tiles: ['c2', 'me'], staff: ['gv', 'tg'], at: 'top', mine: false }],
+    ['shown, a classmate at the board first', true, 'c2', { note: 'Minh Bình', tiles: ['c2', 'me', 'c1'], staff: ['gv', 'tg'], at: 'bottom', mine: false }],
+    ['the student at the board', true, 'me', { note: null, tiles: ['me', 'c2', 'c1'], staff: ['gv', 'tg'], at: 'bottom', mine: true }],
+  ] as const)('%s', (_n, shown, stage, want) => {
+    const strip = boardSideStripOf(s, shown, stage, 'me')!;
+    expect({ note: strip.onBoardNote, tiles: keys(strip.tiles), staff: keys(strip.staff), at: strip.staffAt, mine: strip.mineOnBoard }).toEqual(want);
+  });
+  it('nothing at all without tiles or staff', () => {
+    expect(boardSideStripOf([], true, null, 'me')).toBeNull();
   });
 });

@@ -5,7 +5,7 @@
 import type { ParticipantView } from '../../../livekit/room-view';
 import type { FallbackLevel } from '../../../logic/quality';
 import { receivesVideo } from '../../../logic/quality';
-import { givenName, nameParts, tailKey, tailWithMiddle } from '../../../logic/names';
+import { givenName, nameParts, onBoardName, tailKey, tailWithMiddle } from '../../../logic/names';
 import { callOf, genderOf, teacherTitle, type StaffGender } from '../../../logic/teacher-call';
 
 export interface Spec {
@@ -165,4 +165,31 @@ export interface GateFacts {
 export function stageReceives(id: string, f: GateFacts): boolean {
   if (id === f.spotId) return true;
   return f.visible.has(id) && receivesVideo(f.level, id === f.speakerId, id === f.localId);
+}
+
+export interface SideStrip {
+  /** The classmate at the board, by the name the note uses. */
+  onBoardNote: string | null;
+  tiles: Spec[];
+  staff: Spec[];
+  /** Staff at the top while classmates are hidden, pinned at the bottom while shown. */
+  staffAt: 'top' | 'bottom';
+  /** The student is at the board: the own tile carries the board ring and cue. */
+  mineOnBoard: boolean;
+}
+
+/** The strip beside the board and the work: the classmate at the board first; null when there is nothing to draw. */
+export function boardSideStripOf(specs: readonly Spec[], classmatesShown: boolean, stageId: string | null, viewerId: string): SideStrip | null {
+  const staff = specs.filter(isStaff);
+  const onBoard = stageId && stageId !== viewerId ? (specs.find((s) => s.key === stageId && !isStaff(s)) ?? null) : null;
+  const rest = specs.filter((s) => !isStaff(s) && s !== onBoard && (classmatesShown || s.mine));
+  const tiles = onBoard ? [onBoard, ...rest] : rest;
+  if (tiles.length === 0 && staff.length === 0) return null;
+  return {
+    onBoardNote: onBoard ? onBoardName(onBoard.name, true) : null,
+    tiles,
+    staff,
+    staffAt: classmatesShown ? 'bottom' : 'top',
+    mineOnBoard: stageId !== null && stageId === viewerId,
+  };
 }
