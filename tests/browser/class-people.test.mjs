@@ -33,7 +33,8 @@ async function fullClass(t) {
   await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
   await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
   const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
-  await send(token, { op: 'join', identity: 'u-gv-lan', name: 'Lan', camera: true, mic: true });
+  // The teacher as the school knows her; the classmates straight into the media room.
+  await app.control('media/people', { token, op: 'join', accountId: 'u-gv-lan' });
   for (const c of CLASS) await send(token, { op: 'join', ...c, camera: true, mic: true });
   await page.locator('[data-part="camera-wall"] [data-part="class-tile"]').nth(CLASS.length).waitFor({ state: 'attached', timeout: 15_000 });
   return { page, errors, token };
