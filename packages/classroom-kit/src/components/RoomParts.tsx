@@ -58,7 +58,7 @@ export const VideoTile = memo(function VideoTile(p: VideoTileProps) {
         </span>
       ) : null}
       {p.note ? <span className="room-ptile-note">{p.note}</span> : null}
-      {p.pill ? <span className="room-ptile-pill kit-pill">{p.pill}</span> : null}
+      {p.pill ? <span className="room-ptile-pill">{p.pill}</span> : null}
       {p.flag ? (
         <span className="room-ptile-flag" data-flag={p.flag.kind}>
           <Icon name={p.flag.kind === 'hand' ? 'ph-hand' : 'ph-pencil-simple'} small />
@@ -111,7 +111,7 @@ export function SignalLabel({ level, busy, text }: { level: 1 | 2 | 3; busy?: bo
 /** The weak-network fallback holds video back. */
 export function VideoPausedSignal({ text, tip }: { text: string; tip: string }) {
   return (
-    <span className="room-signal room-signal-paused kit-pill" data-part="net-signal" data-paused="" title={tip} aria-label={tip}>
+    <span className="room-signal room-signal-paused" data-part="net-signal" data-paused="" title={tip} aria-label={tip}>
       <Icon name="ph-wifi-slash" small />
       <span>{text}</span>
     </span>
