@@ -6,7 +6,7 @@
 import { useMemo } from 'react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
-import { StudentRoom } from '@moravine/classroom-kit/screens/index';
+import { SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
@@ -50,6 +50,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
       teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
       workspace: ({ controller, places }) =>
         controller instanceof RoomWork ? <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" /> : null,
+      people: () => <SpeakerStage />,
     }),
     key,
   );

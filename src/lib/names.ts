@@ -1,6 +1,7 @@
 // Vietnamese names: which word a screen greets with, and whether a password
 // gives the name away.
 
+import { callWords, givenName as kitGivenName } from '@moravine/classroom-kit/logic/names';
 import type { AccountKind } from '../api';
 
 /** Without diacritics; đ becomes d. */
@@ -12,37 +13,19 @@ export function plain(text: string): string {
     .replace(/Đ/g, 'D');
 }
 
-const INITIAL = /^\p{L}\.$/u;
-const GENDER_MIDDLE = new Set(['thị', 'văn']);
-
-/** The words of a full name, without parenthesised parts and trailing initials. */
-function nameWords(fullName: string): string[] {
-  const words = fullName
-    .replace(/\([^)]*\)/g, ' ')
-    .split(/\s+/)
-    .filter((w) => w !== '');
-  while (words.length > 1 && INITIAL.test(words[words.length - 1]!)) words.pop();
-  return words;
-}
-
 /** A student is greeted by the last two words ("Minh Anh"), unless the first is "Thị"/"Văn"; others by the last. */
 export function givenName(fullName: string, kind: AccountKind | null): string {
-  const words = nameWords(fullName);
-  if (words.length === 0) return '';
-  if (kind !== 'STUDENT' || words.length < 2) return words[words.length - 1]!;
-  const [first, last] = words.slice(-2) as [string, string];
-  return GENDER_MIDDLE.has(first.toLocaleLowerCase('vi')) ? last : `${first} ${last}`;
+  return kitGivenName(fullName, kind === 'STUDENT');
 }
 
 export function familyName(fullName: string): string {
-  const words = nameWords(fullName);
+  const words = callWords(fullName);
   return words.length > 1 ? words[0]! : '';
 }
 
 /** The given name for the password rule: the last word only. */
 export function lastName(fullName: string): string {
-  const words = nameWords(fullName);
-  return words[words.length - 1] ?? '';
+  return callWords(fullName).at(-1) ?? '';
 }
 
 const fold = (s: string): string => plain(s).toLowerCase();

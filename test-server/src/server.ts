@@ -91,7 +91,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   if (opts.brokenBundle && !opts.app) throw new Error('a broken bundle needs a front end to serve (app)');
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
   const update = new UpdateServer(opts.updateKey);
-  const media = new MediaControl();
+  const media = new MediaControl((id) => world.accounts.get(id)?.displayName ?? null);
   const demoTeacher = opts.demoTeacher
     ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)
     : null;

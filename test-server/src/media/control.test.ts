@@ -48,3 +48,19 @@ describe('the media control', () => {
     (await page('td')).close();
   });
 });
+
+describe('the class scripted into the media room', () => {
+  it('a school account joins under its school name and speaks; an unknown one is refused', async () => {
+    const got: unknown[] = [];
+    const a = await page('tp', (cmd) => (got.push(cmd), { ok: true, result: null }) as never);
+    const people = (body: unknown) => fetch(`${server.url}/__test/media/people`, { method: 'POST', body: JSON.stringify(body) });
+    expect((await people({ token: 'tp', op: 'join', accountId: 'u-gv-lan', camera: false })).status).toBe(200);
+    expect((await people({ token: 'tp', op: 'speak', accountId: 'u-gv-lan' })).status).toBe(200);
+    expect(got).toEqual([
+      { op: 'join', identity: 'u-gv-lan', name: 'Nguyễn Thị Lan', camera: false, mic: true },
+      { op: 'speakers', identities: ['u-gv-lan'] },
+    ]);
+    expect((await people({ token: 'tp', op: 'join', accountId: 'u-nobody' })).status).toBe(404);
+    a.close();
+  });
+});

@@ -7,11 +7,15 @@
 //   POST /__test/media/send {token?, cmd}  run cmd in the rooms of T (or all); their answers
 //   POST /__test/media/refuse {on}         refuse new room connections
 //   GET  /__test/media/rooms               tokens connected now
+//   POST /__test/media/people {token?, op, accountId, ...}
+//        a teacher or classmate of the school joins (by the school's name),
+//        leaves, speaks, mutes, turns the camera on/off or changes quality
 
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { WebSocket, WebSocketServer } from 'ws';
 import { HttpError, readJson, sendJson } from '../http-util';
+import { MediaPeople, peopleAction } from './people';
 
 export const MEDIA_PATH = '/__test/media';
 const ANSWER_MS = 5_000;
@@ -29,6 +33,12 @@ export class MediaControl {
   private readonly waiting = new Map<number, (a: Answer) => void>();
   private nextId = 1;
   private refusing = false;
+  private readonly people: MediaPeople;
+
+  /** `nameOf`: the school's full name of an account, null when there is none. */
+  constructor(nameOf: (accountId: string) => string | null = () => null) {
+    this.people = new MediaPeople(nameOf);
+  }
 
   upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
     if (this.refusing) {
@@ -63,16 +73,27 @@ export class MediaControl {
       this.refusing = body.on === true;
       return sendJson(res, 200, { refusing: this.refusing });
     }
+    if (path === `${MEDIA_PATH}/people`) {
+      const cmds = this.people.commands(peopleAction(body));
+      const token = typeof body.token === 'string' ? body.token : undefined;
+      for (const cmd of cmds) await this.run(token, cmd);
+      return sendJson(res, 200, { sent: cmds });
+    }
     if (path !== `${MEDIA_PATH}/send`) throw new HttpError(404, 'no such media control');
     if (!body.cmd || typeof body.cmd !== 'object' || typeof (body.cmd as { op?: unknown }).op !== 'string') {
       throw new HttpError(400, 'cmd must be an object with an op');
     }
-    const targets = [...this.pages].filter((p) => body.token === undefined || p.token === body.token);
+    return sendJson(res, 200, await this.run(body.token as string | undefined, body.cmd));
+  }
+
+  /** Runs one command in the rooms of a token (or all), in order; their answers. */
+  private async run(token: string | undefined, cmd: unknown): Promise<unknown[]> {
+    const targets = [...this.pages].filter((p) => token === undefined || p.token === token);
     if (targets.length === 0) throw new HttpError(409, 'no room of that token is connected');
-    const answers = await Promise.all(targets.map((p) => this.ask(p, body.cmd)));
+    const answers = await Promise.all(targets.map((p) => this.ask(p, cmd)));
     const failed = answers.find((a) => !a.ok);
     if (failed) throw new HttpError(422, failed.error ?? 'the page refused the command');
-    return sendJson(res, 200, answers.map((a) => a.result ?? null));
+    return answers.map((a) => a.result ?? null);
   }
 
   private ask(page: Page, cmd: unknown): Promise<Answer> {

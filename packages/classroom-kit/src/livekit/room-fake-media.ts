@@ -253,6 +253,13 @@ export class MediaFakeRoom extends FakeRoom {
           canPlaybackAudio: this.canPlaybackAudio,
           local: [...this.localParticipant.trackPublications.values()].map((p) => ({ source: p.source, sid: p.trackSid })),
           remotes: [...this.remoteParticipants.keys()],
+          // Whether each remote camera is being received (the screen's video gate).
+          cams: Object.fromEntries(
+            [...this.remoteParticipants.values()].flatMap((p) => {
+              const pub = p.getTrackPublication(Track.Source.Camera);
+              return pub ? [[p.identity, pub.isEnabled]] : [];
+            }),
+          ),
         };
       default:
         throw new Error(`no such command ${cmd.op}`);

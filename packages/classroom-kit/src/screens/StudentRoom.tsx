@@ -10,9 +10,11 @@ import { speak, useCanSpeak } from '../board/screens/speak';
 import { RoomLanguageScope } from '../i18n/language';
 import { useQualityFallback } from '../livekit/useStage';
 import { focusToastOf } from '../logic/focus';
+import { roomSignalOf } from '../logic/room-signal';
 import { clock } from '../logic/time';
 import { teacherCall } from '../logic/teacher-call';
 import { clipPerson } from '../logic/clip-text';
+import { givenName as calledBy } from '../logic/names';
 import type { RoomToast, StudentRoomProps } from '../room/props';
 import { bandOf } from './student-room/band';
 import { BoardScreens } from './student-room/BoardScreens';
@@ -20,7 +22,8 @@ import { roomFlagsOf } from './student-room/flags';
 import { leaveAsk, leaveDialogOf } from './student-room/leave';
 import { ToastLine } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
-import { StageScreen } from './student-room/StageScreen';
+import { hostTextsOf, StageScreen } from './student-room/StageScreen';
+import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
@@ -42,7 +45,8 @@ function useSyncState(sync: SyncLike | null) {
   return useSyncExternalStore(sync ? sync.subscribe : NO_SYNC, sync ? sync.getState : nothing);
 }
 
-const givenName = (full: string) => full.trim().split(/\s+/).at(-1) ?? full;
+/** The last call word, as the room has always greeted. */
+const givenName = (full: string) => calledBy(full, false) || full;
 
 export function StudentRoom(props: StudentRoomProps) {
   return (
@@ -55,7 +59,9 @@ export function StudentRoom(props: StudentRoomProps) {
 function RoomRoot(p: StudentRoomProps) {
   const level: UiLevel = p.board.level ?? 'G3_5';
   const { t, tier } = useRoomTexts(level);
-  const room = useRoomMedia(p);
+  const [gate, setGateState] = useState<VideoGate | null>(null);
+  const setGate = useCallback((g: VideoGate | null) => setGateState(() => g), []);
+  const room = useRoomMedia(p, gate ?? undefined);
   const flags = roomFlagsOf(room.state, p.reconnecting, p.focus);
   const slot = useToastSlot();
   const push = slot.push;
@@ -110,7 +116,7 @@ function RoomRoot(p: StudentRoomProps) {
     return () => void (el.lang = before);
   }, [p.language]);
 
-  useRoomToasts(p, room, slot, t, tier, lead);
+  const fallback = useRoomToasts(p, room, slot, t, tier, lead);
 
   const host = useHostStrip(p.host);
   const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
@@ -150,6 +156,18 @@ function RoomRoot(p: StudentRoomProps) {
   };
 
   const teacherTile = room.remotes.find((r) => r.identity === p.teacher?.id) ?? null;
+  const stageShown = screen === 'stage';
+  const ownQuality = room.local?.quality ?? null;
+  const stageNet = useMemo(
+    () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality }),
+    [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
+  );
+  const peopleHost = hostTextsOf(host.kind, t, lead);
+  const people = useMemo<RoomPeople>(
+    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+  );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   const boardsMounted = !!p.board.active || !!work;
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
@@ -178,6 +196,7 @@ function RoomRoot(p: StudentRoomProps) {
           )}
         </section>
       ) : null}
+      <RoomPeopleContext.Provider value={people}>
       <StageScreen
         hidden={screen !== 'stage'}
         subjectName={p.header.subjectName}
@@ -193,10 +212,12 @@ function RoomRoot(p: StudentRoomProps) {
         teacher={teacherTile}
         host={host.kind}
         signal={signal}
+        net={stageNet}
         slots={p.slots}
         leaveLabel={t('leave')}
         onLeave={onLeave}
       />
+      </RoomPeopleContext.Provider>
       {boardsMounted ? (
         <BoardScreens
           hidden={screen !== 'boards'}
@@ -321,6 +342,7 @@ function useRoomToasts(p: StudentRoomProps, room: Room, slot: Slot, t: T, tier: 
     seqBefore.current = hiddenSeq;
     if (hiddenSeq > was && Date.now() - since.current >= BOARD_OPEN_SETTLE_MS) push({ text: tier('bHiddenBy', { t: lead }), icon: 'ph-pencil-simple', kind: 'info' });
   }, [hiddenSeq]); // eslint-disable-line react-hooks/exhaustive-deps
+  return fallback;
 }
 
 function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomProps; t: T }) {

@@ -5,3 +5,4 @@ export { NoticePage, type NoticePageProps, type NoticeKind, type RemovedCard } f
 export type { LockedForm } from './waiting-room-locked';
 export { RoomSound, type RoomSoundProps } from './room-sound';
 export { StudentRoom } from './StudentRoom';
+export { SpeakerStage } from './student-room/people/SpeakerStage';

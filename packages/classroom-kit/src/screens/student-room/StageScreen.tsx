@@ -4,6 +4,8 @@
 
 import { memo, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
+import { RoomSignalView } from '../../components/RoomParts';
+import type { RoomSignal } from '../../logic/room-signal';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
@@ -29,16 +31,20 @@ export interface StageScreenProps {
   host: HostKind | null;
   /** Null when media failed: no signal is drawn. */
   signal: ParticipantView['quality'] | 'none';
+  /** The signal with the fallback and flags taken into account; when given it is drawn instead of `signal`. */
+  net?: RoomSignal;
   slots: StudentRoomSlots | undefined;
   leaveLabel: string;
   onLeave(): void;
   children?: ReactNode;
 }
 
-function hostTexts(p: StageScreenProps): { lost: string; sub: string | null } {
-  if (p.host === 'teacherGone') return { lost: p.t('hostBannerGone'), sub: null };
-  return { lost: p.t('hostTileLost', { who: p.who }), sub: p.host === 'assistantHolds' ? p.t('hostTileTa') : p.t('hostTileGo') };
+export function hostTextsOf(host: HostKind | null, t: Lookup, who: string): { lost: string; sub: string | null } {
+  if (host === 'teacherGone') return { lost: t('hostBannerGone'), sub: null };
+  return { lost: t('hostTileLost', { who }), sub: host === 'assistantHolds' ? t('hostTileTa') : t('hostTileGo') };
 }
+
+const hostTexts = (p: StageScreenProps) => hostTextsOf(p.host, p.t, p.who);
 
 export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
   return (
@@ -49,13 +55,13 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
           {p.slots?.stars?.()}
-          {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
+          {p.net ? <RoomSignalView signal={p.net} t={p.t} /> : p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
       </header>
       <div className="room-notice">{p.veilText ? null : <NoticeBand band={p.band} tier={p.tier} who={p.who} />}</div>
       <div className="room-stage-body">
-        <TeacherTile name={p.teacherName} view={p.teacher} host={p.host} hostText={hostTexts(p)} />
-        {p.slots?.people ? <aside className="room-people">{p.slots.people()}</aside> : null}
+        {/* The people part, when filled, draws the big tile too. */}
+        {p.slots?.people ? <div className="room-people">{p.slots.people()}</div> : <TeacherTile name={p.teacherName} view={p.teacher} host={p.host} hostText={hostTexts(p)} />}
       </div>
       <footer className="room-dock" data-part="dock">
         {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}

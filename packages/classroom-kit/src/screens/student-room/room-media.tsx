@@ -24,7 +24,8 @@ export type RoomMediaProps = Pick<
   'connection' | 'media' | 'onLeft' | 'lostHint' | 'language' | 'teacher' | 'assistant' | 'peerCamsAllowed' | 'focus'
 >;
 
-export function useRoomMedia(props: RoomMediaProps): RoomView {
+/** `receiveVideo` is the screen's video gate, applied after every render (absent: every camera). */
+export function useRoomMedia(props: RoomMediaProps, receiveVideo?: (identity: string) => boolean): RoomView {
   const token = props.connection?.token ?? null;
   const connectedToken = useRef<string | null>(null);
   const tokenRef = useRef(token);
@@ -36,7 +37,7 @@ export function useRoomMedia(props: RoomMediaProps): RoomView {
     },
     [onLeft],
   );
-  const room = useRoom(props.connection, props.media, left, undefined, props.lostHint);
+  const room = useRoom(props.connection, props.media, left, receiveVideo, props.lostHint);
   useEffect(() => {
     if (room.state === 'connected' || room.state === 'reconnecting') connectedToken.current = token;
   }, [room.state, token]);
