@@ -2,7 +2,9 @@
 // the test school server: each journey walks from a fresh page through its
 // screens and calls `stop(name, root, options)` at each one, with the page
 // settled on that screen (its root on the page, its data in); `keys: false`
-// where the keyboard cannot be used, `page` when the screen is in another tab.
+// where the keyboard cannot be used, `page` when the screen is in another tab,
+// `still` where what is shown leaves on a timer (a toast): a harness that
+// owns the page's clock holds it for that stop.
 import { SESSION, goTo, signIn, toCheck, watching } from './student.mjs';
 
 export const GOOD_LINK = 's-binh-toan12-link-ok';
@@ -29,6 +31,9 @@ export const JOURNEYS = [
       await page.getByLabel('Tên đăng nhập').waitFor();
       await page.locator('.kit-auth-hero').waitFor();
       await stop('sign-in, the account', '.app-auth');
+      await signIn(page, 'an.nguyen', 'sai-mat-khau');
+      await page.locator('.app-auth [role="alert"]').waitFor();
+      await stop('sign-in, a wrong password', '.app-auth');
     },
   },
   {
@@ -52,6 +57,20 @@ export const JOURNEYS = [
       await page.locator('.app-devices label').first().waitFor();
       await page.locator('.app-devices input[type="radio"]').first().check();
       await stop('device limit', '.app-auth');
+    },
+  },
+  {
+    name: 'a subject link opened signed out',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/l/tieng-viet-3a`);
+      await page.waitForURL('**/dang-nhap');
+      await page.getByLabel('Mã trường').waitFor();
+      await stop('subject link, signing in first', 'main.app-auth-main');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await page.getByText(/^Tiếng Việt · 3A chưa tới giờ học — mở lúc \d\d:\d\d$/).waitFor();
+      await page.getByRole('article').first().waitFor();
+      await stop('subject link, home with its banner', '.screen');
     },
   },
   {
@@ -106,6 +125,9 @@ export const JOURNEYS = [
       await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 15_000 });
       await page.locator('main[data-placeholder] .bst-rail').waitFor();
       await stop('class', 'main.room');
+      await page.getByRole('button', { name: 'Xuất PNG' }).click();
+      await page.locator('[data-part="board-toast"]', { hasText: 'ra PNG' }).waitFor({ timeout: 10_000 });
+      await stop('class, a page exported', 'main.room', { still: true });
 
       await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'SPOKE_WELL' });
       await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
@@ -146,15 +168,19 @@ export const JOURNEYS = [
       await page.goto(`${app.url}/j/${GOOD_LINK}`);
       // The link arms the lobby: the device check hands over to the lobby by itself.
       await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 20_000 });
-      // Chromium holds the keyboard back after the page tried the application's
-      // link scheme, so this stop is measured without the Tab walk.
-      await stop('join by link, the lobby', 'main.wr', { keys: false });
-      // Home in a new tab of the signed-in link session, where the keyboard is free.
+      // Chromium holds this tab's keyboard back once the page tried the
+      // application's link scheme (its prompt waits for an answer no one
+      // gives), so the keys are tried in a new tab of the signed-in link
+      // session: its home, and from there the same armed way into the lobby.
       const tab = await page.context().newPage();
       await tab.goto(`${app.url}/`);
-      await tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' }).waitFor({ timeout: 15_000 });
+      const enter = tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' });
+      await enter.waitFor({ timeout: 15_000 });
       await tab.locator('#boot-cover').waitFor({ state: 'detached' });
       await stop('join by link, its home', 'main.app-home', { page: tab });
+      await enter.click();
+      await tab.locator('main[data-screen="lobby"]').waitFor({ timeout: 20_000 });
+      await stop('join by link, the lobby', 'main.wr', { page: tab });
     },
   },
 ];
