@@ -8,6 +8,7 @@ import { useState } from 'react';
 import { asksForFullscreen, FOCUS_TEXTS } from '@moravine/classroom-kit/logic/focus';
 import { Button, FullscreenCard, StatusPill } from '@moravine/classroom-kit/components/index';
 import { Pattern } from '../components/pattern';
+import { useT } from '../i18n';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
@@ -20,6 +21,7 @@ import { clipPerson, clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 const ROUTE = '/lop/$subjectId';
 
 export function RoomPlaceholder({ room }: { room: ClassRoom }) {
+  const t = useT();
   const { props, sessionId, offline, focus } = room;
   const { header, board } = props;
   const pill = focus.focus === 'off' ? null : FOCUS_TEXTS.vi[focus.focus];
@@ -53,7 +55,7 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
         </div>
         <div className="room-status">
           <StatusPill tone={offline ? 'warning' : 'success'} icon={offline ? undefined : 'ph-wifi-high'} busy={offline}>
-            <span data-part="connection">{offline ? 'Mất kết nối — đang nối lại…' : 'Đã kết nối'}</span>
+            <span data-part="connection">{t(offline ? 'room.reconnecting' : 'room.connected')}</span>
           </StatusPill>
           {pill ? (
             <StatusPill tone="accent" icon="ph-lock">
@@ -64,7 +66,7 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
         </div>
         <div ref={setActions} className="room-actions">
           <Button variant="secondary" student icon="ph-sign-out" disabled={leaveRefused(focus.focus)} onClick={() => void props.onLeave()}>
-            Rời lớp
+            {t('room.leave')}
           </Button>
         </div>
       </header>
@@ -74,12 +76,12 @@ export function RoomPlaceholder({ room }: { room: ClassRoom }) {
           <RoomBoard active={board.active} room={props} classTotal={board.classTotal} slots={slots} />
         ) : (
           <div className="room-empty">
-            <Pattern kind="empty" icon="ph-pencil-simple" title={<span data-part="board">Giáo viên chưa mở bảng</span>} />
+            <Pattern kind="empty" icon="ph-pencil-simple" title={<span data-part="board">{t('room.noBoard')}</span>} />
           </div>
         )}
         {board.active ? (
           <p className="sr-only" data-part="board">
-            {board.classSync ? `Bảng của lớp: ${board.pageCount} trang` : 'Giáo viên chưa mở bảng'}
+            {board.classSync ? t('room.boardPages', { n: board.pageCount }) : t('room.noBoard')}
           </p>
         ) : null}
       </div>
