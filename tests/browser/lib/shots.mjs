@@ -4,13 +4,15 @@
 // differ. UPDATE_SCREENSHOTS=1 writes the references instead; a failed
 // compare leaves the actual shot and a diff beside each other in OUT_DIR.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
+import { fileURLToPath } from 'node:url';
 
 export const UPDATE = process.env.UPDATE_SCREENSHOTS === '1';
-export const OUT_DIR = process.env.SCREENSHOT_OUT || join(tmpdir(), 'moravine-screenshots');
+// In the build folder, not the temporary one: the window suites' display
+// wrapper removes its own temporary folder when it ends.
+export const OUT_DIR = process.env.SCREENSHOT_OUT || fileURLToPath(new URL('../../../build/screenshots', import.meta.url));
 export const THRESHOLD = 0.1;
 export const MAX_SHARE = 0.002;
 
