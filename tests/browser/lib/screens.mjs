@@ -137,6 +137,26 @@ export const JOURNEYS = [
     },
   },
   {
+    name: 'the camera refused',
+    async walk({ page, app, stop }) {
+      // The browser answers every camera request as a student who said no.
+      await page.addInitScript(() => {
+        const ask = MediaDevices.prototype.getUserMedia;
+        MediaDevices.prototype.getUserMedia = function (c) {
+          return c?.video ? Promise.reject(new DOMException('refused', 'NotAllowedError')) : ask.call(this, c);
+        };
+      });
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await toCheck(page);
+      await page.locator('main.dc [role="alert"], main.dc .kit-alert').first().waitFor({ timeout: 20_000 });
+      await checkReady(page);
+      await stop('device check, the camera refused', 'main.dc');
+    },
+  },
+  {
     name: 'another device takes the class',
     async walk({ page, app, stop }) {
       await page.goto(`${app.url}/`);
