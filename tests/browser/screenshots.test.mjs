@@ -18,7 +18,7 @@ import { newContext } from './lib/context.mjs';
 import { closeLab, openLab } from './lib/lab.mjs';
 import { REPO } from './lib/lab-server.mjs';
 import { JOURNEYS } from './lib/screens.mjs';
-import { OUT_DIR, SCHOOL_MORNING, UPDATE, compareShot, shoot } from './lib/shots.mjs';
+import { SCHOOL_MORNING, UPDATE, compareShot, shoot } from './lib/shots.mjs';
 import { launchStudentBrowser } from './lib/student.mjs';
 
 const REFS = join(REPO, 'tests/browser/screenshots');
@@ -123,10 +123,13 @@ describe('the compare', { skip: UPDATE && 'writing the references' }, () => {
       t.after(() => rmSync(dir, { recursive: true, force: true }));
       const ref = join(dir, `compare-${what.replace(/\W+/g, '-')}.png`);
       writeFileSync(ref, picture());
-      const fault = compareShot(shot, ref);
+      const out = join(dir, 'out');
+      const fault = compareShot(shot, ref, { outDir: out });
       if (holds) return assert.equal(fault, null);
       assert.match(fault, /300 pixels \(3\.00 %\) differ/);
-      for (const file of fault.match(/\S+\.(actual|diff)\.png/g)) assert.ok(existsSync(file) && file.startsWith(OUT_DIR), file);
+      const files = fault.match(/\S+\.(actual|diff)\.png/g);
+      assert.equal(files.length, 2);
+      for (const file of files) assert.ok(existsSync(file) && file.startsWith(out), file);
     });
   }
 });

@@ -38,7 +38,7 @@ export const slug = (name) =>
  * Compares a PNG with the reference at `ref` (or writes it when updating);
  * gives null when it holds, else what differs with the files written.
  */
-export function compareShot(png, ref, { threshold = THRESHOLD, maxShare = MAX_SHARE } = {}) {
+export function compareShot(png, ref, { threshold = THRESHOLD, maxShare = MAX_SHARE, outDir = OUT_DIR } = {}) {
   if (UPDATE) {
     mkdirSync(dirname(ref), { recursive: true });
     writeFileSync(ref, png);
@@ -46,8 +46,8 @@ export function compareShot(png, ref, { threshold = THRESHOLD, maxShare = MAX_SH
   }
   const name = ref.split('/').pop().replace(/\.png$/, '');
   const keep = (what, bytes) => {
-    mkdirSync(OUT_DIR, { recursive: true });
-    const file = join(OUT_DIR, `${name}.${what}.png`);
+    mkdirSync(outDir, { recursive: true });
+    const file = join(outDir, `${name}.${what}.png`);
     writeFileSync(file, bytes);
     return file;
   };
