@@ -10,9 +10,10 @@ import { SESSION, goTo, signIn, toCheck, watching } from './student.mjs';
 export const GOOD_LINK = 's-binh-toan12-link-ok';
 export const LATER_LINK = 's-dung-toan12-link-later';
 
-/** The device check with its items settled and the join button armed. */
+/** The device check with its items settled (the fake microphone heard) and the join button armed. */
 async function checkReady(page) {
   await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.locator('.dc-item[data-passed~="mic"]').waitFor({ timeout: 20_000 });
   await page.locator('.dc-item[data-item="net"]:not([data-state="info"]), .dc-item[data-passed~="net"]').first().waitFor({ timeout: 20_000 });
 }
 

@@ -20,11 +20,10 @@ export const MAX_SHARE = 0.002;
 // school's and the page's clocks start there.
 export const SCHOOL_MORNING = Date.UTC(2026, 2, 10, 3, 0, 0);
 
-// What a fake device paints moves on its own: the camera's picture is left
-// out (the tile's own background shows) and the level meters are covered.
-const HIDE_VIDEO = 'video { visibility: hidden !important; }';
-const MOVING = ['.dc-meter', '.dc-bars', '.kit-tile-mic'];
-const MASK = '#E4E2F3';
+// What a fake device paints moves on its own: the camera's picture and the
+// level meters are left out (the tile's own background shows). Hidden, not
+// masked: a mask is painted over everything, a dialog above them too.
+const HIDE_MOVING = 'video, .dc-meter, .dc-bars, .kit-tile-mic { visibility: hidden !important; }';
 
 /** A file name of ASCII words for a stop's name. */
 export const slug = (name) =>
@@ -79,6 +78,17 @@ async function steady(page, { cover = false } = {}) {
   await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
 }
 
+/** Stops the page's clock a moment ahead of its time (which runs on while the request travels). */
+async function holdClock(page) {
+  for (let ahead = 50; ; ahead *= 2) {
+    try {
+      return await page.clock.pauseAt(await page.evaluate((ms) => Date.now() + ms, ahead));
+    } catch (e) {
+      if (!/to the past/.test(String(e)) || ahead > 5_000) throw e;
+    }
+  }
+}
+
 /**
  * Photographs the whole page as it stands and compares it with
  * `dir/<name>.png`; gives what differs, or null. `still`: the page's clock
@@ -87,16 +97,14 @@ async function steady(page, { cover = false } = {}) {
  */
 export async function shoot(page, dir, name, { still = false, cover = false } = {}) {
   await page.mouse.move(0, page.viewportSize().height - 1);
-  if (still) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+  if (still) await holdClock(page);
   try {
     if (!still) await steady(page, { cover });
     const png = await page.screenshot({
       fullPage: true,
       animations: 'disabled',
       caret: 'hide',
-      style: HIDE_VIDEO,
-      mask: MOVING.map((sel) => page.locator(sel)),
-      maskColor: MASK,
+      style: HIDE_MOVING,
     });
     return compareShot(png, join(dir, `${slug(name)}.png`));
   } finally {
