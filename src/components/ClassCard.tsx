@@ -73,9 +73,11 @@ export interface ClassCardProps {
   onEnter(): void;
   extra?: ReactNode;
   badge?: ReactNode;
+  /** The day's one primary button is on this card; the others are secondary. */
+  lead?: boolean;
 }
 
-export function ClassCard({ lesson, shown, button, entering, onEnter, extra, badge }: ClassCardProps) {
+export function ClassCard({ lesson, shown, button, entering, onEnter, extra, badge, lead = false }: ClassCardProps) {
   const t = useT();
   const label = entryLabel(button, entering);
   const start = Date.parse(lesson.startsAt);
@@ -98,7 +100,7 @@ export function ClassCard({ lesson, shown, button, entering, onEnter, extra, bad
         <StatusPillOf pill={pillOf(lesson, shown)} />
         {badge}
         {label ? (
-          <Button variant="primary" disabled={label.disabled} busy={entering} busyLabel={t('s18.entering')} onClick={onEnter}>
+          <Button variant={lead ? 'primary' : 'secondary'} disabled={label.disabled} busy={entering} busyLabel={t('s18.entering')} onClick={onEnter}>
             {t(label.key, label.values)}
           </Button>
         ) : null}

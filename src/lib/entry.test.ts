@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entryButton, entryLabel, enterKey, lessonLive, pillOf } from './entry';
+import { entryButton, entryLabel, enterKey, leadCard, lessonLive, pillOf, type EntryButton, type ShownState } from './entry';
 
 // 14:00 school time on 10 March 2026 (UTC+7).
 const START = '2026-03-10T07:00:00Z';
@@ -71,4 +71,21 @@ describe('shown state and pill', () => {
 it('a card is marked as entering by its channel session, else its subject', () => {
   expect(enterKey({ channelSessionId: 'cs-1', subjectId: 'sub-1' })).toBe('cs-1');
   expect(enterKey({ channelSessionId: null, subjectId: 'sub-1' })).toBe('sub-1');
+});
+
+describe('the one primary entry button of the day', () => {
+  const open: EntryButton = { kind: 'open' };
+  const locked: EntryButton = { kind: 'locked', opensAt: 0, time: '13:45', minutes: 20 };
+  const none: EntryButton = { kind: 'none' };
+  const card = (shown: ShownState, button: EntryButton) => ({ shown, button });
+  it.each([
+    ['the first ongoing lesson of several', [card('ONGOING', open), card('ONGOING', open), card('UPCOMING', locked)], 0],
+    ['an upcoming lesson that opened before a locked one', [card('UPCOMING', locked), card('UPCOMING', open)], 1],
+    ['the next lesson while it is still locked', [card('UPCOMING', locked), card('DONE', none)], 0],
+    ['not a lesson that is over, even with a button', [card('DONE', open), card('UPCOMING', open)], 1],
+    ['none when no lesson has a button', [card('ONGOING', none), card('DONE', none)], -1],
+    ['none for an empty day', [], -1],
+  ])('%s', (_, cards, lead) => {
+    expect(leadCard(cards)).toBe(lead);
+  });
 });

@@ -86,3 +86,14 @@ export function pillOf(lesson: Live & Pick<LessonFieldsFragment, 'source'> & { e
 export function enterKey(lesson: Pick<LessonFieldsFragment, 'channelSessionId' | 'subjectId'>): string {
   return lesson.channelSessionId ?? lesson.subjectId;
 }
+
+/**
+ * Which card of the day's list (in its shown order) gets the one primary
+ * button: the first lesson not over whose button can be pressed, else the
+ * first not over with a button at all; -1 when no card has one. Every other
+ * entry button is secondary.
+ */
+export function leadCard(cards: ReadonlyArray<{ shown: ShownState; button: EntryButton }>): number {
+  const open = cards.findIndex((c) => c.shown !== 'DONE' && c.button.kind === 'open');
+  return open >= 0 ? open : cards.findIndex((c) => c.shown !== 'DONE' && c.button.kind !== 'none');
+}

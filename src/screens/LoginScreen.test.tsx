@@ -79,6 +79,28 @@ describe('the school step', () => {
     expect(await screen.findByText('Đúng trường của bạn? Bấm Tiếp.')).toBeTruthy();
   });
 
+  it.each([
+    [false, 1],
+    [true, 0],
+  ])('reduced motion %s: the step change runs %i view transitions', async (reduce, count) => {
+    const doc = document as unknown as { startViewTransition?: (update: () => void) => unknown };
+    const started = vi.fn((update: () => void) => update());
+    doc.startViewTransition = started;
+    window.matchMedia = ((q: string) => ({ matches: reduce && q.includes('reduce'), media: q })) as unknown as typeof matchMedia;
+    try {
+      openAuth({ url: server.url });
+      const u = userEvent.setup();
+      await u.type(await screen.findByLabelText('Mã trường'), 'hoasen');
+      await screen.findByText('Đúng trường của bạn? Bấm Tiếp.', {}, { timeout: 3000 });
+      await u.click(screen.getByRole('button', { name: 'Tiếp' }));
+      await screen.findByLabelText('Tên đăng nhập');
+      expect(started).toHaveBeenCalledTimes(count);
+    } finally {
+      delete doc.startViewTransition;
+      delete (window as { matchMedia?: unknown }).matchMedia;
+    }
+  });
+
   it('offers the recent schools as one tap', async () => {
     const recent = new Map([[RECENT_SCHOOLS_KEY, JSON.stringify([{ code: 'hoasen', name: 'Trường Hoa Sen', logoUrl: null }])]]);
     openAuth({ url: server.url, recent });

@@ -85,9 +85,11 @@ export function LoginScreen({ deps: given }: { deps?: Partial<AuthDeps> } = {}) 
 
   function goTo(next: Step, focus: 'code' | 'username') {
     focusNext.current = focus;
-    // The school card moves into the banner where the platform can animate it.
+    // The school card moves into the banner where the platform can animate it,
+    // unless the student asked for less motion (the page's cross-fade is motion too).
     const doc = document as Document & { startViewTransition?: (update: () => void) => unknown };
-    if (next !== stepRef.current && typeof doc.startViewTransition === 'function') {
+    const still = typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+    if (next !== stepRef.current && !still && typeof doc.startViewTransition === 'function') {
       try {
         doc.startViewTransition(() => flushSync(() => setStep(next)));
         return;

@@ -64,6 +64,16 @@ describe('my day', () => {
     expect(screen.getByRole('navigation', { name: 'Mục chính' })).toBeTruthy();
   });
 
+  it('gives the first lesson in progress the one primary button and every other entry a secondary one', async () => {
+    open(AN);
+    await waitFor(() => expect(cards().length).toBeGreaterThan(1), { timeout: 5000 });
+    const entries = cards().map((c) => within(c).queryByRole('button', { name: /^(Vào lớp|Còn \d+ phút|Mở lúc \d\d:\d\d)$/ }));
+    const variants = entries.map((b) => b?.getAttribute('data-variant') ?? null);
+    expect(variants.filter((v) => v !== null).length).toBeGreaterThan(1);
+    expect(variants[0]).toBe('primary');
+    expect(variants.slice(1).filter((v) => v !== null && v !== 'secondary')).toEqual([]);
+  });
+
   it('shows the one-time banner once and clears it from the store', async () => {
     useClassroom.getState().setFlash({ kind: 'info', title: 'Đã đổi mật khẩu' });
     open(AN);

@@ -13,7 +13,7 @@ import { ClassCard, SkeletonCard, StarsBadge } from '../components/ClassCard';
 import { Pattern } from '../components/pattern';
 import { useT } from '../i18n';
 import { boardSessions } from '../lib/collab/sessions';
-import { enterKey, entryButton, lessonLive } from '../lib/entry';
+import { enterKey, entryButton, leadCard, lessonLive } from '../lib/entry';
 import { failureOf } from '../lib/errors';
 import { useMyDayQuery } from '../lib/my-day-poll';
 import { givenName } from '../lib/names';
@@ -104,8 +104,10 @@ export function MyDayScreen({ now = Date.now, unsent = realUnsent }: MyDayScreen
       />
     );
   } else {
-    body = ordered.map((l) => {
-      const shown = lessonLive(l, at);
+    const cards = ordered.map((l) => ({ shown: lessonLive(l, at), button: entryButton(l.entry, l.startsAt, at) }));
+    const lead = leadCard(cards);
+    body = ordered.map((l, i) => {
+      const { shown, button } = cards[i]!;
       const sessionId = l.entry.sessionId;
       const ended = shown === 'DONE' && !!sessionId;
       return (
@@ -113,7 +115,8 @@ export function MyDayScreen({ now = Date.now, unsent = realUnsent }: MyDayScreen
           key={`${l.subjectId}:${l.channelSessionId ?? ''}:${l.startsAt}`}
           lesson={l}
           shown={shown}
-          button={entryButton(l.entry, l.startsAt, at)}
+          button={button}
+          lead={i === lead}
           entering={entering === enterKey(l)}
           onEnter={() => enter(l)}
           badge={ended ? <StarsBadge sessionId={sessionId} /> : undefined}

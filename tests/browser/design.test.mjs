@@ -8,6 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startAppServer } from './lib/app-server.mjs';
 import { newContext } from './lib/context.mjs';
+import { closeLab, openLab } from './lib/lab.mjs';
 import { controlOverlaps, missingIcons, tabWalk, textOverflows, unstyledClasses } from './lib/layout-checks.mjs';
 import { JOURNEYS } from './lib/screens.mjs';
 import { SESSION, intoLobby, launchStudentBrowser, signIn, signedIn } from './lib/student.mjs';
@@ -23,6 +24,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await app?.close();
+  await closeLab();
 });
 
 /** Two frames: the layout after a resize has been done and painted. */
@@ -128,6 +130,32 @@ describe('every screen in Chromium', () => {
         assert.ok(stops.length > 0);
         assert.deepEqual(faults, []);
         assert.deepEqual(errors, []);
+      });
+    }
+  }
+});
+
+// The banner lies over whichever screen is open; the kit lab shows it in each
+// of its states (the app shows it only inside the desktop shell).
+describe('the update banner in Chromium', () => {
+  for (const [width, height] of SCREEN_WINDOWS) {
+    for (const state of ['available', 'downloading', 'error', 'forced']) {
+      it(`${state}, ${width} × ${height}: styled, nothing out of its box or overlapping, every control reached by Tab with the ring`, async (t) => {
+        const page = await openLab(t, 'update', { viewport: { width, height }, query: { state } });
+        await page.locator('[data-update]').waitFor();
+        await settled(page);
+        const root = '[data-lab-section="update"]';
+        const walk = await tabWalk(page, root);
+        const found = {
+          'classes without rules': await unstyledClasses(page, root),
+          'icons not in the sprite': await missingIcons(page),
+          'text out of its box': await textOverflows(page, root),
+          'controls on top of each other': await controlOverlaps(page, root),
+          'controls Tab does not reach': walk.unreached,
+          'focus without the ring': walk.ringless,
+        };
+        assert.deepEqual(Object.entries(found).filter(([, list]) => list.length), []);
+        assert.deepEqual(page.problems, []);
       });
     }
   }

@@ -11,6 +11,7 @@ import { MediaSection } from './media';
 import { MenuSection } from './menu';
 import { TipsSection } from './tips';
 import { FitNameSection, ToastSection } from './toast';
+import { UpdateSection } from './update';
 import { WallSection } from './wall';
 
 export interface LabSection {
@@ -27,6 +28,7 @@ export const SECTIONS: LabSection[] = [
   { id: 'pill', title: 'StatusPill', Body: PillSection },
   { id: 'app', title: 'The app’s Button, Alert and Pattern', Body: AppCopiesSection },
   { id: 'toast', title: 'Toast', Body: ToastSection },
+  { id: 'update', title: 'Update banner', Body: UpdateSection },
   { id: 'fitname', title: 'FitName', Body: FitNameSection },
   { id: 'menu', title: 'FloatMenu', Body: MenuSection },
   { id: 'tips', title: 'Icon tooltips', Body: TipsSection },

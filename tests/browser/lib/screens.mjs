@@ -2,15 +2,18 @@
 // the test school server: each journey walks from a fresh page through its
 // screens and calls `stop(name, root, options)` at each one, with the page
 // settled on that screen (its root on the page, its data in); `keys: false`
-// where the keyboard cannot be used, `page` when the screen is in another tab.
+// where the keyboard cannot be used, `page` when the screen is in another tab,
+// `still` where what is shown leaves on a timer (a toast): a harness that
+// owns the page's clock holds it for that stop.
 import { SESSION, goTo, signIn, toCheck, watching } from './student.mjs';
 
 export const GOOD_LINK = 's-binh-toan12-link-ok';
 export const LATER_LINK = 's-dung-toan12-link-later';
 
-/** The device check with its items settled and the join button armed. */
+/** The device check with its items settled (the fake microphone heard) and the join button armed. */
 async function checkReady(page) {
   await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+  await page.locator('.dc-item[data-passed~="mic"]').waitFor({ timeout: 20_000 });
   await page.locator('.dc-item[data-item="net"]:not([data-state="info"]), .dc-item[data-passed~="net"]').first().waitFor({ timeout: 20_000 });
 }
 
@@ -29,6 +32,9 @@ export const JOURNEYS = [
       await page.getByLabel('Tên đăng nhập').waitFor();
       await page.locator('.kit-auth-hero').waitFor();
       await stop('sign-in, the account', '.app-auth');
+      await signIn(page, 'an.nguyen', 'sai-mat-khau');
+      await page.locator('.app-auth [role="alert"]').waitFor();
+      await stop('sign-in, a wrong password', '.app-auth');
     },
   },
   {
@@ -52,6 +58,20 @@ export const JOURNEYS = [
       await page.locator('.app-devices label').first().waitFor();
       await page.locator('.app-devices input[type="radio"]').first().check();
       await stop('device limit', '.app-auth');
+    },
+  },
+  {
+    name: 'a subject link opened signed out',
+    async walk({ page, app, stop }) {
+      await page.goto(`${app.url}/l/tieng-viet-3a`);
+      await page.waitForURL('**/dang-nhap');
+      await page.getByLabel('Mã trường').waitFor();
+      await stop('subject link, signing in first', 'main.app-auth-main');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await page.getByText(/^Tiếng Việt · 3A chưa tới giờ học — mở lúc \d\d:\d\d$/).waitFor();
+      await page.getByRole('article').first().waitFor();
+      await stop('subject link, home with its banner', '.screen');
     },
   },
   {
@@ -106,12 +126,35 @@ export const JOURNEYS = [
       await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 15_000 });
       await page.locator('main[data-placeholder] .bst-rail').waitFor();
       await stop('class', 'main.room');
+      await page.getByRole('button', { name: 'Xuất PNG' }).click();
+      await page.locator('[data-part="board-toast"]', { hasText: 'ra PNG' }).waitFor({ timeout: 10_000 });
+      await stop('class, a page exported', 'main.room', { still: true });
 
       await app.control(`room/${SESSION}/stars`, { accountId: 'u-an', reason: 'SPOKE_WELL' });
       await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
       const ended = page.locator('main[data-screen="notice"][data-notice="ended"]');
       await ended.getByText('Hôm nay bạn nhận 1 sao').waitFor({ timeout: 15_000 });
       await stop('notice, the lesson ended', 'main.np');
+    },
+  },
+  {
+    name: 'the camera refused',
+    async walk({ page, app, stop }) {
+      // The browser answers every camera request as a student who said no.
+      await page.addInitScript(() => {
+        const ask = MediaDevices.prototype.getUserMedia;
+        MediaDevices.prototype.getUserMedia = function (c) {
+          return c?.video ? Promise.reject(new DOMException('refused', 'NotAllowedError')) : ask.call(this, c);
+        };
+      });
+      await page.goto(`${app.url}/`);
+      await page.waitForURL('**/dang-nhap');
+      await signIn(page, 'an.nguyen', 'an123456');
+      await page.waitForURL((u) => u.pathname === '/');
+      await toCheck(page);
+      await page.locator('main.dc [role="alert"], main.dc .kit-alert').first().waitFor({ timeout: 20_000 });
+      await checkReady(page);
+      await stop('device check, the camera refused', 'main.dc');
     },
   },
   {
@@ -146,15 +189,19 @@ export const JOURNEYS = [
       await page.goto(`${app.url}/j/${GOOD_LINK}`);
       // The link arms the lobby: the device check hands over to the lobby by itself.
       await page.locator('main[data-screen="lobby"]').waitFor({ timeout: 20_000 });
-      // Chromium holds the keyboard back after the page tried the application's
-      // link scheme, so this stop is measured without the Tab walk.
-      await stop('join by link, the lobby', 'main.wr', { keys: false });
-      // Home in a new tab of the signed-in link session, where the keyboard is free.
+      // Chromium holds this tab's keyboard back once the page tried the
+      // application's link scheme (its prompt waits for an answer no one
+      // gives), so the keys are tried in a new tab of the signed-in link
+      // session: its home, and from there the same armed way into the lobby.
       const tab = await page.context().newPage();
       await tab.goto(`${app.url}/`);
-      await tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' }).waitFor({ timeout: 15_000 });
+      const enter = tab.locator('main[data-screen="LinkHome"]').getByRole('button', { name: 'Vào lớp' });
+      await enter.waitFor({ timeout: 15_000 });
       await tab.locator('#boot-cover').waitFor({ state: 'detached' });
       await stop('join by link, its home', 'main.app-home', { page: tab });
+      await enter.click();
+      await tab.locator('main[data-screen="lobby"]').waitFor({ timeout: 20_000 });
+      await stop('join by link, the lobby', 'main.wr', { page: tab });
     },
   },
 ];
