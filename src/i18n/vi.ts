@@ -220,14 +220,6 @@ export const vi = {
     install: "Cập nhật",
     later: "Để sau",
   },
-  // The class page around the board: its header's state and way out.
-  room: {
-    connected: "Đã kết nối",
-    reconnecting: "Mất kết nối — đang nối lại…",
-    leave: "Rời lớp",
-    noBoard: "Giáo viên chưa mở bảng",
-    boardPages: "Bảng của lớp: {{n}} trang",
-  },
   // Day names from Sunday, indexed by `Date#getDay`.
   dow: ["Chủ nhật", "Thứ Hai", "Thứ Ba", "Thứ Tư", "Thứ Năm", "Thứ Sáu", "Thứ Bảy"],
 };
