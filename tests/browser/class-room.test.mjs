@@ -3,7 +3,8 @@
 // while the media room reconnects; the failure band when the media server
 // cannot be reached; the leave dialog; a tab pull held while the mouse
 // button is down on the board and done after it comes up; the same canvas
-// across tab switches; school time in another time zone.
+// across tab switches, and across the teacher hiding and showing the board;
+// school time in another time zone.
 //   node --test tests/browser/class-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -104,6 +105,56 @@ describe('the room screen in Chromium', () => {
     const seen = await until(views, (v) => v.at(-1) === 'BOARD' && v.includes('WORKSPACE'));
     const order = seen.filter((v, i) => v !== seen[i - 1]);
     assert.deepEqual(order.slice(order.indexOf('BOARD')), ['BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD'], `the views in turn: ${seen}`);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the teacher hiding and showing the board', () => {
+  it('the stage shows while the board stays drawn and synced underneath, and the board comes back with the same canvas and size', async (t) => {
+    const { page, errors } = await onBoard(t);
+    const boardId = await page.locator('[data-pane="board"] [data-part="class-board"]').getAttribute('data-board');
+    // Mark the board's canvases, and watch for any resize to nothing from here on.
+    await page.evaluate(() => {
+      window.__shrunk = [];
+      const ro = new ResizeObserver((list) => {
+        for (const e of list) if (e.contentRect.width === 0 || e.contentRect.height === 0) window.__shrunk.push(e.target.className);
+      });
+      for (const el of document.querySelectorAll('[data-pane="board"] canvas, [data-pane="board"] .board')) {
+        el.dataset.mark = '1';
+        ro.observe(el);
+      }
+    });
+    const look = () =>
+      page.evaluate(() => {
+        const canvases = [...document.querySelectorAll('[data-pane="board"] canvas')];
+        const box = document.querySelector('[data-pane="board"] .board')?.getBoundingClientRect();
+        return { marked: canvases.filter((c) => c.dataset.mark).length, all: canvases.length, sizes: canvases.map((c) => `${c.width}x${c.height}`).join(), box: box ? `${box.width}x${box.height}` : 'none' };
+      });
+    const before = await look();
+    const nonzero = (wh) => wh.split('x').every((n) => Number(n) > 0);
+    assert.ok(before.all >= 2 && before.sizes.split(',').every(nonzero) && nonzero(before.box), `the board drawn: ${JSON.stringify(before)}`);
+    const lastSeq = async () => (await app.control(`boards/${boardId}/log`)).at(-1)?.seq ?? 0;
+    const heard = () => page.locator('[data-pane="board"] .bst-screen').getAttribute('data-last-seq').then(Number);
+
+    for (let i = 0; i < 2; i++) {
+      await act('board', { shown: false });
+      await page.locator('.sroom[data-room-screen="stage"] [data-screen="S25"]:not([data-hidden])').waitFor({ timeout: 15_000 });
+      assert.deepEqual(await look(), before, 'hidden, the board keeps its canvases and their size');
+      assert.equal(await page.locator('.room-boards[data-hidden]').count(), 1);
+      // The hidden board still follows the class board: it has heard the hide itself.
+      const seq = await lastSeq();
+      await until(heard, (n) => n >= seq);
+
+      await act('board', { shown: true });
+      await page.locator('.sroom[data-room-screen="boards"][data-view="board"] .room-boards:not([data-hidden])').waitFor({ timeout: 15_000 });
+      assert.deepEqual(await look(), before, 'shown again, the same canvases at the same size');
+      await page.locator('[data-pane="board"] .bst-screen[data-sync-status="online"]').waitFor();
+    }
+    assert.deepEqual(await page.evaluate(() => window.__shrunk), [], 'nothing was resized to nothing');
+    const views = async () => (await app.control(`room/${SESSION}/reports`)).filter((x) => x.kind === 'classView' && x.accountId === 'u-an').map((x) => x.fields.view);
+    const seen = await until(views, (v) => v.filter((x) => x === 'STAGE').length >= 2 && v.at(-1) === 'BOARD');
+    const order = seen.filter((v, i) => v !== seen[i - 1]);
+    assert.deepEqual(order.slice(order.indexOf('BOARD')), ['BOARD', 'STAGE', 'BOARD', 'STAGE', 'BOARD'], `the views in turn: ${seen}`);
     assert.deepEqual(errors, []);
   });
 });
