@@ -136,8 +136,17 @@ describe('the teacher hiding and showing the board', () => {
     const lastSeq = async () => (await app.control(`boards/${boardId}/log`)).at(-1)?.seq ?? 0;
     const heard = () => page.locator('[data-pane="board"] .bst-screen').getAttribute('data-last-seq').then(Number);
 
+    // The school's notice has the board read again (within the class's spread): each step waits
+    // for that read, so one answered before the next step cannot land after it.
+    const reads = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'StudentSessionBoard').length;
+    const teacher = async (shown) => {
+      const n = await reads();
+      await act('board', { shown });
+      await until(reads, (m) => m > n);
+    };
+
     for (let i = 0; i < 2; i++) {
-      await act('board', { shown: false });
+      await teacher(false);
       await page.locator('.sroom[data-room-screen="stage"] [data-screen="S25"]:not([data-hidden])').waitFor({ timeout: 15_000 });
       assert.deepEqual(await look(), before, 'hidden, the board keeps its canvases and their size');
       assert.equal(await page.locator('.room-boards[data-hidden]').count(), 1);
@@ -145,7 +154,7 @@ describe('the teacher hiding and showing the board', () => {
       const seq = await lastSeq();
       await until(heard, (n) => n >= seq);
 
-      await act('board', { shown: true });
+      await teacher(true);
       await page.locator('.sroom[data-room-screen="boards"][data-view="board"] .room-boards:not([data-hidden])').waitFor({ timeout: 15_000 });
       assert.deepEqual(await look(), before, 'shown again, the same canvases at the same size');
       await page.locator('[data-pane="board"] .bst-screen[data-sync-status="online"]').waitFor();
