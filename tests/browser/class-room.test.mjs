@@ -4,7 +4,7 @@
 // cannot be reached; the leave dialog; a tab pull held while the mouse
 // button is down on the board and done after it comes up; the same canvas
 // across tab switches, and across the teacher hiding and showing the board;
-// school time in another time zone.
+// the work opened on its latest assignment; school time in another time zone.
 //   node --test tests/browser/class-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -105,6 +105,22 @@ describe('the room screen in Chromium', () => {
     const seen = await until(views, (v) => v.at(-1) === 'BOARD' && v.includes('WORKSPACE'));
     const order = seen.filter((v, i) => v !== seen[i - 1]);
     assert.deepEqual(order.slice(order.indexOf('BOARD')), ['BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD'], `the views in turn: ${seen}`);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the work viewed for the first time', () => {
+  it('opens on the latest page the teacher assigned', async (t) => {
+    const given = [];
+    for (const title of ['Bài 1', 'Bài 2']) given.push(await act('assign', { accountId: 'u-an', title }));
+    const { page, errors } = await onBoard(t);
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    const figure = page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"] .board__figure');
+    await figure.waitFor({ timeout: 20_000 });
+    const pages = (await app.control(`boards/${given[1].boardId}`)).pages.map((p) => p.id);
+    const n = pages.indexOf(given[1].pageId) + 1;
+    assert.ok(n > 1, `the latest assignment is not the first page: ${pages}`);
+    await until(() => figure.getAttribute('aria-label'), (l) => l.startsWith(`Bảng trang ${n},`));
     assert.deepEqual(errors, []);
   });
 });
