@@ -33,9 +33,11 @@ export interface RoomBoardProps {
   slots?: RoomBoardSlots;
   /** The section's part name: the class board, or the student's own work. */
   part?: 'class-board' | 'work-board';
+  /** Told the board's engine once it is drawn, and null when it goes. */
+  onEngine?(engine: BoardEngine | null): void;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board' }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -45,6 +47,11 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   const pins = useMemo(() => boardPinsOf(hands, initial.id, viewer.id, you), [hands, initial.id, viewer.id, you]);
   const [toast, setToast] = useBoardToast();
   const [engine, setEngine] = useState<BoardEngine | null>(null);
+  useEffect(() => {
+    if (!engine || !onEngine) return;
+    onEngine(engine);
+    return () => onEngine(null);
+  }, [engine, onEngine]);
   const [stageUid, setStageUid] = useState<string | null>(null);
   const armed = usePinArm(hands.some((h) => h.accountId === viewer.id), stageUid === viewer.id);
   const t = boardT(language);

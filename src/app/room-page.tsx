@@ -49,7 +49,9 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
     () => ({
       teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
       workspace: ({ controller, places }) =>
-        controller instanceof RoomWork ? <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" /> : null,
+        controller instanceof RoomWork ? (
+          <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
+        ) : null,
       people: () => <SpeakerStage />,
     }),
     key,

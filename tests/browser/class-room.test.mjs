@@ -3,7 +3,8 @@
 // while the media room reconnects; the failure band when the media server
 // cannot be reached; the leave dialog; a tab pull held while the mouse
 // button is down on the board and done after it comes up; the same canvas
-// across tab switches; school time in another time zone.
+// across tab switches, and across the teacher hiding and showing the board;
+// the work opened on its latest assignment; school time in another time zone.
 //   node --test tests/browser/class-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -104,6 +105,81 @@ describe('the room screen in Chromium', () => {
     const seen = await until(views, (v) => v.at(-1) === 'BOARD' && v.includes('WORKSPACE'));
     const order = seen.filter((v, i) => v !== seen[i - 1]);
     assert.deepEqual(order.slice(order.indexOf('BOARD')), ['BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD', 'WORKSPACE', 'BOARD'], `the views in turn: ${seen}`);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the work viewed for the first time', () => {
+  it('opens on the latest page the teacher assigned', async (t) => {
+    const given = [];
+    for (const title of ['Bài 1', 'Bài 2']) given.push(await act('assign', { accountId: 'u-an', title }));
+    const { page, errors } = await onBoard(t);
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    const figure = page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"] .board__figure');
+    await figure.waitFor({ timeout: 20_000 });
+    const pages = (await app.control(`boards/${given[1].boardId}`)).pages.map((p) => p.id);
+    const n = pages.indexOf(given[1].pageId) + 1;
+    assert.ok(n > 1, `the latest assignment is not the first page: ${pages}`);
+    await until(() => figure.getAttribute('aria-label'), (l) => l.startsWith(`Bảng trang ${n},`));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the teacher hiding and showing the board', () => {
+  it('the stage shows while the board stays drawn and synced underneath, and the board comes back with the same canvas and size', async (t) => {
+    const { page, errors } = await onBoard(t);
+    const boardId = await page.locator('[data-pane="board"] [data-part="class-board"]').getAttribute('data-board');
+    // Mark the board's canvases, and watch for any resize to nothing from here on.
+    await page.evaluate(() => {
+      window.__shrunk = [];
+      const ro = new ResizeObserver((list) => {
+        for (const e of list) if (e.contentRect.width === 0 || e.contentRect.height === 0) window.__shrunk.push(e.target.className);
+      });
+      for (const el of document.querySelectorAll('[data-pane="board"] canvas, [data-pane="board"] .board')) {
+        el.dataset.mark = '1';
+        ro.observe(el);
+      }
+    });
+    const look = () =>
+      page.evaluate(() => {
+        const canvases = [...document.querySelectorAll('[data-pane="board"] canvas')];
+        const box = document.querySelector('[data-pane="board"] .board')?.getBoundingClientRect();
+        return { marked: canvases.filter((c) => c.dataset.mark).length, all: canvases.length, sizes: canvases.map((c) => `${c.width}x${c.height}`).join(), box: box ? `${box.width}x${box.height}` : 'none' };
+      });
+    const before = await look();
+    const nonzero = (wh) => wh.split('x').every((n) => Number(n) > 0);
+    assert.ok(before.all >= 2 && before.sizes.split(',').every(nonzero) && nonzero(before.box), `the board drawn: ${JSON.stringify(before)}`);
+    const lastSeq = async () => (await app.control(`boards/${boardId}/log`)).at(-1)?.seq ?? 0;
+    const heard = () => page.locator('[data-pane="board"] .bst-screen').getAttribute('data-last-seq').then(Number);
+
+    // The school's notice has the board read again (within the class's spread): each step waits
+    // for that read, so one answered before the next step cannot land after it.
+    const reads = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'StudentSessionBoard').length;
+    const teacher = async (shown) => {
+      const n = await reads();
+      await act('board', { shown });
+      await until(reads, (m) => m > n);
+    };
+
+    for (let i = 0; i < 2; i++) {
+      await teacher(false);
+      await page.locator('.sroom[data-room-screen="stage"] [data-screen="S25"]:not([data-hidden])').waitFor({ timeout: 15_000 });
+      assert.deepEqual(await look(), before, 'hidden, the board keeps its canvases and their size');
+      assert.equal(await page.locator('.room-boards[data-hidden]').count(), 1);
+      // The hidden board still follows the class board: it has heard the hide itself.
+      const seq = await lastSeq();
+      await until(heard, (n) => n >= seq);
+
+      await teacher(true);
+      await page.locator('.sroom[data-room-screen="boards"][data-view="board"] .room-boards:not([data-hidden])').waitFor({ timeout: 15_000 });
+      assert.deepEqual(await look(), before, 'shown again, the same canvases at the same size');
+      await page.locator('[data-pane="board"] .bst-screen[data-sync-status="online"]').waitFor();
+    }
+    assert.deepEqual(await page.evaluate(() => window.__shrunk), [], 'nothing was resized to nothing');
+    const views = async () => (await app.control(`room/${SESSION}/reports`)).filter((x) => x.kind === 'classView' && x.accountId === 'u-an').map((x) => x.fields.view);
+    const seen = await until(views, (v) => v.filter((x) => x === 'STAGE').length >= 2 && v.at(-1) === 'BOARD');
+    const order = seen.filter((v, i) => v !== seen[i - 1]);
+    assert.deepEqual(order.slice(order.indexOf('BOARD')), ['BOARD', 'STAGE', 'BOARD', 'STAGE', 'BOARD'], `the views in turn: ${seen}`);
     assert.deepEqual(errors, []);
   });
 });

@@ -1,6 +1,7 @@
 // The room screen in the Linux window: into the class, the teacher's board
 // shown and hidden by the school (the room turns between the board and the
-// stage), and out through the leave dialog to the home screen.
+// stage, the board kept drawn under the stage), and out through the leave
+// dialog to the home screen.
 //   MORAVINE_CLIENT=<a test build> bash scripts/with-xvfb.sh node --test tests/e2e/app/class-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -23,10 +24,16 @@ describe('the room screen in the Linux window', () => {
     await enterClass(client, school, { subject: SUBJECT, session: SESSION });
     await step(client, `return document.querySelector('.sroom [data-pane="board"] .bst-screen') && document.querySelector('.sroom').dataset.roomScreen === 'boards'`, 'the teacher’s board shown', 20_000);
 
+    // The board's canvases are marked: hidden and shown again, the board is the one first drawn.
+    const canvases = `[...document.querySelectorAll('.sroom [data-pane="board"] canvas')]`;
+    await step(client, `const c = ${canvases}; if (c.length < 2) return false; for (const x of c) x.dataset.kept = '1'; return true;`, 'the board’s canvases');
+    const kept = `const c = ${canvases}; return c.length >= 2 && c.every((x) => { const r = x.getBoundingClientRect(); return !!x.dataset.kept && r.width > 0 && r.height > 0; })`;
     await control(school, `room/${SESSION}/board`, { shown: false });
     await step(client, screenIs('stage'), 'the stage once the board is hidden', 20_000);
+    assert.equal(await client.evaluate(kept), true, 'hidden, the board keeps its canvases and their size');
     await control(school, `room/${SESSION}/board`, { shown: true });
     await step(client, screenIs('boards'), 'the board again once shown', 20_000);
+    assert.equal(await client.evaluate(kept), true, 'shown again, the same canvases');
 
     await step(client, press('.room-boards [data-part="leave"]'), 'the leave button');
     await step(client, `return document.querySelector('[role="dialog"] h2')?.textContent ?? null`, 'the leave dialog').then((title) => assert.equal(title, 'Rời lớp?'));

@@ -148,7 +148,10 @@ export interface RoomToast {
  * absent slot draws nothing (or the room's own stand-in, named below).
  */
 export interface StudentRoomSlots {
-  /** The teacher's board on its tab; `hidden` while another tab shows (it stays mounted). */
+  /**
+   * The teacher's board on its tab; `hidden` while another tab or screen shows (it stays
+   * mounted), and drawn on from the last board shown while the teacher has hidden it.
+   */
   teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
   /** The student's work on its tab; without it the loading frame shows. */
   workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;

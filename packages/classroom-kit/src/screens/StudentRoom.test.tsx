@@ -4,6 +4,7 @@
 // reported, the tab pulls held while the pen is down, the leave dialog and
 // its focus order, and which branch a props change re-renders.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, FakeRooms } from '../livekit/room-fake';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
@@ -175,6 +176,69 @@ describe('tabs', () => {
     fireEvent.click(screen.getByRole('tab', { name: /Bảng của giáo viên/ }));
     expect(screen.getByTestId('c')).toBe(canvas);
     expect(pane.dataset.hidden).toBeUndefined();
+  });
+});
+
+describe('the teacher\'s board hidden and shown again', () => {
+  /** A board slot that counts the renderers it makes: one per mount of its canvas. */
+  const counted = () => {
+    const made = { renderers: 0, actives: [] as unknown[] };
+    function Board({ active }: { active: unknown }) {
+      made.actives.push(active);
+      useEffect(() => void made.renderers++, []);
+      return <canvas data-testid="c" />;
+    }
+    return { made, slots: { teacherBoard: ({ active }: { active: unknown }) => <Board active={active} /> } };
+  };
+  const sync = fakeSync();
+  const shown = () => ({ active: { sync: sync as never, initial: {} }, classSync: sync as never });
+  const hidden = (n: number) => ({ active: null, classSync: sync as never, hiddenSeq: n });
+
+  it.each([
+    ['without work', false],
+    ['with work', true],
+  ])('%s: the stage shows while the same canvas stays mounted, laid out and hidden, and is the one drawn again', async (_, withWork) => {
+    const { made, slots } = counted();
+    const workspace = withWork ? { controller: { sync: fakeSync(), hasContent: () => false } } : {};
+    const props = (board: RoomPropsOverrides['board']) => ({ ...roomPropsFixture({ board, workspace }), slots });
+    const view = render(<StudentRoom {...props(shown())} />);
+    await settle();
+    expect(root().dataset.roomScreen).toBe('boards');
+    const canvas = screen.getByTestId('c');
+    for (let i = 1; i <= 3; i++) {
+      view.rerender(<StudentRoom {...props(hidden(i))} />);
+      await settle();
+      expect(root().dataset.roomScreen).toBe('stage');
+      expect(document.querySelector('[data-screen="S25"]')!.hasAttribute('data-hidden')).toBe(false);
+      const boards = document.querySelector<HTMLElement>('.room-boards')!;
+      expect(boards.dataset.hidden).toBe('');
+      expect(boards.hidden).toBe(false);
+      expect(screen.getByTestId('c')).toBe(canvas);
+      // The board's tab goes with the board.
+      expect(screen.queryByRole('tab', { name: /Bảng của giáo viên/ })).toBeNull();
+      view.rerender(<StudentRoom {...props(shown())} />);
+      await settle();
+      expect(root().dataset.roomScreen).toBe('boards');
+      expect(root().dataset.view).toBe('board');
+      expect(screen.getByTestId('c')).toBe(canvas);
+    }
+    expect(made.renderers).toBe(1);
+    // While hidden the board is drawn from the record last shown.
+    expect(made.actives.every((a) => (a as { sync: unknown }).sync === sync)).toBe(true);
+  });
+
+  it.each([
+    ['the board closes (no class board any more)', null],
+    ['another board replaces it', fakeSync()],
+  ])('%s: the board is let go', async (_, next) => {
+    const { made, slots } = counted();
+    const view = render(<StudentRoom {...roomPropsFixture({ board: shown() })} slots={slots} />);
+    await settle();
+    view.rerender(<StudentRoom {...roomPropsFixture({ board: { active: null, classSync: next as never, hiddenSeq: 1 } })} slots={slots} />);
+    await settle();
+    expect(root().dataset.roomScreen).toBe('stage');
+    expect(screen.queryByTestId('c')).toBeNull();
+    expect(made.renderers).toBe(1);
   });
 });
 

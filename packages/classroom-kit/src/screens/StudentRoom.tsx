@@ -15,7 +15,7 @@ import { clock } from '../logic/time';
 import { teacherCall } from '../logic/teacher-call';
 import { clipPerson } from '../logic/clip-text';
 import { givenName as calledBy } from '../logic/names';
-import type { RoomToast, StudentRoomProps } from '../room/props';
+import type { ActiveBoard, RoomToast, StudentRoomProps } from '../room/props';
 import { bandOf } from './student-room/band';
 import { BoardScreens } from './student-room/BoardScreens';
 import { roomFlagsOf } from './student-room/flags';
@@ -29,7 +29,7 @@ import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toas
 import { useHostStrip } from './student-room/use-host-strip';
 import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
-import { screenOf, type Presenting } from './student-room/view';
+import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
 
 /** Board opened or closed toasts only after this long in the room. */
@@ -169,7 +169,9 @@ function RoomRoot(p: StudentRoomProps) {
     [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
-  const boardsMounted = !!p.board.active || !!work;
+  // The teacher's board stays drawn while only hidden: back on the stage, its canvas keeps its size.
+  const keptBoard = useKeptBoard(p.board.active, p.board.classSync);
+  const boardsMounted = !!keptBoard || !!work;
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
   const toastRoom = useCallback((x: RoomToast) => push(x), [push]);
   const pick = tabs.pick;
@@ -230,6 +232,7 @@ function RoomRoot(p: StudentRoomProps) {
           band={screen === 'boards' ? stableBand : null}
           who={lead}
           active={p.board.active}
+          kept={keptBoard}
           hasWorkspace={!!work}
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
@@ -261,6 +264,13 @@ function RoomRoot(p: StudentRoomProps) {
       ) : null}
     </div>
   );
+}
+
+/** The teacher's board to keep drawn (see `keptBoardOf`), the same record until it changes. */
+function useKeptBoard(active: ActiveBoard | null, classSync: unknown): ActiveBoard | null {
+  const kept = useRef<ActiveBoard | null>(null);
+  kept.current = keptBoardOf(kept.current, active, classSync);
+  return kept.current;
 }
 
 /** The leave time of the "you are back" band while it shows (15 s), else null. */

@@ -1,7 +1,8 @@
 // The board screens: the teacher's board and the student's work in one
 // tree under one bar. Both stay mounted; the one not viewed is hidden with
 // its size kept (it stays laid out, only invisible and inert), so a tab
-// switch never resizes a canvas to nothing nor rebuilds a renderer.
+// switch never resizes a canvas to nothing nor rebuilds a renderer. The
+// teacher's board stays too while the teacher has only hidden it.
 
 import { memo, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
@@ -23,7 +24,10 @@ export interface BoardScreensProps {
   tier(key: string, o?: Record<string, unknown>): string;
   band: Band | null;
   who: string;
+  /** The teacher's board shown to the class (its tab shows), else null. */
   active: ActiveBoard | null;
+  /** The teacher's board drawn: the one shown, or the last one while only hidden. */
+  kept: ActiveBoard | null;
   /** A workspace is handed in: the tabs show. */
   hasWorkspace: boolean;
   controller: unknown;
@@ -84,15 +88,15 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         <div ref={work.setNotice} className="room-slot" data-hidden={onBoard ? '' : undefined} />
       </div>
       <div className="room-panes">
-        {p.active ? (
+        {p.kept ? (
           <Pane hidden={!onBoard} name="board">
-            {p.slots?.teacherBoard?.({ active: p.active, places: board.places, hidden: !onBoard, toast: p.toast })}
+            {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast })}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (
           <Pane hidden={onBoard} name="workspace">
             {!workSeen ? null : p.slots?.workspace ? (
-              p.slots.workspace({ controller: p.controller, places: work.places, hidden: onBoard, toast: p.toast })
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast })
             ) : (
               <div className="room-loading" role="status" aria-busy="true" data-part="workspace-loading">
                 {p.t('wsLoading')}

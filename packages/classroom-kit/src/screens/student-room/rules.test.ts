@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { isLatePull, nextTab, TAB_START, type TabEvent, type TabState } from '../../logic/workspace';
 import { HOST_START, hostKindOf, hostShown, observeHost } from '../../logic/mic';
 import { roomFlagsOf } from './flags';
-import { mineLockTextOf, screenOf, tabViewOf, teacherPresentingOf, workAwayOf, workOpenOf } from './view';
+import { keptBoardOf, mineLockTextOf, screenOf, tabViewOf, teacherPresentingOf, workAwayOf, workOpenOf } from './view';
 import { bandOf, flakyNoticeShown, type BandInputs } from './band';
 import { leaveAsk, leaveDialogOf } from './leave';
 import { tabsCentred } from './top-tabs';
@@ -61,6 +61,23 @@ describe('the view and the screen', () => {
     ['stage', null, true, 'stage'],
   ] as const)('view %s, group phase %s, board %s → %s', (view, groupPhase, boardActive, want) => {
     expect(screenOf(view, { groupPhase, boardActive })).toBe(want);
+  });
+
+  it('the teacher\'s board is kept while only hidden, and let go once closed or replaced', () => {
+    const sync = {};
+    const shown = { sync, initial: 1 };
+    const again = { sync, initial: 2 };
+    const other = { sync: {}, initial: 3 };
+    expect(keptBoardOf(null, shown, sync)).toBe(shown);
+    // Hidden: the class board's sync is still this board's.
+    expect(keptBoardOf(shown, null, sync)).toBe(shown);
+    // Shown again: the new record is the one drawn.
+    expect(keptBoardOf(shown, again, sync)).toBe(again);
+    // No sync any more (closed, or left), one not known, or another board's.
+    expect(keptBoardOf(shown, null, null)).toBeNull();
+    expect(keptBoardOf(shown, null, undefined)).toBeNull();
+    expect(keptBoardOf(shown, null, other.sync)).toBeNull();
+    expect(keptBoardOf(null, null, sync)).toBeNull();
   });
 });
 

@@ -69,3 +69,14 @@ export function mineLockTextOf(p: Presenting, focusLocked: boolean): MineLockTex
 export function workOpenOf(focusLocked: boolean, openedDuringLock: boolean): boolean {
   return !focusLocked || openedDuringLock;
 }
+
+/**
+ * The teacher's board the board screens keep drawn: the one shown, else the
+ * last one shown while the class board's sync is still that board's (the
+ * teacher only hid it), so hiding and showing it again never rebuilds it.
+ * A board closed or replaced (no sync, or another) is let go.
+ */
+export function keptBoardOf<B extends { sync: unknown }>(kept: B | null, active: B | null, classSync: unknown): B | null {
+  if (active) return active;
+  return kept && classSync != null && kept.sync === classSync ? kept : null;
+}
