@@ -138,14 +138,34 @@ TEST(ChromiumLaunch, TheWindowIsTheApplicationsOwn) {
   auto has = [&](const std::string& a) { return std::find(argv.begin(), argv.end(), a) != argv.end(); };
   EXPECT_EQ(argv.front(), "/usr/bin/chromium");
   for (const char* a : {"--remote-debugging-pipe", "--user-data-dir=/home/u/.local/share/app/chromium-profile",
-                        "--class=vn.example.app", "--app=about:blank", "--no-first-run", "--no-default-browser-check",
+                        "--class=vn.example.app", "--app=data:text/html,", "--no-first-run", "--no-default-browser-check",
                         "--password-store=basic", "--disable-sync"})
     EXPECT_TRUE(has(a)) << a;
   EXPECT_FALSE(has("--use-fake-device-for-media-stream"));
+  EXPECT_FALSE(has("--no-sandbox"));
   for (const auto& a : argv) EXPECT_EQ(a.find("--remote-debugging-port"), std::string::npos);
   s.fake_media = true;
   argv = chromium_argv(s);
   EXPECT_TRUE(has("--use-fake-device-for-media-stream"));
+}
+
+TEST(ChromiumLaunch, TheProfileNeverPredictsAndKeepsItsOtherSettings) {
+  testing_support::TempFolder dir("weft-chromium-profile");
+  std::filesystem::create_directories(dir / "Default");
+  std::ofstream(dir / "Default" / "Preferences") << R"({"browser":{"x":1},"net":{"network_prediction_options":0}})";
+  ASSERT_TRUE(prepare_profile(dir.string()));
+  std::ifstream in(dir / "Default" / "Preferences");
+  Json prefs = Json::parse(in);
+  EXPECT_EQ(prefs["net"]["network_prediction_options"], 2);
+  EXPECT_EQ(prefs["browser"]["x"], 1);
+  // A broken file, or none, gets the setting all the same.
+  std::ofstream(dir / "Default" / "Preferences", std::ios::trunc) << "{broken";
+  ASSERT_TRUE(prepare_profile(dir.string()));
+  std::ifstream again(dir / "Default" / "Preferences");
+  EXPECT_EQ(Json::parse(again)["net"]["network_prediction_options"], 2);
+  testing_support::TempFolder fresh("weft-chromium-profile");
+  ASSERT_TRUE(prepare_profile((fresh / "new").string()));
+  EXPECT_TRUE(std::filesystem::exists(fresh / "new" / "Default" / "Preferences"));
 }
 
 TEST(ChromiumDownloads, OnlyOurPagesBlobsMoveIntoDownloads) {

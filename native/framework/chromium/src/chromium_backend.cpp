@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -157,6 +158,9 @@ class ChromiumWin final : public WindowImpl {
     s_->client->call(method, std::move(params), session_, std::move(reply));
   }
 
+  // The shell itself is replacing the page: its leave is no close.
+  bool expect_unload = false;
+
   const std::string& target() const { return target_; }
   const std::string& session() const { return session_; }
   std::string committed() const { return committed_; }
@@ -220,10 +224,14 @@ void ChromiumView::send_event(const std::string& event, const Json& payload,
 void ChromiumView::eval(const std::string& script) { win_->page_call("Runtime.evaluate", {{"expression", script}}); }
 
 void ChromiumView::navigate(const std::string& url) {
+  win_->expect_unload = true;
   win_->page_call("Page.navigate", {{"url", chromium::to_browser_url(window_page_url(url))}});
 }
 
-void ChromiumView::reload() { win_->page_call("Page.reload"); }
+void ChromiumView::reload() {
+  win_->expect_unload = true;
+  win_->page_call("Page.reload");
+}
 
 std::string ChromiumView::url() const { return chromium::from_browser_url(win_->committed()); }
 
@@ -274,10 +282,10 @@ void ChromiumWin::attached(const std::string& session) {
   page_call("Fetch.enable", {{"patterns", patterns}});
   // Camera and microphone for our own pages only; every other origin is refused
   // without asking.
-  for (const char* name : {"videoCapture", "audioCapture"})
+  for (const char* name : {"camera", "microphone"})
     s_->client->call("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}});
   for (const std::string& origin : chromium::device_origins(acl, config_.label))
-    for (const char* name : {"videoCapture", "audioCapture"})
+    for (const char* name : {"camera", "microphone"})
       s_->client->call("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", origin}});
   if (s_->downloads)
     s_->client->call("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
@@ -309,8 +317,9 @@ void ChromiumWin::on_session_event(const std::string& method, const Json& params
     const Json& frame = params.value("frame", Json::object());
     if (frame.contains("parentId")) return;
     committed_ = frame.value("url", "") + frame.value("urlFragment", "");
+    expect_unload = false;
     drop_pending();
-    if (committed_ == "about:blank" && !navigated_) return;
+    if (!navigated_) return;  // the blank page Chromium starts with
     if (s_->sink) s_->sink->on_document_committed(config_.label, chromium::from_browser_url(committed_));
     // Sticky activation: the page's before-unload handler is honoured,
     // so a close of the window is ours to answer.
@@ -323,9 +332,16 @@ void ChromiumWin::on_session_event(const std::string& method, const Json& params
     return;
   }
   if (method == "Page.javascriptDialogOpening") return on_dialog(params);
+  if (method == "Runtime.exceptionThrown" && s_->options.show_output) {
+    const Json details = params.value("exceptionDetails", Json::object());
+    const Json exception = details.value("exception", Json::object());
+    std::fprintf(stderr, "weft: page error: %s\n", exception.value("description", details.value("text", "?")).c_str());
+    return;
+  }
   if (method == "Inspector.targetCrashed") {
     // A page whose renderer is gone can neither close itself nor be used.
     drop_pending();
+    expect_unload = true;
     page_call("Page.reload");
     return;
   }
@@ -344,6 +360,8 @@ void ChromiumWin::on_request(const Json& params) {
     case RequestAction::Refuse:
       // Aborted: the page stays as it is, with no error page over it.
       page_call("Fetch.failRequest", {{"requestId", id}, {"errorReason", top ? "Aborted" : "BlockedByClient"}});
+      if (top && s_->options.on_refused_page) s_->options.on_refused_page(chromium::from_browser_url(url));
+      else if (top) std::fprintf(stderr, "weft: refused a page outside the permission list\n");
       return;
     case RequestAction::Serve:
       break;
@@ -355,7 +373,8 @@ void ChromiumWin::on_request(const Json& params) {
   gchar* path = g_uri_unescape_string(parsed ? parsed->path.c_str() : "/", nullptr);
   req.path = path ? path : "/";
   g_free(path);
-  for (const auto& [name, value] : request.value("headers", Json::object()).items())
+  const Json headers = request.value("headers", Json::object());
+  for (const auto& [name, value] : headers.items())
     if (value.is_string()) req.headers[ascii_lower(name)] = value.get<std::string>();
   if (!s_->sink) return page_call("Fetch.failRequest", {{"requestId", id}, {"errorReason", "Failed"}});
   std::string session = session_;
@@ -388,7 +407,7 @@ void ChromiumWin::on_binding(const Json& params) {
 
 void ChromiumWin::on_dialog(const Json& params) {
   if (params.value("type", "") != "beforeunload") return;  // Chromium shows the others itself
-  if (s_->closing) {
+  if (s_->closing || expect_unload) {
     page_call("Page.handleJavaScriptDialog", {{"accept", true}});
     return;
   }
@@ -400,8 +419,13 @@ void ChromiumWin::on_dialog(const Json& params) {
 
 // --- the pipe ---
 
+// WEFT_CDP_TRACE=1: every message both ways on standard error, for
+// whoever works on this backend.
+static const bool kTrace = std::getenv("WEFT_CDP_TRACE") != nullptr;
+
 void ChromiumBackend::State::send_raw(std::string message) {
   if (ended) return;
+  if (kTrace) std::fprintf(stderr, "cdp> %.600s\n", message.c_str());
   outgoing += cdp::frame(message);
   flush();
 }
@@ -439,6 +463,7 @@ void ChromiumBackend::State::on_readable() {
     if (n > 0) {
       framer.feed(std::string_view(buf, static_cast<std::size_t>(n)));
       while (auto msg = framer.next()) {
+        if (kTrace) std::fprintf(stderr, "cdp< %.600s\n", msg->c_str());
         client->receive(*msg);
         if (ended) return;
       }
@@ -486,7 +511,10 @@ void ChromiumBackend::State::on_event(const std::string& method, const Json& par
   }
   if (method == "Browser.downloadProgress" && downloads) {
     std::string state = params.value("state", "");
-    if (state == "completed") downloads->complete(params.value("guid", ""));
+    if (state == "completed") {
+      auto moved = downloads->complete(params.value("guid", ""));
+      if (moved && options.on_download) options.on_download(moved.value().string());
+    }
     else if (state == "canceled") downloads->cancel(params.value("guid", ""));
     return;
   }
@@ -592,6 +620,9 @@ Result<std::unique_ptr<WindowImpl>> ChromiumBackend::create_window(const WindowC
   launch.height = config.height;
   launch.fake_media = s_->options.fake_media;
   launch.show_output = s_->options.show_output;
+  launch.as_root = geteuid() == 0;
+  if (auto prepared = chromium::prepare_profile(launch.profile_dir); !prepared)
+    std::fprintf(stderr, "weft: %s\n", prepared.error().c_str());
   auto child = chromium::spawn_with_pipe(chromium::chromium_argv(launch), launch.show_output);
   if (!child) return std::move(child).take_error();
   s_->child = child.value();
@@ -620,7 +651,7 @@ pid_t ChromiumBackend::browser_pid() const { return s_->ended ? -1 : s_->child.p
 void ChromiumBackend::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
   if (!s_->window) return done(Err{"no window"});
   std::string expression = "(async () => {" + script + "\n})()";
-  s_->window->page_call("Runtime.evaluate", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}},
+  s_->window->page_call("Runtime.evaluate", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", true}},
                         [done](Result<Json> r) {
                           if (!r) return done(std::move(r).take_error());
                           if (r->contains("exceptionDetails")) {

@@ -9,8 +9,40 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "weft/json.hpp"
 
 namespace weft::chromium {
+
+Result<void> prepare_profile(const std::string& profile_dir) {
+  namespace fs = std::filesystem;
+  fs::path file = fs::path(profile_dir) / "Default" / "Preferences";
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return Err{"cannot make " + file.parent_path().string() + ": " + ec.message()};
+  Json prefs = Json::object();
+  if (std::ifstream in(file); in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    Json parsed = Json::parse(text.str(), nullptr, false);
+    if (parsed.is_object()) prefs = std::move(parsed);
+  }
+  // 2: never predict.
+  prefs["net"]["network_prediction_options"] = 2;
+  fs::path temp = file;
+  temp += ".weft-new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << prefs.dump();
+    if (!out) return Err{"cannot write " + temp.string()};
+  }
+  fs::rename(temp, file, ec);
+  if (ec) return Err{"cannot write " + file.string() + ": " + ec.message()};
+  return {};
+}
 
 std::vector<std::string> chromium_argv(const LaunchSettings& s) {
   std::vector<std::string> argv{
@@ -39,6 +71,7 @@ std::vector<std::string> chromium_argv(const LaunchSettings& s) {
       "--autoplay-policy=no-user-gesture-required",
   };
   if (!s.app_id.empty()) argv.push_back("--class=" + s.app_id);
+  if (s.as_root) argv.push_back("--no-sandbox");
   if (s.fake_media) argv.push_back("--use-fake-device-for-media-stream");
   return argv;
 }

@@ -17,14 +17,24 @@ struct LaunchSettings {
   std::string program;      // e.g. /usr/bin/chromium
   std::string profile_dir;  // the application's own, never the user's browser profile
   std::string app_id;       // X11 WM_CLASS: what the desktop entry's StartupWMClass matches
-  std::string first_url = "about:blank";
+  // Shown until the shell has set up the page and navigates; app mode takes
+  // no about:blank.
+  std::string first_url = "data:text/html,";
   int width = 1280;
   int height = 800;
   // Test builds: Chromium's fake camera and microphone.
   bool fake_media = false;
+  // Chromium refuses to start its sandbox as root (containers, CI); only
+  // then is it run without one.
+  bool as_root = false;
   // Chromium's own output to our standard error, instead of nowhere.
   bool show_output = false;
 };
+
+// Settings of the profile that have no switch, merged into its preferences
+// before each start: no guesses ahead of a navigation (a preconnect would
+// reach a server the shell refuses before the request is even asked for).
+Result<void> prepare_profile(const std::string& profile_dir);
 
 // argv, program first.
 std::vector<std::string> chromium_argv(const LaunchSettings& settings);

@@ -28,6 +28,17 @@ constexpr const char* kWorldTemplate = R"JS((() => {
       answer(id, reply);
     },
   });
+  // A close of the window asks the shell first: the page's leave is held
+  // and Chromium hands the question to the shell, which answers it. A
+  // navigation of the page's own is no close and is let through.
+  let leaving = false;
+  if (globalThis.navigation) navigation.addEventListener('navigate', (e) => { if (!e.hashChange && !e.downloadRequest) leaving = true; });
+  addEventListener('beforeunload', (e) => {
+    if (leaving) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+  addEventListener('pageshow', () => { leaving = false; });
   document.addEventListener('@CALL@', (e) => {
     let m = null;
     try { m = JSON.parse(e.detail); } catch (_) { return; }

@@ -27,6 +27,11 @@ struct ChromiumOptions {
   std::string app_id;
   // Where new-window requests for http(s) pages go; empty: open_in_browser.
   std::function<void(const std::string& url)> open_external;
+  // Each page the top frame was refused, before its request left; empty:
+  // said on standard error.
+  std::function<void(const std::string& url)> on_refused_page;
+  // Where each finished download of the page went.
+  std::function<void(const std::string& path)> on_download;
   // Test builds: Chromium's fake camera and microphone, and its output on
   // our standard error.
   bool fake_media = false;
@@ -50,7 +55,8 @@ class ChromiumBackend final : public Backend {
   // The browser process, while it runs; -1 otherwise.
   pid_t browser_pid() const;
   // Main thread: evaluates `script` (a function body, awaited) in the top
-  // frame's page; `done` gets its value as JSON.
+  // frame's page, as if the user had just acted there (tests and the test
+  // control stand in for the user); `done` gets its value as JSON.
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done);
 
   struct State;
