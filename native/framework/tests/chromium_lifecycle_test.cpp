@@ -100,6 +100,12 @@ TEST(ChromiumBackendFake, AChromiumThatEndsEndsTheApplication) {
   EXPECT_EQ(run.app->run(), 0);
 }
 
+TEST(ChromiumBackendFake, APipeChromiumStoppedReadingEndsTheApplication) {
+  FakeRun run("hangup");
+  ASSERT_TRUE(run.app);
+  EXPECT_EQ(run.app->run(), 0);
+}
+
 TEST(ChromiumBackendFake, AChromiumKilledEndsTheApplication) {
   FakeRun run("hold", [](Builder& builder, ChromiumBackend* backend) {
     builder.on_run_event([backend](App&, RunEvent& ev) {

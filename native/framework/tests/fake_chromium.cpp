@@ -6,7 +6,10 @@
 //               it (context 2) and a context it never announced (9); ends
 //               once it has been answered twice
 //   exit        ends right after the window's session is attached
+//   hangup      stops reading commands once the session is attached, and
+//               waits to be killed: the shell's next write finds no reader
 //   hold        answers forever (ends only when killed or told to close)
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +70,10 @@ int main() {
       if (method == "Target.setDiscoverTargets")
         event("Target.targetCreated", {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}, {"url", "about:blank"}}}});
       if (method == "Target.attachToTarget" && mode == "exit") return 0;
+      if (method == "Target.attachToTarget" && mode == "hangup") {
+        close(3);
+        for (;;) pause();
+      }
       if (method == "Browser.close") return 0;
       if (method == "Page.navigate" && mode == "calls") {
         event("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"url", msg["params"]["url"]}}}}, "S1");

@@ -562,6 +562,9 @@ std::unique_ptr<ChromiumBackend> ChromiumBackend::create(ChromiumOptions options
 
 Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
   if (access(s_->options.program.c_str(), X_OK) != 0) return Err{"Chromium is not at " + s_->options.program};
+  // A Chromium gone mid-write must end in the pipe's error, not in SIGPIPE
+  // ending the shell. (The child gets its signals back before exec.)
+  std::signal(SIGPIPE, SIG_IGN);
   s_->sink = &sink;
   s_->page = page;
   s_->client = std::make_unique<cdp::Client>([s = s_.get()](std::string m) { s->send_raw(std::move(m)); });
