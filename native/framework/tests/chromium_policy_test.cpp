@@ -157,6 +157,7 @@ TEST(ChromiumLaunch, TheProfileNeverPredictsAndKeepsItsOtherSettings) {
   std::ifstream in(dir / "Default" / "Preferences");
   Json prefs = Json::parse(in);
   EXPECT_EQ(prefs["net"]["network_prediction_options"], 2);
+  EXPECT_EQ(prefs["translate"]["enabled"], false);
   EXPECT_EQ(prefs["browser"]["x"], 1);
   // A broken file, or none, gets the setting all the same.
   std::ofstream(dir / "Default" / "Preferences", std::ios::trunc) << "{broken";

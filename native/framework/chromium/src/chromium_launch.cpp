@@ -32,6 +32,8 @@ Result<void> prepare_profile(const std::string& profile_dir) {
   }
   // 2: never predict.
   prefs["net"]["network_prediction_options"] = 2;
+  // Our pages are in the student's language already: no offer to translate.
+  prefs["translate"]["enabled"] = false;
   fs::path temp = file;
   temp += ".weft-new";
   {
@@ -71,7 +73,11 @@ std::vector<std::string> chromium_argv(const LaunchSettings& s) {
       "--autoplay-policy=no-user-gesture-required",
   };
   if (!s.app_id.empty()) argv.push_back("--class=" + s.app_id);
-  if (s.as_root) argv.push_back("--no-sandbox");
+  // (--test-type keeps Chromium's bar about that switch off the window.)
+  if (s.as_root) {
+    argv.push_back("--no-sandbox");
+    argv.push_back("--test-type");
+  }
   if (s.fake_media) argv.push_back("--use-fake-device-for-media-stream");
   return argv;
 }

@@ -33,7 +33,8 @@ struct LaunchSettings {
 
 // Settings of the profile that have no switch, merged into its preferences
 // before each start: no guesses ahead of a navigation (a preconnect would
-// reach a server the shell refuses before the request is even asked for).
+// reach a server the shell refuses before the request is even asked for),
+// no offer to translate our pages.
 Result<void> prepare_profile(const std::string& profile_dir);
 
 // argv, program first.
