@@ -344,6 +344,80 @@ bool close_windows_of_class(const std::string& app_id) {
   return sent;
 }
 
+// Whether the window manager has put the window in state `state`.
+bool has_net_state(::Window w, const char* state) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  Atom wanted = XInternAtom(d, state, False);
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success && data) {
+    for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
+  }
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return found;
+}
+
+long motif_functions(::Window w) {
+  Display* d = XOpenDisplay(nullptr);
+  Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  long out = -1;
+  if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) == Success && data &&
+      n == 5 && (reinterpret_cast<long*>(data)[0] & 1))
+    out = reinterpret_cast<long*>(data)[1];
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return out;
+}
+
+TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
+  WindowRun run;
+  run.pages["/index.html"] = page("return 'up';");
+  std::uint64_t xid = 0;
+  std::int64_t drawer = 0;
+  std::string klass;
+  run.on_report = [&](App& a, const Json&) {
+    // Asked once the window is mapped; until then each try comes back.
+    std::function<void()> lock = [&, a]() mutable {
+      auto w = a.window("main");
+      if (!w) return;
+      if (!w->set_keep_above(true)) {
+        a.post(lock);
+        return;
+      }
+      EXPECT_TRUE(w->set_closable(false));
+      EXPECT_TRUE(w->set_minimizable(false));
+      xid = w->x11_window();
+      drawer = w->window_process();
+      std::function<void()> above = [&, a]() mutable {
+        if (!has_net_state(xid, "_NET_WM_STATE_ABOVE")) {
+          a.post(above);
+          return;
+        }
+        a.exit(0);
+      };
+      above();
+    };
+    lock();
+    return false;
+  };
+  run.build();
+  ASSERT_EQ(run.run(), 0);
+  ASSERT_NE(xid, 0u);
+  EXPECT_GT(drawer, 0);
+  // With "all" set, close (32) and minimise (8) are the functions taken away.
+  EXPECT_EQ(motif_functions(xid), 1 | 8 | 32);
+}
+
 TEST(ChromiumWindow, ACloseTheGuardRefusesLeavesTheWindowOpen) {
   WindowRun run;
   // The page navigates within our pages first: that is no close.

@@ -20,6 +20,7 @@
 #include "chromium_policy.hpp"
 #include "chromium_scripts.hpp"
 #include "download_mover.hpp"
+#include "x11_window.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/page_trust.hpp"
 #include "weft/text.hpp"
@@ -62,6 +63,7 @@ struct ChromiumBackend::State {
   bool closing = false;   // we asked Chromium to close
   std::string temp_profile;
   std::unique_ptr<chromium::DownloadMover> downloads;
+  std::unique_ptr<chromium::X11Window> x11;  // absent without an X display
 
   ChromiumWin* window = nullptr;
 
@@ -120,23 +122,32 @@ class ChromiumWin final : public WindowImpl {
   Result<void> focus() override {
     if (gone_) return Err{"window destroyed"};
     page_call("Page.bringToFront");
+    // The window manager brings a window forward only when asked as EWMH says.
+    if (auto w = on_screen()) (void)s_->x11->activate(w.value());
     return {};
   }
   Result<void> set_fullscreen(bool on) override { return set_state(on ? "fullscreen" : "normal"); }
-  // The window manager's hints of Chromium's own window are not ours to
-  // set through the protocol: kept for the X11 side.
+  // The window manager's hints have no protocol command: they go to
+  // Chromium's window on X11 directly.
   Result<void> set_keep_above(bool on) override {
     keep_above_ = on;
-    return gone_ ? Result<void>(Err{"window destroyed"}) : Result<void>();
+    auto w = on_screen();
+    if (!w) return std::move(w).take_error();
+    return s_->x11->set_keep_above(w.value(), on);
   }
   Result<void> set_closable(bool on) override {
     closable_ = on;
-    return gone_ ? Result<void>(Err{"window destroyed"}) : Result<void>();
+    return apply_functions();
   }
   Result<void> set_minimizable(bool on) override {
     minimizable_ = on;
-    return gone_ ? Result<void>(Err{"window destroyed"}) : Result<void>();
+    return apply_functions();
   }
+  std::uint64_t x11_window() override {
+    auto w = on_screen();
+    return w ? w.value() : 0;
+  }
+  std::int64_t window_process() override { return s_->child.pid > 0 ? s_->child.pid : 0; }
   std::vector<Monitor> monitors() override { return {}; }
   void* native_handle() override { return gone_ ? nullptr : this; }
   WebViewImpl& webview() override { return view_; }
@@ -184,6 +195,18 @@ class ChromiumWin final : public WindowImpl {
     return {};
   }
   void attached(const std::string& session);
+  Result<unsigned long> on_screen() {
+    if (gone_) return Err{"window destroyed"};
+    if (!s_->x11) return Err{"no X display for the Chromium window"};
+    unsigned long w = s_->x11->find(s_->options.app_id, s_->child.pid);
+    if (!w) return Err{"the Chromium window is not on screen yet"};
+    return w;
+  }
+  Result<void> apply_functions() {
+    auto w = on_screen();
+    if (!w) return std::move(w).take_error();
+    return s_->x11->set_functions(w.value(), closable_, minimizable_);
+  }
   void drop_pending() { pending_.clear(); }
   void on_request(const Json& params);
   void on_binding(const Json& params);
@@ -579,6 +602,7 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
   }
   std::error_code ec;
   std::filesystem::create_directories(s_->options.profile_dir, ec);
+  s_->x11 = chromium::X11Window::open();
   auto mover = chromium::DownloadMover::create(std::filesystem::path(s_->options.profile_dir) / "downloads-in-progress");
   if (mover) s_->downloads = std::move(mover).value();
   else std::fprintf(stderr, "weft: downloads are off: %s\n", mover.error().c_str());
@@ -587,12 +611,25 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
 
 void ChromiumBackend::run(MainQueue& queue) {
   s_->loop = g_main_loop_new(nullptr, FALSE);
-  auto drain = [](gpointer data) -> gboolean {
-    static_cast<MainQueue*>(data)->drain();
-    return G_SOURCE_REMOVE;
+  // A wake-up still pending when the loop ends must not reach a queue that
+  // is gone by the time a later loop on this context runs it.
+  struct Wake {
+    MainQueue* queue;
+    std::shared_ptr<bool> live;
   };
-  queue.set_waker([&queue, drain] { g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr); });
-  g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr);
+  auto live = std::make_shared<bool>(true);
+  auto wake = [&queue, live] {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* w = static_cast<Wake*>(data);
+          if (*w->live) w->queue->drain();
+          return G_SOURCE_REMOVE;
+        },
+        new Wake{&queue, live}, [](gpointer data) { delete static_cast<Wake*>(data); });
+  };
+  queue.set_waker(wake);
+  wake();
   auto on_signal = [](gpointer data) -> gboolean {
     auto* state = static_cast<State*>(data);
     if (state->sink) state->sink->on_terminate();
@@ -602,6 +639,7 @@ void ChromiumBackend::run(MainQueue& queue) {
   s_->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, s_.get());
   g_main_loop_run(s_->loop);
   queue.set_waker(nullptr);
+  *live = false;
   for (guint& id : s_->signal_sources) {
     if (id) g_source_remove(id);
     id = 0;

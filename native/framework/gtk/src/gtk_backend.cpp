@@ -281,6 +281,10 @@ class GtkWin final : public WindowImpl {
   }
   std::vector<Monitor> monitors() override;
   void* native_handle() override { return window_; }
+  std::uint64_t x11_window() override {
+    GdkWindow* gw = window_ ? gtk_widget_get_window(window_) : nullptr;
+    return gw && GDK_IS_X11_WINDOW(gw) ? gdk_x11_window_get_xid(gw) : 0;
+  }
   WebViewImpl& webview() override { return web_; }
 
   void install_menu(const std::vector<MenuItem>& items);
