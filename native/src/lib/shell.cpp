@@ -215,6 +215,7 @@ int run_shell(int argc, char** argv) {
   std::cerr << "moravine-student: " << window_choice.why << std::endl;
   std::unique_ptr<weft::Backend> backend;
   weft::GtkBackend* gtk_backend = nullptr;
+  weft::ChromiumBackend* chromium_backend = nullptr;
   if (window_choice.kind == WindowKind::Chromium) {
     weft::ChromiumOptions chromium;
     chromium.program = window_choice.chromium;
@@ -223,7 +224,9 @@ int run_shell(int argc, char** argv) {
     chromium.fake_media = mock_capture;
     chromium.show_output = test_build && std::getenv("MORAVINE_CHROMIUM_OUTPUT") != nullptr;
     chromium.open_external = open_outside;
-    backend = weft::ChromiumBackend::create(chromium);
+    auto c = weft::ChromiumBackend::create(chromium);
+    chromium_backend = c.get();
+    backend = std::move(c);
   } else {
     weft::GtkOptions gtk;
     gtk.test_build = test_build;
@@ -283,7 +286,7 @@ int run_shell(int argc, char** argv) {
 #ifdef MORAVINE_TEST_HOOKS
   std::shared_ptr<std::unique_ptr<weft::TestControl>> control = std::make_shared<std::unique_ptr<weft::TestControl>>();
 #endif
-  builder.setup([served_port, links, gtk_backend, &capture
+  builder.setup([served_port, links, gtk_backend, chromium_backend, &capture
 #ifdef MORAVINE_TEST_HOOKS
                  , control, focus_plugin
 #endif
@@ -305,8 +308,20 @@ int run_shell(int argc, char** argv) {
     (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
 #ifdef MORAVINE_TEST_HOOKS
     if (const char* socket = std::getenv("MORAVINE_CONTROL_SOCKET")) {
-      if (!gtk_backend) return weft::Err{"the control socket drives the WebKitGTK window only"};
-      auto c = weft::TestControl::start(app, socket);
+      std::optional<weft::WindowDriver> driver;
+      if (chromium_backend) {
+        weft::ChromiumBackend* b = chromium_backend;
+        driver = weft::WindowDriver{
+            [b](const std::string& script, weft::WindowDriver::Done done) { b->evaluate(script, std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->window_state(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->request_close(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->minimize(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->crash_page(std::move(done)); },
+            [b](const std::string& url, weft::WindowDriver::Done done) { b->navigate(url, std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->page_url(std::move(done)); },
+        };
+      }
+      auto c = weft::TestControl::start(app, socket, std::move(driver));
       if (!c) return weft::Err{"control socket: " + c.error()};
       *control = std::move(c).value();
       // Focus changes as focus monitoring would hand them over.

@@ -172,6 +172,9 @@ class ChromiumWin final : public WindowImpl {
   // The shell itself is replacing the page: its leave is no close.
   bool expect_unload = false;
 
+  int window_id() const { return window_id_; }
+  Result<unsigned long> x11() { return on_screen(); }
+
   const std::string& target() const { return target_; }
   const std::string& session() const { return session_; }
   std::string committed() const { return committed_; }
@@ -195,6 +198,8 @@ class ChromiumWin final : public WindowImpl {
     return {};
   }
   void attached(const std::string& session);
+
+ public:
   Result<unsigned long> on_screen() {
     if (gone_) return Err{"window destroyed"};
     if (!s_->x11) return Err{"no X display for the Chromium window"};
@@ -207,6 +212,8 @@ class ChromiumWin final : public WindowImpl {
     if (!w) return std::move(w).take_error();
     return s_->x11->set_functions(w.value(), closable_, minimizable_);
   }
+
+ private:
   void drop_pending() { pending_.clear(); }
   void on_request(const Json& params);
   void on_binding(const Json& params);
@@ -705,6 +712,69 @@ void ChromiumBackend::evaluate(const std::string& script, std::function<void(Res
                           const Json& result = r->value("result", Json::object());
                           done(result.value("value", Json()));
                         });
+}
+
+}  // namespace weft
+
+namespace weft {
+
+void ChromiumBackend::window_state(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w || w->gone()) return done(Json{{"exists", false}});
+  s_->client->call("Browser.getWindowBounds", {{"windowId", w->window_id()}}, {}, [this, done](Result<Json> r) {
+    ChromiumWin* win = s_->window;
+    if (!win || win->gone()) return done(Json{{"exists", false}});
+    Json b = r ? r->value("bounds", Json::object()) : Json::object();
+    auto x = win->on_screen();
+    bool mapped = x && s_->x11->mapped(x.value());
+    bool minimized = b.value("windowState", "") == "minimized" || (x && s_->x11->has_state(x.value(), "_NET_WM_STATE_HIDDEN"));
+    win->page_call("Runtime.evaluate",
+                   {{"expression", "[document.title, document.hasFocus()]"}, {"returnByValue", true}},
+                   [done, b, mapped, minimized](Result<Json> page) {
+                     Json v = page ? page->value("result", Json::object()).value("value", Json::array()) : Json::array();
+                     std::string title = v.size() > 0 && v[0].is_string() ? v[0].get<std::string>() : "";
+                     bool focused = v.size() > 1 && v[1].is_boolean() && v[1].get<bool>();
+                     done(Json{{"exists", true}, {"title", title}, {"width", b.value("width", 0)},
+                               {"height", b.value("height", 0)}, {"mapped", mapped}, {"minimized", minimized},
+                               {"focused", focused}, {"x", b.value("left", 0)}, {"y", b.value("top", 0)}});
+                   });
+  });
+}
+
+void ChromiumBackend::request_close(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  auto x = w->on_screen();
+  if (!x) return done(std::move(x).take_error());
+  (void)s_->x11->request_close(x.value());
+  done(Json(nullptr));
+}
+
+void ChromiumBackend::minimize(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  s_->client->call("Browser.setWindowBounds", {{"windowId", w->window_id()}, {"bounds", {{"windowState", "minimized"}}}},
+                   {}, [done](Result<Json> r) { done(r ? Result<Json>(Json(nullptr)) : Result<Json>(std::move(r).take_error())); });
+}
+
+void ChromiumBackend::crash_page(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  w->page_call("Page.crash");
+  done(Json(nullptr));
+}
+
+void ChromiumBackend::navigate(const std::string& url, Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  w->webview().navigate(url);
+  done(Json(nullptr));
+}
+
+void ChromiumBackend::page_url(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  done(Json(w->webview().url()));
 }
 
 }  // namespace weft

@@ -122,4 +122,29 @@ Result<void> X11Window::activate(unsigned long w) {
   return {};
 }
 
+Result<void> X11Window::request_close(unsigned long w) {
+  to_root(dpy(display_), w, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
+  return {};
+}
+
+bool X11Window::mapped(unsigned long w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
+}
+
+bool X11Window::has_state(unsigned long w, const char* state) {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  Atom wanted = XInternAtom(d, state, False);
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success && data)
+    for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
+  if (data) XFree(data);
+  return found;
+}
+
 }  // namespace weft::chromium

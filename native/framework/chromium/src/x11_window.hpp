@@ -28,6 +28,11 @@ class X11Window {
   // The window manager's close and minimise functions, as Motif hints.
   Result<void> set_functions(unsigned long window, bool closable, bool minimizable);
   Result<void> activate(unsigned long window);
+  // Asks the window manager to close it, as the title bar's button does.
+  Result<void> request_close(unsigned long window);
+  // Mapped, and which EWMH states the manager has set on it.
+  bool mapped(unsigned long window);
+  bool has_state(unsigned long window, const char* state);
 
  private:
   explicit X11Window(void* display) : display_(display) {}

@@ -59,6 +59,18 @@ class ChromiumBackend final : public Backend {
   // control stand in for the user); `done` gets its value as JSON.
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done);
 
+  // Main thread, for the test control: the window as the window manager and
+  // Chromium see it ({exists, title, width, height, mapped, minimized,
+  // focused, x, y}), a close as the title bar's button asks it, a minimise,
+  // a crash of the page's renderer, a navigation, the top document's URL.
+  using Done = std::function<void(Result<Json>)>;
+  void window_state(Done done);
+  void request_close(Done done);
+  void minimize(Done done);
+  void crash_page(Done done);
+  void navigate(const std::string& url, Done done);
+  void page_url(Done done);
+
   struct State;
 
  private:
