@@ -64,6 +64,7 @@ struct ChromiumBackend::State {
   std::string temp_profile;
   std::unique_ptr<chromium::DownloadMover> downloads;
   std::unique_ptr<chromium::X11Window> x11;  // absent without an X display
+  guint x11_source = 0;
 
   ChromiumWin* window = nullptr;
 
@@ -143,6 +144,12 @@ class ChromiumWin final : public WindowImpl {
     minimizable_ = on;
     return apply_functions();
   }
+  // The window manager minimised the window: one that may not be minimised
+  // comes straight back (the hint is advice some managers do not take).
+  void on_iconic() {
+    if (minimizable_) return;
+    if (auto w = on_screen()) (void)s_->x11->restore(w.value());
+  }
   std::uint64_t x11_window() override {
     auto w = on_screen();
     return w ? w.value() : 0;
@@ -203,8 +210,13 @@ class ChromiumWin final : public WindowImpl {
   Result<unsigned long> on_screen() {
     if (gone_) return Err{"window destroyed"};
     if (!s_->x11) return Err{"no X display for the Chromium window"};
+    bool known = watched_;
     unsigned long w = s_->x11->find(s_->options.app_id, s_->child.pid);
     if (!w) return Err{"the Chromium window is not on screen yet"};
+    if (!known) {
+      watched_ = true;
+      s_->x11->watch(w);
+    }
     return w;
   }
   Result<void> apply_functions() {
@@ -229,6 +241,7 @@ class ChromiumWin final : public WindowImpl {
   int window_id_ = -1;
   bool gone_ = false;
   bool keep_above_ = false, closable_ = true, minimizable_ = true;
+  bool watched_ = false;
   // Script contexts of the page, by id: the frame each belongs to.
   std::map<long long, std::string> contexts_;
   std::uint64_t next_call_ = 1;
@@ -559,6 +572,7 @@ ChromiumBackend::ChromiumBackend(ChromiumOptions options) : s_(std::make_unique<
 ChromiumBackend::~ChromiumBackend() {
   for (guint id : s_->signal_sources)
     if (id) g_source_remove(id);
+  if (s_->x11_source) g_source_remove(s_->x11_source);
   if (s_->read_source) g_source_remove(s_->read_source);
   if (s_->write_source) g_source_remove(s_->write_source);
   if (s_->child.pid > 0 && !s_->ended) {
@@ -610,6 +624,15 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
   std::error_code ec;
   std::filesystem::create_directories(s_->options.profile_dir, ec);
   s_->x11 = chromium::X11Window::open();
+  if (s_->x11)
+    s_->x11_source = g_unix_fd_add(
+        s_->x11->fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+          auto* st = static_cast<State*>(data);
+          if (st->x11->iconic_changes() && st->window) st->window->on_iconic();
+          return G_SOURCE_CONTINUE;
+        },
+        s_.get());
   auto mover = chromium::DownloadMover::create(std::filesystem::path(s_->options.profile_dir) / "downloads-in-progress");
   if (mover) s_->downloads = std::move(mover).value();
   else std::fprintf(stderr, "weft: downloads are off: %s\n", mover.error().c_str());
@@ -728,15 +751,17 @@ void ChromiumBackend::window_state(Done done) {
     auto x = win->on_screen();
     bool mapped = x && s_->x11->mapped(x.value());
     bool minimized = b.value("windowState", "") == "minimized" || (x && s_->x11->has_state(x.value(), "_NET_WM_STATE_HIDDEN"));
+    pid_t pid = s_->child.pid;
     win->page_call("Runtime.evaluate",
                    {{"expression", "[document.title, document.hasFocus()]"}, {"returnByValue", true}},
-                   [done, b, mapped, minimized](Result<Json> page) {
+                   [done, b, mapped, minimized, pid](Result<Json> page) {
                      Json v = page ? page->value("result", Json::object()).value("value", Json::array()) : Json::array();
                      std::string title = v.size() > 0 && v[0].is_string() ? v[0].get<std::string>() : "";
                      bool focused = v.size() > 1 && v[1].is_boolean() && v[1].get<bool>();
                      done(Json{{"exists", true}, {"title", title}, {"width", b.value("width", 0)},
                                {"height", b.value("height", 0)}, {"mapped", mapped}, {"minimized", minimized},
-                               {"focused", focused}, {"x", b.value("left", 0)}, {"y", b.value("top", 0)}});
+                               {"focused", focused}, {"x", b.value("left", 0)}, {"y", b.value("top", 0)},
+                               {"pid", pid}});
                    });
   });
 }
@@ -753,8 +778,10 @@ void ChromiumBackend::request_close(Done done) {
 void ChromiumBackend::minimize(Done done) {
   ChromiumWin* w = s_->window;
   if (!w) return done(Err{"no window"});
-  s_->client->call("Browser.setWindowBounds", {{"windowId", w->window_id()}, {"bounds", {{"windowState", "minimized"}}}},
-                   {}, [done](Result<Json> r) { done(r ? Result<Json>(Json(nullptr)) : Result<Json>(std::move(r).take_error())); });
+  auto x = w->on_screen();
+  if (!x) return done(std::move(x).take_error());
+  auto r = s_->x11->iconify(x.value());
+  done(r ? Result<Json>(Json(nullptr)) : Result<Json>(std::move(r).take_error()));
 }
 
 void ChromiumBackend::crash_page(Done done) {

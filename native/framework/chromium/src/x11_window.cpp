@@ -122,6 +122,46 @@ Result<void> X11Window::activate(unsigned long w) {
   return {};
 }
 
+int X11Window::fd() const { return ConnectionNumber(dpy(display_)); }
+
+void X11Window::watch(unsigned long w) {
+  XSelectInput(dpy(display_), w, PropertyChangeMask);
+  XFlush(dpy(display_));
+}
+
+bool X11Window::iconic_changes() {
+  Display* d = dpy(display_);
+  Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  bool iconic = false;
+  while (XPending(d)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type != PropertyNotify || ev.xproperty.atom != wm_state || ev.xproperty.state != PropertyNewValue) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, ev.xproperty.window, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) ==
+            Success && data && n >= 1 && format == 32)
+      iconic = iconic || reinterpret_cast<long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+  }
+  return iconic;
+}
+
+Result<void> X11Window::restore(unsigned long w) {
+  XMapRaised(dpy(display_), w);
+  XFlush(dpy(display_));
+  return activate(w);
+}
+
+Result<void> X11Window::iconify(unsigned long w) {
+  Display* d = dpy(display_);
+  if (!XIconifyWindow(d, w, DefaultScreen(d))) return Err{"the window manager was not asked"};
+  XFlush(d);
+  return {};
+}
+
 Result<void> X11Window::request_close(unsigned long w) {
   to_root(dpy(display_), w, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
   return {};

@@ -28,6 +28,17 @@ class X11Window {
   // The window manager's close and minimise functions, as Motif hints.
   Result<void> set_functions(unsigned long window, bool closable, bool minimizable);
   Result<void> activate(unsigned long window);
+  // The connection's fd, for the loop; watch() asks for the window's
+  // property changes, and iconic_changes() reads what came: whether a change
+  // of its ICCCM state to minimised has come since the last call.
+  int fd() const;
+  void watch(unsigned long window);
+  bool iconic_changes();
+  // Maps a minimised window again.
+  Result<void> restore(unsigned long window);
+  // Asks the window manager to minimise it, whatever its state (ICCCM's
+  // WM_CHANGE_STATE, as a title bar's button does).
+  Result<void> iconify(unsigned long window);
   // Asks the window manager to close it, as the title bar's button does.
   Result<void> request_close(unsigned long window);
   // Mapped, and which EWMH states the manager has set on it.

@@ -61,7 +61,7 @@ class ChromiumBackend final : public Backend {
 
   // Main thread, for the test control: the window as the window manager and
   // Chromium see it ({exists, title, width, height, mapped, minimized,
-  // focused, x, y}), a close as the title bar's button asks it, a minimise,
+  // focused, x, y, pid: the browser's process}), a close as the title bar's button asks it, a minimise,
   // a crash of the page's renderer, a navigation, the top document's URL.
   using Done = std::function<void(Result<Json>)>;
   void window_state(Done done);
