@@ -354,6 +354,18 @@ void* Window::native_handle() {
   return r_->impl->native_handle();
 }
 
+std::uint64_t Window::x11_window() {
+  auto app = r_->app.lock();
+  if (!app || !app->on_main() || !r_->impl) return 0;
+  return r_->impl->x11_window();
+}
+
+std::int64_t Window::window_process() {
+  auto app = r_->app.lock();
+  if (!app || !app->on_main() || !r_->impl) return 0;
+  return r_->impl->window_process();
+}
+
 // --- App ---
 
 int App::run() {

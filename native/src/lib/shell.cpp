@@ -20,8 +20,10 @@
 #include "local_port.hpp"
 #include "install_place.hpp"
 #include "update_log.hpp"
+#include "window_backend.hpp"
 #include "weft/deep_link.hpp"
 #include "weft/fatal.hpp"
+#include "weft/chromium_backend.hpp"
 #include "weft/gtk_backend.hpp"
 #include "weft/localhost.hpp"
 #include "weft/text.hpp"
@@ -202,16 +204,39 @@ int run_shell(int argc, char** argv) {
   // Outside links, from open_link and from the page's new-window requests
   // alike, take the same checks and the same way out.
   XdgOpen link_opener;
-  weft::GtkOptions gtk;
-  gtk.test_build = build_kind() != BuildKind::Release;
-  gtk.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
-  // Test builds under Xvfb have no devices: WebKit's stand-ins, when asked for.
-  gtk.mock_capture_devices = gtk.test_build && std::getenv("MORAVINE_MOCK_CAPTURE") != nullptr;
-  gtk.open_external = [&link_opener](const std::string& url) {
+  auto open_outside = [&link_opener](const std::string& url) {
     if (valid_outside_link(url)) (void)link_opener.open(url);
   };
-  auto backend = weft::GtkBackend::create(gtk);
-  weft::GtkBackend* gtk_backend = backend.get();
+  const bool test_build = build_kind() != BuildKind::Release;
+  // Test builds under Xvfb have no devices: the web view's stand-ins, when asked for.
+  const bool mock_capture = test_build && std::getenv("MORAVINE_MOCK_CAPTURE") != nullptr;
+  const WindowChoice window_choice =
+      choose_window(args, weft::system_env(), [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
+  std::cerr << "moravine-student: " << window_choice.why << std::endl;
+  std::unique_ptr<weft::Backend> backend;
+  weft::GtkBackend* gtk_backend = nullptr;
+  weft::ChromiumBackend* chromium_backend = nullptr;
+  if (window_choice.kind == WindowKind::Chromium) {
+    weft::ChromiumOptions chromium;
+    chromium.program = window_choice.chromium;
+    chromium.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
+    if (auto d = weft::PathResolver(kIdentifier).app_data_dir()) chromium.profile_dir = (d.value() / "chromium-profile").string();
+    chromium.fake_media = mock_capture;
+    chromium.show_output = test_build && std::getenv("MORAVINE_CHROMIUM_OUTPUT") != nullptr;
+    chromium.open_external = open_outside;
+    auto c = weft::ChromiumBackend::create(chromium);
+    chromium_backend = c.get();
+    backend = std::move(c);
+  } else {
+    weft::GtkOptions gtk;
+    gtk.test_build = test_build;
+    gtk.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
+    gtk.mock_capture_devices = mock_capture;
+    gtk.open_external = open_outside;
+    auto g = weft::GtkBackend::create(gtk);
+    gtk_backend = g.get();
+    backend = std::move(g);
+  }
   weft::Builder builder(std::move(backend));
 
   // What the commands and the capture bridge work with; they live as long as the loop.
@@ -244,7 +269,7 @@ int run_shell(int argc, char** argv) {
   ShellServices services{*keychain, link_opener, names, capture, kIdentifier, run_on_main_thread, op_files, op_lanes,
                          &update_setup};
 
-  auto deep_link = std::make_unique<weft::DeepLinkPlugin>(args);
+  auto deep_link = std::make_unique<weft::DeepLinkPlugin>(without_window_options(args));
   weft::DeepLinkPlugin* links = deep_link.get();
   builder.plugin(std::make_unique<weft::SingleInstancePlugin>(
       [links](weft::App& app, const weft::SecondInstance& second) {
@@ -261,14 +286,16 @@ int run_shell(int argc, char** argv) {
 #ifdef MORAVINE_TEST_HOOKS
   std::shared_ptr<std::unique_ptr<weft::TestControl>> control = std::make_shared<std::unique_ptr<weft::TestControl>>();
 #endif
-  builder.setup([served_port, links, gtk_backend, &capture
+  builder.setup([served_port, links, gtk_backend, chromium_backend, &capture
 #ifdef MORAVINE_TEST_HOOKS
                  , control, focus_plugin
 #endif
   ](weft::App& app) -> weft::Result<void> {
     auto r = setup_shell(app, served_port);
     if (!r) return r;
-    if (app.window(kWindowLabel))
+    // Display capture goes through the WebKitGTK window's hook; Chromium's
+    // window asks with its own picker.
+    if (app.window(kWindowLabel) && gtk_backend)
       install_capture_hook(
           [gtk_backend](DisplayCaptureHook hook) { gtk_backend->set_display_capture_hook(std::move(hook)); }, capture,
           local_server_active, served_port, [&app](bool pending) {
@@ -281,7 +308,20 @@ int run_shell(int argc, char** argv) {
     (void)weft::register_url_schemes(app.paths(), kProductName, own_executable(), links->schemes());
 #ifdef MORAVINE_TEST_HOOKS
     if (const char* socket = std::getenv("MORAVINE_CONTROL_SOCKET")) {
-      auto c = weft::TestControl::start(app, socket);
+      std::optional<weft::WindowDriver> driver;
+      if (chromium_backend) {
+        weft::ChromiumBackend* b = chromium_backend;
+        driver = weft::WindowDriver{
+            [b](const std::string& script, weft::WindowDriver::Done done) { b->evaluate(script, std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->window_state(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->request_close(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->minimize(std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->crash_page(std::move(done)); },
+            [b](const std::string& url, weft::WindowDriver::Done done) { b->navigate(url, std::move(done)); },
+            [b](weft::WindowDriver::Done done) { b->page_url(std::move(done)); },
+        };
+      }
+      auto c = weft::TestControl::start(app, socket, std::move(driver));
       if (!c) return weft::Err{"control socket: " + c.error()};
       *control = std::move(c).value();
       // Focus changes as focus monitoring would hand them over.

@@ -409,17 +409,21 @@ export function xdotool(...args) {
   });
 }
 
-// The X window id of the shell's main window.
+// The X window id of the shell's main window. A window a browser draws for
+// the shell (the Chromium backend) is that browser's: the window state names
+// its process.
 export function windowId(shell, title = 'Weft Test') {
+  let owner = shell.pid;
   return waitFor(
     async () => {
-      const out = await xdotool('search', '--all', '--onlyvisible', '--pid', String(shell.pid), '--name', `^${title}$`).catch((e) => {
+      owner = (await shell.window().catch(() => ({}))).pid ?? shell.pid;
+      const out = await xdotool('search', '--all', '--onlyvisible', '--pid', String(owner), '--name', `^${title}$`).catch((e) => {
         if (e.exitCode === 1) return ''; // nothing matches yet
         throw e;
       });
       return out.split('\n').filter(Boolean)[0];
     },
-    { what: `a visible X window "${title}" of pid ${shell.pid}` },
+    { what: `a visible X window "${title}" of pid ${owner}` },
   );
 }
 

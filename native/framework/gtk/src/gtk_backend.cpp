@@ -35,24 +35,6 @@ std::string gerror_text(GError* e) {
   return out;
 }
 
-// The exact origins whose pages get the IPC internals.
-std::vector<std::string> ipc_origins(const Acl* acl) {
-  std::vector<std::string> out;
-  if (!acl) return out;
-  for (const Capability& cap : acl->capabilities()) {
-    if (cap.commands.empty()) continue;
-    if (cap.app_protocol) out.push_back(std::string(kAppScheme) + "://localhost");
-    for (const OriginPattern& p : cap.remote) {
-      std::string o = p.scheme + "://" + p.host;
-      if (p.any_port) o += ":*";
-      else if (p.port && p.port != Url{p.scheme, p.host, std::nullopt, "/"}.effective_port())
-        o += ":" + std::to_string(*p.port);
-      out.push_back(o);
-    }
-  }
-  return out;
-}
-
 // WebKit URL patterns for the pages that get the IPC internals.
 std::vector<std::string> script_allow_list(const Acl* acl) {
   std::vector<std::string> out;
@@ -299,6 +281,10 @@ class GtkWin final : public WindowImpl {
   }
   std::vector<Monitor> monitors() override;
   void* native_handle() override { return window_; }
+  std::uint64_t x11_window() override {
+    GdkWindow* gw = window_ ? gtk_widget_get_window(window_) : nullptr;
+    return gw && GDK_IS_X11_WINDOW(gw) ? gdk_x11_window_get_xid(gw) : 0;
+  }
   WebViewImpl& webview() override { return web_; }
 
   void install_menu(const std::vector<MenuItem>& items);

@@ -14,29 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "weft/page_scripts.hpp"
+
 namespace weft::gtk {
 
-// The script world of the key-holding half and of its message handler.
-inline constexpr const char* kIpcWorld = "weft-ipc";
+using weft::kAnswerEvent;
+using weft::kCallEvent;
+using weft::kDispatchBody;
+using weft::kIpcWorld;
+using weft::frame_guard_script;
+using weft::page_internals_script;
+
 // The name of the script message handler the internals post to.
 inline constexpr const char* kMessageHandler = "weft";
-// Events on the top document from the page's half (a call, cancelled when
-// taken) and back (its answer); their detail is JSON text.
-inline constexpr const char* kCallEvent = "weft:call";
-inline constexpr const char* kAnswerEvent = "weft:answer";
-
-// `origins`: the exact origins that get the internals, "scheme://host[:port]"
-// or "scheme://host:*" for any port. WebKit's own allow list has no ports, so
-// both halves check again.
-std::string page_internals_script(const std::vector<std::string>& origins);
+// The key-holding half, posting to that handler. WebKit's own allow list has
+// no ports, so both halves check the origin again.
 std::string world_internals_script(const std::string& ipc_key, const std::vector<std::string>& origins);
-
-// Runs in the IPC world of every frame below the top one, before the frame's
-// own scripts. A frame of the top page's own origin could call the page's
-// internals as the page itself would: the document rules keep pages loaded
-// from an address out, and this takes out the rest (srcdoc, blob: and the
-// like) before anything in them runs.
-std::string frame_guard_script(const std::vector<std::string>& origins);
 
 // The handler to which every frame below the top one names its origin, from
 // a script that runs before any of the frame's own.
@@ -47,10 +40,5 @@ std::string frame_report_script();
 // patterns of the pages that get the internals.
 void add_page_scripts(WebKitUserContentManager* content, const std::string& ipc_key,
                       const std::vector<std::string>& origins, const std::vector<std::string>& allow);
-
-// Body of the function that hands an event to the page; its argument `m` is
-// the message as JSON text, so nothing is spliced into script text.
-inline constexpr const char* kDispatchBody =
-    "const i = window.__WEFT_IPC__; if (i) i.__dispatch(JSON.parse(m));";
 
 }  // namespace weft::gtk

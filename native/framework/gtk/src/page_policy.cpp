@@ -7,29 +7,6 @@
 
 namespace weft::gtk {
 
-bool trusted_page(const Acl* acl, std::string_view window, std::string_view url) {
-  if (!acl) return false;
-  auto parsed = Url::parse(url);
-  if (!parsed) return false;
-  bool local = is_app_protocol_page(*parsed);
-  for (const Capability& cap : acl->capabilities()) {
-    if (cap.commands.empty()) continue;
-    if (std::find(cap.windows.begin(), cap.windows.end(), window) == cap.windows.end()) continue;
-    if (local && cap.app_protocol) return true;
-    if (!local && std::any_of(cap.remote.begin(), cap.remote.end(),
-                              [&](const OriginPattern& p) { return p.matches(*parsed); }))
-      return true;
-  }
-  return false;
-}
-
-bool trusted_origin(const Acl* acl, std::string_view window, std::string_view origin) {
-  // An origin has no path; "null" and anything else that is no URL fails.
-  auto sep = origin.find("://");
-  if (sep == std::string_view::npos || origin.find('/', sep + 3) != std::string_view::npos) return false;
-  return trusted_page(acl, window, std::string(origin) + "/");
-}
-
 namespace {
 
 // WebKit's rule patterns are regular expressions.

@@ -1,21 +1,16 @@
 #pragma once
-// Which pages the web view may show and which it trusts with devices, from
-// the permission list. Pure decisions; the backend applies them.
+// Which pages the web view may show, from the permission list, as WebKit's
+// content rules. Pure decisions; the backend applies them.
 #include <string>
 #include <string_view>
 
 #include "weft/acl.hpp"
+#include "weft/page_trust.hpp"
 
 namespace weft::gtk {
 
-// Pages trusted with the camera, the microphone, the device list and
-// display capture: those of origins that have command rights in `window`.
-// Pages we only show (a capability without commands) are not.
-bool trusted_page(const Acl* acl, std::string_view window, std::string_view url);
-
-// The same for an origin a frame reported: "scheme://host[:port]", or
-// "null" for an opaque one.
-bool trusted_origin(const Acl* acl, std::string_view window, std::string_view origin);
+using weft::trusted_origin;
+using weft::trusted_page;
 
 // A WebKit content rule list for document loads, which WebKit applies
 // before the request is sent, so a refused page is never asked for. (The

@@ -30,6 +30,7 @@ struct TestControl::State {
   GSocketService* service = nullptr;
   std::map<std::string, Op> ops;
   std::map<std::string, std::shared_ptr<StartTimes>> start_times;
+  std::optional<WindowDriver> driver;
 };
 
 namespace {
@@ -99,6 +100,24 @@ struct EvalJob {
 
 bool handle_own(Conn* c, const std::string& op, const Json& req);
 
+// The window ops through the driver; false when `op` is none of them.
+bool handle_driven(Conn* c, const std::string& op, const Json& req, const std::shared_ptr<bool>& alive) {
+  WindowDriver& d = *c->state->driver;
+  Json id = req.value("id", Json());
+  auto done = [c, id, alive](Result<Json> r) {
+    if (*alive) answer(c, id, std::move(r));
+  };
+  if (op == "window") d.window(done);
+  else if (op == "close") d.close(done);
+  else if (op == "minimize") d.minimize(done);
+  else if (op == "kill-web-process") d.kill_page(done);
+  else if (op == "navigate") d.navigate(req.value("url", "about:blank"), done);
+  else if (op == "url") d.url(done);
+  else if (op == "eval") d.eval(req.value("script", ""), done);
+  else return false;
+  return true;
+}
+
 void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive) {
   Json req = Json::parse(line, nullptr, false);
   if (req.is_discarded() || !req.is_object()) {
@@ -110,8 +129,6 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
   if (handle_own(c, op, req)) return;
   std::string label = req.value("window", "main");
   App& app = c->state->app;
-  Target t = target_of(app, label);
-
   if (op == "exit") {
     app.exit(req.value("code", 0));
     return answer(c, id, Json(nullptr));
@@ -121,6 +138,12 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
     if (it == c->state->start_times.end()) return answer(c, id, Err{"no window " + label + " at the control's start"});
     return answer(c, id, Json{{"mapped", time_or_null(it->second->mapped)}, {"loaded", time_or_null(it->second->loaded)}});
   }
+  if (c->state->driver) {
+    if (!handle_driven(c, op, req, alive)) answer(c, id, Err{"unknown op " + op});
+    return;
+  }
+  Target t = target_of(app, label);
+
   if (op == "window") {
     if (!t.window) return answer(c, id, Json{{"exists", false}});
     int w = 0, h = 0, x = 0, y = 0;
@@ -244,8 +267,9 @@ TestControl::~TestControl() {
   unlink(s_->path.c_str());
 }
 
-Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::string& socket_path) {
-  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr, {}, {}});
+Result<std::unique_ptr<TestControl>> TestControl::start(App app, const std::string& socket_path,
+                                                        std::optional<WindowDriver> driver) {
+  auto s = std::make_unique<State>(State{std::move(app), socket_path, nullptr, {}, {}, std::move(driver)});
   unlink(socket_path.c_str());
   s->service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());

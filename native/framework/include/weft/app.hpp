@@ -110,6 +110,9 @@ class Window {
   // Main thread only; empty when destroyed.
   std::vector<Monitor> monitors();
   void* native_handle();
+  // Main thread only; as WindowImpl's, 0 when destroyed.
+  std::uint64_t x11_window();
+  std::int64_t window_process();
   // Runs `fn` with the platform web view on the main thread.
   Result<void> with_webview(std::function<void(void* native_webview)> fn);
   Result<void> eval(const std::string& script);

@@ -110,6 +110,11 @@ class WindowImpl {
   virtual Result<void> set_minimizable(bool on) = 0;
   virtual std::vector<Monitor> monitors() = 0;
   virtual void* native_handle() = 0;
+  // The window's X11 id; 0 when it has none (not on X11, not on screen yet).
+  virtual std::uint64_t x11_window() { return 0; }
+  // The process whose windows on screen are this window's own (its pop-ups
+  // and menus): 0 for this process, else the browser that draws it.
+  virtual std::int64_t window_process() { return 0; }
   virtual WebViewImpl& webview() = 0;
 };
 

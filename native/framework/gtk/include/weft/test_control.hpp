@@ -8,16 +8,31 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "weft/app.hpp"
 
 namespace weft {
 
+// How the control reaches a window its backend draws elsewhere (a browser):
+// each operation answers through `done`, once, on the main thread.
+struct WindowDriver {
+  using Done = std::function<void(Result<Json>)>;
+  std::function<void(const std::string& script, Done done)> eval;  // a function body, awaited
+  std::function<void(Done done)> window;  // {exists, title, width, height, mapped, minimized, focused, x, y}
+  std::function<void(Done done)> close;
+  std::function<void(Done done)> minimize;
+  std::function<void(Done done)> kill_page;
+  std::function<void(const std::string& url, Done done)> navigate;
+  std::function<void(Done done)> url;
+};
+
 class TestControl {
  public:
-  // Main thread, once the loop runs.
-  static Result<std::unique_ptr<TestControl>> start(App app, const std::string& socket_path);
+  // Main thread, once the loop runs. With a driver, the window ops go to it.
+  static Result<std::unique_ptr<TestControl>> start(App app, const std::string& socket_path,
+                                                    std::optional<WindowDriver> driver = std::nullopt);
   ~TestControl();
 
   // An operation of the application's own, under a name none of the

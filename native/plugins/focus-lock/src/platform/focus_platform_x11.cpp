@@ -169,16 +169,15 @@ std::optional<std::int64_t> client_pid(xcb_connection_t* c, xcb_res_query_client
 }
 
 // The X id of a framework window on X11; 0 when it has none (yet).
-xcb_window_t xid_of(weft::Window& w) {
-  // Without a GDK display on X11 the handle is no GTK window (a headless
-  // backend's), and must not be read as one.
+xcb_window_t xid_of(weft::Window& w) { return static_cast<xcb_window_t>(w.x11_window()); }
+
+// The GTK window of a window this process draws itself; none when a
+// browser draws it (its handle is no GTK widget) or there is no GTK display.
+GtkWindow* gtk_of(weft::Window& w) {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return 0;
+  if (w.window_process() != 0 || !display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
   auto* widget = static_cast<GtkWidget*>(w.native_handle());
-  if (!widget || !GTK_IS_WIDGET(widget)) return 0;
-  GdkWindow* gw = gtk_widget_get_window(widget);
-  if (!gw || !GDK_IS_X11_WINDOW(gw)) return 0;
-  return static_cast<xcb_window_t>(gdk_x11_window_get_xid(gw));
+  return widget && GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
 }
 
 // The scroll listener: XInput2 raw button presses of the wheel buttons,
@@ -515,7 +514,10 @@ class X11View final : public FocusView {
 
   // One of this process's windows, or the class window itself.
   bool ours(xcb_window_t w) {
-    return w == xid_ || made_by_us(client_pid(c_, ask_client_pid(c_, w)), ::getpid());
+    auto pid = client_pid(c_, ask_client_pid(c_, w));
+    // A browser that draws the window draws its lists and menus too.
+    std::int64_t drawer = w_.window_process();
+    return w == xid_ || made_by_us(pid, ::getpid()) || (drawer && made_by_us(pid, drawer));
   }
 
   Connection& x_;
@@ -540,7 +542,8 @@ class X11FocusPlatform final : public FocusPlatform {
   std::unique_ptr<FocusView> view(weft::Window& w) override {
     xcb_window_t xid = fixed_ ? fixed_ : xid_of(w);
     if (!xid || !x_.get()) return nullptr;
-    return std::make_unique<X11View>(x_, xid, w, fixed_ ? nullptr : GTK_WINDOW(w.native_handle()));
+    drawer_ = fixed_ ? 0 : w.window_process();
+    return std::make_unique<X11View>(x_, xid, w, fixed_ ? nullptr : gtk_of(w));
   }
 
   // The server's own lists (RandR 1.5), on every X screen of the display:
@@ -613,10 +616,11 @@ class X11FocusPlatform final : public FocusPlatform {
     std::vector<xcb_res_query_client_ids_cookie_t> asks;
     for (const auto& w : path) asks.push_back(ask_client_pid(c, w.id));
     for (std::size_t i = 0; i < path.size(); ++i) path[i].client_pid = client_pid(c, asks[i]);
-    return scroll_stays_in_class(path, xid, ::getpid());
+    return scroll_stays_in_class(path, xid, ::getpid()) || (drawer_ && scroll_stays_in_class(path, xid, drawer_));
   }
 
   xcb_window_t fixed_;
+  std::int64_t drawer_ = 0;  // the process that draws the window, when not this one
   Display* randr_ = nullptr;  // main thread only
   bool monitor_list_ = false;  // the server lists monitors (RandR 1.5)
   Connection x_;

@@ -1,0 +1,190 @@
+#include "x11_window.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+#include <optional>
+
+namespace weft::chromium {
+
+namespace {
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+std::optional<long> window_pid(Display* d, ::Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) != Success)
+    return std::nullopt;
+  std::optional<long> out;
+  if (data && n == 1 && format == 32) out = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return out;
+}
+
+bool has_class(Display* d, ::Window w, const std::string& app_id) {
+  XClassHint hint{};
+  if (!XGetClassHint(d, w, &hint)) return false;
+  bool ours = hint.res_class && app_id == hint.res_class;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return ours;
+}
+
+// A message to the root window, as EWMH asks of clients.
+void to_root(Display* d, ::Window w, const char* type, long a, long b, long c) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, type, False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = a;
+  ev.xclient.data.l[1] = b;
+  ev.xclient.data.l[2] = c;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(d);
+}
+
+}  // namespace
+
+std::unique_ptr<X11Window> X11Window::open() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return nullptr;
+  return std::unique_ptr<X11Window>(new X11Window(d));
+}
+
+X11Window::~X11Window() { XCloseDisplay(dpy(display_)); }
+
+unsigned long X11Window::find(const std::string& app_id, pid_t pid) {
+  if (window_) return window_;
+  Display* d = dpy(display_);
+  std::function<::Window(::Window, int)> visit = [&](::Window w, int depth) -> ::Window {
+    if (has_class(d, w, app_id)) {
+      auto owner = window_pid(d, w);
+      if (!owner || *owner == pid) return w;
+    }
+    if (depth > 2) return 0;  // client windows sit at most in a frame of the manager
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) found = visit(kids[i], depth + 1);
+      if (kids) XFree(kids);
+    }
+    return found;
+  };
+  window_ = visit(DefaultRootWindow(d), 0);
+  return window_;
+}
+
+Result<void> X11Window::set_keep_above(unsigned long w, bool on) {
+  Display* d = dpy(display_);
+  // _NET_WM_STATE: 1 adds, 0 removes; 2: from the user's side, like a pager.
+  to_root(d, w, "_NET_WM_STATE", on ? 1 : 0, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 2);
+  return {};
+}
+
+Result<void> X11Window::set_functions(unsigned long w, bool closable, bool minimizable) {
+  Display* d = dpy(display_);
+  // With "all" set, the other bits name the functions taken away.
+  constexpr long kFunctions = 1L << 0, kAll = 1L << 0, kMinimize = 1L << 3, kClose = 1L << 5;
+  long functions = kAll;
+  if (!minimizable) functions |= kMinimize;
+  if (!closable) functions |= kClose;
+  long hints[5] = {kFunctions, functions, 0, 0, 0};
+  Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  // Chromium's own hints (its decorations) stay as they are.
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) == Success && data &&
+      format == 32 && n == 5) {
+    long* old = reinterpret_cast<long*>(data);
+    hints[0] |= old[0] & ~kFunctions;
+    hints[2] = old[2];
+    hints[3] = old[3];
+    hints[4] = old[4];
+  }
+  if (data) XFree(data);
+  XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(d);
+  return {};
+}
+
+Result<void> X11Window::activate(unsigned long w) {
+  to_root(dpy(display_), w, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+  return {};
+}
+
+int X11Window::fd() const { return ConnectionNumber(dpy(display_)); }
+
+void X11Window::watch(unsigned long w) {
+  XSelectInput(dpy(display_), w, PropertyChangeMask);
+  XFlush(dpy(display_));
+}
+
+bool X11Window::iconic_changes() {
+  Display* d = dpy(display_);
+  Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  bool iconic = false;
+  while (XPending(d)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type != PropertyNotify || ev.xproperty.atom != wm_state || ev.xproperty.state != PropertyNewValue) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, ev.xproperty.window, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) ==
+            Success && data && n >= 1 && format == 32)
+      iconic = iconic || reinterpret_cast<long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+  }
+  return iconic;
+}
+
+Result<void> X11Window::restore(unsigned long w) {
+  XMapRaised(dpy(display_), w);
+  XFlush(dpy(display_));
+  return activate(w);
+}
+
+Result<void> X11Window::iconify(unsigned long w) {
+  Display* d = dpy(display_);
+  if (!XIconifyWindow(d, w, DefaultScreen(d))) return Err{"the window manager was not asked"};
+  XFlush(d);
+  return {};
+}
+
+Result<void> X11Window::request_close(unsigned long w) {
+  to_root(dpy(display_), w, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
+  return {};
+}
+
+bool X11Window::mapped(unsigned long w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(dpy(display_), w, &a) && a.map_state == IsViewable;
+}
+
+bool X11Window::has_state(unsigned long w, const char* state) {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  Atom wanted = XInternAtom(d, state, False);
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success && data)
+    for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace weft::chromium
