@@ -31,6 +31,7 @@ after(async () => {
 const settled = (page) => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
 
 const WINDOWS = [
+  [1024, 640],
   [1024, 700],
   [1280, 743],
   [1366, 768],
