@@ -361,7 +361,10 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, bef
     // GLib's network monitor finds no network on a machine whose only one is
     // loopback, and the page then waits for it; the suites reach only
     // 127.0.0.1 and need the online state of a machine with a network.
-    env: { ...process.env, GIO_USE_NETWORK_MONITOR: 'base', ...home.env, ...env },
+    // The accessibility bus is left out: on the run's private session bus a
+    // start that activates it at times waits seconds before its page loads,
+    // or never loads it, a bare GTK WebKit window as much as ours.
+    env: { ...process.env, GIO_USE_NETWORK_MONITOR: 'base', NO_AT_BRIDGE: '1', ...home.env, ...env },
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);
