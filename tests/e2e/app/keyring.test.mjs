@@ -29,19 +29,40 @@ async function assertKeyringAlert(client, title) {
 
 const logins = async (school) => (await control(school, 'graphql/log')).filter((e) => e.operationName === 'ClassroomLogin');
 
+// A file the running client deletes meanwhile (a database's journal) holds nothing any more.
+function gone(e) {
+  if (e?.code === 'ENOENT') return true;
+  throw e;
+}
+
 // Every file under the client's home, as bytes.
 function filesUnder(dir) {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((d) => {
+  let entries;
+  try {
+    entries = readdirSync(dir, { withFileTypes: true });
+  } catch (e) {
+    if (gone(e)) return [];
+  }
+  return entries.flatMap((d) => {
     const p = join(d.parentPath ?? dir, d.name);
     if (d.isDirectory()) return filesUnder(p);
-    return d.isFile() && statSync(p).size > 0 ? [p] : [];
+    try {
+      return d.isFile() && statSync(p).size > 0 ? [p] : [];
+    } catch (e) {
+      if (gone(e)) return [];
+    }
   });
 }
 
 // No secret in any file of the client's (WebKit keeps local storage as UTF-16) nor in the page's storages.
 async function assertNowhereInTheClear(client, secrets) {
   for (const file of filesUnder(client.home)) {
-    const bytes = readFileSync(file);
+    let bytes;
+    try {
+      bytes = readFileSync(file);
+    } catch (e) {
+      if (gone(e)) continue;
+    }
     for (const s of secrets) {
       assert.ok(!bytes.includes(Buffer.from(s, 'utf8')) && !bytes.includes(Buffer.from(s, 'utf16le')), `${file} holds a secret in the clear`);
     }

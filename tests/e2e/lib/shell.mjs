@@ -35,9 +35,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Calls fn until it returns a truthy value and returns that value. Errors
 // count as "not yet", except fatal ones (the shell is gone). The deadline is
-// a ceiling for slow machines, never a measurement.
+// a ceiling for slow machines, never a measurement: WebKitGTK's start at
+// times stalls 6–13 s before its first page loads on a loaded machine (a
+// bare WebKit window as often as ours), so the default leaves room for that.
 export async function waitFor(fn, opts = {}) {
-  const { timeout = 20_000, interval = 50, what = 'condition' } = typeof opts === 'number' ? { timeout: opts } : opts;
+  const { timeout = 60_000, interval = 50, what = 'condition' } = typeof opts === 'number' ? { timeout: opts } : opts;
   const end = Date.now() + timeout;
   let last;
   for (;;) {
