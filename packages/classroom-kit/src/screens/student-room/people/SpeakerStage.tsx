@@ -12,7 +12,7 @@ import { duplicateTails, initials } from '../../../logic/names';
 import type { Lookup } from '../../../i18n/language';
 import { useClassCams } from './class-cams';
 import { useRoomPeople, type RoomPeople } from './context';
-import { buildSpecs, columnOf, flagOf, isStaff, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './specs';
+import { buildSpecs, columnOf, flagOf, isStaff, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './tiles';
 
 export function SpeakerStage() {
   const ctx = useRoomPeople();
@@ -21,18 +21,18 @@ export function SpeakerStage() {
 
 function Stage({ ctx }: { ctx: RoomPeople }) {
   const { p, room, t } = ctx;
-  const specs = useMemo(
+  const people = useMemo(
     () => buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t }),
     [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t],
   );
-  const present = useMemo(() => new Set(specs.filter((s) => s.p).map((s) => s.key)), [specs]);
-  const speaking = useMemo(() => specs.filter((s) => s.p?.speaking).map((s) => s.key), [specs]);
+  const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
+  const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
   const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id });
   const spotId = p.spotlight?.accountId ?? null;
-  const main = stageMainOf(specs, speakerId, spotId);
+  const main = stageMainOf(people, speakerId, spotId);
   const cams = useClassCams(ctx.focusLocked, p.peerCamsAllowed);
-  const column = columnOf(specs, main, cams.shown, spotId);
-  const dups = useMemo(() => duplicateTails(specs.filter((s) => !isStaff(s)).map((s) => s.name)), [specs]);
+  const column = columnOf(people, main, cams.shown, spotId);
+  const dups = useMemo(() => duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name)), [people]);
   const hands = useMemo(() => new Set(p.hands.map((h) => h.accountId)), [p.hands]);
 
   // Which wall tiles are in view; the big tile, the lead and the staff always are.

@@ -8,6 +8,7 @@ import { receivesVideo } from '../../../logic/quality';
 import { givenName, nameParts, onBoardName, tailKey, tailWithMiddle } from '../../../logic/names';
 import { callOf, genderOf, teacherTitle, type StaffGender } from '../../../logic/teacher-call';
 
+/** One person's tile: who it is, how it is named, and the participant it shows. */
 export interface Spec {
   /** Account id, the same as the media identity. */
   key: string;
@@ -29,7 +30,7 @@ export interface PersonRef {
   gender?: unknown;
 }
 
-export interface SpecsInput {
+export interface TilesInput {
   language: string;
   local: ParticipantView | null;
   remotes: readonly ParticipantView[];
@@ -43,7 +44,7 @@ export interface SpecsInput {
 const collator = new Intl.Collator('vi', { sensitivity: 'base' });
 
 /** Lead teacher, assistant, the student, then classmates by name (accents and case ignored). */
-export function buildSpecs(i: SpecsInput): Spec[] {
+export function buildSpecs(i: TilesInput): Spec[] {
   const byId = new Map(i.remotes.map((r) => [r.identity, r]));
   const out: Spec[] = [];
   const staff = new Set<string>();
@@ -83,12 +84,12 @@ export interface StageMain {
 }
 
 /** The big tile: a spotlighted classmate, else the speaker, else the lead teacher. A plain share keeps the big place. */
-export function stageMainOf(specs: readonly Spec[], speakerId: string | null, spotId: string | null, shareHolds = false): StageMain {
-  const base = specs.find((s) => s.key === speakerId) ?? specs.find((s) => s.teacher) ?? null;
-  const spot = spotId && !shareHolds ? (specs.find((s) => s.key === spotId && !isStaff(s)) ?? null) : null;
+export function stageMainOf(people: readonly Spec[], speakerId: string | null, spotId: string | null, shareHolds = false): StageMain {
+  const base = people.find((s) => s.key === speakerId) ?? people.find((s) => s.teacher) ?? null;
+  const spot = spotId && !shareHolds ? (people.find((s) => s.key === spotId && !isStaff(s)) ?? null) : null;
   if (!spot) return { main: base, lead: null, spotSelf: false };
   // A spotlighted speaker leaves the lead place to the teacher.
-  const lead = base && base.key !== spot.key ? base : (specs.find((s) => s.teacher) ?? null);
+  const lead = base && base.key !== spot.key ? base : (people.find((s) => s.teacher) ?? null);
   return { main: spot, lead, spotSelf: spot.mine };
 }
 
@@ -99,10 +100,10 @@ export interface Column {
 }
 
 /** Everyone but the big tile and the lead, classmates only while shown (the student, staff and the spotlighted stay). */
-export function columnOf(specs: readonly Spec[], m: StageMain, classmatesShown: boolean, spotId: string | null): Column {
+export function columnOf(people: readonly Spec[], m: StageMain, classmatesShown: boolean, spotId: string | null): Column {
   const wall: Spec[] = [];
   const staff: Spec[] = [];
-  for (const s of specs) {
+  for (const s of people) {
     if (s === m.main || s === m.lead) continue;
     const keep = classmatesShown || s.mine || isStaff(s) || s.key === spotId;
     if (!keep) continue;
@@ -179,10 +180,10 @@ export interface SideStrip {
 }
 
 /** The strip beside the board and the work: the classmate at the board first; null when there is nothing to draw. */
-export function boardSideStripOf(specs: readonly Spec[], classmatesShown: boolean, stageId: string | null, viewerId: string): SideStrip | null {
-  const staff = specs.filter(isStaff);
-  const onBoard = stageId && stageId !== viewerId ? (specs.find((s) => s.key === stageId && !isStaff(s)) ?? null) : null;
-  const rest = specs.filter((s) => !isStaff(s) && s !== onBoard && (classmatesShown || s.mine));
+export function boardSideStripOf(people: readonly Spec[], classmatesShown: boolean, stageId: string | null, viewerId: string): SideStrip | null {
+  const staff = people.filter(isStaff);
+  const onBoard = stageId && stageId !== viewerId ? (people.find((s) => s.key === stageId && !isStaff(s)) ?? null) : null;
+  const rest = people.filter((s) => !isStaff(s) && s !== onBoard && (classmatesShown || s.mine));
   const tiles = onBoard ? [onBoard, ...rest] : rest;
   if (tiles.length === 0 && staff.length === 0) return null;
   return {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ParticipantView } from '../../../livekit/room-view';
 import { kitTables } from '../../../i18n/tables';
 import { duplicateTails } from '../../../logic/names';
-import { boardSideStripOf, buildSpecs, columnOf, flagOf, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './specs';
+import { boardSideStripOf, buildSpecs, columnOf, flagOf, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './tiles';
 
 const pv = (identity: string, name = identity, o: Partial<ParticipantView> = {}): ParticipantView => ({
   identity,
@@ -20,7 +20,7 @@ const teacher = { id: 'gv', fullName: 'Trần Thị Lan', gender: 'FEMALE' };
 const assistant = { id: 'tg', fullName: 'Phạm Hà', gender: null };
 const viewer = { id: 'me', fullName: 'Nguyễn Minh Anh' };
 
-function specs(remotes: ParticipantView[], o: { teacher?: boolean; assistant?: boolean } = {}) {
+function peopleOf(remotes: ParticipantView[], o: { teacher?: boolean; assistant?: boolean } = {}) {
   return buildSpecs({ language: 'VI', local: pv('me', viewer.fullName, { isLocal: true }), remotes, viewer, teacher: o.teacher === false ? null : teacher, assistant: o.assistant === false ? null : assistant, t });
 }
 
@@ -28,7 +28,7 @@ const keys = (s: readonly Spec[]) => s.map((x) => x.key);
 
 describe('buildSpecs', () => {
   it('teacher, assistant, the student, then classmates by Vietnamese name, accents and case ignored', () => {
-    const s = specs([pv('c3', 'Đỗ Bình'), pv('tg'), pv('c1', 'an Lê'), pv('gv'), pv('c2', 'Ánh Vũ'), pv('c4', '')]);
+    const s = peopleOf([pv('c3', 'Đỗ Bình'), pv('tg'), pv('c1', 'an Lê'), pv('gv'), pv('c2', 'Ánh Vũ'), pv('c4', '')]);
     expect(keys(s)).toEqual(['gv', 'tg', 'me', 'c1', 'c2', 'c4', 'c3']);
     expect(s[0]).toMatchObject({ teacher: true, prefix: 'Cô', call: 'Cô Trần Thị Lan' });
     expect(s[1]).toMatchObject({ prefix: 'Trợ giảng ·', call: 'Trợ giảng Phạm Hà' });
@@ -44,7 +44,7 @@ describe('buildSpecs', () => {
 });
 
 describe('stageMainOf and columnOf', () => {
-  const s = specs([pv('gv'), pv('tg'), pv('c1', 'Lê An'), pv('c2', 'Vũ Bình')]);
+  const s = peopleOf([pv('gv'), pv('tg'), pv('c1', 'Lê An'), pv('c2', 'Vũ Bình')]);
   it.each([
     ['the speaker', 'c1', null, false, { main: 'c1', lead: null, self: false }],
     ['the teacher when nobody speaks', null, null, false, { main: 'gv', lead: null, self: false }],
@@ -73,7 +73,7 @@ describe('stageMainOf and columnOf', () => {
 });
 
 describe('tile labels', () => {
-  const klass = specs([pv('gv'), pv('tg'), pv('a', 'Lê Ngọc Anh'), pv('b', 'Đỗ Thị Lan'), pv('c', 'Vũ Thị Thu'), pv('d', 'Hoa')]);
+  const klass = peopleOf([pv('gv'), pv('tg'), pv('a', 'Lê Ngọc Anh'), pv('b', 'Đỗ Thị Lan'), pv('c', 'Vũ Thị Thu'), pv('d', 'Hoa')]);
   const dups = duplicateTails(klass.filter((x) => !x.teacher).map((x) => x.name));
   it.each([
     ['gv', 'big', 'Cô Trần Thị Lan'],
@@ -90,7 +90,7 @@ describe('tile labels', () => {
     expect(tileLabelOf(klass.find((x) => x.key === key)!, size, dups)).toBe(want);
   });
   it('two classmates sharing the last call word read their middle word too', () => {
-    const two = specs([pv('x', 'Nguyễn Văn Nam'), pv('y', 'Trần Đức Nam'), pv('z', 'Lê Thị Lan')], { teacher: false, assistant: false });
+    const two = peopleOf([pv('x', 'Nguyễn Văn Nam'), pv('y', 'Trần Đức Nam'), pv('z', 'Lê Thị Lan')], { teacher: false, assistant: false });
     const d = duplicateTails(two.map((x) => x.name));
     expect(two.map((x) => tileLabelOf(x, 'list', d))).toEqual(['Bạn · Minh Anh', 'Lan', 'Văn Nam', 'Đức Nam']);
   });
@@ -146,7 +146,7 @@ describe('stage video gate', () => {
 });
 
 describe('boardSideStripOf', () => {
-  const s = specs([pv('gv'), pv('tg'), pv('c1', 'Lê An'), pv('c2', 'Học sinh Vũ Minh Bình')]);
+  const s = peopleOf([pv('gv'), pv('tg'), pv('c1', 'Lê An'), pv('c2', 'Học sinh Vũ Minh Bình')]);
   it.each([
     ['shown, nobody at the board', true, null, { note: null, tiles: ['me', 'c2', 'c1'], staff: ['gv', 'tg'], at: 'bottom', mine: false }],
     ['hidden: only the own tile, staff on top', false, null, { note: null, tiles: ['me'], staff: ['gv', 'tg'], at: 'top', mine: false }],
