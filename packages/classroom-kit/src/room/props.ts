@@ -10,6 +10,7 @@ import type { BoardSync } from '../board/sync';
 import type { UiLevel } from '../board/screens/levels';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
+import type { ToastSpec } from '../screens/student-room/toast-slot';
 
 export type RoomLanguage = 'VI' | 'EN';
 export type Gender = 'MALE' | 'FEMALE' | null;
@@ -132,16 +133,7 @@ export interface BoardPlaces {
 }
 
 /** A toast for the room's one slot. */
-export interface RoomToast {
-  text: ReactNode;
-  icon?: string;
-  pop?: boolean;
-  kind?: 'info' | 'warn';
-  long?: boolean;
-  ms?: number;
-  speak?: boolean;
-  action?: { label: ReactNode; onClick: () => void };
-}
+export type RoomToast = ToastSpec;
 
 /**
  * The room's parts drawn by others: each later room feature fills one. An
