@@ -6,10 +6,33 @@
 
 #include "../gtk/src/page_glue.hpp"
 #include "../gtk/src/page_policy.hpp"
+#include "weft/glib_waker.hpp"
 #include "weft/json.hpp"
 
 namespace weft {
 namespace {
+
+// Runs what is due on the default context, as a loop's turn would.
+void run_due() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+TEST(GlibWaker, APostWakesTheLoopButAWakeUpLeftByAnEndedLoopDrainsNothing) {
+  MainQueue queue;
+  int ran = 0;
+  {
+    GlibWaker waker(queue);
+    queue.post([&] { ++ran; });
+    run_due();
+    EXPECT_EQ(ran, 1);
+    // Posted as the loop ends: its wake-up is still pending when a later
+    // loop on this context runs, and must not reach this queue.
+    queue.post([&] { ++ran; });
+  }
+  run_due();
+  EXPECT_EQ(ran, 1);
+}
 
 TEST(GtkAccelerator, TranslatesMenuAcceleratorsOrRefusesThem) {
   const std::pair<const char*, const char*> cases[] = {

@@ -21,6 +21,7 @@
 #include "chromium_scripts.hpp"
 #include "download_mover.hpp"
 #include "x11_window.hpp"
+#include "weft/glib_waker.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/page_trust.hpp"
 #include "weft/text.hpp"
@@ -641,25 +642,6 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
 
 void ChromiumBackend::run(MainQueue& queue) {
   s_->loop = g_main_loop_new(nullptr, FALSE);
-  // A wake-up still pending when the loop ends must not reach a queue that
-  // is gone by the time a later loop on this context runs it.
-  struct Wake {
-    MainQueue* queue;
-    std::shared_ptr<bool> live;
-  };
-  auto live = std::make_shared<bool>(true);
-  auto wake = [&queue, live] {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* w = static_cast<Wake*>(data);
-          if (*w->live) w->queue->drain();
-          return G_SOURCE_REMOVE;
-        },
-        new Wake{&queue, live}, [](gpointer data) { delete static_cast<Wake*>(data); });
-  };
-  queue.set_waker(wake);
-  wake();
   auto on_signal = [](gpointer data) -> gboolean {
     auto* state = static_cast<State*>(data);
     if (state->sink) state->sink->on_terminate();
@@ -667,9 +649,10 @@ void ChromiumBackend::run(MainQueue& queue) {
   };
   s_->signal_sources[0] = g_unix_signal_add(SIGTERM, on_signal, s_.get());
   s_->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, s_.get());
-  g_main_loop_run(s_->loop);
-  queue.set_waker(nullptr);
-  *live = false;
+  {
+    GlibWaker waker(queue);
+    g_main_loop_run(s_->loop);
+  }
   for (guint& id : s_->signal_sources) {
     if (id) g_source_remove(id);
     id = 0;

@@ -19,6 +19,7 @@
 #include "page_glue.hpp"
 #include "page_policy.hpp"
 #include "weft/acl.hpp"
+#include "weft/glib_waker.hpp"
 #include "weft/ipc_message.hpp"
 #include "weft/text.hpp"
 #include "weft/url.hpp"
@@ -899,13 +900,6 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
 void GtkBackend::run(MainQueue& queue) {
   s_->queue = &queue;
   s_->loop = g_main_loop_new(nullptr, FALSE);
-  auto drain = [](gpointer data) -> gboolean {
-    static_cast<MainQueue*>(data)->drain();
-    return G_SOURCE_REMOVE;
-  };
-  // Our queue keeps the order; the idle source only says "drain now".
-  queue.set_waker([&queue, drain] { g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr); });
-  g_idle_add_full(G_PRIORITY_DEFAULT, drain, &queue, nullptr);
   auto on_signal = [](gpointer data) -> gboolean {
     auto* state = static_cast<State*>(data);
     if (state->sink) state->sink->on_terminate();
@@ -913,8 +907,10 @@ void GtkBackend::run(MainQueue& queue) {
   };
   s_->signal_sources[0] = g_unix_signal_add(SIGTERM, on_signal, s_.get());
   s_->signal_sources[1] = g_unix_signal_add(SIGINT, on_signal, s_.get());
-  g_main_loop_run(s_->loop);
-  queue.set_waker(nullptr);
+  {
+    GlibWaker waker(queue);
+    g_main_loop_run(s_->loop);
+  }
   for (guint& id : s_->signal_sources) {
     if (id) g_source_remove(id);
     id = 0;
