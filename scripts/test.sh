@@ -27,6 +27,7 @@ else
 fi
 
 echo "== web tests (vitest)"
+rm -f build/reports/vitest.json
 npx vitest run --reporter=default --reporter=json --outputFile.json=build/reports/vitest.json
 rc=$?
 [ "$rc" -ne 0 ] && status=1
@@ -79,6 +80,9 @@ rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
 count_tap build/reports/scripts.tap
 
+# The failures again, each with its error, so the last lines of a long run
+# say what failed and why.
 echo
+node scripts/failure-report.mjs build/reports
 echo "total: ${passed} passed, ${failed} failed"
 exit "$status"

@@ -18,8 +18,15 @@ describe('a suite', () => {
 it('leaves a subtest behind', (t) => { t.test('not awaited', () => new Promise((r) => setTimeout(r, 50))); });
 `;
 
+const FAILING = `import { describe, it } from 'node:test';
+describe('client start-up', () => {
+  it('passes', () => {});
+  it('falls back', () => { throw new Error('timed out waiting for the entry page'); });
+});
+`;
+
 function setUp(t, e2e) {
-  const project = projectCopy(t, ['scripts/common.sh', 'scripts/test.sh']);
+  const project = projectCopy(t, ['scripts/common.sh', 'scripts/test.sh', 'scripts/failure-report.mjs']);
   writeScript(join(project, 'scripts/with-xvfb.sh'), 'exec "$@"');
   const files = { 'tests/e2e/app/a.test.mjs': e2e, 'tests/browser/a.test.mjs': PASSING, 'scripts/tests/a.test.mjs': PASSING };
   for (const [file, body] of Object.entries(files)) {
@@ -47,4 +54,18 @@ describe('test.sh totals', () => {
       assert.equal(r.code, code, r.out);
     });
   }
+
+  it('repeats each failure with its error just before the total', async (t) => {
+    const r = await setUp(t, FAILING);
+    const tail = r.out.slice(r.out.lastIndexOf('== failures'));
+    assert.match(tail, /^== failures\n✖ client start-up › falls back\n/, r.out);
+    assert.match(tail, /error: 'timed out waiting for the entry page'/);
+    assert.match(tail, /\ntotal: 10 passed, 1 failed\n?$/);
+    assert.equal(r.code, 1);
+  });
+
+  it('prints no failure list when everything passes', async (t) => {
+    const r = await setUp(t, PASSING);
+    assert.doesNotMatch(r.out, /== failures/);
+  });
 });

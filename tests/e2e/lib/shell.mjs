@@ -53,7 +53,7 @@ export async function waitFor(fn, opts = {}) {
     }
     if (Date.now() >= end) {
       const detail = last.error ? `last error: ${last.error.message ?? last.error}` : `last value: ${JSON.stringify(last.value)}`;
-      throw new Error(`timed out after ${timeout} ms waiting for ${what} (${detail})`);
+      throw new Error(`timed out after ${timeout} ms waiting for ${what} (${detail})${runningShellsSaid()}`);
     }
     await sleep(interval);
   }
@@ -97,6 +97,11 @@ function groupMembers(pgid) {
 // Groups of shells not stopped yet: they are not in the test runner's
 // process group, so nothing else would end them if this process dies.
 const live = new Map(); // pgid -> home
+// The shells of this process not stopped yet, for what they said when a wait fails.
+const running = new Set();
+function runningShellsSaid() {
+  return [...running].map((s) => `\n${s.diagnostics()}`).join('');
+}
 // Every home made here and not removed yet (a stopped shell removes its own).
 const homes = new Set();
 process.on('exit', () => {
@@ -261,6 +266,7 @@ export class Shell {
   // SIGTERM, then SIGKILL; then waits for the web processes, which outlive
   // the shell for a moment and still write into its home.
   async stop() {
+    running.delete(this);
     if (this.conn) this.conn.destroy();
     if (!this.exitStatus) {
       this.child.kill('SIGTERM');
@@ -370,6 +376,7 @@ async function launch(t, { exe, args, home, socketPath, readyLine, env = {}, bef
   });
   live.set(child.pid, home.root);
   const shell = new Shell(child, home.root, socketPath);
+  running.add(shell);
   shell.keepHome = keepHome;
   if (t)
     t.after(async () => {

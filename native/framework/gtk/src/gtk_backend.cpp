@@ -8,6 +8,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -332,6 +334,14 @@ class GtkWin final : public WindowImpl {
   // document-viewer cache model keeps no page cache, so no document comes
   // back with its frames without their reports running again.)
   std::string committed_url_;
+  // Test builds write each step of the top frame's loads, for a start that stalls.
+  std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
+  void log_load(const char* step, const std::string& url, const char* why = nullptr) const {
+    if (!state_->options.test_build) return;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made_).count();
+    std::cerr << "weft: page " << step << " " << url << (why ? std::string(" (") + why + ")" : "") << " at " << ms
+              << " ms" << std::endl;
+  }
   bool foreign_frame_ = false;
   bool closable_ = true;
   bool minimizable_ = true;
@@ -539,6 +549,8 @@ void GtkWin::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
   auto* win = static_cast<GtkWin*>(self);
   const gchar* uri = webkit_web_view_get_uri(view);
   std::string url = uri ? uri : "";
+  static constexpr const char* kSteps[] = {"load started", "load redirected", "load committed", "load finished"};
+  if (event >= WEBKIT_LOAD_STARTED && event <= WEBKIT_LOAD_FINISHED) win->log_load(kSteps[event], url);
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     // The main frame stays on our own pages.
     if (url != "about:blank" && !win->state_->own_page(url)) webkit_web_view_stop_loading(view);
@@ -639,6 +651,7 @@ void GtkWin::on_responsive_changed(GObject* view, GParamSpec*, gpointer self) {
 
 gboolean GtkWin::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
+  win->log_load("load failed", uri ? uri : "", error ? error->message : nullptr);
   // A refused page keeps ours on screen, without WebKit's error page; so
   // does a redirect of an allowed one to a refused one, which fails with a
   // policy error under the allowed page's URL.
