@@ -17,6 +17,7 @@ describe('application commands on the real platform', () => {
   const bin = join(home.root, 'bin');
   const opened = join(home.root, 'opened.txt');
   const fds = join(home.root, 'fds.txt');
+  const busFile = join(home.root, 'bus.txt');
   let client;
 
   before(async () => {
@@ -28,7 +29,7 @@ describe('application commands on the real platform', () => {
       join(bin, 'xdg-open'),
       // The listing runs in a child, so that the redirection does not
       // add descriptors to the shell being looked at.
-      `#!/bin/sh\nsh -c "ls -l /proc/$$/fd > '${fds}'"\nprintf '%s\\n' "$#" "$@" > '${opened}'\n`,
+      `#!/bin/sh\nsh -c "ls -l /proc/$$/fd > '${fds}'"\nprintf '%s\\n' "\${DBUS_SYSTEM_BUS_ADDRESS-unset}" > '${busFile}'\nprintf '%s\\n' "$#" "$@" > '${opened}'\n`,
     );
     chmodSync(join(bin, 'xdg-open'), 0o755);
     client = await startClient(null, { home, env: { PATH: `${bin}:${process.env.PATH}` } });
@@ -64,6 +65,9 @@ describe('application commands on the real platform', () => {
       .filter((m) => m && Number(m[1]) > 2 && m[2] !== join(bin, 'xdg-open'))
       .map((m) => `${m[1]} -> ${m[2]}`);
     assert.deepEqual(inherited, []);
+    // The system-bus address the client sets for its web engine's processes
+    // is not the browser's: it gets the one the client was started with.
+    assert.equal(readFileSync(busFile, 'utf8'), `${process.env.DBUS_SYSTEM_BUS_ADDRESS ?? 'unset'}\n`);
   });
 });
 

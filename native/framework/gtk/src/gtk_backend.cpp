@@ -21,6 +21,7 @@
 #include "page_glue.hpp"
 #include "page_policy.hpp"
 #include "weft/acl.hpp"
+#include "weft/child_env.hpp"
 #include "weft/glib_waker.hpp"
 #include "weft/ipc_message.hpp"
 #include "weft/text.hpp"
@@ -59,7 +60,9 @@ Result<void> open_in_browser(const std::string& url) {
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
   GPid pid = 0;
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr,
+  std::vector<std::string> env;
+  std::vector<char*> envp = outside_envp(env);
+  if (!g_spawn_async(nullptr, argv, envp.data(),
                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                      nullptr, nullptr, &pid, &error))
@@ -874,6 +877,14 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
   if (!s_->options.app_id.empty()) gdk_set_program_class(s_->options.app_id.c_str());
   s_->sink = &sink;
   s_->page = page;
+  // The engine's network process, as it starts, at times deadlocks in
+  // GLib's type registration (GLib 2.74): its power-profile monitor's
+  // connection to the system bus registers socket types on a worker thread
+  // while the main thread builds the HTTP session. The engine then gives up
+  // on it and starts another some six seconds later, with the window blank.
+  // The web view uses nothing on the system bus; with no usable address the
+  // monitor's connection fails before it makes a socket.
+  set_for_engine_processes("DBUS_SYSTEM_BUS_ADDRESS", "disabled:");
   WebKitWebsiteDataManager* data = nullptr;
   if (!page.website_data_dir.empty() && !page.website_cache_dir.empty()) {
     data = webkit_website_data_manager_new("base-data-directory", page.website_data_dir.c_str(),

@@ -1,5 +1,7 @@
 #include "weft/updater_restart.hpp"
 
+#include "weft/child_env.hpp"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
 
 namespace weft {
 namespace {
@@ -108,8 +109,8 @@ Result<void> spawn_restarted(const std::vector<std::string>& args) {
 
   const std::string prefix = std::string(kRestartMarkerEnv) + "=";
   std::vector<std::string> env_text;
-  for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env_text.emplace_back(*e);
+  for (std::string& e : outside_environment())
+    if (e.compare(0, prefix.size(), prefix) != 0) env_text.push_back(std::move(e));
   env_text.push_back(marker);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());

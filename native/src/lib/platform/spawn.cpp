@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "weft/child_env.hpp"
 
 namespace moravine {
 
@@ -55,7 +55,9 @@ weft::Result<void> spawn_detached(const std::vector<std::string>& argv) {
   FileActions actions;
   if (int rc = prepare(attr, actions)) return weft::Err{std::strerror(rc)};
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], &actions.value, &attr.value, args.data(), environ);
+  std::vector<std::string> env;
+  std::vector<char*> envp = weft::outside_envp(env);
+  int rc = ::posix_spawnp(&pid, args[0], &actions.value, &attr.value, args.data(), envp.data());
   if (rc != 0) return weft::Err{std::strerror(rc)};
   std::thread([pid] {
     int status = 0;
