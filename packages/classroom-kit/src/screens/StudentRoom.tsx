@@ -233,6 +233,8 @@ function RoomRoot(p: StudentRoomProps) {
           who={lead}
           active={p.board.active}
           kept={keptBoard}
+        watermark={p.watermark}
+        mediaLoading={flags.loading}
           hasWorkspace={!!work}
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
