@@ -23,6 +23,8 @@ import { ToastLine } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
 import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
+import type { BoardViewInfo } from '../board/screens/board-props';
+import { boardTabOf } from './student-room/board-tab';
 import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
@@ -192,6 +194,10 @@ function RoomRoot(p: StudentRoomProps) {
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
   const toastRoom = useCallback((x: RoomToast) => pushAt(x, true), [pushAt]);
   const pick = tabs.pick;
+  const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
+  const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
+  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
+  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
 
   return (
     <div
@@ -256,6 +262,8 @@ function RoomRoot(p: StudentRoomProps) {
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
           mineLock={mineLock}
+          boardTab={boardTab}
+          onViewInfo={setBoardInfo}
           onPick={pick}
           signal={signal}
           slots={p.slots}

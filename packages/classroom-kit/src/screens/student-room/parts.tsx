@@ -121,12 +121,14 @@ export interface WorkTabsProps {
   boardDot: boolean;
   /** Why the work tab is locked, else null. */
   mineLock: string | null;
+  /** The board tab's page label and follow state (the latter already in the level's words). */
+  boardTab?: { count: string | null; following: string | null };
   t: Lookup;
   onPick(view: 'board' | 'workspace'): void;
 }
 
 /** The view tabs: one tab stop, Left and Right move round the visible tabs. */
-export function WorkTabs({ active, showBoard, boardDot, mineLock, t, onPick }: WorkTabsProps) {
+export function WorkTabs({ active, showBoard, boardDot, mineLock, boardTab, t, onPick }: WorkTabsProps) {
   const list = useRef<HTMLDivElement>(null);
   const tabs: ('workspace' | 'board')[] = showBoard ? ['workspace', 'board'] : ['workspace'];
   const onKey = (e: KeyboardEvent) => {
@@ -160,6 +162,16 @@ export function WorkTabs({ active, showBoard, boardDot, mineLock, t, onPick }: W
           >
             <Icon name={locked ? 'ph-lock' : v === 'workspace' ? 'ph-book-open' : 'ph-graduation-cap'} small />
             <span>{label}</span>
+            {v === 'board' && boardTab?.count ? (
+              <span className="room-tab-count" data-part="board-tab-count">
+                {boardTab.count}
+              </span>
+            ) : null}
+            {v === 'board' && boardTab?.following ? (
+              <span className="room-tab-follow" data-part="board-tab-follow">
+                {boardTab.following}
+              </span>
+            ) : null}
             {locked ? <span className="sr-only">{mineLock}</span> : null}
             {v === 'board' && boardDot && !selected ? (
               <span className="room-tab-dot">
