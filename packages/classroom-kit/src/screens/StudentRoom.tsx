@@ -387,7 +387,7 @@ function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomPro
   if (!shown) return <ToastLine text={null} />;
   switch (shown.source) {
     case 'welcome':
-      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop />;
+      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop confetti />;
     case 'watermark':
       return <ToastLine text={t('watermarkIntro')} icon="ph-info" kind="info" />;
     case 'netFail':

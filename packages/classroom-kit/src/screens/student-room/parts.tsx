@@ -9,6 +9,7 @@ import { SignalBars } from '../../components/signal-bars';
 import { Spinner } from '../../components/spinner';
 import { StatusPill } from '../../components/status-pill';
 import { Toast } from '../../components/toast';
+import { Confetti } from './confetti';
 import { TrackVideo } from '../../livekit/media';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
@@ -51,13 +52,16 @@ export interface ToastLineProps {
   icon?: string;
   kind?: 'info' | 'warn';
   pop?: boolean;
+  /** A burst of confetti over it (the welcome). */
+  confetti?: boolean;
   action?: { label: ReactNode; onClick: () => void };
 }
 
 /** Always on the page (a live region present before its text changes is read out), drawn while a toast is up. */
-export function ToastLine({ text, icon, kind, pop, action }: ToastLineProps) {
+export function ToastLine({ text, icon, kind, pop, confetti, action }: ToastLineProps) {
   return (
     <div className="room-toast" data-part="room-toast-slot" data-shown={text != null ? '' : undefined}>
+      {confetti && text != null ? <Confetti /> : null}
       <Toast icon={icon ?? 'ph-check-circle'} kind={kind} pop={pop} action={text != null ? action : undefined}>
         <span data-part="room-toast">{text ?? ''}</span>
       </Toast>
