@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { Button } from '@moravine/classroom-kit/components/index';
-import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
+import { BoardStudent, boardT, speak, type BoardToast, type BoardViewInfo, type Translate } from '@moravine/classroom-kit/board/screens';
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
@@ -35,9 +35,11 @@ export interface RoomBoardProps {
   part?: 'class-board' | 'work-board';
   /** Told the board's engine once it is drawn, and null when it goes. */
   onEngine?(engine: BoardEngine | null): void;
+  /** Told what the board views (its page, its follow state), for the room's tab. */
+  onViewInfo?(info: BoardViewInfo | null): void;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -99,6 +101,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onPin={onPin}
         onToast={setToast}
         onEngine={setEngine}
+        onViewInfo={onViewInfo}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />

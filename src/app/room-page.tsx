@@ -47,7 +47,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
-      teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
+      teacherBoard: ({ active, places, onViewInfo }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} />,
       workspace: ({ controller, places }) =>
         controller instanceof RoomWork ? (
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />

@@ -78,6 +78,16 @@ describe('the room props', () => {
     });
   });
 
+  it.each([
+    ['a name and user name', { mode: 'NAME_USERNAME', text: 'Nguyễn An · an.nguyen' }, 'Nguyễn An · an.nguyen'],
+    ['mode off, with a text left in it', { mode: 'OFF', text: 'Nguyễn An' }, null],
+    ['an empty text', { mode: 'USERNAME', text: '  ' }, null],
+    ['no watermark', null, null],
+  ] as const)('carry the watermark to draw: %s', (_w, watermark, shown) => {
+    const p = roomPropsOf(inputs({ session: session({ watermark: watermark as ClassSessionFieldsFragment['watermark'] }) }), callbacks('a').cb);
+    expect(p.watermark).toBe(shown);
+  });
+
   it('keep the first teacher gender of the stay, and the media connection while only the channel is down', () => {
     const i = inputs();
     roomPropsOf(i, callbacks('a').cb);

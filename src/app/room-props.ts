@@ -118,7 +118,8 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     onSpeakResult: cb.onSpeakResult,
     focus: i.focus,
     rejoinedLeftAt: i.rejoinedLeftAt,
-    watermark: s.watermark?.text ?? null,
+    // Mode OFF draws nothing, whatever text the school left in it.
+    watermark: s.watermark && s.watermark.mode !== 'OFF' && s.watermark.text.trim() !== '' ? s.watermark.text : null,
     watermarkSeen: i.watermarkSeen,
     onWatermarkSeen: cb.onWatermarkSeen,
     peerCamsAllowed: s.peerCamsAllowed ?? true,

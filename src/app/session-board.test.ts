@@ -46,7 +46,7 @@ function rig() {
     sessionLost: (r) => told.push(`lost ${r}`),
     closed: () => told.push('closed'),
   });
-  const upd = (read: BoardRead | null | undefined, inRoom = true, holdForLost = false) => holder.update({ read, inRoom, holdForLost });
+  const upd = (read: BoardRead | null | undefined, inRoom = true, holdForLost = false, readStamp?: number) => holder.update({ read, inRoom, holdForLost, readStamp });
   return { holder, syncs, told, upd, view: () => holder.current() };
 }
 
@@ -124,6 +124,53 @@ describe('the session board', () => {
     r.upd(board('b1', { visible: true }));
     r.syncs[0]!.set(true, { boardId: 'w1' });
     expect(r.view()).toMatchObject({ shown: true, hiddenSeq: 2 });
+  });
+
+  it.each<[string, (r: ReturnType<typeof rig>) => void, boolean]>([
+    [
+      'a read that went out before a live hide and show answers "hidden" late: the live show stands',
+      (r) => {
+        const stamp = r.holder.liveMark();
+        r.syncs[0]!.set(true);
+        r.syncs[0]!.set(false);
+        r.upd(board('b1', { visible: false }), true, false, stamp);
+      },
+      true,
+    ],
+    [
+      'a read that went out before a live show answers "hidden" late: the live show stands',
+      (r) => {
+        r.syncs[0]!.set(true);
+        const stamp = r.holder.liveMark();
+        r.syncs[0]!.set(false);
+        r.upd(board('b1', { visible: false }), true, false, stamp);
+      },
+      true,
+    ],
+    [
+      'a read that went out before a live hide answers "shown" late: the live hide stands',
+      (r) => {
+        const stamp = r.holder.liveMark();
+        r.syncs[0]!.set(true);
+        r.upd(board('b1', { visible: true }), true, false, stamp);
+      },
+      false,
+    ],
+    [
+      'a read that went out after the live show still counts',
+      (r) => {
+        r.syncs[0]!.set(true);
+        r.syncs[0]!.set(false);
+        const stamp = r.holder.liveMark();
+        r.upd(board('b1', { visible: false }), true, false, stamp);
+      },
+      false,
+    ],
+  ])('%s', (_w, script, shown) => {
+    const r = rig();
+    r.upd(board('b1'));
+    script(r);
+    expect(r.view().shown).toBe(shown);
   });
 
   it('hands its sync over for the lost page: not stopped, and later reads, closes and leaving leave it alone', () => {

@@ -3,6 +3,12 @@
 // the board goes, closes or the student leaves. The sync retries transient
 // closes itself; only a final close reaches here and stops the board, and a
 // close for a lost sign-in ends the session.
+//
+// Whether the board is shown comes from two roads: the GraphQL read and the
+// live board sync. A read that went out before the latest live change can
+// answer after it (the school hid and showed the board within the read's
+// flight); such an answer is stale and leaves the shown state to the live
+// one. Each read is stamped with the live-change count at its start.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import type { BoardSync, SyncHandlers, SyncState } from '@moravine/classroom-kit/board/sync';
@@ -39,6 +45,8 @@ export interface BoardInputs<B> {
   inRoom: boolean;
   /** The `lost` notice keeps the board while the rejoin runs. */
   holdForLost: boolean;
+  /** `liveMark()` when the read went out; absent: as new as the latest live change. */
+  readStamp?: number;
 }
 
 export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLike = BoardSyncLike> {
@@ -48,12 +56,23 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
   private wasShown = false;
   private hiddenSeq = 0;
   private answered = false;
+  /** Changes of the sync's hidden state heard so far. */
+  private liveSeq = 0;
+  private liveHidden: boolean | null = null;
+  /** The stamp of the read whose `visible` counts. */
+  private readStamp = 0;
+  private readVisible = false;
   private view: SessionBoardView<B, S> = { sync: null, board: null, shown: false, hiddenSeq: 0, ready: false };
   private readonly listeners = new Set<() => void>();
 
   constructor(private readonly deps: SessionBoardDeps<B, S>) {}
 
-  update({ read, inRoom, holdForLost }: BoardInputs<B>): void {
+  /** Stamp for a read about to go out. */
+  liveMark(): number {
+    return this.liveSeq;
+  }
+
+  update({ read, inRoom, holdForLost, readStamp }: BoardInputs<B>): void {
     if (read !== undefined) this.answered = true;
     const keep = holdForLost && this.sync !== null;
     if (!keep) {
@@ -61,6 +80,7 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
       if (!inRoom || read === null || (read && read.closedAt)) this.stop();
       else if (read && read.id !== this.board?.id) this.open(read);
       else if (read) this.board = read;
+      if (read && this.board === read) this.noteRead(read, readStamp ?? this.liveSeq);
       this.recompute();
       if (closedNow) this.deps.closed();
       return;
@@ -96,11 +116,22 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
     this.listeners.clear();
   }
 
+  /** A read behind the latest live change does not say whether the board shows. */
+  private noteRead(read: B, stamp: number): void {
+    if (stamp < this.liveSeq) return;
+    this.readStamp = stamp;
+    this.readVisible = read.visible;
+  }
+
   private open(read: B): void {
     this.stop();
     const sync = this.deps.createSync(read);
     this.sync = sync;
     this.board = read;
+    // The new sync starts from this read.
+    this.liveHidden = sync.getState().hidden;
+    this.readStamp = this.liveSeq;
+    this.readVisible = read.visible;
     this.deps.rememberBoardSession(read.id, read.sessionId);
     const onClosed: SyncHandlers['onClosed'] = (code) => {
       if (this.sync !== sync) return;
@@ -124,7 +155,11 @@ export class SessionBoard<B extends BoardRead = BoardRead, S extends BoardSyncLi
 
   private recompute(): void {
     const st = this.sync?.getState();
-    const hidden = !this.board?.visible || (st?.hidden ?? false);
+    if (st && this.liveHidden !== null && st.hidden !== this.liveHidden) this.liveSeq += 1;
+    this.liveHidden = st ? st.hidden : null;
+    const liveHidden = st?.hidden ?? false;
+    // The live state alone once it changed after the read that counts went out.
+    const hidden = this.readStamp < this.liveSeq ? liveHidden : !this.readVisible || liveHidden;
     const shown = this.sync !== null && (!hidden || !!st?.showcase);
     if (this.wasShown && !shown && this.sync !== null) this.hiddenSeq += 1;
     this.wasShown = shown;
@@ -157,7 +192,7 @@ export function useSessionBoardHolder<B extends BoardRead, S extends BoardSyncLi
         closed: () => latest.current.closed(),
       }),
   );
-  useEffect(() => holder.update(inputs), [holder, inputs.read, inputs.inRoom, inputs.holdForLost]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => holder.update(inputs), [holder, inputs.read, inputs.inRoom, inputs.holdForLost, inputs.readStamp]); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => () => holder.dispose(), [holder]);
   const view = useSyncExternalStore(holder.subscribe, () => holder.current());
   return { view, holder };

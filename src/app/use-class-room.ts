@@ -100,7 +100,9 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const view = useFocusView();
   const online = useRtOnline();
   const hidden = !usePageVisible();
-  const [boardRead, setBoardRead] = useState<BoardFieldsFragment | null | undefined>(undefined);
+  // The last board read, stamped with the live board changes heard when it went out.
+  const [boardRead, setBoardRead] = useState<{ read: BoardFieldsFragment | null | undefined; stamp?: number }>({ read: undefined });
+  const liveMark = useRef<() => number>(() => 0);
   const [switchedTo, setSwitchedTo] = useState<string | null>(null);
   const [mutedAt, setMutedAt] = useState<number | null>(null);
   const [speakEvent, setSpeakEvent] = useState<SpeakEvent | null>(null);
@@ -140,8 +142,9 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         if (s) sessionRead({ id: s.id, focusOn: s.focusOn, captureBlock: s.captureBlock });
       },
       board: async () => {
+        const stamp = liveMark.current();
         const r = await client.query({ query: SESSION_BOARD, variables: { id: sessionId }, fetchPolicy: 'network-only' });
-        setBoardRead(r.data?.classSession?.board ?? null);
+        setBoardRead({ read: r.data?.classSession?.board ?? null, stamp });
       },
       hands: () => client.query({ query: RAISED_HANDS, variables: { sessionId }, fetchPolicy: 'network-only' }),
       level: () => client.query({ query: BOARD_UI_LEVEL, variables: { subjectId }, fetchPolicy: 'network-only' }),
@@ -242,7 +245,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   );
 
   const { view: board, holder: boardHolder } = useSessionBoardHolder(
-    { read: boardRead, inRoom, holdForLost: false },
+    { read: boardRead.read, readStamp: boardRead.stamp, inRoom, holdForLost: false },
     {
       createSync: (b) => createBoardSync(b),
       rememberBoardSession,
@@ -250,6 +253,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       closed: () => controller.boardClosed(),
     },
   );
+  liveMark.current = () => boardHolder.liveMark();
   useEffect(() => {
     if (!inRoom || board.ready) return;
     return holdBootCover(BOOT_HOLD_MAX_MS);

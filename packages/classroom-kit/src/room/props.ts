@@ -8,6 +8,7 @@
 import type { ReactNode } from 'react';
 import type { BoardSync } from '../board/sync';
 import type { UiLevel } from '../board/screens/levels';
+import type { BoardViewInfo } from '../board/screens/board-props';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 import type { ToastSpec } from '../screens/student-room/toast-slot';
@@ -144,7 +145,7 @@ export interface StudentRoomSlots {
    * The teacher's board on its tab; `hidden` while another tab or screen shows (it stays
    * mounted), and drawn on from the last board shown while the teacher has hidden it.
    */
-  teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
+  teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void; onViewInfo?(info: BoardViewInfo | null): void }): ReactNode;
   /** The student's work on its tab; without it the loading frame shows. */
   workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
   /** The group room, which replaces every main-room screen. */

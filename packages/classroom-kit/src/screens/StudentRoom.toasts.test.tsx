@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-// The room's own toasts and strips on a fake clock: the welcome, then the
-// watermark's introduction (and the seen flag), the welcome skipped under
-// the activities' join band, the board opened only after the room settled,
-// the focus toasts, and the lost teacher's tag and banner with their timing.
+// The room's own toasts and strips on a fake clock: the welcome (with its
+// confetti), then the watermark's introduction (and the seen flag), the
+// welcome skipped under the activities' join band, the board opened only
+// after the room settled, the focus toasts, and the lost teacher's tag and
+// banner with their timing.
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeRooms } from '../livekit/room-fake';
@@ -29,6 +30,8 @@ const settle = () =>
   });
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const toast = () => document.querySelector('[data-part="room-toast"]')?.textContent ?? '';
+/** The welcome's confetti, decoration hidden from assistive technology. */
+const confetti = () => document.querySelector('[data-part="room-toast-slot"] [data-part="confetti"][aria-hidden="true"]') !== null;
 const sync = { getState: () => ({ status: 'online', offlineSince: null, pending: 0, perm: { stage: '' }, showcase: null }), subscribe: () => () => {} };
 const active = { sync: sync as never, initial: {} };
 
@@ -43,9 +46,11 @@ describe('the room toasts', () => {
     const onWatermarkSeen = vi.fn();
     await mount({ watermark: 'Nguyễn An', onWatermarkSeen });
     expect(toast()).toBe('Vào lớp thành công! Chào An');
+    expect(confetti()).toBe(true);
     expect(onWatermarkSeen).not.toHaveBeenCalled();
     await advance(3_200);
     expect(toast()).toContain('Tên bạn hiện mờ trên màn');
+    expect(confetti()).toBe(false);
     expect(onWatermarkSeen).toHaveBeenCalledTimes(1);
     await advance(6_000);
     expect(toast()).toBe('');

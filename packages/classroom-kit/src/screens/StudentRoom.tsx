@@ -6,7 +6,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { ConfirmDialog } from '../components/RoomPanels';
 import { levelAttr, type UiLevel } from '../board/screens/levels';
-import { speak, useCanSpeak } from '../board/screens/speak';
 import { RoomLanguageScope } from '../i18n/language';
 import { useQualityFallback } from '../livekit/useStage';
 import { focusToastOf } from '../logic/focus';
@@ -24,6 +23,9 @@ import { ToastLine } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
 import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
+import type { BoardViewInfo } from '../board/screens/board-props';
+import { boardTabOf } from './student-room/board-tab';
+import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
@@ -63,8 +65,23 @@ function RoomRoot(p: StudentRoomProps) {
   const setGate = useCallback((g: VideoGate | null) => setGateState(() => g), []);
   const room = useRoomMedia(p, gate ?? undefined);
   const flags = roomFlagsOf(room.state, p.reconnecting, p.focus);
-  const slot = useToastSlot();
-  const push = slot.push;
+  const rawSlot = useToastSlot();
+  // Where a toast lands decides whether it is read aloud: set each render, read when it comes.
+  const boardSide = useRef(false);
+  const readAloudOn = useRef(true);
+  const speech = useRoomSpeech(p.language);
+  const sayRef = useRef(speech.say);
+  sayRef.current = speech.say;
+  const pushAt = useCallback(
+    (spec: RoomToast, fromBoard: boolean) => {
+      const r = readAloudOf(spec, { level, boardSide: fromBoard || boardSide.current, readAloud: readAloudOn.current });
+      if (r.sayNow) sayRef.current(r.spec.text as string);
+      rawSlot.push(r.spec);
+    },
+    [level, rawSlot.push],
+  );
+  const push = useCallback((spec: RoomToast) => pushAt(spec, false), [pushAt]);
+  const slot = { ...rawSlot, push };
   const classSync = syncOf(p.board.classSync ?? null);
   const work = workControllerOf(p.workspace.controller);
   const workSync = work?.sync ?? null;
@@ -99,6 +116,8 @@ function RoomRoot(p: StudentRoomProps) {
   });
   const groupPhase = typeof p.groups.phase === 'string' ? p.groups.phase : null;
   const screen = screenOf(tabs.view, { groupPhase, boardActive: !!p.board.active });
+  boardSide.current = screen === 'boards';
+  readAloudOn.current = (tabs.view === 'workspace' ? workState : classState)?.options?.readAloud ?? true;
 
   // The school hears the view shown; a work sync gone offline asks the controller to look.
   const { onViewChange, onSyncLost } = p.workspace;
@@ -173,8 +192,12 @@ function RoomRoot(p: StudentRoomProps) {
   const keptBoard = useKeptBoard(p.board.active, p.board.classSync);
   const boardsMounted = !!keptBoard || !!work;
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
-  const toastRoom = useCallback((x: RoomToast) => push(x), [push]);
+  const toastRoom = useCallback((x: RoomToast) => pushAt(x, true), [pushAt]);
   const pick = tabs.pick;
+  const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
+  const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
+  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
+  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
 
   return (
     <div
@@ -216,6 +239,8 @@ function RoomRoot(p: StudentRoomProps) {
         signal={signal}
         net={stageNet}
         slots={p.slots}
+        watermark={p.watermark}
+        mediaLoading={flags.loading}
         leaveLabel={t('leave')}
         onLeave={onLeave}
       />
@@ -237,6 +262,8 @@ function RoomRoot(p: StudentRoomProps) {
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
           mineLock={mineLock}
+          boardTab={boardTab}
+          onViewInfo={setBoardInfo}
           onPick={pick}
           signal={signal}
           slots={p.slots}
@@ -356,11 +383,11 @@ function useRoomToasts(p: StudentRoomProps, room: Room, slot: Slot, t: T, tier: 
 }
 
 function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomProps; t: T }) {
-  const canSpeak = useCanSpeak(p.language);
+  const speech = useRoomSpeech(p.language);
   if (!shown) return <ToastLine text={null} />;
   switch (shown.source) {
     case 'welcome':
-      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop />;
+      return <ToastLine text={t('welcome', { name: clipPerson(givenName(p.viewer.fullName)) })} icon="ph-star" pop confetti />;
     case 'watermark':
       return <ToastLine text={t('watermarkIntro')} icon="ph-info" kind="info" />;
     case 'netFail':
@@ -370,7 +397,7 @@ function RoomToastLine({ shown, p, t }: { shown: Shown | null; p: StudentRoomPro
     case 'toast': {
       const s = shown.spec!;
       const text = s.text;
-      const action = s.speak && canSpeak && typeof text === 'string' ? { label: t('bSpeak'), onClick: () => void speak(text, p.language) } : s.action;
+      const action = s.speak && speech.can && typeof text === 'string' ? { label: t('bSpeak'), onClick: () => speech.say(text) } : s.action;
       return <ToastLine text={text} icon={s.icon} kind={s.kind} pop={s.pop} action={action} />;
     }
   }

@@ -10,6 +10,7 @@ import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
 import type { ActiveBoard, BoardPlaces, RoomToast, StudentRoomSlots } from '../../room/props';
+import type { BoardViewInfo } from '../../board/screens/board-props';
 import type { Band } from './band';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
 import { useTopTabsLayout } from './use-top-tabs-layout';
@@ -33,6 +34,10 @@ export interface BoardScreensProps {
   controller: unknown;
   boardDot: boolean;
   mineLock: string | null;
+  /** What the board tab says beside its name. */
+  boardTab?: { count: string | null; following: string | null };
+  /** Told what the teacher's board views. */
+  onViewInfo?(info: BoardViewInfo | null): void;
   onPick(view: 'board' | 'workspace'): void;
   signal: ParticipantView['quality'] | 'none';
   slots: StudentRoomSlots | undefined;
@@ -67,7 +72,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} t={p.t} onPick={p.onPick} />
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} boardTab={p.boardTab} t={p.t} onPick={p.onPick} />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
@@ -90,7 +95,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
       <div className="room-panes">
         {p.kept ? (
           <Pane hidden={!onBoard} name="board">
-            {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast })}
+            {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast, onViewInfo: p.onViewInfo })}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (

@@ -1,10 +1,13 @@
 // The stage screen: the title and status cluster, the notice band, the
 // teacher's tile with the camera column beside it, the dock underneath, and
-// the reconnect veil over it all while the connection is flaky.
+// the reconnect veil over it all while the connection is flaky. The
+// session's watermark lies over the stage from the start (before any video),
+// under the toasts, the dock and the reaction cards.
 
 import { memo, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
 import { RoomSignalView } from '../../components/RoomParts';
+import { Watermark } from '../../components/RoomFocus';
 import type { RoomSignal } from '../../logic/room-signal';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
@@ -34,6 +37,10 @@ export interface StageScreenProps {
   /** The signal with the fallback and flags taken into account; when given it is drawn instead of `signal`. */
   net?: RoomSignal;
   slots: StudentRoomSlots | undefined;
+  /** The session's watermark text, or null. */
+  watermark?: string | null;
+  /** The media below is still loading. */
+  mediaLoading?: boolean;
   leaveLabel: string;
   onLeave(): void;
   children?: ReactNode;
@@ -62,6 +69,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
       <div className="room-stage-body">
         {/* The people part, when filled, draws the big tile too. */}
         {p.slots?.people ? <div className="room-people">{p.slots.people()}</div> : <TeacherTile name={p.teacherName} view={p.teacher} host={p.host} hostText={hostTexts(p)} />}
+        <Watermark text={p.watermark} sending={p.mediaLoading} />
       </div>
       <footer className="room-dock" data-part="dock">
         {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}

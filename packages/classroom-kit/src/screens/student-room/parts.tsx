@@ -9,6 +9,7 @@ import { SignalBars } from '../../components/signal-bars';
 import { Spinner } from '../../components/spinner';
 import { StatusPill } from '../../components/status-pill';
 import { Toast } from '../../components/toast';
+import { Confetti } from './confetti';
 import { TrackVideo } from '../../livekit/media';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
@@ -51,13 +52,16 @@ export interface ToastLineProps {
   icon?: string;
   kind?: 'info' | 'warn';
   pop?: boolean;
+  /** A burst of confetti over it (the welcome). */
+  confetti?: boolean;
   action?: { label: ReactNode; onClick: () => void };
 }
 
 /** Always on the page (a live region present before its text changes is read out), drawn while a toast is up. */
-export function ToastLine({ text, icon, kind, pop, action }: ToastLineProps) {
+export function ToastLine({ text, icon, kind, pop, confetti, action }: ToastLineProps) {
   return (
     <div className="room-toast" data-part="room-toast-slot" data-shown={text != null ? '' : undefined}>
+      {confetti && text != null ? <Confetti /> : null}
       <Toast icon={icon ?? 'ph-check-circle'} kind={kind} pop={pop} action={text != null ? action : undefined}>
         <span data-part="room-toast">{text ?? ''}</span>
       </Toast>
@@ -121,12 +125,14 @@ export interface WorkTabsProps {
   boardDot: boolean;
   /** Why the work tab is locked, else null. */
   mineLock: string | null;
+  /** The board tab's page label and follow state (the latter already in the level's words). */
+  boardTab?: { count: string | null; following: string | null };
   t: Lookup;
   onPick(view: 'board' | 'workspace'): void;
 }
 
 /** The view tabs: one tab stop, Left and Right move round the visible tabs. */
-export function WorkTabs({ active, showBoard, boardDot, mineLock, t, onPick }: WorkTabsProps) {
+export function WorkTabs({ active, showBoard, boardDot, mineLock, boardTab, t, onPick }: WorkTabsProps) {
   const list = useRef<HTMLDivElement>(null);
   const tabs: ('workspace' | 'board')[] = showBoard ? ['workspace', 'board'] : ['workspace'];
   const onKey = (e: KeyboardEvent) => {
@@ -160,6 +166,16 @@ export function WorkTabs({ active, showBoard, boardDot, mineLock, t, onPick }: W
           >
             <Icon name={locked ? 'ph-lock' : v === 'workspace' ? 'ph-book-open' : 'ph-graduation-cap'} small />
             <span>{label}</span>
+            {v === 'board' && boardTab?.count ? (
+              <span className="room-tab-count" data-part="board-tab-count">
+                {boardTab.count}
+              </span>
+            ) : null}
+            {v === 'board' && boardTab?.following ? (
+              <span className="room-tab-follow" data-part="board-tab-follow">
+                {boardTab.following}
+              </span>
+            ) : null}
             {locked ? <span className="sr-only">{mineLock}</span> : null}
             {v === 'board' && boardDot && !selected ? (
               <span className="room-tab-dot">
