@@ -10,6 +10,11 @@ export class ActivityClock {
 
   constructor(private readonly mono: () => number = () => performance.now()) {}
 
+  /** Monotonic milliseconds of this clock. */
+  now(): number {
+    return this.mono();
+  }
+
   private anchorOf(serverNow: string): number {
     let at = this.anchors.get(serverNow);
     if (at === undefined) {

@@ -15,7 +15,7 @@ export const pickShuffles = (names: readonly string[], reducedMotion: boolean): 
 /** The name at step k (0-based) of the shuffle; past the last step, the picked one. */
 export function pickStepName(names: readonly string[], k: number, picked: string): string {
   if (k >= REVEAL_STEPS || names.length === 0) return picked;
-  return names[k % names.length];
+  return names[k % names.length] ?? picked;
 }
 
 /** Runs only for a pick id that is new after the first read. */

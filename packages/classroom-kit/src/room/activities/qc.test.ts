@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { qcBars, qcKeyValue, qcOptions, qcTop, visibleCounts } from './qc';
+import { qcBars, qcEndCard, qcKeyValue, qcOptions, qcTop, visibleCounts } from './qc';
 
 describe('quick check options', () => {
   it.each([
@@ -69,5 +69,20 @@ describe('keys 1…N', () => {
     [k('2'), 3, true, null],
   ])('%j of %i, typing %s', (e, n, typing, v) => {
     expect(qcKeyValue(e, n, typing)).toBe(v);
+  });
+});
+
+describe('the card after the end', () => {
+  const o = { sawOpen: true, chosen: false, failed: false, shared: false, hasCounts: false };
+  it.each([
+    ['never seen open', { ...o, sawOpen: false, chosen: true }, null],
+    ['a failed send', { ...o, chosen: true, failed: true }, { kind: 'late', ms: 4_000 }],
+    ['chosen', { ...o, chosen: true }, { kind: 'thanks', chart: false, ms: 5_000 }],
+    ['chosen and shared', { ...o, chosen: true, shared: true, hasCounts: true }, { kind: 'thanks', chart: true, ms: 15_000 }],
+    ['shared without counts', { ...o, chosen: true, shared: true }, { kind: 'thanks', chart: false, ms: 5_000 }],
+    ['only seen through sharing', { ...o, shared: true, hasCounts: true }, { kind: 'shared', ms: 15_000 }],
+    ['neither chosen nor shared', o, null],
+  ] as const)('%s', (_, input, card) => {
+    expect(qcEndCard(input)).toEqual(card);
   });
 });

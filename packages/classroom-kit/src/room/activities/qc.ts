@@ -1,6 +1,7 @@
 // The options of a quick check and the class chart's numbers.
 
 import type { AgeBand } from '../props';
+import { QC_LATE_ENDED_MS, QC_SHARED_MS, QC_THANKS_MS } from './constants';
 import type { ActQuickCheckView } from './types';
 
 export type QcTone = 'ok' | 'mid' | 'low';
@@ -89,4 +90,15 @@ export function qcKeyValue(e: { key: string; ctrlKey: boolean; metaKey: boolean;
   if (!/^[1-9]$/.test(e.key)) return null;
   const v = Number(e.key);
   return v <= n ? v : null;
+}
+
+export type QcEnd = { kind: 'late'; ms: number } | { kind: 'thanks'; chart: boolean; ms: number } | { kind: 'shared'; ms: number } | null;
+
+/** The card when a check this device saw open ends (or its result is shared after the end). */
+export function qcEndCard(o: { sawOpen: boolean; chosen: boolean; failed: boolean; shared: boolean; hasCounts: boolean }): QcEnd {
+  if (!o.sawOpen) return null;
+  if (o.failed) return { kind: 'late', ms: QC_LATE_ENDED_MS };
+  const chart = o.shared && o.hasCounts;
+  if (o.chosen) return { kind: 'thanks', chart, ms: chart ? QC_SHARED_MS : QC_THANKS_MS };
+  return chart ? { kind: 'shared', ms: QC_SHARED_MS } : null;
 }

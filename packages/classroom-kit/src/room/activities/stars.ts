@@ -64,7 +64,7 @@ export function starGiverId(ids: readonly string[], recent: readonly StarEntryVi
     else by.add(e.givenBy);
   }
   if (all && by.size === 1) {
-    const who = [...by][0];
+    const who = [...by][0]!;
     if (staff.some((s) => s.id === who)) return who;
   }
   const hasAssistant = staff.some((s) => !s.lead);

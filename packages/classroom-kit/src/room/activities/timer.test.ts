@@ -29,7 +29,7 @@ describe('timer phases', () => {
       [timer({ state: 'DONE' }), 0, 8_000],
     ]);
     expect(seen.map((s) => s.show)).toEqual(['face', 'up', 'up', 'none']);
-    expect(seen[1].ann).toEqual({ key: 'up' });
+    expect(seen[1]!.ann).toEqual({ key: 'up' });
   });
 
   it('warns at 10 s or less', () => {
