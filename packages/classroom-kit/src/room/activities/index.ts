@@ -8,6 +8,7 @@ export * from './timer';
 export * from './join-cue';
 export * from './pick';
 export { ActivitiesLayer, ActivitiesPills, ActivitiesStars, reactionsLocked } from './ActivitiesLayer';
+export { activitiesOf, activityRoomOf } from './room-of';
 export { TimerFace } from '../act-stage/TimerFace';
 export { ActTimerStage } from '../act-stage/ActTimerStage';
 export { ActPickStage, ActCalledPill } from '../act-stage/PickReveal';
