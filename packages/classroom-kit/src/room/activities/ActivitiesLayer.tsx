@@ -27,7 +27,7 @@ export function ActivitiesLayer({ activities: a, room }: { activities: StudentRo
     return full.split(' ').filter(Boolean).pop() ?? '';
   };
   return (
-    <div className="act-layer" data-part="activities">
+    <div className="act-layer" data-part="activities" data-classmates={room.classmates.length}>
       <ActTimerStage data={data} band={room.ageBand} t={t} />
       <ActPickStage
         data={data}
