@@ -114,6 +114,7 @@ describe('the activities reader', () => {
 });
 
 type Activities = NonNullable<ClassroomSessionActivitiesQuery['classSession']>['activities'];
+// Written as the cache stores it, with type names.
 const activities = (qc: Partial<NonNullable<Activities['quickCheck']>>): Activities => ({
   __typename: 'SessionActivities',
   serverNow: '2026-03-02T01:00:00.000Z',
@@ -122,8 +123,8 @@ const activities = (qc: Partial<NonNullable<Activities['quickCheck']>>): Activit
   quickCheck: { __typename: 'QuickCheck', id: 'qc1', kind: 'EMOJI3', question: '', ended: false, counts: [1, 1, 0], answered: 2, total: 20, myValue: 0, shared: true, optionCount: 3, ...qc },
   studentPlan: [],
   quizRun: null,
-  stars: null,
-});
+  stars: { __typename: 'SessionStars', visibility: 'ALL', myCount: 0, counts: [], total: 0, recent: [], mine: [] },
+}) as unknown as Activities;
 
 describe('the privacy of counts', () => {
   it.each([
@@ -146,7 +147,7 @@ describe('live counts', () => {
     c.cache.writeQuery({
       query: SESSION_ACTIVITIES,
       variables: { id: 's1' },
-      data: { classSession: { __typename: 'ClassSession', id: 's1', reactionsOff: false, reactionsVersion: 1, activities: activities({ myValue }) } },
+      data: { classSession: { __typename: 'ClassSession', id: 's1', reactionsOff: false, reactionsVersion: 1, activities: activities({ myValue }) } } as unknown as ClassroomSessionActivitiesQuery,
     });
     const counts = () => c.cache.readQuery({ query: SESSION_ACTIVITIES, variables: { id: 's1' } })?.classSession?.activities.quickCheck?.counts;
     return { c, requests, counts };

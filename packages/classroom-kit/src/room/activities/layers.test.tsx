@@ -7,6 +7,9 @@ import { RoomLanguageScope, useRoomT, type Lookup } from '../../i18n/language';
 import { ActTimerStage } from '../act-stage/ActTimerStage';
 import { ActPickStage } from '../act-stage/PickReveal';
 import { QuickCheckSheet } from '../act-student/QuickCheckSheet';
+import { JoinCueBand } from '../act-student/JoinCueBand';
+import { StarToast } from '../stars/StarToast';
+import { reactionsLocked } from './ActivitiesLayer';
 import { ActivityClock } from './clock';
 import type { ActQuickCheckView, ActTimerView, SessionActivitiesView } from './types';
 
@@ -151,5 +154,75 @@ describe('the pick', () => {
     expect(card?.textContent).toBe('Giáo viên gọiTrần Bình');
     await advance(2_000);
     expect(document.querySelector('[data-part="pick-card"]')).toBeNull();
+  });
+});
+
+describe('the star announcement', () => {
+  const stars = (recent: [string, string][]) => ({
+    visibility: 'OFF' as const, myCount: 2, counts: [], total: 2, mine: [],
+    recent: recent.map(([id, givenBy]) => ({ id, studentId: 'u-a', reason: 'DID_WELL' as const, givenAt: iso(0), givenBy })),
+  });
+  const staff = [{ id: 'gv', call: 'Cô Lan', lead: true }, { id: 'tg', call: 'Thầy Minh', lead: false }];
+
+  it('two gifts from one teacher are one sentence with her call, even with stars hidden; one taken back lowers it', () => {
+    const ev = (seq: number, starId: string, delta: number, reason: 'DID_WELL' | 'HELPED_PEER') => ({ seq, starId, delta, reason });
+    const view = render(vi_((t) => <StarToast event={ev(1, 's1', 1, 'DID_WELL')} stars={stars([['s1', 'tg'], ['s2', 'tg']])} staff={staff} t={t} />));
+    view.rerender(vi_((t) => <StarToast event={ev(2, 's2', 1, 'HELPED_PEER')} stars={stars([['s1', 'tg'], ['s2', 'tg']])} staff={staff} t={t} />));
+    expect(ann('star-ann')).toBe('Thầy Minh tặng bạn 2 sao — Làm bài tốt, Giúp bạn');
+    view.rerender(vi_((t) => <StarToast event={ev(3, 's1', -1, 'DID_WELL')} stars={stars([['s2', 'tg']])} staff={staff} t={t} />));
+    expect(ann('star-ann')).toBe('Thầy Minh tặng bạn 1 sao — Làm bài tốt, Giúp bạn');
+  });
+
+  it('without one giver in a class with an assistant, nobody is named; it ends after 5 s', async () => {
+    render(vi_((t) => <StarToast event={{ seq: 1, starId: 'zz', delta: 1, reason: 'IMPROVED' }} stars={stars([])} staff={staff} t={t} />));
+    expect(ann('star-ann')).toBe('Bạn được tặng 1 sao — Tiến bộ');
+    await advance(5_000);
+    expect(ann('star-ann')).toBe('');
+  });
+});
+
+describe('the join band', () => {
+  const band = (cue: { kind: 'joined' | 'reconnected'; seq: number } | null, media: () => undefined | null | { playing: boolean; posS: number }, left: number | null = null) =>
+    vi_((t) => <JoinCueBand cue={cue} media={media} timerLeftS={() => left} t={t} now={() => mono} />);
+
+  it('waits up to 1.5 s for the stage to know its media, then says where the teacher is playing', async () => {
+    let media: undefined | { playing: boolean; posS: number } = undefined;
+    render(band({ kind: 'joined', seq: 1 }, () => media));
+    await advance(500);
+    expect(ann('join-band')).toBe('');
+    media = { playing: true, posS: 83 };
+    await advance(250);
+    expect(ann('join-band')).toBe('Đã vào đúng chỗ giáo viên đang phát (1:23)');
+    await advance(4_000);
+    expect(document.querySelector('[data-part="join-band"]')).toBeNull();
+  });
+
+  it('falls back to the plain text when the media never settles, and says the time left of a running timer', async () => {
+    render(band({ kind: 'joined', seq: 1 }, () => undefined, 95));
+    await advance(1_500);
+    expect(ann('join-band')).toBe('Đã vào lớp — còn 1:35');
+  });
+
+  it('shows one "reconnected" band per 5 s', async () => {
+    const view = render(band({ kind: 'reconnected', seq: 1 }, () => null));
+    expect(ann('join-band')).toBe('Đã nối lại');
+    await advance(4_000);
+    view.rerender(band({ kind: 'reconnected', seq: 2 }, () => null));
+    expect(document.querySelector('[data-part="join-band"]')).toBeNull();
+    await advance(1_000);
+    view.rerender(band({ kind: 'reconnected', seq: 3 }, () => null));
+    expect(ann('join-band')).toBe('Đã nối lại');
+  });
+});
+
+describe('the reactions lock', () => {
+  it.each([
+    ['nothing running', read(), false, false],
+    ['turned off by the teacher', read(), true, true],
+    ['an open quick check', read({ quickCheck: qc() }), false, true],
+    ['an ended quick check', read({ quickCheck: qc({ ended: true }) }), false, false],
+    ['a running quiz', read({ quizRun: { state: 'RUNNING' } }), false, true],
+  ])('%s', (_, data, reactionsOff, locked) => {
+    expect(reactionsLocked({ data, reactionsOff })).toBe(locked);
   });
 });
