@@ -7,6 +7,7 @@ import { ActivitiesReader } from './reader';
 import { activitiesRetryMs } from './retry';
 import { quickCheckRtAction } from './rt-action';
 import { applyQuickCheckRt } from './use-student-activities';
+import { starEventOf } from './star-event';
 import { activitiesViewOf } from './view';
 
 const check = { id: 'qc1', ended: false, myValue: 2 };
@@ -175,5 +176,17 @@ describe('live counts', () => {
     const refetch = vi.fn();
     applyQuickCheckRt(c, 's1', { type: 'activity.quickcheck.changed', quick_check_id: 'qc1', state: 'ENDED' } as unknown as RtMessage, refetch);
     expect(refetch).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('own star events', () => {
+  it.each([
+    [{ starId: 's1', reason: 'SPOKE_WELL', delta: 1 }, { seq: 7, starId: 's1', reason: 'SPOKE_WELL', delta: 1 }],
+    [{ starId: 's1', reason: 'QUIZ_FULL', delta: -1 }, { seq: 7, starId: 's1', reason: 'QUIZ_FULL', delta: -1 }],
+    [{ starId: null, reason: 'SPOKE_WELL', delta: 1 }, null],
+    [{ starId: 's1', reason: 'CUTE', delta: 1 }, null],
+    [{ starId: 's1', reason: 'DID_WELL', delta: Number.NaN }, null],
+  ])('%j', (e, ev) => {
+    expect(starEventOf(e, 7)).toEqual(ev);
   });
 });

@@ -3,3 +3,4 @@ export { quickCheckRtAction, type QuickCheckRtAction } from './rt-action';
 export { ActivitiesReader, type ReaderState } from './reader';
 export { activitiesRetryMs } from './retry';
 export { activitiesViewOf } from './view';
+export { starEventOf } from './star-event';

@@ -5,12 +5,13 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ApolloClient } from '@apollo/client';
 import { useQuery } from '@apollo/client/react';
-import { isStarReason, type JoinCue, type StarEvent, type StudentRoomActivities } from '@moravine/classroom-kit/room/activities/index';
+import type { JoinCue, StarEvent, StudentRoomActivities } from '@moravine/classroom-kit/room/activities/index';
 import type { Pacer } from '@moravine/classroom-kit/logic/rt-pacing';
 import { ANSWER_QUICK_CHECK, SESSION_ACTIVITIES } from '../../api';
 import type { RtMessage } from '../rt';
 import { ActivitiesReader } from './reader';
 import { quickCheckRtAction } from './rt-action';
+import { starEventOf } from './star-event';
 import { activitiesViewOf } from './view';
 
 export interface StudentActivities {
@@ -68,8 +69,10 @@ export function useStudentActivities(client: ApolloClient, sessionId: string, in
   const [starEvent, setStarEvent] = useState<StarEvent | null>(null);
   const starSeq = useRef(0);
   const pushStar = useCallback((e: { starId: string | null; reason: string; delta: number }) => {
-    if (!e.starId || !Number.isFinite(e.delta) || !isStarReason(e.reason)) return;
-    setStarEvent({ seq: ++starSeq.current, starId: e.starId, delta: e.delta, reason: e.reason });
+    const ev = starEventOf(e, starSeq.current + 1);
+    if (!ev) return;
+    starSeq.current = ev.seq;
+    setStarEvent(ev);
   }, []);
 
   const onQuickCheckRt = useCallback((m: RtMessage) => applyQuickCheckRt(client, sessionId, m, () => reader.refetch.soon()), [client, sessionId, reader]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { starFlights, starGiverId, starToastStep, type StarToast } from './stars';
+import { starFlights, starGiverId, starToastStep, tileStarsOf, type StarToast } from './stars';
 import type { StarEntryView, StarsView } from './types';
 
 const e = (id: string, givenBy: string): StarEntryView => ({ id, studentId: 'me', reason: 'DID_WELL', givenAt: '', givenBy });
@@ -55,5 +55,23 @@ describe('flights', () => {
       { accountId: 'd', n: 1 },
       { accountId: 'me', n: 1 },
     ]);
+  });
+});
+
+describe('stars on tiles', () => {
+  const view = (visibility: 'ALL' | 'SELF' | 'OFF', myCount: number): StarsView => ({
+    visibility, myCount, counts: [{ accountId: 'b', count: 3 }, { accountId: 'me', count: myCount }], total: 0, recent: [], mine: [],
+  });
+  it.each([
+    ['ALL', 2, 'b', 3],
+    ['ALL', 2, 'c', null],
+    ['ALL', 2, 'me', 2],
+    ['ALL', 0, 'me', null],
+    ['SELF', 2, 'b', null],
+    ['SELF', 2, 'me', 2],
+    ['OFF', 2, 'me', null],
+    ['OFF', 2, 'b', null],
+  ] as const)('%s with my %i: the tile of %s shows %s', (vis, mine, id, n) => {
+    expect(tileStarsOf(view(vis, mine), id, 'me')).toBe(n);
   });
 });

@@ -91,3 +91,11 @@ export function starFlights(prev: StarsView | null | undefined, next: StarsView 
   }
   return out;
 }
+
+/** The star count a camera tile shows, or null: others only when stars show to all; the student's own when their pill shows. */
+export function tileStarsOf(s: StarsView | null | undefined, accountId: string, viewerId: string): number | null {
+  if (accountId === viewerId) return starShowMine(s) ? s!.myCount : null;
+  if (!starOnBand(s)) return null;
+  const n = starCountOf(s, accountId);
+  return n > 0 ? n : null;
+}
