@@ -8,6 +8,7 @@ import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
 import { SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
+import { ActivitiesLayer, ActivitiesPills, ActivitiesStars, activitiesOf, activityRoomOf } from '@moravine/classroom-kit/room/activities/index';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
@@ -22,7 +23,7 @@ export function ClassPage({ room }: { room: ClassRoom }) {
   const fullscreen = useFullscreen();
   // The desktop shell locks the window itself; a browser needs the student's press.
   const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
-  const slots = useRoomSlots(props);
+  const slots = { ...useRoomSlots(props), ...activitySlots(props) };
   return (
     <main
       className="room"
@@ -36,6 +37,18 @@ export function ClassPage({ room }: { room: ClassRoom }) {
       {askFullscreen ? <FullscreenCard language={props.language} onGo={() => focusController.retryLock()} /> : null}
     </main>
   );
+}
+
+/** Quick activities over the room, the star pill and the "called" pill. */
+function activitySlots(props: StudentRoomProps): StudentRoomSlots {
+  const activities = activitiesOf(props.activities);
+  if (!activities) return {};
+  const room = activityRoomOf(props);
+  return {
+    overlay: () => <ActivitiesLayer activities={activities} room={room} />,
+    stars: () => <ActivitiesStars activities={activities} room={room} />,
+    pills: () => <ActivitiesPills activities={activities} room={room} />,
+  };
 }
 
 /** The slots this application fills; the board slot re-reads the latest props when it renders. */

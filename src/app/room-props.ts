@@ -10,6 +10,7 @@ import type { AgeBand, HandView, Reaction, RoomPersonRef, SpeakEvent, StudentRoo
 import type { ClassroomRaisedHandsQuery, ClassSessionFieldsFragment } from '../api';
 import type { Gender } from '../lib/frozen-gender';
 import type { RoomShell, ShareSurface } from '../lib/shell';
+import type { StudentRoomActivities } from '@moravine/classroom-kit/room/activities/index';
 
 /** Every function-valued prop the controller hands the screen. */
 export interface RoomCallbacks {
@@ -65,6 +66,8 @@ export interface RoomPropsInputs {
   board: Omit<StudentRoomProps['board'], 'onLeaveStage' | 'onPin'>;
   workspace: { controller: unknown | null; reachable: boolean };
   mutedAt: number | null;
+  /** Quick activities and stars; absent in tests of other parts. */
+  activities?: StudentRoomActivities;
   /** Which shell the room runs in: the share texts and the surface question depend on it. */
   shell: RoomShell;
   /** The surface choice before the system chooser (the macOS shell only). */
@@ -136,6 +139,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },
     groups: { status: s.groupsStatus, version: s.groupsVersion },
-    activities: {},
+    // The welcome toast gives way to the join band.
+    activities: i.activities ? { ...i.activities, ...(i.activities.joinCue ? { joinBand: 'joined' } : {}) } : {},
   };
 }

@@ -62,6 +62,7 @@ import { useWorkspace } from './workspace';
 import { RoomWork } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
+import { useStudentActivities, type StudentActivities } from '../lib/activities';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -117,6 +118,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const byChoice = useRef(false);
   const viewRef = useRef<StudentView>('stage');
   const speakSeq = useRef(0);
+  const acts = useRef<StudentActivities | null>(null);
   const latestSession = useRef<ClassSessionFieldsFragment>(session);
   latestSession.current = session;
   const meRef = useRef(me);
@@ -148,7 +150,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       },
       hands: () => client.query({ query: RAISED_HANDS, variables: { sessionId }, fetchPolicy: 'network-only' }),
       level: () => client.query({ query: BOARD_UI_LEVEL, variables: { subjectId }, fetchPolicy: 'network-only' }),
-      activities: () => client.query({ query: SESSION_ACTIVITIES, variables: { id: sessionId }, fetchPolicy: 'network-only' }),
+      activities: () => acts.current?.read() ?? Promise.resolve(),
     }),
     [client, sessionId, subjectId, sessionRead],
   );
@@ -187,6 +189,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     reaction: (from, emoji) =>
       setReactions((r) => ({ of: { ...r.of, [from]: emoji as Reaction }, at: { ...r.at, [from]: Date.now() } })),
     admitted: ignore,
+    star: (e) => acts.current?.pushStar(e),
+    quickCheck: (m) => acts.current?.onQuickCheckRt(m),
   };
   const latestEvents = useStableCallbacks(events);
   const latestReads = useStableCallbacks(reads);
@@ -372,6 +376,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       mutate(client.mutate({ mutation: REPORT_MIC_STATE, variables: { sessionId, kind: kind as MicReportKind, version, reason: reason ?? null } })),
   });
 
+  const activities = useStudentActivities(client, sessionId, inRoom, offline, rejoining);
+  acts.current = activities;
   const gender = useFrozenGenders(inRoom ? sessionId : null);
   const lostHint = useOfflineSince(online);
   const stars = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession?.activities?.stars ?? null;
@@ -419,6 +425,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       },
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,
+      activities: activities.activities,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },

@@ -22,7 +22,7 @@ import { receiveObject, serveObject } from './storage/objects';
 import { OBJECTS_PATH, UPLOADS_PATH } from './storage/signing';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
-import { schema } from '../../src/api/schema';
+import { servedSchema as schema } from './graphql/served-schema';
 import { loadSeed, World, type Seed } from './world';
 import type { SigningKey } from './update/minisign';
 import { UpdateServer } from './update/update-server';

@@ -5,8 +5,13 @@
 import type { ClassSession, World } from '../world';
 import { randomId } from '../world';
 import { HttpError, optNum, optStr, str } from '../http-util';
+import type { RtHub } from '../rt/hub';
 import { iso, viewerOf, type Root } from './common';
 import type { GqlContext } from './endpoint';
+import { quickActivitiesView } from './quick-activities';
+
+/** Stars one student may get in one lesson. */
+export const STARS_PER_LESSON = 10;
 
 export const STAR_REASONS = ['DID_WELL', 'HELPED_PEER', 'IMPROVED', 'QUIZ_FULL', 'SPOKE_WELL'] as const;
 
@@ -78,9 +83,7 @@ export function activitiesView(world: World, s: ClassSession, viewerId: string, 
   const others = a.visibility === 'ALL';
   return {
     serverNow: iso(now),
-    timer: null,
-    pick: null,
-    quickCheck: null,
+    ...quickActivitiesView(world, s, viewerId, now),
     studentPlan: [],
     quizRun: a.quiz ? runView(a.quiz, viewerId) : null,
     stars: {
@@ -89,7 +92,7 @@ export function activitiesView(world: World, s: ClassSession, viewerId: string, 
       counts: others ? [...counts].map(([accountId, count]) => ({ accountId, count })) : [],
       total: a.stars.length,
       recent: others ? a.stars.slice(-10).map(starView) : mine.slice(-10).map(starView),
-      mine: mine.map(starView),
+      mine: a.visibility === 'OFF' ? [] : mine.map(starView),
     },
   };
 }
@@ -121,22 +124,43 @@ export function activitiesRoot(): Root {
   };
 }
 
-/** POST /__test/room/<session>/stars {accountId, reason?, visibility?} and /quiz {title?, items?, state?, submitted?}. */
-export function controlActivities(world: World, s: ClassSession, action: 'stars' | 'quiz', body: Record<string, unknown>, now: number): unknown {
+/**
+ * POST /__test/room/<session>/stars {accountId, reason?, givenBy?, visibility?} or {takeBack: starId},
+ * and /quiz {title?, items?, state?, submitted?}.
+ */
+export function controlActivities(world: World, s: ClassSession, action: 'stars' | 'quiz', body: Record<string, unknown>, now: number, rt?: RtHub): unknown {
   const a = activitiesOf(world, s.id);
   if (action === 'stars') {
     const vis = optStr(body.visibility, 'visibility');
     if (vis !== undefined) {
-      if (vis !== 'ALL' && vis !== 'OFF' && vis !== 'SELF') throw new HttpError(400, 'visibility must be ALL, OFF or SELF');
-      a.visibility = vis;
+      if (vis !== 'ALL' && vis !== 'OFF' && vis !== 'SELF') throw new HttpError(400, 'visibility must be ALL, OFF or SELF', 'BAD_REQUEST', 'BAD_VISIBILITY');
+      if (vis !== a.visibility) {
+        a.visibility = vis;
+        rt?.notifySession(s.id, 'activity.star.visibility.changed', { visibility: vis });
+      }
     }
+    const back = optStr(body.takeBack, 'takeBack');
+    if (back !== undefined) {
+      const at = a.stars.findIndex((st) => st.id === back);
+      if (at < 0) throw new HttpError(404, `no star ${back}`, 'NOT_FOUND', 'NO_STAR');
+      const [st] = a.stars.splice(at, 1);
+      rt?.notifySession(s.id, 'activity.star.changed', { student_id: st!.studentId, star_id: st!.id, reason: st!.reason, delta: -1 });
+    }
+    let given: Star | null = null;
     if (body.accountId !== undefined) {
+      const studentId = str(body.accountId, 'accountId');
       const reason = optStr(body.reason, 'reason') ?? 'DID_WELL';
-      if (!(STAR_REASONS as readonly string[]).includes(reason)) throw new HttpError(400, `reason must be one of ${STAR_REASONS.join(', ')}`);
-      const teacher = world.subjectOfSession(s.id)?.teacherIds[0] ?? 'system';
-      a.stars.push({ id: `star-${randomId(8)}`, studentId: str(body.accountId, 'accountId'), reason, givenAt: now, givenBy: teacher });
+      if (!(STAR_REASONS as readonly string[]).includes(reason)) throw new HttpError(400, `reason must be one of ${STAR_REASONS.join(', ')}`, 'BAD_REQUEST', 'BAD_REASON');
+      if (!world.studentsOf(s.id).has(studentId)) throw new HttpError(400, `${studentId} is not a student of the class`, 'BAD_REQUEST', 'NOT_A_STUDENT');
+      const givenBy = optStr(body.givenBy, 'givenBy') ?? world.subjectOfSession(s.id)?.teacherIds[0] ?? 'system';
+      if (body.givenBy !== undefined && !world.staffOf(s.id).has(givenBy)) throw new HttpError(400, 'givenBy must be staff of the session', 'BAD_REQUEST', 'NOT_STAFF');
+      if (a.stars.filter((st) => st.studentId === studentId).length >= STARS_PER_LESSON)
+        throw new HttpError(409, `at most ${STARS_PER_LESSON} stars per student in a lesson`, 'BAD_REQUEST', 'STAR_LIMIT');
+      given = { id: `star-${randomId(8)}`, studentId, reason, givenAt: now, givenBy };
+      a.stars.push(given);
+      rt?.notifySession(s.id, 'activity.star.changed', { student_id: studentId, star_id: given.id, reason, delta: 1 });
     }
-    return { visibility: a.visibility, stars: a.stars.length };
+    return { visibility: a.visibility, stars: a.stars.length, ...(given ? { starId: given.id } : {}) };
   }
   const submitted = body.submitted ?? {};
   if (typeof submitted !== 'object' || submitted === null || Array.isArray(submitted)) throw new HttpError(400, 'submitted must map account ids to correct counts');

@@ -12,6 +12,7 @@ import { randomId } from '../world';
 import type { Ports } from './common';
 import { admitEntries, endSession, rejoinWindowOf, setRejoinWindow } from './room';
 import { controlActivities } from './activities';
+import { controlQuickActivities } from './quick-activities';
 import { setJoinScript } from './join-script';
 import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
@@ -124,7 +125,11 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
     }
     case 'stars':
     case 'quiz':
-      return sendJson(res, 200, controlActivities(world, s, action, body, now));
+      return sendJson(res, 200, controlActivities(world, s, action, body, now, c.rt));
+    case 'timer':
+    case 'pick':
+    case 'quick-check':
+      return sendJson(res, 200, controlQuickActivities({ world, rt: c.rt, now }, s, action, body));
     case 'presence':
       teacherPresence(c, s, body.present !== false, optStr(body.accountId, 'accountId'));
       return sendJson(res, 200, { ok: true });
@@ -145,7 +150,12 @@ export interface DemoTeacherSettings {
   boardEveryMs?: number;
   /** How often the teacher looks (real time); 0: only when told to (`tick`). */
   tickMs?: number;
+  /** A student this long in class gets a quick check (open for a minute) and a star; 0: never. */
+  activityAfterMs?: number;
 }
+
+export const DEMO_ACTIVITY_AFTER_MS = 20_000;
+export const DEMO_QUICK_CHECK_MS = 60_000;
 
 export const DEMO_BOARD_EVERY_MS = 40_000;
 
@@ -158,6 +168,10 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   const admitAfterMs = settings.admitAfterMs ?? 3_000;
   const boardEveryMs = settings.boardEveryMs ?? DEMO_BOARD_EVERY_MS;
   const tickMs = settings.tickMs ?? 1_000;
+  const activityAfterMs = settings.activityAfterMs ?? DEMO_ACTIVITY_AFTER_MS;
+  // Per session, when its quick check opened; per student stay, a star given.
+  let checked = new Map<string, number>();
+  let starred = new Set<string>();
   // When each session's board last turned, per world (a reset starts again).
   let turned = new Map<string, number>();
   let seen: World | null = null;
@@ -166,6 +180,8 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
     if (seen !== c.world) {
       seen = c.world;
       turned = new Map();
+      checked = new Map();
+      starred = new Set();
     }
     const settingsCtx = { rt: c.rt, collab: c.collab, world: c.world, now: c.now };
     for (const s of c.world.sessions.values()) {
@@ -174,6 +190,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         const due = c.world.lobbyOf(s.id).filter((e) => e.status === 'WAITING' && c.now - e.requestedAt >= admitAfterMs);
         if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
       }
+      if (activityAfterMs > 0) demoActivities(c, s);
       const board = c.world.boards.get(s.classBoardId);
       if (boardEveryMs <= 0 || !board || board.closed) continue;
       const last = turned.get(s.id);
@@ -188,6 +205,30 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
       }
     }
   };
+  function demoActivities(c: RoomControlContext, s: ClassSession): void {
+    const students = c.world.studentsOf(s.id);
+    const settled = c.world.participants.filter((p) => p.sessionId === s.id && p.leftAt === null && students.has(p.accountId) && c.now - p.joinedAt >= activityAfterMs);
+    if (settled.length === 0) return;
+    const q = { world: c.world, rt: c.rt, now: c.now };
+    try {
+      const opened = checked.get(s.id);
+      if (opened === undefined) {
+        controlQuickActivities(q, s, 'quick-check', { action: 'open', kind: 'EMOJI3', question: 'Các em hiểu bài chưa?', shared: true });
+        checked.set(s.id, c.now);
+      } else if (opened >= 0 && c.now - opened >= DEMO_QUICK_CHECK_MS) {
+        checked.set(s.id, -1);
+        controlQuickActivities(q, s, 'quick-check', { action: 'end' });
+      }
+      for (const p of settled) {
+        const stay = `${s.id}/${p.accountId}/${p.joinedAt}`;
+        if (starred.has(stay)) continue;
+        starred.add(stay);
+        controlActivities(c.world, s, 'stars', { accountId: p.accountId, reason: 'SPOKE_WELL' }, c.now, c.rt);
+      }
+    } catch {
+      // A class the teacher cannot run activities in (ended, or at its star limit).
+    }
+  }
   const timer = tickMs > 0 ? setInterval(tick, tickMs) : null;
   timer?.unref?.();
   return { tick, stop: () => timer && clearInterval(timer) };

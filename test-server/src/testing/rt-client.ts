@@ -86,6 +86,22 @@ export class RtTestClient {
     return found!;
   }
 
+  /** Takes the next message, not yet taken, that the test's condition accepts. */
+  async nextWhere(accept: (m: RtWire) => boolean, timeoutMs = 3000): Promise<RtWire> {
+    let found: RtWire | undefined;
+    await this.until(
+      () => {
+        const i = this.messages.findIndex(accept);
+        if (i >= 0) [found] = this.messages.splice(i, 1);
+        if (!found && this.closed) throw new Error(`closed ${this.closed.code} ${this.closed.reason} while waiting`);
+        return found !== undefined;
+      },
+      'a matching message',
+      timeoutMs,
+    );
+    return found!;
+  }
+
   /** Messages of a type received and not taken. */
   all(type: string): RtWire[] {
     return this.messages.filter((m) => m.type === type);

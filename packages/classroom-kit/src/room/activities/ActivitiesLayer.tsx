@@ -1,0 +1,63 @@
+// Every quick activity layer of the room, from the one activities record:
+// the timer, the pick, the quick check, the join band, the stars' flights
+// and announcement.
+
+import { useRoomT } from '../../i18n/language';
+import { ActTimerStage } from '../act-stage/ActTimerStage';
+import { ActCalledPill, ActPickStage } from '../act-stage/PickReveal';
+import { JoinCueBand } from '../act-student/JoinCueBand';
+import { QuickCheckSheet } from '../act-student/QuickCheckSheet';
+import { StarSky } from '../stars/StarSky';
+import { StarToast } from '../stars/StarToast';
+import { MyStarsPill } from '../stars-mine/MyStarsButton';
+import { activityClock } from './clock';
+import { starCountOf, starOnBand } from './stars';
+import type { ActivityRoom, StudentRoomActivities } from './types';
+
+export function ActivitiesLayer({ activities: a, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
+  const t = useRoomT();
+  const data = a.data;
+  const stars = data?.stars ?? null;
+  const timerLeft = () => {
+    const tm = data?.timer;
+    return tm && tm.state === 'RUNNING' && data ? activityClock.remainingS(tm.endsAt, data.serverNow) : null;
+  };
+  const nameOf = (id: string) => {
+    const full = room.classmates.find((c) => c.id === id)?.fullName ?? '';
+    return full.split(' ').filter(Boolean).pop() ?? '';
+  };
+  return (
+    <div className="act-layer" data-part="activities" data-classmates={room.classmates.length}>
+      <ActTimerStage data={data} band={room.ageBand} t={t} />
+      <ActPickStage
+        data={data}
+        viewer={room.viewer}
+        classmates={room.classmates}
+        band={room.ageBand}
+        t={t}
+        starsOf={(id) => (starOnBand(stars) ? starCountOf(stars, id) : null)}
+      />
+      <QuickCheckSheet data={data} answer={a.answer} band={room.ageBand} t={t} flaky={room.flaky} quizUp={room.quizUp} />
+      <JoinCueBand cue={a.joinCue} flaky={room.flaky} timerLeftS={timerLeft} t={t} />
+      <StarSky stars={stars} viewerId={room.viewer.id} nameOf={nameOf} meName={t('actQcMine')} />
+      <StarToast event={a.starEvent} stars={stars} staff={room.staff} band={room.ageBand} t={t} />
+    </div>
+  );
+}
+
+export function ActivitiesStars({ activities, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
+  const t = useRoomT();
+  return <MyStarsPill stars={activities.data?.stars ?? null} band={room.ageBand} t={t} />;
+}
+
+export function ActivitiesPills({ activities, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
+  const t = useRoomT();
+  return <ActCalledPill data={activities.data} viewer={room.viewer} band={room.ageBand} t={t} />;
+}
+
+/** While a quick check is open, a quiz runs or the teacher turned them off, reactions are locked. */
+export function reactionsLocked(a: Pick<StudentRoomActivities, 'data' | 'reactionsOff'>): boolean {
+  const qc = a.data?.quickCheck;
+  const quiz = a.data?.quizRun as { state?: string } | null | undefined;
+  return a.reactionsOff || (!!qc && !qc.ended) || quiz?.state === 'RUNNING';
+}

@@ -1,0 +1,22 @@
+// The activity layers' view of the room props: the activities record the
+// app handed over, and the people they name.
+
+import { givenName } from '../../logic/names';
+import { teacherCall } from '../../logic/teacher-call';
+import type { StudentRoomProps } from '../props';
+import type { ActivityRoom, StudentRoomActivities } from './types';
+
+/** The record, when the app filled it. */
+export function activitiesOf(bag: StudentRoomProps['activities']): StudentRoomActivities | null {
+  return typeof bag.answer === 'function' && typeof bag.refetch === 'function' ? (bag as unknown as StudentRoomActivities) : null;
+}
+
+export function activityRoomOf(p: Pick<StudentRoomProps, 'viewer' | 'ageBand' | 'teacher' | 'assistant' | 'hands' | 'language' | 'reconnecting'>): ActivityRoom {
+  const call = (t: { fullName: string; gender: string | null }) => teacherCall(p.language, { givenName: givenName(t.fullName, false), gender: t.gender });
+  const staff = [
+    ...(p.teacher ? [{ id: p.teacher.id, call: call(p.teacher), lead: true }] : []),
+    ...(p.assistant ? [{ id: p.assistant.id, call: call(p.assistant), lead: false }] : []),
+  ];
+  const classmates = p.hands.filter((h) => h.accountId !== p.viewer.id).map((h) => ({ id: h.accountId, fullName: h.fullName }));
+  return { viewer: p.viewer, ...(p.ageBand ? { ageBand: p.ageBand } : {}), classmates, staff, flaky: p.reconnecting };
+}
