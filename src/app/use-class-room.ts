@@ -196,7 +196,11 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         events: latestEvents,
         reportView: (id, v) => client.mutate({ mutation: REPORT_CLASS_VIEW, variables: { sessionId: id, view: v } }),
         endsLinkSession: (reason) => endsLinkSession(meRef.current, latestSession.current.id, reason),
-        activeTurnId: () => latestSession.current.activeTurn?.id ?? null,
+        // The hands answer just written to the cache; undefined before the first.
+        activeTurnId: () => {
+          const read = client.readQuery({ query: RAISED_HANDS, variables: { sessionId: latestSession.current.id } });
+          return read ? (read.raisedHands.activeTurn?.id ?? null) : undefined;
+        },
       }),
   );
   useEffect(() => () => controller.dispose(), [controller]);
@@ -345,9 +349,18 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       byChoice.current = left;
       if (left) endStay(subjectId);
     },
-    onRaise: () => mutate(client.mutate({ mutation: RAISE_HAND, variables: { sessionId } }), () => controller.readHands()),
-    onLower: () => mutate(client.mutate({ mutation: LOWER_HAND, variables: { sessionId } }), () => controller.readHands()),
-    onReact: (reaction: Reaction) => mutate(client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } })),
+    // The hand button and the reactions hear the refusal; a hand change reads the hands again.
+    onRaise: () => {
+      const sent = client.mutate({ mutation: RAISE_HAND, variables: { sessionId } });
+      mutate(sent, () => controller.readHands());
+      return sent;
+    },
+    onLower: () => {
+      const sent = client.mutate({ mutation: LOWER_HAND, variables: { sessionId } });
+      mutate(sent, () => controller.readHands());
+      return sent;
+    },
+    onReact: (reaction: Reaction) => client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } }),
     onSpeakResult: (turnId: string, status: string, reason?: string) =>
       mutate(client.mutate({ mutation: REPORT_SPEAK_TURN, variables: { sessionId, turnId, status: status as SpeakTurnStatus, failReason: (reason ?? null) as SpeakFailReason | null } })),
     onWatermarkSeen: () => markWatermarkSeen(),

@@ -27,6 +27,7 @@ import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-ro
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
+import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-hands';
 import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
@@ -117,6 +118,7 @@ function RoomRoot(p: StudentRoomProps) {
   }, [p.language]);
 
   const fallback = useRoomToasts(p, room, slot, t, tier, lead);
+  const hands = useRoomHands({ p, room, texts: { t, tier }, level, lead, atBoard: !!p.viewer.id && classState?.perm?.stage === p.viewer.id, focusLocked: flags.locked, toast: push });
 
   const host = useHostStrip(p.host);
   const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
@@ -177,6 +179,7 @@ function RoomRoot(p: StudentRoomProps) {
   const pick = tabs.pick;
 
   return (
+    <RoomHandsContext.Provider value={hands}>
     <div
       className="sroom"
       data-room-screen={screen}
@@ -263,6 +266,7 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
     </div>
+    </RoomHandsContext.Provider>
   );
 }
 

@@ -64,7 +64,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
         {p.slots?.people ? <div className="room-people">{p.slots.people()}</div> : <TeacherTile name={p.teacherName} view={p.teacher} host={p.host} hostText={hostTexts(p)} />}
       </div>
       <footer className="room-dock" data-part="dock">
-        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
+        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave, leaveLabel: p.leaveLabel }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
       </footer>
       {p.veilText ? <Veil text={p.veilText} /> : null}
       {p.children}
