@@ -138,3 +138,13 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     activities: {},
   };
 }
+
+export interface ReactionsIn {
+  of: Record<string, Reaction>;
+  at: Record<string, number>;
+}
+
+/** One more reaction of `from`: its stamp always changes, so two in the same millisecond are two. */
+export function withReaction(r: ReactionsIn, from: string, emoji: Reaction): ReactionsIn {
+  return { of: { ...r.of, [from]: emoji }, at: { ...r.at, [from]: (r.at[from] ?? 0) + 1 } };
+}

@@ -49,6 +49,7 @@ import { useRoomStore, type RoomJoin } from './room';
 import { RoomController, type RoomEvents, type StudentView } from './room-controller';
 import type { RoomRead } from './room-dispatch';
 import { laterRoomHandlers } from './room-later';
+import { withReaction } from './room-props';
 import { hasUnsent, heldBoardOf } from './held-board';
 import { heldBoardView, type HeldLook } from './held-board-view';
 import { onMediaLeft } from './media-leave';
@@ -181,8 +182,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     sessionLost: (r) => reportSessionLost(r),
     micMuted: (at) => setMutedAt(at),
     speak: (e) => setSpeakEvent({ ...e, seq: ++speakSeq.current }),
-    reaction: (from, emoji) =>
-      setReactions((r) => ({ of: { ...r.of, [from]: emoji as Reaction }, at: { ...r.at, [from]: Date.now() } })),
+    reaction: (from, emoji) => setReactions((r) => withReaction(r, from, emoji as Reaction)),
     admitted: ignore,
   };
   const latestEvents = useStableCallbacks(events);

@@ -165,10 +165,13 @@ function RoomRoot(p: StudentRoomProps) {
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
   );
   const peopleHost = hostTextsOf(host.kind, t, lead);
+  // Tiles show each reaction for its time, the student's own at once.
+  const feedActive = hands.feed.active;
+  const tileReactions = useMemo(() => Object.fromEntries(feedActive), [feedActive]);
   const people = useMemo<RoomPeople>(
-    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+    () => ({ p: { ...p, reactions: tileReactions }, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, tileReactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   // The teacher's board stays drawn while only hidden: back on the stage, its canvas keeps its size.

@@ -80,7 +80,10 @@ export function useMicCommands(i: MicCommandsInput): MicCommands {
     if (r.report) c.mic.onReport(r.report, version);
     if (incoming !== 'ALLOWED') setTipAt(null);
     if (!r.notice || r.notice === 'denied' || turnEnd) return;
-    if (r.notice !== 'allowed') return c.tell(NOTICE_KEY[r.notice]);
+    if (r.notice !== 'allowed') {
+      c.tell(NOTICE_KEY[r.notice]);
+      return;
+    }
     const id = setTimeout(() => {
       const l = input.current;
       const at = Date.now();
