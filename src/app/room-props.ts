@@ -46,6 +46,8 @@ export function useStableCallbacks<T extends Fns<T>>(fns: T): T {
 
 export interface RoomPropsInputs {
   session: ClassSessionFieldsFragment;
+  /** The session's `reactionsOff` as the activities read last said it. */
+  reactionsOff?: boolean;
   viewer: { id: string; fullName: string };
   /** The gender of a teacher or assistant as frozen for this stay. */
   gender(id: string, g: Gender | undefined): Gender | undefined;
@@ -135,7 +137,8 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },
     groups: { status: s.groupsStatus, version: s.groupsVersion },
-    activities: {},
+    // The teacher turned reactions off for the class.
+    activities: i.reactionsOff ? { reactionsOff: true } : {},
   };
 }
 

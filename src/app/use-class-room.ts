@@ -383,7 +383,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
 
   const gender = useFrozenGenders(inRoom ? sessionId : null);
   const lostHint = useOfflineSince(online);
-  const stars = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession?.activities?.stars ?? null;
+  const activitiesRead = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession;
+  const stars = activitiesRead?.activities?.stars ?? null;
   // What the page after the class shows, kept current while in class.
   useEffect(() => {
     notices.note({
@@ -428,6 +429,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       },
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,
+      reactionsOff: activitiesRead?.reactionsOff === true,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },
