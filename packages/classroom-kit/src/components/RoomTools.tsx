@@ -227,7 +227,7 @@ export function ReactionStream(p: ReactionStreamProps) {
           <span className="room-rx-name">{p.nameOf(f.from)}</span>
         </div>
       ))}
-      <ul className="kit-sr-only">
+      <ul className="room-rx-said">
         {flights.map((f) => {
           const def = reactionDef(f.reaction);
           return <li key={f.key}>{p.t('rxPulseOne', { name: p.nameOf(f.from), x: def ? p.t(def.textKey) : '' })}</li>;
