@@ -3,8 +3,8 @@
 
 import type { HandView } from '../room/props';
 
-/** `hands.changed` bursts are merged this long before the list is read again. */
-export const HANDS_DEBOUNCE_MS = 300;
+/** `hands.changed` bursts are merged this long before the list is read again (the paced re-read's). */
+export { HANDS_DEBOUNCE_MS } from './rt-pacing';
 /** A hand lowered within this of the student's own "lower" is their own doing. */
 export const SELF_LOWER_MS = 5_000;
 /** Wait before concluding the teacher lowered the hand. */
