@@ -240,7 +240,7 @@ export function ReactionStream(p: ReactionStreamProps) {
 /** The room's sky: flying reactions (and anything else that flies), once per room screen. */
 export function ClassSky({ children }: { children?: ReactNode }) {
   return (
-    <div className="room-sky" aria-hidden={false}>
+    <div className="room-sky">
       {children}
     </div>
   );
