@@ -41,7 +41,7 @@ export function RoomSky() {
   if (!h) return null;
   return (
     <ClassSky>
-      <ReactionStream active={h.feed.active} stamps={h.feed.stamps} viewerId="" nameOf={h.nameOf} t={h.t} off={h.flightsOff} />
+      <ReactionStream active={h.feed.active} stamps={h.feed.stamps} nameOf={h.nameOf} t={h.t} off={h.flightsOff} />
     </ClassSky>
   );
 }

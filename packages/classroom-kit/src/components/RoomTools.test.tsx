@@ -80,7 +80,7 @@ describe('the reaction picker', () => {
 
 describe('the flying reactions', () => {
   const stream = (active: Map<string, Reaction>, stamps: Map<string, string>, off = false) => (
-    <ReactionStream active={active} stamps={stamps} viewerId="me" nameOf={(id) => (id === 'me' ? 'rxYou' : id)} t={say} off={off} />
+    <ReactionStream active={active} stamps={stamps} nameOf={(id) => (id === 'me' ? 'rxYou' : id)} t={say} off={off} />
   );
   const flights = () => document.querySelectorAll('.room-rx-flight').length;
 

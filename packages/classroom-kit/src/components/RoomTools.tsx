@@ -168,7 +168,6 @@ export interface ReactionStreamProps {
   active: ReadonlyMap<string, Reaction>;
   /** Identity → the stamp of the latest reaction; each change is one flight. */
   stamps: ReadonlyMap<string, string>;
-  viewerId: string;
   /** The sender's name as shown: the student's own "you" word, a classmate's given name, else "—". */
   nameOf(identity: string): string;
   t: Say;
