@@ -3,9 +3,10 @@
 
 import { tableLookup, tierT, type BoardToast, type UiLevel } from '@moravine/classroom-kit/board/screens';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
+import { PIN_ARM_MS } from '@moravine/classroom-kit/logic/hands';
 
 /** A raise arms pinning this long (only while the hand stays up). */
-export const PIN_ARM_MS = 20_000;
+export { PIN_ARM_MS };
 
 export interface PinArm {
   /** When pinning stops being armed; null: not armed. */

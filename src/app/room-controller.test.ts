@@ -252,6 +252,26 @@ describe('entering, resync, the offline poll and owed reads', () => {
     expect(r.views).toEqual(['ses-1:STAGE', 'ses-1:STAGE']);
   });
 
+  it.each<[string, string | null, string[]]>([
+    ['the answer after the reconnection names another turn', 't2', ['refreshGroups', 'speak']],
+    ['the answer names no turn', null, ['refreshGroups', 'speak']],
+    ['the answer still names the invited turn', 't1', ['refreshGroups']],
+  ])('a missed end is judged by the hands answer after the reconnection: %s', async (_name, after, names) => {
+    const o: { activeTurn?: string | null } = { activeTurn: 't1' };
+    const r = rig(o);
+    await entered(r);
+    r.c.dispatch(msg('speak.invited', { turn_id: 't1' }));
+    r.events.length = 0;
+    // The school's answer to the re-read after the reconnection.
+    o.activeTurn = after;
+    r.c.resync();
+    // Before that answer, the last read still says t1: nothing is made up yet.
+    expect(r.names()).toEqual(['refreshGroups']);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(r.names()).toEqual(names);
+    if (names.length === 2) expect(r.events[1]!.args[0]).toEqual({ kind: 'ended', turnId: 't1' });
+  });
+
   it('the invited turn still active ends nothing', async () => {
     const r = rig({ activeTurn: 't1' });
     await entered(r);

@@ -48,7 +48,7 @@ export interface RoomControllerDeps {
   events: RoomEvents;
   reportView(sessionId: string, view: ClassView): Promise<unknown>;
   endsLinkSession(reason: string | undefined): boolean;
-  /** The active speaking turn of the last session read; undefined when not read yet. */
+  /** The active speaking turn of the last hands read; undefined when not read yet. */
   activeTurnId(): string | null | undefined;
   timers?: PacerTimers;
   random?: () => number;
@@ -73,6 +73,8 @@ export class RoomController {
   private state: RoomState = { sessionId: null, joined: false, inRoom: false, rejoining: false };
   private owed = false;
   private invitedTurn: string | null = null;
+  /** The invited turn to look for in the next hands answer (after a reconnection). */
+  private turnToCheck: string | null = null;
   private view: StudentView | null = null;
   private lastSent: { sessionId: string; view: ClassView } | null = null;
   private pollMs = 0;
@@ -86,7 +88,7 @@ export class RoomController {
     this.pacers = {
       session: paced('session'),
       board: paced('board'),
-      hands: paced('hands', HANDS_DEBOUNCE_MS),
+      hands: pacedRefetch(() => this.readHandsAndTurn(), { ...opts, debounceMs: HANDS_DEBOUNCE_MS }),
       level: paced('level'),
       activities: paced('activities'),
     };
@@ -193,13 +195,29 @@ export class RoomController {
     this.deps.events.refreshGroups();
     this.pacers.level();
     this.pacers.hands.cancel();
+    // A `speak.ended` missed while away: judged by the answer of this read, not the one before it.
+    this.turnToCheck = this.invitedTurn;
     this.pacers.hands();
-    const invited = this.invitedTurn;
-    const active = this.deps.activeTurnId();
-    if (invited && active !== undefined && active !== invited) {
-      this.invitedTurn = null;
-      this.deps.events.speak({ kind: 'ended', turnId: invited });
-    }
+  }
+
+  private readHandsAndTurn(): Promise<unknown> {
+    const check = this.turnToCheck;
+    this.turnToCheck = null;
+    return this.deps.reads.hands().then(
+      (answer) => {
+        const active = this.deps.activeTurnId();
+        // An invitation that came meanwhile is newer than the answer.
+        if (check && this.invitedTurn === check && active !== undefined && active !== check) {
+          this.invitedTurn = null;
+          this.deps.events.speak({ kind: 'ended', turnId: check });
+        }
+        return answer;
+      },
+      (e: unknown) => {
+        if (check && this.turnToCheck === null && this.invitedTurn === check) this.turnToCheck = check;
+        throw e;
+      },
+    );
   }
 
   private sendView(again: boolean): void {

@@ -6,7 +6,7 @@
 import { useMemo } from 'react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
-import { SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
+import { LeaveButton, SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { ActivitiesLayer, ActivitiesPills, ActivitiesStars, activitiesOf, activityRoomOf } from '@moravine/classroom-kit/room/activities/index';
 import { inShell } from '../lib/shell';
@@ -15,6 +15,7 @@ import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
 import { RoomWork } from './room-work';
+import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -66,6 +67,14 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
         ) : null,
       people: () => <SpeakerStage />,
+      dock: ({ onLeave, leaveLabel }) => (
+        <div className="room-dock-row" data-part="dock">
+          <RoomHandsControls />
+          <LeaveButton label={leaveLabel ?? ''} onClick={onLeave} />
+        </div>
+      ),
+      pills: () => <RoomSpeakPill />,
+      overlay: () => <RoomSky />,
     }),
     key,
   );

@@ -5,7 +5,7 @@ import { callbacksOf } from '@moravine/classroom-kit/room/props';
 import { roomPropsFixture } from '@moravine/classroom-kit/room/props-fixture';
 import type { ClassSessionFieldsFragment } from '../api';
 import { emptyFrozen, frozenGender } from '../lib/frozen-gender';
-import { roomPropsOf, useStableCallbacks, type RoomCallbacks, type RoomPropsInputs } from './room-props';
+import { roomPropsOf, useStableCallbacks, withReaction, type ReactionsIn, type RoomCallbacks, type RoomPropsInputs } from './room-props';
 
 const person = (id: string, fullName: string, gender: 'MALE' | 'FEMALE' | null) => ({ id, fullName, givenName: fullName, locked: false, gender });
 
@@ -123,5 +123,18 @@ describe('the room props', () => {
     result.current.board.onPin({ boardId: 'b', pageId: 'p', x: 1, y: 2 });
     expect(a.calls).toEqual([]);
     expect(b.calls).toEqual(['b:onRaise', 'b:onPin']);
+  });
+});
+
+describe('reactions as they arrive', () => {
+  it('gives each reaction of a person a new stamp, even the same one twice at once', () => {
+    let r: ReactionsIn = { of: {}, at: {} };
+    const stamps: number[] = [];
+    for (const [from, emoji] of [['u-binh', 'CLAP'], ['u-binh', 'CLAP'], ['u-chi', 'WOW'], ['u-binh', 'HEART']] as const) {
+      r = withReaction(r, from, emoji);
+      stamps.push(r.at[from]!);
+    }
+    expect(r.of).toEqual({ 'u-binh': 'HEART', 'u-chi': 'WOW' });
+    expect(new Set(stamps.filter((_, i) => i !== 2)).size).toBe(3);
   });
 });

@@ -47,6 +47,8 @@ export function useStableCallbacks<T extends Fns<T>>(fns: T): T {
 
 export interface RoomPropsInputs {
   session: ClassSessionFieldsFragment;
+  /** The session's `reactionsOff` as the activities read last said it. */
+  reactionsOff?: boolean;
   viewer: { id: string; fullName: string };
   /** The gender of a teacher or assistant as frozen for this stay. */
   gender(id: string, g: Gender | undefined): Gender | undefined;
@@ -139,7 +141,20 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },
     groups: { status: s.groupsStatus, version: s.groupsVersion },
-    // The welcome toast gives way to the join band.
-    activities: i.activities ? { ...i.activities, ...(i.activities.joinCue ? { joinBand: 'joined' } : {}) } : {},
+    // The welcome toast gives way to the join band; the teacher may have turned reactions off.
+    activities: {
+      ...(i.activities ? { ...i.activities, ...(i.activities.joinCue ? { joinBand: 'joined' } : {}) } : {}),
+      ...(i.reactionsOff ? { reactionsOff: true } : {}),
+    },
   };
+}
+
+export interface ReactionsIn {
+  of: Record<string, Reaction>;
+  at: Record<string, number>;
+}
+
+/** One more reaction of `from`: its stamp always changes, so two in the same millisecond are two. */
+export function withReaction(r: ReactionsIn, from: string, emoji: Reaction): ReactionsIn {
+  return { of: { ...r.of, [from]: emoji }, at: { ...r.at, [from]: (r.at[from] ?? 0) + 1 } };
 }

@@ -49,6 +49,7 @@ import { useRoomStore, type RoomJoin } from './room';
 import { RoomController, type RoomEvents, type StudentView } from './room-controller';
 import type { RoomRead } from './room-dispatch';
 import { laterRoomHandlers } from './room-later';
+import { withReaction } from './room-props';
 import { hasUnsent, heldBoardOf } from './held-board';
 import { heldBoardView, type HeldLook } from './held-board-view';
 import { onMediaLeft } from './media-leave';
@@ -186,8 +187,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     sessionLost: (r) => reportSessionLost(r),
     micMuted: (at) => setMutedAt(at),
     speak: (e) => setSpeakEvent({ ...e, seq: ++speakSeq.current }),
-    reaction: (from, emoji) =>
-      setReactions((r) => ({ of: { ...r.of, [from]: emoji as Reaction }, at: { ...r.at, [from]: Date.now() } })),
+    reaction: (from, emoji) => setReactions((r) => withReaction(r, from, emoji as Reaction)),
     admitted: ignore,
     star: (e) => acts.current?.pushStar(e),
     quickCheck: (m) => acts.current?.onQuickCheckRt(m),
@@ -203,7 +203,11 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         events: latestEvents,
         reportView: (id, v) => client.mutate({ mutation: REPORT_CLASS_VIEW, variables: { sessionId: id, view: v } }),
         endsLinkSession: (reason) => endsLinkSession(meRef.current, latestSession.current.id, reason),
-        activeTurnId: () => latestSession.current.activeTurn?.id ?? null,
+        // The hands answer just written to the cache; undefined before the first.
+        activeTurnId: () => {
+          const read = client.readQuery({ query: RAISED_HANDS, variables: { sessionId: latestSession.current.id } });
+          return read ? (read.raisedHands.activeTurn?.id ?? null) : undefined;
+        },
       }),
   );
   useEffect(() => () => controller.dispose(), [controller]);
@@ -353,9 +357,18 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       byChoice.current = left;
       if (left) endStay(subjectId);
     },
-    onRaise: () => mutate(client.mutate({ mutation: RAISE_HAND, variables: { sessionId } }), () => controller.readHands()),
-    onLower: () => mutate(client.mutate({ mutation: LOWER_HAND, variables: { sessionId } }), () => controller.readHands()),
-    onReact: (reaction: Reaction) => mutate(client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } })),
+    // The hand button and the reactions hear the refusal; a hand change reads the hands again.
+    onRaise: () => {
+      const sent = client.mutate({ mutation: RAISE_HAND, variables: { sessionId } });
+      mutate(sent, () => controller.readHands());
+      return sent;
+    },
+    onLower: () => {
+      const sent = client.mutate({ mutation: LOWER_HAND, variables: { sessionId } });
+      mutate(sent, () => controller.readHands());
+      return sent;
+    },
+    onReact: (reaction: Reaction) => client.mutate({ mutation: SEND_REACTION, variables: { sessionId, reaction } }),
     onSpeakResult: (turnId: string, status: string, reason?: string) =>
       mutate(client.mutate({ mutation: REPORT_SPEAK_TURN, variables: { sessionId, turnId, status: status as SpeakTurnStatus, failReason: (reason ?? null) as SpeakFailReason | null } })),
     onWatermarkSeen: () => markWatermarkSeen(),
@@ -380,7 +393,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   acts.current = activities;
   const gender = useFrozenGenders(inRoom ? sessionId : null);
   const lostHint = useOfflineSince(online);
-  const stars = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession?.activities?.stars ?? null;
+  const activitiesRead = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession;
+  const stars = activitiesRead?.activities?.stars ?? null;
   // What the page after the class shows, kept current while in class.
   useEffect(() => {
     notices.note({
@@ -426,6 +440,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,
       activities: activities.activities,
+      reactionsOff: activitiesRead?.reactionsOff === true,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },

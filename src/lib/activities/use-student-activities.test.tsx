@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The hook's join cue and reads against a client whose requests are counted.
-import { act, renderHook } from '@testing-library/react';
+import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { ReactNode } from 'react';
 import { ApolloClient, ApolloLink, InMemoryCache, Observable } from '@apollo/client';
@@ -47,25 +47,24 @@ describe('useStudentActivities', () => {
     expect([ops.length, result.current.activities.data, result.current.activities.joinCue]).toEqual([0, undefined, null]);
 
     rerender({ inRoom: true, lost: false });
-    await settle();
+    // Apollo hands results over on its own schedule: wait for them, not for a number of ticks.
+    await waitFor(() => expect(result.current.activities.joinCue).toMatchObject({ kind: 'joined' }));
     expect(ops).toEqual(['ClassroomSessionActivities']);
     expect(result.current.activities.data?.serverNow).toBe('2026-03-02T01:00:00.000Z');
-    expect(result.current.activities.joinCue).toMatchObject({ kind: 'joined' });
     const joined = result.current.activities.joinCue!.seq;
 
     rerender({ inRoom: true, lost: true });
     await settle();
     rerender({ inRoom: true, lost: false });
-    await settle();
+    await waitFor(() => expect(result.current.activities.joinCue).toMatchObject({ kind: 'reconnected' }));
     expect(ops).toHaveLength(2);
-    expect(result.current.activities.joinCue).toMatchObject({ kind: 'reconnected' });
     expect(result.current.activities.joinCue!.seq).toBeGreaterThan(joined);
   });
 
   it('hands over only own star events the room can announce, each with a new seq', async () => {
     const { client, wrapper } = counted();
     const { result } = renderHook(() => useStudentActivities(client, 's1', true, false, false), { wrapper });
-    await settle();
+    await waitFor(() => expect(result.current.activities.data).toBeDefined());
     act(() => result.current.pushStar({ starId: 's1', reason: 'DID_WELL', delta: 1 }));
     const first = result.current.activities.starEvent;
     act(() => result.current.pushStar({ starId: null, reason: 'DID_WELL', delta: 1 }));

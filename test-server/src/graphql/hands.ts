@@ -6,6 +6,7 @@ import { inClass, iso, studentOnly, type InClass, type Ports, type Root } from '
 import { refusal, type GqlContext } from './endpoint';
 import { recordReport } from './session-script';
 import { personView } from './views';
+import { settleTurn } from './speak-turns';
 
 /** A student may send one reaction in this time. */
 export const REACTION_GAP_MS = 2_000;
@@ -33,6 +34,7 @@ export function handsRoot(ports: Ports): Root {
     raisedHands({ sessionId }, ctx) {
       const c = inClass(ctx, sessionId);
       const s = c.session;
+      settleTurn(s, ctx.now);
       const turn = s.activeTurn;
       return {
         hands: queue(s).map((h, i) => ({
@@ -103,11 +105,20 @@ export function handsRoot(ports: Ports): Root {
     reportSpeakTurn({ sessionId, turnId, status, failReason }, ctx) {
       const { session: s, viewer } = inClass(ctx, sessionId);
       recordReport(ctx.world, { at: ctx.now, sessionId: s.id, accountId: viewer.id, kind: 'speakTurn', fields: { turnId, status, failReason: failReason ?? null } });
+      settleTurn(s, ctx.now);
       const turn = s.activeTurn;
       if (!turn || turn.id !== turnId || turn.accountId !== viewer.id) throw refusal('NOT_FOUND', 'Không có lượt nói này');
+      if (status !== 'SPEAKING' && status !== 'FAILED') throw refusal('BAD_REQUEST', 'Chỉ báo đang nói hoặc không nói được');
       turn.status = status as typeof turn.status;
       turn.failReason = status === 'FAILED' ? ((failReason as typeof turn.failReason) ?? 'NETWORK') : null;
       rt.notifySession(s.id, 'speak.changed');
+      return true;
+    },
+
+    // The group room's "is speaking" flag; the school drops it after 3 s without a report.
+    reportSpeaking({ sessionId, speaking }, ctx) {
+      const { session: s, viewer } = inRoom(ctx, sessionId);
+      recordReport(ctx.world, { at: ctx.now, sessionId: s.id, accountId: viewer.id, kind: 'speaking', fields: { speaking: speaking === true } });
       return true;
     },
 

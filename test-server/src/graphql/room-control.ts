@@ -18,6 +18,7 @@ import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
+import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 
 export interface RoomControlContext {
   world: World;
@@ -66,7 +67,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
-  const done = handleClassSettings(settings, s, action, body) ?? handleClassBoard(settings, s, action, body);
+  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body);
   if (done) return sendJson(res, 200, done);
   switch (action) {
     case 'admit': {
@@ -152,10 +153,16 @@ export interface DemoTeacherSettings {
   tickMs?: number;
   /** A student this long in class gets a quick check (open for a minute) and a star; 0: never. */
   activityAfterMs?: number;
+  /** The first raised hand is invited to speak this long after it went up; 0: never. */
+  inviteAfterMs?: number;
+  /** A speaking turn the teacher started ends this long after the invitation. */
+  turnMs?: number;
 }
 
 export const DEMO_ACTIVITY_AFTER_MS = 20_000;
 export const DEMO_QUICK_CHECK_MS = 60_000;
+export const DEMO_INVITE_AFTER_MS = 4_000;
+export const DEMO_TURN_MS = 12_000;
 
 export const DEMO_BOARD_EVERY_MS = 40_000;
 
@@ -172,6 +179,8 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   // Per session, when its quick check opened; per student stay, a star given.
   let checked = new Map<string, number>();
   let starred = new Set<string>();
+  const inviteAfterMs = settings.inviteAfterMs ?? DEMO_INVITE_AFTER_MS;
+  const turnMs = settings.turnMs ?? DEMO_TURN_MS;
   // When each session's board last turned, per world (a reset starts again).
   let turned = new Map<string, number>();
   let seen: World | null = null;
@@ -191,6 +200,13 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
       }
       if (activityAfterMs > 0) demoActivities(c, s);
+      if (inviteAfterMs > 0) {
+        try {
+          demoTurns(settingsCtx, s, inviteAfterMs, turnMs);
+        } catch {
+          // No teacher, or the student just left: the next look tries again.
+        }
+      }
       const board = c.world.boards.get(s.classBoardId);
       if (boardEveryMs <= 0 || !board || board.closed) continue;
       const last = turned.get(s.id);
@@ -232,4 +248,19 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   const timer = tickMs > 0 ? setInterval(tick, tickMs) : null;
   timer?.unref?.();
   return { tick, stop: () => timer && clearInterval(timer) };
+}
+
+/** The demo teacher's turns: the earliest hand up long enough is invited; the turn ends after its time. */
+function demoTurns(c: RoomControlContext, s: ClassSession, inviteAfterMs: number, turnMs: number): void {
+  const actions = { ...c, world: c.world, now: c.now };
+  if (settleTurn(s, c.now)) c.rt.notifySession(s.id, 'speak.changed');
+  const t = s.activeTurn;
+  if (t) {
+    if (t.auto && c.now - t.invitedAt >= turnMs) handleSpeakTurns(actions, s, 'speak-end', {});
+    return;
+  }
+  const first = [...s.hands.values()].sort((a, b) => a.order - b.order)[0];
+  if (!first || c.now - first.raisedAt < inviteAfterMs || !c.world.inRoom(s.id, first.accountId)) return;
+  const lead = c.world.subjectOfSession(s.id)?.teacherIds.find((id) => c.world.accounts.get(id)?.role === 'TEACHER');
+  if (lead) inviteToSpeak(actions, s, first.accountId, lead, true);
 }

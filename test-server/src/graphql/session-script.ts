@@ -13,7 +13,7 @@ export interface RoomReport {
   at: number;
   sessionId: string;
   accountId: string;
-  kind: 'classView' | 'mic' | 'speakTurn' | 'leave';
+  kind: 'classView' | 'mic' | 'speakTurn' | 'speaking' | 'leave';
   fields: Record<string, unknown>;
 }
 

@@ -71,7 +71,8 @@ export async function goTo(page, path) {
  * A fresh context signed in as An on the home screen; page errors are
  * collected in `errors`. `prepare` gets the context before the page opens.
  */
-export async function signedIn(browser, app, t, { prepare } = {}) {
+/** `user`: [user name, password], An by default. */
+export async function signedIn(browser, app, t, { prepare, user = ['an.nguyen', 'an123456'] } = {}) {
   const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
   t.after(() => ctx.close());
   await prepare?.(ctx);
@@ -80,7 +81,7 @@ export async function signedIn(browser, app, t, { prepare } = {}) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${app.url}/`);
   await page.waitForURL('**/dang-nhap');
-  await signIn(page, 'an.nguyen', 'an123456');
+  await signIn(page, user[0], user[1]);
   await page.waitForURL((u) => u.pathname === '/');
   return { page, errors };
 }
@@ -105,12 +106,12 @@ export async function watching(app, session = SESSION, account = 'u-an') {
 }
 
 /** From the home screen through the device check into the lobby, watching the class. */
-export async function intoLobby(page, app, subject = SUBJECT, session = SESSION) {
+export async function intoLobby(page, app, subject = SUBJECT, session = SESSION, account = 'u-an') {
   await toCheck(page, subject);
   await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
   await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
   await page.locator('main[data-screen="lobby"]').waitFor();
-  await watching(app, session);
+  await watching(app, session, account);
 }
 
 /** Polls `what` until `ok` holds for its value, which it gives. */

@@ -153,7 +153,7 @@ export interface StudentRoomSlots {
   /** The camera column beside the teacher on the stage. */
   people?(): ReactNode;
   /** The dock under the stage; without it the leave button stands alone. */
-  dock?(p: { onLeave(): void }): ReactNode;
+  dock?(p: { onLeave(): void; leaveLabel?: string }): ReactNode;
   /** Activity and speaking pills, first in the status cluster. */
   pills?(): ReactNode;
   /** The student's star pill. */
@@ -180,9 +180,10 @@ export interface StudentRoomProps {
   onLeave(): Promise<void>;
 
   hands: HandView[];
-  onRaise(): void;
-  onLower(): void;
-  onReact(reaction: Reaction): void;
+  /** Settle with the school's answer; a refusal or network failure rejects. */
+  onRaise(): Promise<unknown> | void;
+  onLower(): Promise<unknown> | void;
+  onReact(reaction: Reaction): Promise<unknown> | void;
   reactions: Record<string, Reaction>;
   reactionStamps: Record<string, number>;
   speakEvent: SpeakEvent | null;

@@ -29,6 +29,7 @@ import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
+import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-hands';
 import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
@@ -136,6 +137,7 @@ function RoomRoot(p: StudentRoomProps) {
   }, [p.language]);
 
   const fallback = useRoomToasts(p, room, slot, t, tier, lead);
+  const hands = useRoomHands({ p, room, texts: { t, tier }, level, lead, atBoard: !!p.viewer.id && classState?.perm?.stage === p.viewer.id, focusLocked: flags.locked, toast: push });
 
   const host = useHostStrip(p.host);
   const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
@@ -182,10 +184,13 @@ function RoomRoot(p: StudentRoomProps) {
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
   );
   const peopleHost = hostTextsOf(host.kind, t, lead);
+  // Tiles show each reaction for its time, the student's own at once.
+  const feedActive = hands.feed.active;
+  const tileReactions = useMemo(() => Object.fromEntries(feedActive), [feedActive]);
   const people = useMemo<RoomPeople>(
-    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+    () => ({ p: { ...p, reactions: tileReactions }, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, tileReactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   // The teacher's board stays drawn while only hidden: back on the stage, its canvas keeps its size.
@@ -200,6 +205,7 @@ function RoomRoot(p: StudentRoomProps) {
   const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
 
   return (
+    <RoomHandsContext.Provider value={hands}>
     <div
       className="sroom"
       data-room-screen={screen}
@@ -290,6 +296,7 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
     </div>
+    </RoomHandsContext.Provider>
   );
 }
 

@@ -6,3 +6,6 @@ export type { LockedForm } from './waiting-room-locked';
 export { RoomSound, type RoomSoundProps } from './room-sound';
 export { StudentRoom } from './StudentRoom';
 export { SpeakerStage } from './student-room/people/SpeakerStage';
+export { ClassSky, ReactionPicker, ReactionStream, StudentHandTool } from '../components/RoomTools';
+export { useRoomHandsContext, type RoomHands } from './student-room/hands/use-room-hands';
+export { LeaveButton } from './student-room/parts';

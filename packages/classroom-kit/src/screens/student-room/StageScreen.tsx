@@ -72,7 +72,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
         <Watermark text={p.watermark} sending={p.mediaLoading} />
       </div>
       <footer className="room-dock" data-part="dock">
-        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
+        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave, leaveLabel: p.leaveLabel }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
       </footer>
       {p.veilText ? <Veil text={p.veilText} /> : null}
       {p.children}
