@@ -3,7 +3,7 @@
 // carries the class's state for the shell and its tests; in a browser, the
 // full-screen request card over the class while focus holds.
 
-import { useMemo } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
 import { LeaveButton, SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
@@ -24,7 +24,14 @@ export function ClassPage({ room }: { room: ClassRoom }) {
   const fullscreen = useFullscreen();
   // The desktop shell locks the window itself; a browser needs the student's press.
   const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
-  const slots = { ...useRoomSlots(props), ...activitySlots(props) };
+  const own = useRoomSlots(props);
+  const activity = activitySlots(props);
+  const slots: StudentRoomSlots = {
+    ...own,
+    ...activity,
+    pills: bothSlots(own.pills, activity.pills),
+    overlay: bothSlots(own.overlay, activity.overlay),
+  };
   return (
     <main
       className="room"
@@ -37,6 +44,17 @@ export function ClassPage({ room }: { room: ClassRoom }) {
       <StudentRoom {...props} slots={slots} />
       {askFullscreen ? <FullscreenCard language={props.language} onGo={() => focusController.retryLock()} /> : null}
     </main>
+  );
+}
+
+/** Two features' fillings of one slot, one after the other. */
+function bothSlots(a: (() => ReactNode) | undefined, b: (() => ReactNode) | undefined): (() => ReactNode) | undefined {
+  if (!a || !b) return a ?? b;
+  return () => (
+    <>
+      {a()}
+      {b()}
+    </>
   );
 }
 
