@@ -99,6 +99,29 @@ describe('editVertex', () => {
     expect(r.hints.map((h) => h.kind)).toContain('parallel');
   });
 
+  it.each([
+    {
+      name: 'parallelogram: the side closer to level moves along, the leg snaps upright',
+      p: polygonOf('parallelogram', box),
+      i: 0,
+      q: [104, 90],
+      want: [100, 90, 250, 90, 250, 220, 100, 220],
+      kinds: ['right', 'axis', 'parallel'],
+    },
+    {
+      name: 'trapezoid: the partner moves across the base only',
+      p: polygonOf('trapezoid', box),
+      i: 1,
+      q: [262, 80],
+      want: [150, 80, 262, 80, 300, 220, 100, 220],
+      kinds: ['parallel'],
+    },
+  ])('$name', ({ p, i, q, want, kinds }) => {
+    const r = editVertex(poly(p), i, q[0]!, q[1]!, opts);
+    r.props.points.forEach((v, k) => expect(v).toBeCloseTo(want[k]!, 9));
+    expect(r.hints.map((h) => h.kind)).toEqual(kinds);
+  });
+
   it('a trapezoid keeps its bases parallel', () => {
     const r = editVertex(poly(polygonOf('trapezoid', box)), 1, 260, 80, opts);
     expect(polyFamily(r.props.points)).toEqual({ kind: 'trapezoid', pair: 0 });

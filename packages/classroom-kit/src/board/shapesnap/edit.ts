@@ -187,10 +187,10 @@ function editRhombus(p: BProps, i: number, q: V, opts: EditOpts): EditResult {
   return { props: { ...p, points: flat(out) }, hints, snapped: null, at: E };
 }
 
-/** Lines through k making the leg k→vertex perpendicular to `side`, horizontal or vertical. */
-function legLoci(k: V, side: V, sideEnd: () => V): Locus[] {
+/** Lines through k making the leg k→vertex perpendicular to `side` (which runs on from the vertex), horizontal or vertical. */
+function legLoci(k: V, side: V): Locus[] {
   return [
-    { kind: 'line', p: k, d: perp(side), hint: (q) => rightAt(q, sub(sideEnd(), q), sub(k, q)) },
+    { kind: 'line', p: k, d: perp(side), hint: (q) => rightAt(q, side, sub(k, q)) },
     { kind: 'line', p: k, d: [1, 0], hint: () => ({ kind: 'axis', x: k[0], y: k[1], deg: 0 }) },
     { kind: 'line', p: k, d: [0, 1], hint: () => ({ kind: 'axis', x: k[0], y: k[1], deg: 90 }) },
   ];
@@ -214,9 +214,8 @@ function editParallelogram(p: BProps, i: number, q: V, opts: EditOpts): EditResu
   const N = at(pts, ni);
   const K = at(pts, ki);
   const side = sub(N, P);
-  let moved: V = q;
-  const s = snapLoci(legLoci(K, side, () => add(moved, side)), q[0], q[1], opts.tol);
-  moved = [s.x, s.y];
+  const s = snapLoci(legLoci(K, side), q[0], q[1], opts.tol);
+  const moved: V = [s.x, s.y];
   const delta = sub(moved, P);
   const out: V[] = [0, 1, 2, 3].map((j) => at(pts, j));
   out[k] = moved;
@@ -237,7 +236,7 @@ function editTrapezoid(p: BProps, i: number, pair: 0 | 1, q: V, opts: EditOpts):
   const T = at(pts, partner);
   const K = at(pts, ki);
   const base = sub(T, P);
-  const s = snapLoci(legLoci(K, base, () => add(P, base)), q[0], q[1], opts.tol);
+  const s = snapLoci(legLoci(K, base), q[0], q[1], opts.tol);
   const moved: V = [s.x, s.y];
   const n = unit(perp(base));
   const across = dot(sub(moved, P), n);
