@@ -2,7 +2,8 @@
 // server: An picks each shape from the tool column's menu and drags it out
 // with the mouse and with a finger; the school commits each as one object
 // of its type, the tool turns to select with the shape selected, and
-// Bình's board in another browser receives every one.
+// Bình's board in another browser receives every one; an end of a line
+// dragged with the select tool reaches the school as one SetProps.
 //   node --test tests/browser/board-shapes.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -119,5 +120,26 @@ describe('shapes on the class board in Chromium', () => {
     await binh.page.getByRole('img', { name: new RegExp(`^Bảng trang 1, ${want.length} nét`) }).waitFor({ timeout: 15_000 });
     assert.deepEqual(errors, []);
     assert.deepEqual(binh.errors, []);
+  });
+
+  it('drags an end of the line just drawn; the school gets one SetProps with the new points', async (t) => {
+    const { page, errors } = await signedIn(browser, app, t);
+    await intoLobby(page, app);
+    await admitted(page, 'u-an');
+    await pick(page, 'Đường thẳng');
+    await mouseDrag(page, [0.2, 0.3], [0.5, 0.3]);
+    await until(anShapes, (got) => got.length === 1);
+    await page.getByRole('toolbar', { name: 'Công cụ bảng' }).getByRole('button', { name: /^Chọn/, pressed: true }).waitFor({ timeout: 5_000 });
+    await mouseDrag(page, [0.5, 0.3], [0.6, 0.45]);
+    const log = await until(
+      async () => (await app.control(`boards/${BOARD}/log`)).filter((e) => e.uid === 'u-an' && e.op.setProps),
+      (l) => l.length === 1,
+    );
+    // Wire tenths, the end as a step from the start: the start stays, the end follows the pointer.
+    const [{ object }] = (await app.control(`boards/${BOARD}`)).pages[0].objects.filter((o) => o.owner === 'u-an');
+    assert.equal(log[0].op.setProps.id, object.id);
+    const [x0, y0, dx, dy] = object.props.points;
+    assert.ok(Math.abs(x0 - 3200) <= 20 && Math.abs(x0 + dx - 9600) <= 20 && Math.abs(y0 + dy - 1.5 * y0) <= 20, `moved end: ${JSON.stringify(object.props)}`);
+    assert.deepEqual(errors, []);
   });
 });

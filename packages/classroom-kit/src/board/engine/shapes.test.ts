@@ -195,6 +195,17 @@ describe('dragging a vertex', () => {
     expect(b.engine.vertexDragging()).toBe(false);
   });
 
+  it('turning to another page ends the drag without a SetProps', async () => {
+    const { b } = await withRect();
+    expect(b.engine.pressSelect(300, 200, { tol: 8 })).toBe('drag');
+    b.engine.dragSelect(400, 260, {});
+    b.engine.goPage('p2');
+    await flush();
+    expect(b.engine.vertexDragging()).toBe(false);
+    b.engine.releaseSelect();
+    expect(sent(b).filter((op) => op.kind.case === 'setProps')).toEqual([]);
+  });
+
   it('a press away from every vertex starts no vertex drag', async () => {
     const { b } = await withRect();
     expect(b.engine.pressSelect(200, 150, { tol: 8 })).toBe('none');
