@@ -206,6 +206,20 @@ describe('dragging a vertex', () => {
     expect(sent(b).filter((op) => op.kind.case === 'setProps')).toEqual([]);
   });
 
+  it('a student who loses write access meanwhile sends nothing', async () => {
+    const { b } = await opened({ viewer: { id: 'u-an', isTeacher: false }, perm: { writers: ['u-an'] } });
+    b.engine.setShape('line');
+    drag(b, [100, 100], [300, 180]);
+    b.engine.endStroke();
+    const before = sent(b).length;
+    expect(before).toBe(1);
+    expect(b.engine.pressSelect(300, 180, { tol: 8 })).toBe('drag');
+    b.engine.dragSelect(350, 260, {});
+    b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } });
+    b.engine.releaseSelect();
+    expect(sent(b)).toHaveLength(before);
+  });
+
   it('a press away from every vertex starts no vertex drag', async () => {
     const { b } = await withRect();
     expect(b.engine.pressSelect(200, 150, { tol: 8 })).toBe('none');
