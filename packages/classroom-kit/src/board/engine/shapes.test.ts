@@ -220,6 +220,18 @@ describe('dragging a vertex', () => {
     expect(sent(b)).toHaveLength(before);
   });
 
+  it('a handed-in work page shows the dots without a word; only a press there says it is locked', async () => {
+    const { b } = await opened({ viewer: { id: 'u-an', isTeacher: false }, engine: { workspace: { owner: true } } });
+    b.engine.setShape('line');
+    drag(b, [100, 100], [300, 180]);
+    b.engine.endStroke();
+    b.engine.setWorkDone('p1', { atMs: 1, late: false });
+    expect(b.engine.vertexDots()).toEqual([100, 100, 300, 180]);
+    expect(b.notices.map((n) => n.key)).toEqual([]);
+    expect(b.engine.pressSelect(300, 180, { tol: 8 })).toBe('none');
+    expect(b.notices.map((n) => n.key)).toEqual(['wsDoneLocked']);
+  });
+
   it('a press away from every vertex starts no vertex drag', async () => {
     const { b } = await withRect();
     expect(b.engine.pressSelect(200, 150, { tol: 8 })).toBe('none');

@@ -45,11 +45,15 @@ export class VertexDrag {
     return this.drag !== null;
   }
 
-  /** The one selected object that can be vertex-edited now, or null. */
-  private editable(): { pageId: string; obj: BObject } | null {
+  /**
+   * The one selected object that can be vertex-edited, or null. Painting
+   * asks without `write` (asking for the writable page tells a locked page
+   * once, which belongs to a press).
+   */
+  private editable(write = false): { pageId: string; obj: BObject } | null {
     const s = this.h.state();
     if (s.selection.length !== 1) return null;
-    const pageId = this.h.writablePage();
+    const pageId = write ? this.h.writablePage() : s.viewPageId;
     const obj = pageId ? this.h.page(pageId)?.objects.get(s.selection[0]!) : undefined;
     if (!pageId || !obj || !this.h.movable(pageId, obj)) return null;
     return { pageId, obj };
@@ -57,7 +61,7 @@ export class VertexDrag {
 
   /** A press with the select tool: starts a drag when it lies on a vertex of the selected shape. */
   press(x: number, y: number, tol: number): boolean {
-    const e = this.editable();
+    const e = this.editable(true);
     const handles = e ? vertexHandlesOf(e.obj) : null;
     if (!e || !handles) return false;
     const index = nearestVertex(handles, x, y, tol);
