@@ -57,7 +57,9 @@ export function BoardCanvas(props: BoardCanvasProps) {
   const imageLoading = t('imageLoading');
   const imageMissing = t('imageMissing');
   const spotSay = t('spotSay');
-  const labelsNow = useLatest<SurfaceLabels>({ imageLoading, imageMissing, spot: spotSay });
+  const square = t('guideSquare');
+  const circle = t('guideCircle');
+  const labelsNow = useLatest<SurfaceLabels>({ imageLoading, imageMissing, spot: spotSay, guide: { square, circle } });
 
   const info = state.pages.find((p) => p.id === state.viewPageId);
   const load = info?.load ?? 'idle';
@@ -79,7 +81,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
     };
     // A held underlay paints on 2D only: the surface is made again when it changes.
   }, [engine, transparent, underHeld, onNotYours, labelsNow]);
-  useEffect(() => surface.current?.setLabels({ imageLoading, imageMissing, spot: spotSay }), [imageLoading, imageMissing, spotSay]);
+  useEffect(() => surface.current?.setLabels({ imageLoading, imageMissing, spot: spotSay, guide: { square, circle } }), [imageLoading, imageMissing, spotSay, square, circle]);
 
   // Everything again when the page, the selection or the page's load changes.
   useEffect(() => surface.current?.painter.all(), [state.viewPageId, state.selection, load]);

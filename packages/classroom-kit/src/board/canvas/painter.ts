@@ -14,6 +14,8 @@ import { paintLiveLayer, type LiveItems } from '../render/live-layer';
 import { pageContext } from '../render/page';
 import type { LaserTrail, Spot } from '../render/markers';
 import { PaintSchedule } from '../render/schedule';
+import { drawShapeGuide, VI_GUIDE_WORDS, type GuideWords } from '../render/shape-guide';
+import type { ShapeGuide } from '../engine/shape-guide';
 import { fitCanvasPx, type PixelBox } from '../render/sizing';
 import type { CacheCanvas, View } from '../viewcache/cache';
 import { FIT } from './coords';
@@ -34,7 +36,13 @@ export interface PaintEngine {
   /** Others' named cursors on a group board; none elsewhere. */
   liveCursors?(): readonly { x: number; y: number; name: string }[];
   effects?(): PaintEffects;
-  readonly viewer?: { id: string };
+  readonly viewer?: { id: string; isTeacher?: boolean };
+  /** The assists' guides while a shape is drawn or a vertex dragged. */
+  shapeGuide?(): ShapeGuide | null;
+  /** The shape whose vertex is dragged, as it would be now. */
+  vertexPreview?(): BObject | null;
+  /** Round vertex dots of the selected line, arrow or polygon, board units. */
+  vertexDots?(): number[] | null;
   readonly display?: View | null;
 }
 
@@ -103,6 +111,8 @@ export interface PainterOptions {
   cacheCanvas?: (() => CacheCanvas) | null;
   /** Written in image frames that are still loading, in the screen's language. */
   loadingLabel?: string;
+  /** The shape pill's words, in the screen's language. */
+  guideWords?: GuideWords;
 }
 
 const documentCanvas = (): CacheCanvas => document.createElement('canvas');
@@ -118,6 +128,7 @@ export class CanvasPainter {
   private readonly colors: { primary: string; accent: string };
   private readonly staticLayer: StaticLayer;
   private loadingLabel: string | undefined;
+  private guideWords: GuideWords;
   /** When the live layer was last painted straight from a move, and how long that took. */
   private liveNowAt = -Infinity;
   private liveNowMs = 0;
@@ -140,6 +151,11 @@ export class CanvasPainter {
     const make = options.cacheCanvas === undefined ? (hasDoc ? documentCanvas : null) : options.cacheCanvas;
     this.staticLayer = new StaticLayer(layers.stat, make);
     this.loadingLabel = options.loadingLabel;
+    this.guideWords = options.guideWords ?? VI_GUIDE_WORDS;
+  }
+
+  setGuideWords(words: GuideWords): void {
+    this.guideWords = words;
   }
 
   /** A new language: frames still loading are written again. */
@@ -270,14 +286,20 @@ export class CanvasPainter {
     }
     if (plan.live || plan.gpu) {
       const lc = this.layers.live.getContext('2d');
-      if (lc) paintLiveLayer(pageContext(this.context(lc), page), this.liveItems(page, now), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
+      if (lc) paintLiveLayer(pageContext(this.context(lc), page), this.liveItems(page, now, view), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
     }
     this.frames++;
     this.options.afterFrame?.();
     if (this.schedule.settleDue !== null) this.request();
   }
 
-  private liveItems(page: PageState | null, now: number): LiveItems {
+  /** Board units to live-layer px: (board − origin) × scale × zoom. */
+  private toPx(view: View): (x: number, y: number) => [number, number] {
+    const k = this.scale * view.zoom;
+    return (x, y) => [(x - view.x) * k, (y - view.y) * k];
+  }
+
+  private liveItems(page: PageState | null, now: number, view: View = this.engine.display ?? FIT): LiveItems {
     const e = this.engine;
     const others = [...e.live.values()].map((s) => ({ stroke: s, opacity: s.alpha ?? 1, unsaved: !!s.unsaved }));
     const own = e.ownStroke();
@@ -285,10 +307,22 @@ export class CanvasPainter {
     const highlighted = page ? ids.map((id) => page.objects.get(id)).filter((o): o is BObject => !!o) : [];
     const tags = (e.authorTags?.() ?? []).map((t) => ({ x: t.x, y: t.y, name: t.name, opacity: t.alpha }));
     const fx = e.effects?.() ?? {};
+    const toPx = this.toPx(view);
+    const guide = e.shapeGuide?.() ?? null;
+    const dots = e.vertexDots?.() ?? null;
+    const d = this.env.dpr();
+    const live = this.layers.live;
     return {
       others,
       own,
-      vertexPreview: null,
+      vertexPreview: e.vertexPreview?.() ?? null,
+      ...(dots ? { vertexDots: Array.from({ length: dots.length >> 1 }, (_, i) => toPx(dots[2 * i]!, dots[2 * i + 1]!)).map(([x, y]) => ({ x, y })) } : {}),
+      ...(guide
+        ? {
+            shapeGuide: (c: CanvasRenderingContext2D) =>
+              drawShapeGuide(c, guide, { toPx, d, width: live.width, height: live.height, primary: this.colors.primary, gray: this.palette.gray, teacher: !!e.viewer?.isTeacher, words: this.guideWords }),
+          }
+        : {}),
       highlighted,
       authorTags: tags,
       cursors: e.liveCursors?.() ?? [],

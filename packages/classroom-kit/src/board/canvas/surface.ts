@@ -3,6 +3,7 @@
 // board input, the clipboard and file drops, and the tool cursor. Made once
 // per mounted canvas and disposed with it.
 
+import type { GuideWords } from '../render/shape-guide';
 import { attachBoardInput } from '../input/attach';
 import { BoardRect } from '../input/board-rect';
 import type { InputEngine } from '../input/engine-port';
@@ -34,6 +35,8 @@ export interface SurfaceLabels {
   imageLoading: string;
   imageMissing: string;
   spot: string;
+  /** The shape pill's words. */
+  guide?: GuideWords;
 }
 
 const VI_LABELS: SurfaceLabels = { imageLoading: LOADING_IMAGE_LABEL, imageMissing: MISSING_IMAGE_LABEL, spot: SPOTLIGHT_SENTENCE };
@@ -92,6 +95,7 @@ export class CanvasSurface {
       // What lies under the ink shows through: no page background.
       transparent: o.transparent || o.underlayHeld,
       loadingLabel: this.labels.imageLoading,
+      guideWords: this.labels.guide,
       gpuDrawing: () => this.sw.gpuDrawing,
       afterFrame: () => {
         this.sw.run((g) => g.paint());
@@ -165,6 +169,7 @@ export class CanvasSurface {
   /** The screen's language changed: new frames, tiles and announcements use it. */
   setLabels(labels: SurfaceLabels): void {
     const was = this.labels;
+    if (labels.guide) this.painter.setGuideWords(labels.guide);
     if (was.imageLoading === labels.imageLoading && was.imageMissing === labels.imageMissing && was.spot === labels.spot) return;
     this.labels = labels;
     this.engine.setMissingImageLabel(labels.imageMissing);

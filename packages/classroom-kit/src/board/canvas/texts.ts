@@ -40,6 +40,8 @@ const vi = {
   imageLoading: 'Đang tải ảnh…',
   imageMissing: 'Ảnh không còn',
   spotSay: 'Giáo viên chỉ vào bảng',
+  guideSquare: 'Vuông',
+  guideCircle: 'Tròn',
 };
 
 export type CanvasTextKey = keyof typeof vi;
@@ -85,6 +87,8 @@ const en: Record<CanvasTextKey, string> & Partial<Record<`${CanvasTextKey}_one`,
   imageLoading: 'Uploading image…',
   imageMissing: 'Image no longer available',
   spotSay: 'The teacher is pointing at the board',
+  guideSquare: 'Square',
+  guideCircle: 'Circle',
 };
 
 export const canvasTexts = { vi, en } as const;

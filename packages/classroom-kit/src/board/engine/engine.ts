@@ -39,6 +39,9 @@ import type { AuthorInk, AuthorTag } from '../writers/writers';
 import type { PermDelta } from '../model/ops';
 import type { Background } from '../model/background';
 import { PERSON_NAME_MAX, TITLE_MAX, clipText } from '../../logic/clip-text';
+import { shapeParts, type ShapeParts } from './shape-parts';
+import type { ShapeGuide } from './shape-guide';
+import type { Mods, PressAnswer } from '../input/engine-port';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
   BOARD_INK,
@@ -53,6 +56,7 @@ import {
 } from './types';
 
 const CLEARS_KEPT = 4;
+const NO_SKIP: ReadonlySet<string> = new Set();
 
 const globalTimers: EngineTimers = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
@@ -113,6 +117,8 @@ export class BoardEngine {
   /** The class view, and the laser, spotlight and pointer. */
   private readonly view: ClassView;
   private readonly fx: LaserPart;
+  /** The shape tool and the vertex drag. */
+  private readonly shapes: ShapeParts;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -191,6 +197,7 @@ export class BoardEngine {
     this.parts = w.parts;
     this.view = w.view;
     this.fx = w.laser;
+    this.shapes = shapeParts(this.wiring());
     // A board given no core loads the page's one and is told when it is there.
     if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
   }
@@ -369,24 +376,63 @@ export class BoardEngine {
   }
 
   beginStroke(x: number, y: number, pressure = 1, touch = false, info?: InkInfo): boolean {
+    if (this.state.tool === 'shape') return this.shapes.draw.begin(x, y, pressure);
     return this.strokeOwn.begin(x, y, pressure, touch, info);
   }
 
-  moveStroke(x: number, y: number, _mods: { shift?: boolean; alt?: boolean } = {}, time?: number): void {
-    this.strokeOwn.move(x, y, time);
+  moveStroke(x: number, y: number, mods: Mods = {}, time?: number): void {
+    if (this.shapes.draw.active) this.shapes.draw.move(x, y, mods);
+    else this.strokeOwn.move(x, y, time);
   }
 
-  moveStrokeBatch(samples: readonly number[], _mods: { shift?: boolean; alt?: boolean } = {}): void {
-    this.strokeOwn.moveBatch(samples);
+  moveStrokeBatch(samples: readonly number[], mods: Mods = {}): void {
+    // A shape follows the newest sample only.
+    if (this.shapes.draw.active) {
+      if (samples.length >= 3) this.shapes.draw.move(samples[samples.length - 3]!, samples[samples.length - 2]!, mods);
+    } else this.strokeOwn.moveBatch(samples);
   }
 
   endStroke(): void {
-    this.strokeOwn.end();
+    if (this.shapes.draw.active) this.shapes.draw.end();
+    else this.strokeOwn.end();
   }
 
   abortStroke(): void {
-    this.strokeOwn.abort();
+    if (this.shapes.draw.active) this.shapes.draw.abort();
+    else this.strokeOwn.abort();
   }
+
+  // ---- vertex drag with the select tool (its own module) ----
+
+  /** A press on a vertex of the one selected shape starts a vertex drag. */
+  pressSelect(x: number, y: number, o: { shift?: boolean; tol: number; rotGap?: number }): PressAnswer {
+    if (this.state.tool !== 'select') return 'none';
+    return this.shapes.vertex.press(x, y, o.tol) ? 'drag' : 'none';
+  }
+
+  dragSelect(x: number, y: number, mods: Mods = {}): void {
+    if (this.shapes.vertex.dragging) this.shapes.vertex.move(x, y, mods);
+  }
+
+  releaseSelect(): void {
+    if (this.shapes.vertex.dragging) this.shapes.vertex.release();
+  }
+
+  cancelGestures(): void {
+    this.shapes.vertex.cancel();
+  }
+
+  vertexHandles = (): number[] | null => this.shapes.vertex.handles();
+  vertexDots = (): number[] | null => this.shapes.vertex.dots();
+  vertexDragging = (): boolean => this.shapes.vertex.dragging;
+  vertexPreview = (): BObject | null => this.shapes.vertex.preview();
+  /** The assists' guides of the shape being drawn or the vertex being dragged. */
+  shapeGuide = (): ShapeGuide | null => this.shapes.draw.shapeGuide() ?? this.shapes.vertex.guide();
+  /** Objects the static layer leaves to the live one: the shape whose vertex is dragged. */
+  staticSkip = (): ReadonlySet<string> => {
+    const id = this.shapes.vertex.draggedId();
+    return id ? new Set([id]) : NO_SKIP;
+  };
 
   eraseAt(x: number, y: number): EraseResult {
     return this.eraser.eraseAt(x, y);
@@ -398,7 +444,7 @@ export class BoardEngine {
 
   /** The own stroke the live layer draws. */
   ownStroke(): LiveStroke | null {
-    return this.strokeOwn.ownStroke();
+    return this.shapes.draw.ownShape() ?? this.strokeOwn.ownStroke();
   }
 
   /** Others' strokes being drawn on the viewed page. */

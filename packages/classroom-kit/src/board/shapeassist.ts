@@ -1,0 +1,3 @@
+// Pure assists while a shape is drawn. Imported as '@moravine/classroom-kit/board/shapeassist'.
+
+export * from './shapeassist/index';

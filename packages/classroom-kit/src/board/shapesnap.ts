@@ -1,0 +1,3 @@
+// Assists while a shape's vertex is edited. Imported as '@moravine/classroom-kit/board/shapesnap'.
+
+export * from './shapesnap/index';

@@ -1,0 +1,1 @@
+export { dragVertex, isCircle, isRegularPolygon, nearestVertex, sameGeometry, vertexHandlesOf } from './vertices';
