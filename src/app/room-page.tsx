@@ -6,7 +6,7 @@
 import { useMemo } from 'react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
-import { SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
+import { SpeakerStage, StudentDock, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
@@ -53,6 +53,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
         ) : null,
       people: () => <SpeakerStage />,
+      dock: ({ dock }) => <StudentDock {...dock} inShell={inShell} />,
     }),
     key,
   );

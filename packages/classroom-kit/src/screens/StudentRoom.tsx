@@ -25,6 +25,7 @@ import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
 import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
 import { useRoomTexts } from './student-room/texts';
+import { useRoomCommands } from './student-room/dock/use-room-commands';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
 import { useToastSlot } from './student-room/use-toast-slot';
@@ -148,6 +149,21 @@ function RoomRoot(p: StudentRoomProps) {
   useEffect(() => {
     if (flags.locked) setAsking(false);
   }, [flags.locked]);
+  const commands = useRoomCommands({
+    p,
+    room,
+    flags,
+    screen,
+    view: screen === 'boards' ? tabs.view : 'stage',
+    hasBoard: !!p.board.active,
+    hasWork: !!work,
+    workLocked: !!tabs.lock,
+    pick: tabs.pick,
+    level,
+    t,
+    tier,
+    onLeave,
+  });
   const leaveT = screen === 'boards' ? tier : t;
   const dialog = leaveDialogOf(work ? { hasContent: !!work.hasContent?.(), pendingOps: workState?.pending ?? 0, imagesUploading: !!work.imagesUploading?.() } : null);
   const onGo = async () => {
@@ -218,6 +234,7 @@ function RoomRoot(p: StudentRoomProps) {
         slots={p.slots}
         leaveLabel={t('leave')}
         onLeave={onLeave}
+        dock={commands.dock}
       />
       </RoomPeopleContext.Provider>
       {boardsMounted ? (
@@ -246,6 +263,8 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
       {p.slots?.overlay?.()}
+      {commands.palette}
+      {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
       <RoomMediaPart view={room} language={p.language} />
       {asking ? (

@@ -6,3 +6,4 @@ export type { LockedForm } from './waiting-room-locked';
 export { RoomSound, type RoomSoundProps } from './room-sound';
 export { StudentRoom } from './StudentRoom';
 export { SpeakerStage } from './student-room/people/SpeakerStage';
+export { StudentDock, type StudentDockProps } from './student-room/dock/StudentDock';
