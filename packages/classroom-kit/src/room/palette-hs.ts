@@ -82,8 +82,8 @@ export function hsPalette(c: HsPaletteContext): PaletteData {
   if (c.hand) items.push(item('hand', t(c.hand.up ? 'cmdHandDown' : 'cmdHandUp'), 'ph-hand', c.hand.toggle, { aliases: aliasesOf(t('cmdHandAlias')), ...withKeys(SELF_KEYS.hand) }));
   if (c.chat) items.push(item('chat', t(c.chat.open ? 'cmdChatClose' : 'cmdChatOpen'), 'ph-chat-circle', c.chat.toggle, { aliases: aliasesOf(t('cmdChatAlias')), ...withKeys(SELF_KEYS.chat) }));
   if (!c.group) {
-    if (c.dmTeacher) items.push(item('dm-teacher', t('cmdDmTeacher'), 'ph-chat-teardrop-text', c.dmTeacher, { aliases: aliasesOf(t('cmdDmTeacherAlias')) }));
-    if (c.classmates) items.push(item('classmates', t(c.classmates.shown ? 'cmdCamsHide' : 'cmdCamsShow'), 'ph-users-three', c.classmates.toggle));
+    if (c.dmTeacher) items.push(item('dm-teacher', t('cmdDmTeacher'), 'ph-chat-circle', c.dmTeacher, { aliases: aliasesOf(t('cmdDmTeacherAlias')) }));
+    if (c.classmates) items.push(item('classmates', t(c.classmates.shown ? 'cmdCamsHide' : 'cmdCamsShow'), 'ph-users', c.classmates.toggle));
     const tab = c.tab;
     if (tab) {
       const to = tab.on === 'board' ? 'workspace' : 'board';
@@ -100,6 +100,6 @@ export function hsPalette(c: HsPaletteContext): PaletteData {
 
   const now: PaletteItem[] = [];
   if (mic && c.turnOpen && !c.mic.state.on) now.push({ ...mic, hint: t('cmdkInvited') });
-  if (c.quickCheck && !c.group) now.push(item('now-qc', t('cmdQcAnswer'), 'ph-check-square', c.quickCheck, { aliases: aliasesOf(t('cmdQcAlias')) }));
+  if (c.quickCheck && !c.group) now.push(item('now-qc', t('cmdQcAnswer'), 'ph-check-circle', c.quickCheck, { aliases: aliasesOf(t('cmdQcAlias')) }));
   return { items, now };
 }

@@ -76,7 +76,7 @@ export function StudentDock(p: StudentDockProps) {
   );
   const extras = [
     p.classmates ? (
-      <ToolButton key="cams" part="dock-classmates" icon={p.classmates.shown ? 'ph-eye-slash' : 'ph-users-three'} label={t(p.classmates.shown ? 'camsHide' : 'camsShowShort')} student pressed={p.classmates.shown} onClick={p.classmates.toggle} />
+      <ToolButton key="cams" part="dock-classmates" icon={p.classmates.shown ? 'ph-eye-slash' : 'ph-users'} label={t(p.classmates.shown ? 'camsHide' : 'camsShowShort')} student pressed={p.classmates.shown} onClick={p.classmates.toggle} />
     ) : null,
     p.message ? (
       <ToolButton
