@@ -49,8 +49,8 @@ export function LeaveControl({ locked, raised, tier, onLeaveAsk, onLeaveBlocked,
     setOpen((o) => !o);
   };
   return (
-    <span ref={box} className="room-dock-leave" data-part="leave">
-      <ToolButton icon="ph-sign-out" label={tier('leave')} iconOnly danger student expanded={locked && onAskTeacher ? open : undefined} onClick={press} />
+    <span ref={box} className="room-dock-leave">
+      <ToolButton part="leave" icon="ph-sign-out" label={tier('leave')} iconOnly danger student expanded={locked && onAskTeacher ? open : undefined} onClick={press} />
       {open ? (
         <span className="room-bubble room-leave-ask" role="status" data-part="leave-blocked">
           <span>{tier('focusLeaveBlocked')}</span>

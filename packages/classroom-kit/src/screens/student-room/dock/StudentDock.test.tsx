@@ -44,7 +44,7 @@ const mount = async (o: RoomPropsOverrides = {}) => {
   return { view, ...props };
 };
 const dock = () => document.querySelector<HTMLElement>('[data-part="student-dock"]')!;
-const button = (part: string) => document.querySelector<HTMLButtonElement>(`[data-part="${part}"] button`)!;
+const button = (part: string) => document.querySelector<HTMLButtonElement>(`button[data-part="${part}"], [data-part="${part}"] button`)!;
 const press = (key: string, mods: KeyboardEventInit = {}, target: Element = document.body) =>
   act(() => void fireEvent.keyDown(target, { key, bubbles: true, cancelable: true, ...mods }));
 
