@@ -260,6 +260,7 @@ function RoomRoot(p: StudentRoomProps) {
           toast={toastRoom}
           leaveLabel={leaveLabel}
           onLeave={onLeave}
+          dock={commands.dock}
         />
       ) : null}
       {p.slots?.overlay?.()}
