@@ -183,6 +183,8 @@ export interface RoomActions {
   quickCheck?: () => void;
   /** The student's speaking turn is open. */
   turnOpen?: boolean;
+  /** The mic was pressed on (from the dock, the palette or its key), to explain a failure. */
+  micTry?: () => void;
 }
 
 export interface StudentRoomProps {

@@ -35,6 +35,7 @@ export interface StudentDockProps {
   me: ParticipantView | null;
   /** Focus is locked. */
   locked: boolean;
+  /** Told when the mic is pressed on; the room passes it to `useMediaButtons`, which presses. */
   onMicTry?: () => void;
   onLeaveBlocked?: () => void;
   onLeaveAsk(): void;

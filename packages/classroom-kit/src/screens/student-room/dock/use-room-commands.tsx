@@ -39,7 +39,7 @@ export interface RoomCommandsInputs {
 export function useRoomCommands(i: RoomCommandsInputs) {
   const { p, room, flags, t } = i;
   const rules = bandRules(p.ageBand);
-  const media = useMediaButtons({ media: p.media, onMediaChange: p.onMediaChange, view: room, inRoom: flags.inRoom });
+  const media = useMediaButtons({ media: p.media, onMediaChange: p.onMediaChange, view: room, inRoom: flags.inRoom, onMicTry: p.actions?.micTry });
   const micLock = micLockOf(p.mic.myMic, false, false);
 
   const ownHand = p.hands.some((h) => h.accountId === p.viewer.id);
