@@ -62,7 +62,7 @@ describe('the room dock in Chromium', () => {
     assert.equal(await cam.locator('.room-tool-label').count(), 0);
     assert.equal(await cam.getAttribute('aria-keyshortcuts'), 'Control+Shift+O');
     await cam.hover();
-    const tip = page.locator('[data-part="dock-cam"] [role="tooltip"][data-shown]');
+    const tip = dock(page).locator('[data-part="dock-cam"] [role="tooltip"][data-shown]');
     await tip.waitFor();
     assert.equal(await tip.textContent(), 'Camera: đang bật · Ctrl Shift O');
     await page.mouse.move(5, 5);
@@ -75,7 +75,7 @@ describe('the room dock in Chromium', () => {
     await page.getByRole('option', { selected: true }).filter({ hasText: 'Tắt camera' }).waitFor();
     await page.keyboard.press('Enter');
     await palette.waitFor({ state: 'detached' });
-    await page.locator('[data-part="dock-cam"][data-state="off"]').waitFor();
+    await dock(page).locator('[data-part="dock-cam"][data-state="off"]').waitFor();
 
     await page.keyboard.press('Shift+?');
     const sheet = page.getByRole('dialog', { name: 'Phím tắt' });
@@ -103,9 +103,9 @@ describe('the room dock in Chromium', () => {
     await page.keyboard.press('Shift+Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Mic');
     await page.keyboard.press('Space');
-    await page.locator('[data-part="dock-mic"][data-state="on"]').waitFor();
+    await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
     await page.keyboard.press('Enter');
-    await page.locator('[data-part="dock-mic"][data-state="off"]').waitFor();
+    await dock(page).locator('[data-part="dock-mic"][data-state="off"]').waitFor();
     // Leave from the keyboard opens the dialog, Escape keeps the class.
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
