@@ -6,7 +6,7 @@
 import { useMemo, type ReactNode } from 'react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
-import { LeaveButton, SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
+import { SpeakerStage, StudentDock, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { ActivitiesLayer, ActivitiesPills, ActivitiesStars, activitiesOf, activityRoomOf } from '@moravine/classroom-kit/room/activities/index';
 import { inShell } from '../lib/shell';
@@ -85,11 +85,10 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
         ) : null,
       people: () => <SpeakerStage />,
-      dock: ({ onLeave, leaveLabel }) => (
-        <div className="room-dock-row" data-part="dock">
+      dock: ({ dock }) => (
+        <StudentDock {...dock} inShell={inShell}>
           <RoomHandsControls />
-          <LeaveButton label={leaveLabel ?? ''} onClick={onLeave} />
-        </div>
+        </StudentDock>
       ),
       pills: () => <RoomSpeakPill />,
       overlay: () => <RoomSky />,

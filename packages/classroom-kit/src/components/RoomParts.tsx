@@ -140,3 +140,6 @@ export function RoomSignalView({ signal, t }: { signal: RoomSignal; t: (key: str
       return <SignalLabel level={signal.level} busy={signal.busy} text={t(signal.text)} />;
   }
 }
+
+export { ToolButton, TipAnchor, toolNameOf, type ToolButtonProps } from './tool-button';
+export { DockToggle, MediaToggle, type DockToggleProps, type DockToggleTexts } from './dock-toggle';

@@ -12,6 +12,7 @@ import type { BoardViewInfo } from '../board/screens/board-props';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 import type { ToastSpec } from '../screens/student-room/toast-slot';
+import type { StudentDockProps } from '../screens/student-room/dock/StudentDock';
 
 export type RoomLanguage = 'VI' | 'EN';
 export type Gender = 'MALE' | 'FEMALE' | null;
@@ -152,14 +153,39 @@ export interface StudentRoomSlots {
   groupRoom?(): ReactNode;
   /** The camera column beside the teacher on the stage. */
   people?(): ReactNode;
-  /** The dock under the stage; without it the leave button stands alone. */
-  dock?(p: { onLeave(): void; leaveLabel?: string }): ReactNode;
+  /**
+   * The dock under the stage; without it the leave button stands alone. `dock` is the
+   * room's `StudentDock` props: the slot adds where the page runs and the middle controls.
+   */
+  dock?(p: { onLeave(): void; dock: DockSlotProps }): ReactNode;
   /** Activity and speaking pills, first in the status cluster. */
   pills?(): ReactNode;
   /** The student's star pill. */
   stars?(): ReactNode;
   /** Overlays at the room root (quizzes); the toast renders after them. */
   overlay?(): ReactNode;
+}
+
+export type DockSlotProps = Omit<StudentDockProps, 'inShell' | 'children'>;
+
+/**
+ * Room actions the dock, the palette and the own shortcuts offer only when
+ * given: a command that would do nothing is not shown.
+ */
+export interface RoomActions {
+  /** The hand, when not the props' own raise and lower. */
+  hand?: { up: boolean; toggle(): void };
+  /** The chat panel, and what the young bands' message button needs. */
+  chat?: { open: boolean; toggle(): void; classChatOn: boolean; directFromOthers: boolean; unread: number };
+  dmTeacher?: () => void;
+  /** Reactions that may be sent now (not locked by a quick check, a quiz or the school). */
+  react?: (r: Reaction) => void;
+  /** A quick check card is up: moves focus onto it. */
+  quickCheck?: () => void;
+  /** The student's speaking turn is open. */
+  turnOpen?: boolean;
+  /** The mic was pressed on (from the dock, the palette or its key), to explain a failure. */
+  micTry?: () => void;
 }
 
 export interface StudentRoomProps {
@@ -210,6 +236,7 @@ export interface StudentRoomProps {
   activities: StudentRoomActivities;
 
   slots?: StudentRoomSlots;
+  actions?: RoomActions;
 }
 
 /** Every callback of the props, by path, for tests of identity across renders. */

@@ -27,6 +27,7 @@ import type { BoardViewInfo } from '../board/screens/board-props';
 import { boardTabOf } from './student-room/board-tab';
 import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
 import { useRoomTexts } from './student-room/texts';
+import { useRoomCommands } from './student-room/dock/use-room-commands';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
 import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-hands';
@@ -169,6 +170,21 @@ function RoomRoot(p: StudentRoomProps) {
   useEffect(() => {
     if (flags.locked) setAsking(false);
   }, [flags.locked]);
+  const commands = useRoomCommands({
+    p,
+    room,
+    flags,
+    screen,
+    view: screen === 'boards' ? tabs.view : 'stage',
+    hasBoard: !!p.board.active,
+    hasWork: !!work,
+    workLocked: !!tabs.lock,
+    pick: tabs.pick,
+    level,
+    t,
+    tier,
+    onLeave,
+  });
   const leaveT = screen === 'boards' ? tier : t;
   const dialog = leaveDialogOf(work ? { hasContent: !!work.hasContent?.(), pendingOps: workState?.pending ?? 0, imagesUploading: !!work.imagesUploading?.() } : null);
   const onGo = async () => {
@@ -249,6 +265,7 @@ function RoomRoot(p: StudentRoomProps) {
         mediaLoading={flags.loading}
         leaveLabel={t('leave')}
         onLeave={onLeave}
+        dock={commands.dock}
       />
       </RoomPeopleContext.Provider>
       {boardsMounted ? (
@@ -276,9 +293,12 @@ function RoomRoot(p: StudentRoomProps) {
           toast={toastRoom}
           leaveLabel={leaveLabel}
           onLeave={onLeave}
+          dock={commands.dock}
         />
       ) : null}
       {p.slots?.overlay?.()}
+      {commands.palette}
+      {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
       <RoomMediaPart view={room} language={p.language} />
       {asking ? (

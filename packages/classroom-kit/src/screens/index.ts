@@ -9,3 +9,4 @@ export { SpeakerStage } from './student-room/people/SpeakerStage';
 export { ClassSky, ReactionPicker, ReactionStream, StudentHandTool } from '../components/RoomTools';
 export { useRoomHandsContext, type RoomHands } from './student-room/hands/use-room-hands';
 export { LeaveButton } from './student-room/parts';
+export { StudentDock, type StudentDockProps } from './student-room/dock/StudentDock';

@@ -9,7 +9,7 @@ import { RoomTitle } from '../../components/RoomPanels';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
-import type { ActiveBoard, BoardPlaces, RoomToast, StudentRoomSlots } from '../../room/props';
+import type { ActiveBoard, BoardPlaces, DockSlotProps, RoomToast, StudentRoomSlots } from '../../room/props';
 import type { BoardViewInfo } from '../../board/screens/board-props';
 import type { Band } from './band';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
@@ -44,6 +44,8 @@ export interface BoardScreensProps {
   toast(t: RoomToast): void;
   leaveLabel: string;
   onLeave(): void;
+  /** What the dock slot draws the dock from; with a dock the leave button lives in it. */
+  dock?: DockSlotProps;
   children?: ReactNode;
 }
 
@@ -84,7 +86,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         <div className="room-actions">
           <div ref={board.setActions} className="room-slot" data-hidden={onBoard ? undefined : ''} />
           <div ref={work.setActions} className="room-slot" data-hidden={onBoard ? '' : undefined} />
-          <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />
+          {p.slots?.dock && p.dock ? null : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
         </div>
       </header>
       <div className="room-notice">
@@ -110,6 +112,11 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
           </Pane>
         ) : null}
       </div>
+      {p.slots?.dock && p.dock ? (
+        <footer className="room-dock" data-part="dock">
+          {p.slots.dock({ onLeave: p.onLeave, dock: p.dock })}
+        </footer>
+      ) : null}
       {p.children}
     </section>
   );

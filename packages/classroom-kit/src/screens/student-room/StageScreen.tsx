@@ -13,7 +13,7 @@ import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
 import type { HostKind } from '../../logic/mic';
-import type { StudentRoomSlots } from '../../room/props';
+import type { DockSlotProps, StudentRoomSlots } from '../../room/props';
 import type { Band } from './band';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, TeacherTile, Veil } from './parts';
 
@@ -43,6 +43,8 @@ export interface StageScreenProps {
   mediaLoading?: boolean;
   leaveLabel: string;
   onLeave(): void;
+  /** What the dock slot draws the dock from. */
+  dock?: DockSlotProps;
   children?: ReactNode;
 }
 
@@ -72,7 +74,7 @@ export const StageScreen = memo(function StageScreen(p: StageScreenProps) {
         <Watermark text={p.watermark} sending={p.mediaLoading} />
       </div>
       <footer className="room-dock" data-part="dock">
-        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave, leaveLabel: p.leaveLabel }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
+        {p.slots?.dock ? p.slots.dock({ onLeave: p.onLeave, dock: p.dock! }) : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
       </footer>
       {p.veilText ? <Veil text={p.veilText} /> : null}
       {p.children}

@@ -1,8 +1,9 @@
 // Whether the student shows classmates' cameras: the stored choice (hidden
 // by default), closed without touching it while focus is locked or the
-// school does not allow peer cameras.
+// school does not allow peer cameras. One choice for the whole room: the
+// dock's toggle and the camera column read the same store.
 
-import { useCallback, useState } from 'react';
+import { useSyncExternalStore } from 'react';
 
 export const PEER_CAMS_KEY = 'moravine.peerCams.v2';
 
@@ -14,12 +15,30 @@ export function storedPeerCams(): boolean {
   }
 }
 
+// A choice the storage refused, held for this stay.
+let held: boolean | null = null;
+const listeners = new Set<() => void>();
+
 function store(on: boolean) {
   try {
     globalThis.localStorage?.setItem(PEER_CAMS_KEY, on ? '1' : '0');
+    held = globalThis.localStorage ? null : on;
   } catch {
-    // A choice that cannot be kept still holds for this stay.
+    held = on;
   }
+  for (const l of listeners) l();
+}
+
+const read = () => held ?? storedPeerCams();
+
+function subscribe(l: () => void) {
+  listeners.add(l);
+  return () => listeners.delete(l);
+}
+
+/** Flips the stored choice for every part of the room. */
+export function togglePeerCams(): void {
+  store(!read());
 }
 
 export interface ClassCams {
@@ -30,13 +49,7 @@ export interface ClassCams {
 }
 
 export function useClassCams(focusLocked: boolean, peerCamsAllowed: boolean | undefined): ClassCams {
-  const [chosen, setChosen] = useState(storedPeerCams);
+  const chosen = useSyncExternalStore(subscribe, read, read);
   const closed = focusLocked || peerCamsAllowed === false;
-  const toggle = useCallback(() => {
-    setChosen((c) => {
-      store(!c);
-      return !c;
-    });
-  }, []);
-  return { shown: chosen && !closed, canToggle: !closed, toggle };
+  return { shown: chosen && !closed, canToggle: !closed, toggle: togglePeerCams };
 }

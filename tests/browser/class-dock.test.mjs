@@ -1,0 +1,119 @@
+// The room dock in Chromium against the test school server over the in-page
+// fake media room: a grade-2 student's dock (words, no keys, no palette) and
+// a grade-10 student's (icon-only media with key tips); the palette opened
+// with Ctrl+K running a command; the shortcut sheet on "?"; the dock used
+// with the keyboard alone.
+//   node --test tests/browser/class-dock.test.mjs
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { REPO } from './lib/lab-server.mjs';
+import { inClass, SESSION, studentSuite } from './lib/student.mjs';
+
+const base = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
+for (const s of base.schools) s.mediaUrl = '/__test/media';
+
+/** The demo school with Toán 3A taught to the given grade. */
+function seedOfGrade(grade) {
+  const seed = structuredClone(base);
+  for (const s of seed.subjects) if (s.id === 'sub-toan-3a') s.grade = grade;
+  return seed;
+}
+
+let app;
+let browser;
+studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed: base } });
+
+const act = (what, body) => app.control(`room/${SESSION}/${what}`, body);
+const dock = (page) => page.locator('[data-screen="S25"] [data-part="student-dock"]');
+
+/** In class on the stage, taught to `grade`. */
+async function onStage(t, grade) {
+  await app.control('reset', { seed: seedOfGrade(grade) });
+  await act('class-board', { open: false });
+  const c = await inClass(browser, app, t);
+  await c.page.locator('[data-screen="S25"]:not([data-hidden]) [data-part="student-dock"]').waitFor();
+  return c;
+}
+
+describe('the room dock in Chromium', () => {
+  it('a grade-2 student: worded buttons without key tips; Ctrl+Shift+M and Ctrl+K do nothing in the room', async (t) => {
+    const { page, errors } = await onStage(t, 2);
+    assert.equal(await page.locator('.sroom').getAttribute('data-age-band'), 'LITTLE');
+    const mic = dock(page).getByRole('button', { name: 'Mic', exact: true });
+    assert.equal(await mic.locator('.room-tool-label').textContent(), 'Mic');
+    assert.equal(await mic.getAttribute('aria-keyshortcuts'), null);
+    assert.equal(await mic.getAttribute('title'), null);
+    assert.equal(await dock(page).getByRole('button', { name: 'Ra khỏi lớp' }).count(), 1);
+    const pressed = await mic.getAttribute('aria-pressed');
+    await page.keyboard.press('Control+Shift+M');
+    await page.keyboard.press('Control+k');
+    await page.keyboard.press('Shift+?');
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    assert.equal(await mic.getAttribute('aria-pressed'), pressed);
+    assert.deepEqual(errors, []);
+  });
+
+  it('a grade-10 student: icon-only media with key tips; the palette turns the camera off; the sheet on "?"', async (t) => {
+    const { page, errors } = await onStage(t, 10);
+    assert.equal(await page.locator('.sroom').getAttribute('data-age-band'), 'SENIOR');
+    const cam = dock(page).getByRole('button', { name: 'Camera', exact: true });
+    assert.equal(await cam.locator('.room-tool-label').count(), 0);
+    assert.equal(await cam.getAttribute('aria-keyshortcuts'), 'Control+Shift+O');
+    await cam.hover();
+    const tip = dock(page).locator('[data-part="dock-cam"] [role="tooltip"][data-shown]');
+    await tip.waitFor();
+    assert.equal(await tip.textContent(), 'Camera: đang bật · Ctrl Shift O');
+    await page.mouse.move(5, 5);
+
+    await page.keyboard.press('Control+k');
+    const palette = page.getByRole('dialog', { name: 'Tìm nhanh' });
+    await palette.waitFor();
+    assert.equal(await palette.getByRole('combobox').getAttribute('placeholder'), 'Tìm lệnh…');
+    await page.keyboard.type('tat camera');
+    await page.getByRole('option', { selected: true }).filter({ hasText: 'Tắt camera' }).waitFor();
+    await page.keyboard.press('Enter');
+    await palette.waitFor({ state: 'detached' });
+    await dock(page).locator('[data-part="dock-cam"][data-state="off"]').waitFor();
+
+    await page.keyboard.press('Shift+?');
+    const sheet = page.getByRole('dialog', { name: 'Phím tắt' });
+    await sheet.waitFor();
+    const rows = await sheet.locator('.kit-keys-row').allTextContents();
+    assert.ok(rows.includes('CtrlShiftMBật / tắt mic'), JSON.stringify(rows));
+    assert.ok(rows.includes('?Phím tắt'), JSON.stringify(rows));
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+  });
+
+  it('keyboard only: Tab reaches every dock button; Enter and Space press them', async (t) => {
+    const { page, errors } = await onStage(t, 8);
+    const names = [];
+    await page.locator('body').focus();
+    for (let i = 0; i < 40 && !names.includes('Rời lớp'); i++) {
+      await page.keyboard.press('Tab');
+      const at = await page.evaluate(() => (document.activeElement?.closest('[data-part="student-dock"]') ? document.activeElement.getAttribute('aria-label') : null));
+      if (at) names.push(at);
+    }
+    assert.deepEqual(names, ['Mic', 'Camera', 'Rời lớp']);
+    // Back on the mic: Space turns it on, Enter off again; the real track follows.
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Mic');
+    await page.keyboard.press('Space');
+    await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
+    await page.keyboard.press('Enter');
+    await dock(page).locator('[data-part="dock-mic"][data-state="off"]').waitFor();
+    // Leave from the keyboard opens the dialog, Escape keeps the class.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Rời lớp?' });
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+  });
+});
