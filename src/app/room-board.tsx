@@ -17,6 +17,8 @@ import { boardPeopleOf, boardPinsOf } from './room-board-people';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
+const OWN_WORK = { owner: true };
+
 export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'>;
 
 /** Places in the page's header for the board's chip, its notices and its export button. */
@@ -83,6 +85,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         noticeSlot={slots?.notice}
         sync={active.sync}
         initial={initial}
+        workspace={part === 'work-board' ? OWN_WORK : undefined}
         viewer={me}
         level={level}
         language={language}

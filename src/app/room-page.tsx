@@ -13,7 +13,8 @@ import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
-import { RoomWork } from './room-work';
+import { workBoardOf } from './room-work';
+import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -49,8 +50,8 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
     () => ({
       teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
       workspace: ({ controller, places }) =>
-        controller instanceof RoomWork ? (
-          <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
+        controller instanceof WorkspaceController && workBoardOf(controller) ? (
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" />
         ) : null,
       people: () => <SpeakerStage />,
     }),

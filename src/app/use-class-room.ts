@@ -59,7 +59,7 @@ import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
 import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
-import { RoomWork } from './room-work';
+import { roomWorkOf } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
 
@@ -303,7 +303,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
-    makeController: (sync, b) => new RoomWork(sync, b),
+    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? ''),
     disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });

@@ -68,6 +68,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
     sync: p.sync,
     initial: p.initial,
     viewer: { id: p.viewer.id, isTeacher: false },
+    workspace: p.workspace,
     inkDefault: inkDefaultOf(p.source),
     onNotice: (n) => onNotice(n),
     nameOf: p.nameOf,

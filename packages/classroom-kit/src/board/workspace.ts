@@ -1,0 +1,4 @@
+// The student's own work: its controller held for the whole lesson.
+// Imported as '@moravine/classroom-kit/board/workspace'.
+
+export * from './workspace/controller';
