@@ -9,6 +9,8 @@ import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@m
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
+import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
+import { workT } from '@moravine/classroom-kit/board/workspace';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
@@ -37,9 +39,11 @@ export interface RoomBoardProps {
   part?: 'class-board' | 'work-board';
   /** Told the board's engine once it is drawn, and null when it goes. */
   onEngine?(engine: BoardEngine | null): void;
+  /** The student's work: the hand-in request of its assigned pages. */
+  markDone?: MarkWorkDone;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, markDone }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -104,6 +108,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onEngine={setEngine}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
+      {engine && part === 'work-board' ? <WorkBar engine={engine} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );
@@ -131,6 +136,15 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
     placed: () => setArm((s) => pinArmStep(s, { kind: 'placed' })),
     failed: () => setArm((s) => pinArmStep(s, { kind: 'failed', now: Date.now() })),
   };
+}
+
+/** The assigned page's bar in the header's status place, and the due warnings. */
+function WorkBar(p: { engine: BoardEngine; language: RoomBoardRoom['language']; markDone?: MarkWorkDone; onToast: (t: BoardToast) => void; slot: HTMLElement | null }) {
+  const wt = workT(p.language);
+  const toast = (d: DueToast) => p.onToast({ ...d, seq: nextToastSeq() });
+  useDueWarnings(p.engine, wt, toast);
+  const bar = <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />;
+  return p.slot ? createPortal(bar, p.slot, 'work-bar') : bar;
 }
 
 function ExportButton(p: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void; language: RoomBoardRoom['language']; slot: HTMLElement | null }) {

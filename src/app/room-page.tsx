@@ -4,10 +4,12 @@
 // full-screen request card over the class while focus holds.
 
 import { useMemo } from 'react';
+import { useApolloClient } from '@apollo/client/react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
 import { SpeakerStage, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
+import { markWorkDoneFor } from '../lib/collab';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
@@ -41,17 +43,19 @@ export function ClassPage({ room }: { room: ClassRoom }) {
 
 /** The slots this application fills; the board slot re-reads the latest props when it renders. */
 function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
+  const client = useApolloClient();
+  const markDone = useMemo(() => markWorkDoneFor(client), [client]);
   const { viewer, language, header, teacher, assistant, hands, board } = props;
   const room = { viewer, language, header, teacher, assistant, hands, board };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
-  const key = [viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
+  const key = [markDone, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
       teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
       workspace: ({ controller, places }) =>
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
-          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" />
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} />
         ) : null,
       people: () => <SpeakerStage />,
     }),

@@ -58,6 +58,7 @@ function boardView(b: BoardState) {
       idx: p.idx,
       objects: [...p.objects.values()].map((o) => ({ owner: o.owner, object: toJson(BoardObjectSchema, o.obj) })),
       clearedSeq: p.clearedSeq,
+      ...(p.broadcastId ? { broadcastId: p.broadcastId, dueAtMs: p.dueAtMs, doneAtMs: p.doneAtMs, doneLate: p.doneLate, withdrawn: p.withdrawn } : {}),
     })),
   };
 }

@@ -2,3 +2,4 @@
 // Imported as '@moravine/classroom-kit/board/workspace'.
 
 export * from './workspace/controller';
+export * from './workspace/texts';

@@ -4,7 +4,7 @@ import { OpSchema } from '../../generated/moravine/collab/v1/op_pb';
 import { holdBoard } from '../canvas/use-board';
 import { flush, useBoardTestClock } from '../engine/fake-clock';
 import { FakeBoard, initPage } from '../engine/fake-board';
-import { firstOpenPageOf, workEngineOptions, WorkspaceController } from './controller';
+import { workEngineOptions, WorkspaceController } from './controller';
 
 useBoardTestClock();
 
@@ -67,14 +67,5 @@ describe('the work for the whole lesson', () => {
     ctl.openFirstTime();
     expect(ctl.engine.getState().viewPageId).toBe('w1');
     ctl.dispose();
-  });
-
-  it.each([
-    [['w1', 'a1', 'w2'], 'w2', null],
-    [['w1', 'a1', 'w2'], 'w1', 'a1'],
-    [['a1', 'a2'], 'a2', null],
-  ])('the page to open first among %j from %s is %s', (ids, at, want) => {
-    const pages = ids.map((id, idx) => ({ id, idx, deleted: false, assigned: id.startsWith('a'), withdrawn: false }));
-    expect(firstOpenPageOf(pages, at)).toBe(want);
   });
 });

@@ -28,8 +28,6 @@ export interface Assigned {
   title: string;
 }
 
-type PageFacts = Pick<PageInfo, 'id' | 'idx' | 'deleted' | 'assigned' | 'withdrawn'>;
-
 /** The page assigned last (pages keep the order they were added in), if any is still there. */
 export function latestAssignedOf(pages: readonly Pick<PageInfo, 'id' | 'deleted' | 'assigned' | 'withdrawn'>[]): string | null {
   for (let i = pages.length - 1; i >= 0; i--) {
@@ -37,15 +35,6 @@ export function latestAssignedOf(pages: readonly Pick<PageInfo, 'id' | 'deleted'
     if (p.assigned && !p.deleted && !p.withdrawn) return p.id;
   }
   return null;
-}
-
-/** The newest assignment lying ahead of the page now viewed, else null. */
-export function firstOpenPageOf(pages: readonly PageFacts[], viewPageId: string): string | null {
-  const latest = latestAssignedOf(pages);
-  if (!latest) return null;
-  const at = pages.findIndex((p) => p.id === viewPageId);
-  const to = pages.findIndex((p) => p.id === latest);
-  return to > at ? latest : null;
 }
 
 /** The work board's engine, as its screens share it (viewer = the owner, not a teacher). */
@@ -107,7 +96,7 @@ export class WorkspaceController {
 
   /** The work has content: drawn in this stay, or still to send. */
   hasContent(): boolean {
-    return this.drew || this.sync.getState().pending > 0;
+    return this.drew || this.engine.hasContent() || this.sync.getState().pending > 0;
   }
 
   imagesUploading(): boolean {
@@ -122,9 +111,8 @@ export class WorkspaceController {
   openFirstTime(): void {
     if (this.opened || this.disposed) return;
     this.opened = true;
-    const s = this.engine.getState();
-    if (s.closed) return;
-    const to = firstOpenPageOf(s.pages, s.viewPageId);
+    if (this.engine.getState().closed) return;
+    const to = this.engine.newestAssignedAhead();
     if (to) this.engine.goPage(to);
   }
 

@@ -1,0 +1,61 @@
+// The student's own work in Debian's Chromium against the test school
+// server: an assigned page arrives with its due clock, the student draws on
+// it and hands it in, on time and late (the school decides which).
+//   node --test tests/browser/class-work.test.mjs
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { REPO } from './lib/lab-server.mjs';
+import { inClass, SESSION, studentSuite, until } from './lib/student.mjs';
+
+const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
+for (const s of seed.schools) s.mediaUrl = '/__test/media';
+
+let app;
+let browser;
+studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } });
+
+const act = (what, body) => app.control(`room/${SESSION}/${what}`, body);
+const pageOf = async (boardId, pageId) => (await app.control(`boards/${boardId}`)).pages.find((p) => p.id === pageId);
+
+describe('assigned work in class', () => {
+  it('arrives with its due clock; the student draws on it and hands it in on time, then another one late', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+
+    // The teacher gives work while An is on their own: it opens with its clock.
+    const first = await act('assign', { accountId: 'u-an', title: 'Bài 5', dueInMin: 10 });
+    const bar = page.locator('[data-part="assignment-bar"]');
+    const clock = bar.locator('[data-part="due-clock"]');
+    await until(() => clock.textContent().catch(() => ''), (s) => /^Còn (10:00|9:\d\d)$/.test(s));
+    assert.equal(await clock.getAttribute('data-tone'), 'ok');
+
+    const r = await page.locator('[data-pane="workspace"] .board__touch').boundingBox();
+    await page.mouse.move(r.x + r.width * 0.3, r.y + r.height * 0.4);
+    await page.mouse.down();
+    for (let i = 1; i <= 5; i++) await page.mouse.move(r.x + r.width * (0.3 + i * 0.04), r.y + r.height * 0.45);
+    await page.mouse.up();
+    await until(() => pageOf(first.boardId, first.pageId), (p) => p.objects.some((o) => o.owner === 'u-an'));
+
+    const handIn = bar.locator('[data-part="hand-in"]');
+    assert.equal(await handIn.textContent(), 'Nộp bài');
+    await handIn.click();
+    await until(() => handIn.textContent(), (s) => s === 'Đã nộp bài · Sửa tiếp');
+    assert.equal(await handIn.getAttribute('aria-label'), 'Đã nộp bài — Sửa tiếp');
+    const handed = await pageOf(first.boardId, first.pageId);
+    assert.ok(handed.doneAtMs > 0 && handed.doneLate === false, JSON.stringify(handed));
+
+    // A second piece of work, due in a minute; the school's clock runs past it before An hands in.
+    const second = await act('assign', { accountId: 'u-an', title: 'Bài 6', dueInMin: 1 });
+    await until(() => bar.getAttribute('data-done').catch(() => 'x'), (d) => d === null);
+    await app.control('clock', { advanceMs: 2 * 60_000 });
+    await handIn.click();
+    await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
+    const late = await pageOf(second.boardId, second.pageId);
+    assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
