@@ -16,6 +16,7 @@ import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
+import { StageSource, useStageSources } from './room-stage';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
@@ -61,6 +62,9 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   const [stageUid, setStageUid] = useState<string | null>(null);
   const armed = usePinArm(hands.some((h) => h.accountId === viewer.id), stageUid === viewer.id);
   const t = boardT(language);
+  const sources = useStageSources(part === 'class-board' ? board.sources : null);
+  // The projected source of this board only (never a previous board's controller).
+  const stage = sources && sources.mainId === initial.id ? sources : null;
 
   const onPin = (x: number, y: number) => {
     const pageId = engine?.getState().viewPageId;
@@ -83,7 +87,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   };
 
   return (
-    <section data-part={part} className="room-board" data-board={initial.id}>
+    <section data-part={part} className="room-board" data-board={initial.id} data-stage-view={stage?.view} style={stage ? { position: 'relative' } : undefined}>
       <BoardStudent
         statusSlot={slots?.status}
         noticeSlot={slots?.notice}
@@ -109,6 +113,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? <WorkBar engine={engine} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} /> : null}
+      {stage ? <StageSource state={stage} room={room} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );

@@ -1,0 +1,30 @@
+// The source the teacher projects, over the class board: a material tab or
+// the shared screen, drawn from the sub-board the stage controller opened.
+// The class board stays drawn underneath, so going back rebuilds nothing.
+
+import { useSyncExternalStore } from 'react';
+import { BoardStudent } from '@moravine/classroom-kit/board/screens';
+import { StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
+import type { RoomBoardRoom } from './room-board';
+
+const NONE = () => () => {};
+const nothing = (): SourcesState | null => null;
+
+/** The stage's snapshot, or null without a controller. */
+export function useStageSources(sources: unknown): SourcesState | null {
+  const ctl = sources instanceof StageController ? (sources as StageController) : null;
+  return useSyncExternalStore(ctl ? ctl.subscribe : NONE, ctl ? ctl.getState : nothing, ctl ? ctl.getState : nothing);
+}
+
+export function StageSource({ state, room }: { state: SourcesState; room: RoomBoardRoom }) {
+  if (state.view === state.mainId) return null;
+  const opened = state.opened[state.view];
+  const failed = state.failed.has(state.view);
+  return (
+    <div className="room-stage-source" data-part="stage-source" data-board={state.view} data-state={opened ? 'open' : failed ? 'failed' : 'opening'} style={{ position: 'absolute', inset: 0, zIndex: 2, background: 'var(--kit-bg, #fff)' }}>
+      {opened ? (
+        <BoardStudent key={state.view} sync={opened.sync} initial={opened.initial} viewer={{ id: room.viewer.id, name: room.viewer.fullName }} level={room.board.level} language={room.language} />
+      ) : null}
+    </div>
+  );
+}
