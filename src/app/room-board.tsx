@@ -16,7 +16,7 @@ import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
-import { StageSource, useStageSources } from './room-stage';
+import { isOpener, ShowcaseCover, StageSource, useStageSources } from './room-stage';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
@@ -87,7 +87,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   };
 
   return (
-    <section data-part={part} className="room-board" data-board={initial.id} data-stage-view={stage?.view} style={stage ? { position: 'relative' } : undefined}>
+    <section data-part={part} className="room-board" data-board={initial.id} data-stage-view={stage?.view} style={part === 'class-board' ? { position: 'relative' } : undefined}>
       <BoardStudent
         statusSlot={slots?.status}
         noticeSlot={slots?.notice}
@@ -114,6 +114,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? <WorkBar engine={engine} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} /> : null}
       {stage ? <StageSource state={stage} room={room} /> : null}
+      {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );

@@ -3,6 +3,8 @@
 // The class board stays drawn underneath, so going back rebuilds nothing.
 
 import { useSyncExternalStore } from 'react';
+import type { BoardSync } from '@moravine/classroom-kit/board/sync';
+import { ShowcaseStudent, type ShowcaseOpener } from '@moravine/classroom-kit/board/showcase';
 import { BoardStudent } from '@moravine/classroom-kit/board/screens';
 import { StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
 import type { RoomBoardRoom } from './room-board';
@@ -25,6 +27,31 @@ export function StageSource({ state, room }: { state: SourcesState; room: RoomBo
       {opened ? (
         <BoardStudent key={state.view} sync={opened.sync} initial={opened.initial} viewer={{ id: room.viewer.id, name: room.viewer.fullName }} level={room.board.level} language={room.language} />
       ) : null}
+    </div>
+  );
+}
+
+const COVER = { position: 'absolute', inset: 0, zIndex: 3, background: 'var(--kit-bg, #fff)', display: 'flex', flexDirection: 'column' } as const;
+
+export function isOpener(v: unknown): v is ShowcaseOpener<BoardSync> {
+  return !!v && typeof (v as ShowcaseOpener<BoardSync>).open === 'function' && typeof (v as ShowcaseOpener<BoardSync>).close === 'function';
+}
+
+/** Another student's work shown to the class, over the class board while it is shown. */
+export function ShowcaseCover({ sync, room, opener, nameOf }: { sync: BoardSync; room: RoomBoardRoom; opener: ShowcaseOpener<BoardSync>; nameOf(uid: string): string }) {
+  const showcase = useSyncExternalStore(sync.subscribe, () => sync.getState().showcase);
+  if (!showcase || !showcase.workspaceId || showcase.ownerUid === room.viewer.id) return null;
+  const name = nameOf(showcase.ownerUid);
+  return (
+    <div style={COVER}>
+      <ShowcaseStudent
+        showcase={showcase}
+        opener={opener}
+        viewer={{ id: room.viewer.id, name: room.viewer.fullName }}
+        ownerName={name && name !== showcase.ownerUid ? name : null}
+        level={room.board.level}
+        language={room.language}
+      />
     </div>
   );
 }

@@ -33,7 +33,7 @@ import {
   type SpeakFailReason,
   type SpeakTurnStatus,
 } from '../api';
-import { boardQueue, createBoardSync, rememberBoardSession, stageBackendFor, stopDraining } from '../lib/collab';
+import { boardQueue, closeWorkViewer, createBoardSync, rememberBoardSession, stageBackendFor, stopDraining, workViewer } from '../lib/collab';
 import { useFrozenGenders } from '../lib/frozen-gender';
 import { APP_TITLE, roomShell, setWindowTitle, shareSurfacePicker, windowTitleOf } from '../lib/shell';
 import { storeRejoin } from './after-leave';
@@ -389,6 +389,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const stageBackend = useCallback((mainId: string) => stageBackendFor(client, mainId), [client]);
+  const showcase = useMemo(() => ({ open: workViewer(client), close: closeWorkViewer }), [client]);
   const sources = useStageController(board.board ? board.sync : null, board.board?.id ?? '', me?.id ?? '', stageBackend);
   const props = roomPropsOf(
     {
@@ -412,6 +413,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         active,
         classSync: board.sync,
         sources,
+        showcase,
         hiddenSeq: board.hiddenSeq,
         pageCount: board.board?.pages.length ?? 0,
         // The whole class holding the pen reads "Cả lớp đang được viết".

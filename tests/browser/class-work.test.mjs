@@ -1,6 +1,7 @@
 // The student's own work in Debian's Chromium against the test school
 // server: an assigned page arrives with its due clock, the student draws on
-// it and hands it in, on time and late (the school decides which).
+// it and hands it in, on time and late (the school decides which); a
+// classmate's work shown to the class opens read-only and closes again.
 //   node --test tests/browser/class-work.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -56,6 +57,26 @@ describe('assigned work in class', () => {
     await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
     const late = await pageOf(second.boardId, second.pageId);
     assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('a classmate’s work shown to the class', () => {
+  it('opens under its band on the teacher’s page, and its connection closes when the teacher stops', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const anOn = async () => (await app.control('connections?board=brd-bai-binh')).filter((c) => c.uid === 'u-an' && !c.closed);
+
+    await act('showcase', { accountId: 'u-binh', pageId: 'pw-binh-1', showName: true });
+    const shown = page.locator('[data-part="class-board"] [data-part="showcase"][data-work="brd-bai-binh"]');
+    await shown.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    assert.match(await shown.locator('[data-part="showcase-band"]').textContent(), /^Cả lớp đang xem bài của /);
+    assert.equal(await shown.getAttribute('data-state'), 'open');
+    await until(anOn, (c) => c.length === 1);
+
+    await act('showcase', { accountId: null });
+    await shown.waitFor({ state: 'detached' });
+    await until(anOn, (c) => c.length === 0);
     assert.deepEqual(errors, []);
   });
 });
