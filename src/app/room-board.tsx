@@ -10,7 +10,8 @@ import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effect
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
-import { workT } from '@moravine/classroom-kit/board/workspace';
+import { SyncStatusPill, useWorkSentToast, useWorkSync, workT } from '@moravine/classroom-kit/board/workspace';
+import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
@@ -22,7 +23,7 @@ import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './r
 
 const OWN_WORK = { owner: true };
 
-export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'>;
+export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'> & { reconnecting?: boolean };
 
 /** Places in the page's header for the board's chip, its notices and its export button. */
 export interface RoomBoardSlots {
@@ -42,9 +43,11 @@ export interface RoomBoardProps {
   onEngine?(engine: BoardEngine | null): void;
   /** The student's work: the hand-in request of its assigned pages. */
   markDone?: MarkWorkDone;
+  /** The board's pane is not the one viewed. */
+  hidden?: boolean;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, markDone }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, markDone, hidden = false }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -112,7 +115,9 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onEngine={setEngine}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
-      {engine && part === 'work-board' ? <WorkBar engine={engine} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} /> : null}
+      {engine && part === 'work-board' ? (
+        <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
+      ) : null}
       {stage ? <StageSource state={stage} room={room} /> : null}
       {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
@@ -145,11 +150,27 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
 }
 
 /** The assigned page's bar in the header's status place, and the due warnings. */
-function WorkBar(p: { engine: BoardEngine; language: RoomBoardRoom['language']; markDone?: MarkWorkDone; onToast: (t: BoardToast) => void; slot: HTMLElement | null }) {
+function WorkBar(p: {
+  engine: BoardEngine;
+  sync: BoardSync;
+  language: RoomBoardRoom['language'];
+  markDone?: MarkWorkDone;
+  onToast: (t: BoardToast) => void;
+  slot: HTMLElement | null;
+  reachable: boolean;
+  inWork: boolean;
+}) {
   const wt = workT(p.language);
   const toast = (d: DueToast) => p.onToast({ ...d, seq: nextToastSeq() });
   useDueWarnings(p.engine, wt, toast);
-  const bar = <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />;
+  const save = useWorkSync(p.sync, { reachable: p.reachable, inWork: p.inWork });
+  useWorkSentToast(p.sync, () => toast({ text: wt('savedToast'), kind: 'info', icon: 'ph-check-circle', long: false }));
+  const bar = (
+    <>
+      <SyncStatusPill pill={save.pill} pages={p.sync.getState().pending || null} t={wt} onRetry={() => p.sync.retryNow()} />
+      <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />
+    </>
+  );
   return p.slot ? createPortal(bar, p.slot, 'work-bar') : bar;
 }
 

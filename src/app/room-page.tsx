@@ -45,17 +45,17 @@ export function ClassPage({ room }: { room: ClassRoom }) {
 function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   const client = useApolloClient();
   const markDone = useMemo(() => markWorkDoneFor(client), [client]);
-  const { viewer, language, header, teacher, assistant, hands, board } = props;
-  const room = { viewer, language, header, teacher, assistant, hands, board };
+  const { viewer, language, header, teacher, assistant, hands, board, reconnecting } = props;
+  const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
-  const key = [markDone, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
+  const key = [markDone, reconnecting, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
       teacherBoard: ({ active, places }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} />,
-      workspace: ({ controller, places }) =>
+      workspace: ({ controller, places, hidden }) =>
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
-          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} />
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} />
         ) : null,
       people: () => <SpeakerStage />,
     }),

@@ -1,7 +1,8 @@
 // The student's own work in Debian's Chromium against the test school
 // server: an assigned page arrives with its due clock, the student draws on
-// it and hands it in, on time and late (the school decides which); a
-// classmate's work shown to the class opens read-only and closes again.
+// it (the top bar says it is saved) and hands it in, on time and late (the
+// school decides which); a classmate's work shown to the class opens
+// read-only and closes again.
 //   node --test tests/browser/class-work.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -40,6 +41,9 @@ describe('assigned work in class', () => {
     for (let i = 1; i <= 5; i++) await page.mouse.move(r.x + r.width * (0.3 + i * 0.04), r.y + r.height * 0.45);
     await page.mouse.up();
     await until(() => pageOf(first.boardId, first.pageId), (p) => p.objects.some((o) => o.owner === 'u-an'));
+    // The top bar says where the work is.
+    await page.locator('[data-part="work-save"][data-pill="saved"]').waitFor({ state: 'attached' });
+    assert.equal(await page.locator('[data-part="work-save"]').textContent(), 'Đã lưu');
 
     const handIn = bar.locator('[data-part="hand-in"]');
     assert.equal(await handIn.textContent(), 'Nộp bài');

@@ -3,3 +3,5 @@
 
 export * from './workspace/controller';
 export * from './workspace/texts';
+export * from './workspace/use-work-sync';
+export * from './workspace/SyncStatusPill';
