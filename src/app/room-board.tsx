@@ -2,7 +2,7 @@
 // teacher's board, its latest toast, and a PNG export of the viewed page
 // (the board is open here, so the status chip offers no export of its own).
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { Button } from '@moravine/classroom-kit/components/index';
 import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
@@ -17,7 +17,7 @@ import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
-import { isOpener, ShowcaseCover, StageSource, useStageSources } from './room-stage';
+import { isOpener, OwnShowcaseBand, ShowcaseCover, StageSource, useStageSources } from './room-stage';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
@@ -118,6 +118,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
       {engine && part === 'work-board' ? (
         <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
       ) : null}
+      {part === 'work-board' ? <Portal slot={slots?.notice ?? null} name="own-showcase"><OwnShowcaseBand room={room} /></Portal> : null}
       {stage ? <StageSource state={stage} room={room} /> : null}
       {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
@@ -147,6 +148,11 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
     placed: () => setArm((s) => pinArmStep(s, { kind: 'placed' })),
     failed: () => setArm((s) => pinArmStep(s, { kind: 'failed', now: Date.now() })),
   };
+}
+
+/** In the header's place when there is one, else in line. */
+function Portal({ slot, name, children }: { slot: HTMLElement | null; name: string; children: ReactNode }) {
+  return slot ? createPortal(children, slot, name) : <>{children}</>;
 }
 
 /** The assigned page's bar in the header's status place, and the due warnings. */

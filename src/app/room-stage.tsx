@@ -4,7 +4,7 @@
 
 import { useSyncExternalStore } from 'react';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
-import { ShowcaseStudent, type ShowcaseOpener } from '@moravine/classroom-kit/board/showcase';
+import { ShowcaseBand, showcaseBandText, ShowcaseStudent, type ShowcaseOpener } from '@moravine/classroom-kit/board/showcase';
 import { BoardStudent } from '@moravine/classroom-kit/board/screens';
 import { StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
 import type { RoomBoardRoom } from './room-board';
@@ -54,4 +54,16 @@ export function ShowcaseCover({ sync, room, opener, nameOf }: { sync: BoardSync;
       />
     </div>
   );
+}
+
+function isSync(v: unknown): v is BoardSync {
+  return !!v && typeof (v as BoardSync).getState === 'function' && typeof (v as BoardSync).subscribe === 'function';
+}
+
+/** Over the owner's own work while the class is shown it: the band alone. */
+export function OwnShowcaseBand({ room }: { room: RoomBoardRoom }) {
+  const sync = isSync(room.board.classSync) ? room.board.classSync : null;
+  const showcase = useSyncExternalStore(sync ? sync.subscribe : NONE, () => sync?.getState().showcase ?? null);
+  if (!showcase || !showcase.workspaceId || showcase.ownerUid !== room.viewer.id) return null;
+  return <ShowcaseBand text={showcaseBandText(showcase, room.viewer.id, null, room.board.level, room.language)} />;
 }

@@ -83,4 +83,17 @@ describe('a classmate’s work shown to the class', () => {
     await until(anOn, (c) => c.length === 0);
     assert.deepEqual(errors, []);
   });
+
+  it('over the student’s own work, only the band, while the class looks at it', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await act('showcase', { accountId: 'u-an', ownerLocked: true });
+    await page.locator('.sroom[data-view="workspace"]').waitFor({ timeout: 10_000 });
+    const band = page.locator('[data-part="showcase-band"]');
+    await until(() => band.textContent().catch(() => ''), (s) => s === 'Cả lớp đang xem bài của bạn — giáo viên tạm khoá để chữa');
+    assert.equal(await page.locator('[data-part="class-board"] [data-part="showcase"]').count(), 0, 'no viewer of one’s own work');
+    await act('showcase', { accountId: null });
+    await band.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+  });
 });
