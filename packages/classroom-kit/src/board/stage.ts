@@ -6,3 +6,4 @@ export * from './stage/types';
 export * from './stage/rules';
 export * from './stage/controller';
 export * from './stage/use-stage-controller';
+export * from './stage/labels';
