@@ -7,3 +7,5 @@ export * from './stage/rules';
 export * from './stage/controller';
 export * from './stage/use-stage-controller';
 export * from './stage/labels';
+export * from './stage/keys';
+export { flipKey, scrollKey, pageKeyStep, type PageKeyStep } from './fitwidth/page-keys';
