@@ -236,6 +236,7 @@ function RoomRoot(p: StudentRoomProps) {
           hasWorkspace={!!work}
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
+          following={classState?.viewLocked ? tier('bFollowing') : null}
           mineLock={mineLock}
           onPick={pick}
           signal={signal}

@@ -848,4 +848,6 @@ export const roomEn: Record<keyof typeof roomVi, string> = {
   mediaIns: "Page added after slide {{n}}",
   mediaInsPdf: "Page added after page {{n}}",
   mediaKidShareSrc: "Teacher's screen",
+  wsTabGroup: "Group task",
+  wsGroupDot: "new in the group's work",
 };

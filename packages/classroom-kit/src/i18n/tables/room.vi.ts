@@ -846,4 +846,6 @@ export const roomVi = {
   mediaIns: "Trang thêm sau slide {{n}}",
   mediaInsPdf: "Trang thêm sau trang {{n}}",
   mediaKidShareSrc: "Màn giáo viên chia sẻ",
+  wsTabGroup: "Bài của nhóm",
+  wsGroupDot: "có bài nhóm mới",
 };

@@ -32,6 +32,8 @@ export interface BoardScreensProps {
   hasWorkspace: boolean;
   controller: unknown;
   boardDot: boolean;
+  /** The level's "following the teacher" text while the teacher leads the view. */
+  following?: string | null;
   mineLock: string | null;
   onPick(view: 'board' | 'workspace'): void;
   signal: ParticipantView['quality'] | 'none';
@@ -67,7 +69,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} t={p.t} onPick={p.onPick} />
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} mineLock={p.mineLock} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
