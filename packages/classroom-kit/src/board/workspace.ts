@@ -5,3 +5,4 @@ export * from './workspace/controller';
 export * from './workspace/texts';
 export * from './workspace/use-work-sync';
 export * from './workspace/SyncStatusPill';
+export * from './workspace/WorkspaceLoading';

@@ -13,6 +13,7 @@ import type { BoardSync } from '../sync/board-sync';
 import { hasKey } from '../screens/texts';
 import { workT } from '../workspace/texts';
 import { useShowcaseBoard, type ShowcaseOpener } from './use-showcase-board';
+import '../workspace/workspace.css';
 
 const WATCHER = { owner: false };
 

@@ -5,6 +5,7 @@ import { Button } from '../../components/button';
 import { StatusPill } from '../../components/status-pill';
 import type { WorkPill } from '../../logic/work-save';
 import type { Translate } from '../screens/texts';
+import './workspace.css';
 
 export interface SyncStatusPillProps {
   pill: WorkPill | null;

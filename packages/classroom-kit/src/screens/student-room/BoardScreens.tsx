@@ -13,6 +13,7 @@ import type { ActiveBoard, BoardPlaces, RoomToast, StudentRoomSlots } from '../.
 import type { Band } from './band';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
 import { useTopTabsLayout } from './use-top-tabs-layout';
+import { WorkspaceLoading } from '../../board/workspace/WorkspaceLoading';
 
 export interface BoardScreensProps {
   hidden: boolean;
@@ -100,9 +101,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
             {!workSeen ? null : p.slots?.workspace ? (
               p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast })
             ) : (
-              <div className="room-loading" role="status" aria-busy="true" data-part="workspace-loading">
-                {p.t('wsLoading')}
-              </div>
+              <WorkspaceLoading name={p.t('wsTabMine')} text={p.t('wsLoading')} />
             )}
           </Pane>
         ) : null}
