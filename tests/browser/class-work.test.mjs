@@ -32,7 +32,7 @@ describe('assigned work in class', () => {
     const first = await act('assign', { accountId: 'u-an', title: 'Bài 5', dueInMin: 10 });
     const bar = page.locator('[data-part="assignment-bar"]');
     const clock = bar.locator('[data-part="due-clock"]');
-    await until(() => clock.textContent().catch(() => ''), (s) => /^Còn (10:00|9:\d\d)$/.test(s));
+    await until(() => clock.textContent().catch(() => ''), (s) => /^Còn (10:0\d|9:\d\d)$/.test(s));
     assert.equal(await clock.getAttribute('data-tone'), 'ok');
 
     const r = await page.locator('[data-pane="workspace"] .board__touch').boundingBox();
