@@ -1,7 +1,7 @@
 // The class board's stage in Debian's Chromium against the test school
 // server: the teacher shows a material tab (still converting at first) and
-// then the board again; the student's stage follows, the sub-board opened
-// once, and the tab list read again when the tabs change.
+// then the board again, and shares the screen; the student's stage follows,
+// the sub-board opened once, and the tab list read again when the tabs change.
 //   node --test tests/browser/class-stage.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -52,6 +52,19 @@ describe('the stage in class', () => {
     // Kept open a while for a quick way back: still one connection, never two.
     const open = await tabConnections();
     assert.equal(open.length, 1, JSON.stringify(open));
+    assert.deepEqual(errors, []);
+  });
+
+  it('switches to the teacher’s shared screen at once, and back to the board when it ends', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    const cls = page.locator(`[data-part="class-board"][data-board="${BOARD}"]`);
+    await cls.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const { boardId } = await act('share', { on: true });
+    const screen = page.locator(`[data-part="stage-source"][data-board="${boardId}"]`);
+    await screen.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await act('share', { on: false });
+    await screen.waitFor({ state: 'detached' });
+    assert.equal(await cls.getAttribute('data-stage-view'), BOARD);
     assert.deepEqual(errors, []);
   });
 });

@@ -9,7 +9,7 @@
 import { create, type MessageInitShape } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import type { BoardState } from '../collab/board-state';
-import { livePages } from '../collab/board-state';
+import { livePages, newBoard } from '../collab/board-state';
 import { HttpError, optNum, optStr } from '../http-util';
 import type { Account, ClassSession } from '../world';
 import { randomId } from '../world';
@@ -122,6 +122,31 @@ export function handleClassBoard(c: SettingsContext, s: ClassSession, action: st
       const dueAtMs = dueInMin === undefined ? 0n : BigInt(Math.round(now + dueInMin * 60_000));
       const seq = commit(c, ws, who, { case: 'addPage', value: { pageId, idx, assigned: true, title, broadcastId, dueAtMs } }, { pageId, system: true });
       return { boardId: ws.id, pageId, broadcastId, title, dueAt: dueAtMs === 0n ? null : new Date(Number(dueAtMs)).toISOString(), seq };
+    }
+    case 'share': {
+      // The teacher's screen on the stage: a screen board of its own while it lasts. The stage switches
+      // at once; the class hears of the new tab after it, as a client would over a slower read.
+      const who = teacherOf(world, s, body);
+      const on = optBool(body.on, 'on');
+      if (on === undefined) throw badRequest('on must be true or false');
+      const board = classBoardOf(c, s);
+      const live = [...world.boards.values()].find((b) => b.kind === 'SCREEN' && b.parentBoardId === board.id && !b.removed);
+      if (on) {
+        if (live) return { boardId: live.id, shareId: board.stage?.shareId || null };
+        const id = `brd-man-hinh-${randomId(6)}`;
+        world.boards.set(id, newBoard({ id, kind: 'SCREEN', sessionId: s.id, parentBoardId: board.id, pages: [`${id}-p1`] }));
+        const shareId = `share-${randomId(6)}`;
+        commit(c, board, who, { case: 'setStageSource', value: { source: { case: 'shareId', value: shareId }, screenBoardId: id, shareUid: who.id } });
+        commit(c, board, who, { case: 'tabsChanged', value: { tabBoardId: id } }, { system: true });
+        rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
+        return { boardId: id, shareId };
+      }
+      if (!live) return { boardId: null, shareId: null };
+      commit(c, board, who, { case: 'setStageSource', value: { source: { case: 'boardId', value: '' } } });
+      hubOf(c).removeTab(live);
+      commit(c, board, who, { case: 'tabsChanged', value: { tabBoardId: live.id } }, { system: true });
+      rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
+      return { boardId: live.id, shareId: null };
     }
     case 'withdraw': {
       // The teacher puts an assignment away (or back): the school's own change of the page's assignment.

@@ -180,6 +180,19 @@ describe('board actions: the board read and what its connections hear', () => {
     expect(mark.errors![0]!.extensions).toEqual({ code: 'NOT_FOUND' });
   });
 
+  it('puts the teacher’s screen on the stage on a screen board of its own, and takes it off', async () => {
+    const conn = await greet(CLASS_BOARD);
+    const got = await room<{ boardId: string; shareId: string }>('share', { on: true });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageSource', value: { source: { case: 'shareId', value: got.shareId }, screenBoardId: got.boardId } });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'tabsChanged', value: { tabBoardId: got.boardId } });
+    expect((await board()).stage).toMatchObject({ kind: 'SCREEN', boardId: got.boardId });
+    const screen = await greet(got.boardId);
+    await room('share', { on: false });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageSource', value: { source: { case: 'boardId', value: '' } } });
+    expect(await screen.whenClosed()).toMatchObject({ code: 4411 });
+    expect((await board()).stage).toBeNull();
+  });
+
   it('moves the stage window on the class board', async () => {
     const conn = await greet(CLASS_BOARD);
     await room('view', { source: 'brd-tai-lieu-1', frame: { x: 0, y: 0, w: 5_000, h: 5_000 } });
