@@ -2,9 +2,9 @@
 // teacher's board, its latest toast, and a PNG export of the viewed page
 // (the board is open here, so the status chip offers no export of its own).
 
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { Button } from '@moravine/classroom-kit/components/index';
+import { Alert, Button } from '@moravine/classroom-kit/components/index';
 import { BoardStudent, boardT, speak, type BoardToast, type Translate } from '@moravine/classroom-kit/board/screens';
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
@@ -118,7 +118,12 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
       {engine && part === 'work-board' ? (
         <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
       ) : null}
-      {part === 'work-board' ? <Portal slot={slots?.notice ?? null} name="own-showcase"><OwnShowcaseBand room={room} /></Portal> : null}
+      {part === 'work-board' ? (
+        <Portal slot={slots?.notice ?? null} name="own-showcase">
+          <OwnShowcaseBand room={room} />
+          {engine ? <WorkClosed engine={engine} language={language} /> : null}
+        </Portal>
+      ) : null}
       {stage ? <StageSource state={stage} room={room} /> : null}
       {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
@@ -153,6 +158,12 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
 /** In the header's place when there is one, else in line. */
 function Portal({ slot, name, children }: { slot: HTMLElement | null; name: string; children: ReactNode }) {
   return slot ? createPortal(children, slot, name) : <>{children}</>;
+}
+
+/** The lesson is over: the work is kept, and says so above the board. */
+function WorkClosed({ engine, language }: { engine: BoardEngine; language: RoomBoardRoom['language'] }) {
+  const closed = useSyncExternalStore(engine.subscribe, () => engine.getState().closed);
+  return closed ? <Alert kind="info" title={workT(language)('closedAlert')} /> : null;
 }
 
 /** The assigned page's bar in the header's status place, and the due warnings. */

@@ -2,7 +2,7 @@
 // server: an assigned page arrives with its due clock, the student draws on
 // it (the top bar says it is saved) and hands it in, on time and late (the
 // school decides which); a classmate's work shown to the class opens
-// read-only and closes again.
+// read-only and closes again; a closed work says it is kept.
 //   node --test tests/browser/class-work.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -61,6 +61,18 @@ describe('assigned work in class', () => {
     await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
     const late = await pageOf(second.boardId, second.pageId);
     assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the work when the lesson ends', () => {
+  it('says the work is kept once its board is closed', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await app.control('boards/brd-bai-an/close', {});
+    await page.getByText('Buổi học đã kết thúc — bài đã lưu').waitFor({ timeout: 10_000 });
     assert.deepEqual(errors, []);
   });
 });

@@ -3,6 +3,7 @@
 import type { WorkKey } from './texts.vi';
 
 export const workEn: Record<WorkKey, string> = {
+  closedAlert: 'Class has ended — your work is saved',
   dueAria: 'Due time',
   dueLeft: '{{t}} left',
   dueOver: 'Overdue {{t}}',

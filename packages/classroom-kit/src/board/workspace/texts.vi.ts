@@ -1,6 +1,7 @@
 // Texts of the student's own work in Vietnamese: the reference key set.
 
 export const workVi = {
+  closedAlert: 'Buổi học đã kết thúc — bài đã lưu',
   dueAria: 'Hạn nộp bài',
   dueLeft: 'Còn {{t}}',
   dueOver: 'Quá hạn {{t}}',
