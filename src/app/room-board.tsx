@@ -2,22 +2,28 @@
 // teacher's board, its latest toast, and a PNG export of the viewed page
 // (the board is open here, so the status chip offers no export of its own).
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { Button } from '@moravine/classroom-kit/components/index';
+import { Alert, Button } from '@moravine/classroom-kit/components/index';
 import { BoardStudent, boardT, speak, type BoardToast, type BoardViewInfo, type Translate } from '@moravine/classroom-kit/board/screens';
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
+import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
+import { SyncStatusPill, useWorkSentToast, useWorkSync, workT } from '@moravine/classroom-kit/board/workspace';
+import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
+import { isOpener, OwnShowcaseBand, ShowcaseCover, StageSource, useStageSources } from './room-stage';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
-export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'>;
+const OWN_WORK = { owner: true };
+
+export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'> & { reconnecting?: boolean };
 
 /** Places in the page's header for the board's chip, its notices and its export button. */
 export interface RoomBoardSlots {
@@ -37,9 +43,13 @@ export interface RoomBoardProps {
   onEngine?(engine: BoardEngine | null): void;
   /** Told what the board views (its page, its follow state), for the room's tab. */
   onViewInfo?(info: BoardViewInfo | null): void;
+  /** The student's work: the hand-in request of its assigned pages. */
+  markDone?: MarkWorkDone;
+  /** The board's pane is not the one viewed. */
+  hidden?: boolean;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -57,6 +67,9 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   const [stageUid, setStageUid] = useState<string | null>(null);
   const armed = usePinArm(hands.some((h) => h.accountId === viewer.id), stageUid === viewer.id);
   const t = boardT(language);
+  const sources = useStageSources(part === 'class-board' ? board.sources : null);
+  // The projected source of this board only (never a previous board's controller).
+  const stage = sources && sources.mainId === initial.id ? sources : null;
 
   const onPin = (x: number, y: number) => {
     const pageId = engine?.getState().viewPageId;
@@ -79,12 +92,13 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   };
 
   return (
-    <section data-part={part} className="room-board" data-board={initial.id}>
+    <section data-part={part} className="room-board" data-board={initial.id} data-stage-view={stage?.view} style={part === 'class-board' ? { position: 'relative' } : undefined}>
       <BoardStudent
         statusSlot={slots?.status}
         noticeSlot={slots?.notice}
         sync={active.sync}
         initial={initial}
+        workspace={part === 'work-board' ? OWN_WORK : undefined}
         viewer={me}
         level={level}
         language={language}
@@ -104,6 +118,17 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onViewInfo={onViewInfo}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
+      {engine && part === 'work-board' ? (
+        <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
+      ) : null}
+      {part === 'work-board' ? (
+        <Portal slot={slots?.notice ?? null} name="own-showcase">
+          <OwnShowcaseBand room={room} />
+          {engine ? <WorkClosed engine={engine} language={language} /> : null}
+        </Portal>
+      ) : null}
+      {stage ? <StageSource state={stage} room={room} /> : null}
+      {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>
   );
@@ -131,6 +156,42 @@ function usePinArm(handUp: boolean, atBoard: boolean) {
     placed: () => setArm((s) => pinArmStep(s, { kind: 'placed' })),
     failed: () => setArm((s) => pinArmStep(s, { kind: 'failed', now: Date.now() })),
   };
+}
+
+/** In the header's place when there is one, else in line. */
+function Portal({ slot, name, children }: { slot: HTMLElement | null; name: string; children: ReactNode }) {
+  return slot ? createPortal(children, slot, name) : <>{children}</>;
+}
+
+/** The lesson is over: the work is kept, and says so above the board. */
+function WorkClosed({ engine, language }: { engine: BoardEngine; language: RoomBoardRoom['language'] }) {
+  const closed = useSyncExternalStore(engine.subscribe, () => engine.getState().closed);
+  return closed ? <Alert kind="info" title={workT(language)('closedAlert')} /> : null;
+}
+
+/** The assigned page's bar in the header's status place, and the due warnings. */
+function WorkBar(p: {
+  engine: BoardEngine;
+  sync: BoardSync;
+  language: RoomBoardRoom['language'];
+  markDone?: MarkWorkDone;
+  onToast: (t: BoardToast) => void;
+  slot: HTMLElement | null;
+  reachable: boolean;
+  inWork: boolean;
+}) {
+  const wt = workT(p.language);
+  const toast = (d: DueToast) => p.onToast({ ...d, seq: nextToastSeq() });
+  useDueWarnings(p.engine, wt, toast);
+  const save = useWorkSync(p.sync, { reachable: p.reachable, inWork: p.inWork });
+  useWorkSentToast(p.sync, () => toast({ text: wt('savedToast'), kind: 'info', icon: 'ph-check-circle', long: false }));
+  const bar = (
+    <>
+      <SyncStatusPill pill={save.pill} pages={p.sync.getState().pending || null} t={wt} onRetry={() => p.sync.retryNow()} />
+      <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />
+    </>
+  );
+  return p.slot ? createPortal(bar, p.slot, 'work-bar') : bar;
 }
 
 function ExportButton(p: { engine: BoardEngine; t: Translate; onToast: (t: BoardToast) => void; language: RoomBoardRoom['language']; slot: HTMLElement | null }) {

@@ -4,17 +4,20 @@
 // full-screen request card over the class while focus holds.
 
 import { useMemo, type ReactNode } from 'react';
+import { useApolloClient } from '@apollo/client/react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
 import { SpeakerStage, StudentDock, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { ActivitiesLayer, ActivitiesPills, ActivitiesStars, activitiesOf, activityRoomOf } from '@moravine/classroom-kit/room/activities/index';
+import { markWorkDoneFor } from '../lib/collab';
 import { inShell } from '../lib/shell';
 import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
-import { RoomWork } from './room-work';
+import { workBoardOf } from './room-work';
+import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
 
 const ROUTE = '/lop/$subjectId';
@@ -72,17 +75,19 @@ function activitySlots(props: StudentRoomProps): StudentRoomSlots {
 
 /** The slots this application fills; the board slot re-reads the latest props when it renders. */
 function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
-  const { viewer, language, header, teacher, assistant, hands, board } = props;
-  const room = { viewer, language, header, teacher, assistant, hands, board };
+  const client = useApolloClient();
+  const markDone = useMemo(() => markWorkDoneFor(client), [client]);
+  const { viewer, language, header, teacher, assistant, hands, board, reconnecting } = props;
+  const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
-  const key = [viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
+  const key = [markDone, reconnecting, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
       teacherBoard: ({ active, places, onViewInfo }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} />,
-      workspace: ({ controller, places }) =>
-        controller instanceof RoomWork ? (
-          <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
+      workspace: ({ controller, places, hidden }) =>
+        controller instanceof WorkspaceController && workBoardOf(controller) ? (
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} />
         ) : null,
       people: () => <SpeakerStage />,
       dock: ({ dock }) => (

@@ -33,7 +33,7 @@ import {
   type SpeakFailReason,
   type SpeakTurnStatus,
 } from '../api';
-import { boardQueue, createBoardSync, rememberBoardSession, stopDraining } from '../lib/collab';
+import { boardQueue, closeWorkViewer, createBoardSync, rememberBoardSession, stageBackendFor, stopDraining, workViewer } from '../lib/collab';
 import { useFrozenGenders } from '../lib/frozen-gender';
 import { APP_TITLE, roomShell, setWindowTitle, shareSurfacePicker, windowTitleOf } from '../lib/shell';
 import { storeRejoin } from './after-leave';
@@ -60,7 +60,8 @@ import { probeRt, useRtOnline, useSafetyPollMs, useSessionChannel } from './rt';
 import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
-import { RoomWork } from './room-work';
+import { roomWorkOf } from './room-work';
+import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
@@ -315,7 +316,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
-    makeController: (sync, b) => new RoomWork(sync, b),
+    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? ''),
     disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });
@@ -411,6 +412,9 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   // One record per shown board, so the room's board branch is drawn again only when it changes.
   const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
+  const stageBackend = useCallback((mainId: string) => stageBackendFor(client, mainId), [client]);
+  const showcase = useMemo(() => ({ open: workViewer(client), close: closeWorkViewer }), [client]);
+  const sources = useStageController(board.board ? board.sync : null, board.board?.id ?? '', me?.id ?? '', stageBackend);
   const props = roomPropsOf(
     {
       session,
@@ -432,6 +436,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       board: {
         active,
         classSync: board.sync,
+        sources,
+        showcase,
         hiddenSeq: board.hiddenSeq,
         pageCount: board.board?.pages.length ?? 0,
         // The whole class holding the pen reads "Cả lớp đang được viết".

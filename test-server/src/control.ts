@@ -58,6 +58,7 @@ function boardView(b: BoardState) {
       idx: p.idx,
       objects: [...p.objects.values()].map((o) => ({ owner: o.owner, object: toJson(BoardObjectSchema, o.obj) })),
       clearedSeq: p.clearedSeq,
+      ...(p.broadcastId ? { broadcastId: p.broadcastId, dueAtMs: p.dueAtMs, doneAtMs: p.doneAtMs, doneLate: p.doneLate, withdrawn: p.withdrawn } : {}),
     })),
   };
 }
@@ -85,6 +86,14 @@ function leadOf(ctx: ServerContext, board: BoardState): string {
   const lead = ctx.world.subjectOfSession(board.sessionId)?.teacherIds[0];
   if (!lead) throw new HttpError(409, `board ${board.id} has no teacher`);
   return lead;
+}
+
+/** A sub-board's tab changed: the class board it belongs to carries the server's TabsChanged. */
+function announceTabs(ctx: ServerContext, tabId: string): void {
+  const tab = ctx.world.boards.get(tabId);
+  const parent = tab && (ctx.world.boards.get(tab.parentBoardId) ?? ctx.world.boards.get(ctx.world.sessions.get(tab.sessionId)?.classBoardId ?? ''));
+  if (!parent) return;
+  commitAs(ctx, parent, leadOf(ctx, parent), create(OpSchema, { kind: { case: 'tabsChanged', value: { tabBoardId: tabId } } }), true);
 }
 
 export async function handleControl(ctx: ServerContext, req: IncomingMessage, res: ServerResponse, path: string): Promise<void> {
@@ -201,7 +210,8 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
     putSchoolFile(ctx.world, id, mime, data, now);
     return sendJson(res, 200, { id, path: `/edu/assets/${encodeURIComponent(id)}`, url: signedGetUrl(`http://${req.headers.host ?? '127.0.0.1'}`, id, now) });
   }
-  if (handleStorageControl({ world: ctx.world, now: ctx.clock.now(), baseUrl: `http://${req.headers.host ?? '127.0.0.1'}` }, method, parts.slice(1), body, res)) return;
+  const tabsChanged = (tabId: string) => announceTabs(ctx, tabId);
+  if (handleStorageControl({ world: ctx.world, now: ctx.clock.now(), baseUrl: `http://${req.headers.host ?? '127.0.0.1'}`, tabsChanged }, method, parts.slice(1), body, res)) return;
   if (what === 'tokens' && method === 'POST') {
     if (id === 'revoke') {
       const token = str(body.token, 'token');
@@ -240,7 +250,9 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
         case 'visible': {
           if (typeof body.visible !== 'boolean') throw new HttpError(400, 'visible must be true or false');
           const op = create(OpSchema, { kind: { case: 'setBoardVisible', value: { visible: body.visible } } });
-          return sendJson(res, 200, commitAs(ctx, board, leadOf(ctx, board), op, true));
+          const done = commitAs(ctx, board, leadOf(ctx, board), op, true);
+          if (board.kind === 'TAB' || board.kind === 'SCREEN') announceTabs(ctx, board.id);
+          return sendJson(res, 200, done);
         }
         case 'close':
           hub.closeBoard(board);
@@ -258,6 +270,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
         case 'remove':
           if (board.kind !== 'TAB' && board.kind !== 'SCREEN') throw new HttpError(409, `${board.id} is not a sub-board`);
           hub.removeTab(board);
+          announceTabs(ctx, board.id);
           return sendJson(res, 200, { ok: true });
       }
     }

@@ -120,7 +120,7 @@ describe('the work viewed for the first time', () => {
     const pages = (await app.control(`boards/${given[1].boardId}`)).pages.map((p) => p.id);
     const n = pages.indexOf(given[1].pageId) + 1;
     assert.ok(n > 1, `the latest assignment is not the first page: ${pages}`);
-    await until(() => figure.getAttribute('aria-label'), (l) => l.startsWith(`Bảng trang ${n},`));
+    await until(() => figure.getAttribute('aria-label'), (l) => l.startsWith(`Bài của bạn, trang ${n},`));
     assert.deepEqual(errors, []);
   });
 });

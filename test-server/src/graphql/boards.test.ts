@@ -106,6 +106,27 @@ describe('a board read', () => {
     expect((await board(AN, 'brd-tai-lieu-1')).pages[0]!.backgroundUrl).toBeNull();
   });
 
+  it('tells the class board when a tab changes, so students read their tabs again', async () => {
+    const { client } = await greeted(AN, CLASS_BOARD);
+    const notices = () => server.world.boards.get(CLASS_BOARD)!.log.filter((c) => c.op.kind.case === 'tabsChanged').length;
+    const steps: [string, () => Promise<unknown>, number][] = [
+      ['a material put behind the tab', () => control(server, 'materials/brd-tai-lieu-1', { kind: 'PDF', status: 'CONVERTING', fileName: 'a.pdf' }), 1],
+      ['its name alone changing', () => control(server, 'materials/brd-tai-lieu-1', { fileName: 'b.pdf' }), 1],
+      ['its conversion ending', () => control(server, 'materials/brd-tai-lieu-1', { status: 'READY' }), 2],
+      ['the file deleted', () => control(server, 'materials/brd-tai-lieu-1', { deleted: true }), 3],
+      ['the tab hidden', () => control(server, 'boards/brd-tai-lieu-1/visible', { visible: false }), 4],
+      ['the tab removed', () => control(server, 'boards/brd-tai-lieu-1/remove', {}), 5],
+    ];
+    const seen: [string, number][] = [];
+    for (const [what, step] of steps) {
+      await step();
+      seen.push([what, notices()]);
+    }
+    expect(seen).toEqual(steps.map(([what, , n]) => [what, n]));
+    const heard = await client.next('opBroadcast');
+    expect(heard.op?.kind).toEqual({ case: 'tabsChanged', value: expect.objectContaining({ tabBoardId: 'brd-tai-lieu-1' }) });
+  });
+
   it('gives an audio tab a signed address of its file, and a web tab its link', async () => {
     await fetch(`${server.url}/__test/assets/am-bai-hat`, { method: 'PUT', body: new Uint8Array(8), headers: { 'Content-Type': 'audio/mpeg' } });
     await control(server, 'materials/brd-tai-lieu-1', { kind: 'AUDIO', status: 'READY', assetId: 'am-bai-hat', durationMs: 61_000 });

@@ -9,7 +9,7 @@
 import { create, type MessageInitShape } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import type { BoardState } from '../collab/board-state';
-import { livePages } from '../collab/board-state';
+import { livePages, newBoard } from '../collab/board-state';
 import { HttpError, optNum, optStr } from '../http-util';
 import type { Account, ClassSession } from '../world';
 import { randomId } from '../world';
@@ -51,6 +51,18 @@ function optBool(v: unknown, name: string): boolean | undefined {
   return v;
 }
 
+/** A stage window in ten-thousandths of the class board's frame; null takes it away. */
+function frameOf(v: unknown): { x: number; y: number; w: number; h: number } | null | undefined {
+  if (v === undefined || v === null) return v;
+  const f = v as Record<string, unknown>;
+  const n = (k: string) => {
+    const x = f[k];
+    if (typeof x !== 'number' || !Number.isInteger(x) || x < 0) throw badRequest(`frame.${k} must be a whole number from 0`);
+    return x;
+  };
+  return { x: n('x'), y: n('y'), w: n('w'), h: n('h') };
+}
+
 /** The board actions; undefined when `action` is none of them. */
 export function handleClassBoard(c: SettingsContext, s: ClassSession, action: string | undefined, body: Record<string, unknown>): Record<string, unknown> | undefined {
   const { world, rt, now } = c;
@@ -83,7 +95,8 @@ export function handleClassBoard(c: SettingsContext, s: ClassSession, action: st
       const follow = optBool(body.followTeacher, 'followTeacher');
       const pageId = optStr(body.pageId, 'pageId');
       const source = optStr(body.source, 'source');
-      if (follow === undefined && pageId === undefined && source === undefined) throw badRequest('give followTeacher, pageId or source');
+      const frame = frameOf(body.frame);
+      if (follow === undefined && pageId === undefined && source === undefined && frame === undefined) throw badRequest('give followTeacher, pageId, source or frame');
       if (pageId !== undefined && !livePages(board).some((p) => p.id === pageId)) throw notFound(`no page ${pageId} on ${board.id}`);
       if (source !== undefined && source !== '' && source !== board.id && !world.boards.has(source)) throw notFound(`no board ${source}`);
       if (follow !== undefined) commit(c, board, who, { case: 'setViewLock', value: { locked: follow } });
@@ -92,6 +105,7 @@ export function handleClassBoard(c: SettingsContext, s: ClassSession, action: st
         commit(c, board, who, { case: 'setStageSource', value: { source: { case: 'boardId', value: source } } });
         rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
       }
+      if (frame !== undefined) commit(c, board, who, { case: 'setStageFrame', value: frame === null ? {} : { frame } });
       return { boardId: board.id, followTeacher: board.viewLocked, currentPageId: board.currentPageId || null, stage: board.stage?.boardId || null };
     }
     case 'assign': {
@@ -108,6 +122,45 @@ export function handleClassBoard(c: SettingsContext, s: ClassSession, action: st
       const dueAtMs = dueInMin === undefined ? 0n : BigInt(Math.round(now + dueInMin * 60_000));
       const seq = commit(c, ws, who, { case: 'addPage', value: { pageId, idx, assigned: true, title, broadcastId, dueAtMs } }, { pageId, system: true });
       return { boardId: ws.id, pageId, broadcastId, title, dueAt: dueAtMs === 0n ? null : new Date(Number(dueAtMs)).toISOString(), seq };
+    }
+    case 'share': {
+      // The teacher's screen on the stage: a screen board of its own while it lasts. The stage switches
+      // at once; the class hears of the new tab after it, as a client would over a slower read.
+      const who = teacherOf(world, s, body);
+      const on = optBool(body.on, 'on');
+      if (on === undefined) throw badRequest('on must be true or false');
+      const board = classBoardOf(c, s);
+      const live = [...world.boards.values()].find((b) => b.kind === 'SCREEN' && b.parentBoardId === board.id && !b.removed);
+      if (on) {
+        if (live) return { boardId: live.id, shareId: board.stage?.shareId || null };
+        const id = `brd-man-hinh-${randomId(6)}`;
+        world.boards.set(id, newBoard({ id, kind: 'SCREEN', sessionId: s.id, parentBoardId: board.id, pages: [`${id}-p1`] }));
+        const shareId = `share-${randomId(6)}`;
+        commit(c, board, who, { case: 'setStageSource', value: { source: { case: 'shareId', value: shareId }, screenBoardId: id, shareUid: who.id } });
+        commit(c, board, who, { case: 'tabsChanged', value: { tabBoardId: id } }, { system: true });
+        rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
+        return { boardId: id, shareId };
+      }
+      if (!live) return { boardId: null, shareId: null };
+      commit(c, board, who, { case: 'setStageSource', value: { source: { case: 'boardId', value: '' } } });
+      hubOf(c).removeTab(live);
+      commit(c, board, who, { case: 'tabsChanged', value: { tabBoardId: live.id } }, { system: true });
+      rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
+      return { boardId: live.id, shareId: null };
+    }
+    case 'withdraw': {
+      // The teacher puts an assignment away (or back): the school's own change of the page's assignment.
+      const who = teacherOf(world, s, body);
+      const accountId = studentId(c, s, body.accountId);
+      const broadcastId = optStr(body.broadcastId, 'broadcastId');
+      if (!broadcastId) throw badRequest('broadcastId must be the assignment’s id');
+      const withdrawn = optBool(body.withdrawn, 'withdrawn') ?? true;
+      const ws = workspaceFor(world, s, accountId);
+      const page = livePages(ws).find((p) => p.broadcastId === broadcastId);
+      if (!page) throw notFound(`no assignment ${broadcastId} on ${ws.id}`);
+      const value = { broadcastId, dueAtMs: BigInt(page.dueAtMs), withdrawn, doneAtMs: BigInt(page.doneAtMs), doneLate: page.doneLate };
+      const seq = commit(c, ws, who, { case: 'setAssignmentState', value }, { pageId: page.id, system: true });
+      return { boardId: ws.id, pageId: page.id, broadcastId, withdrawn, seq };
     }
     case 'showcase': {
       const who = teacherOf(world, s, body);

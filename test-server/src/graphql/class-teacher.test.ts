@@ -3,13 +3,13 @@
 // realtime channel and board connections hear, and what is refused.
 
 import { describe, expect, it } from 'vitest';
-import { BOARD_UI_LEVEL, CLASS_SESSION, ENSURE_WORKSPACE, SESSION_BOARD } from '../../../src/api';
+import { BOARD_UI_LEVEL, CLASS_SESSION, ENSURE_WORKSPACE, MARK_WORK_DONE, SESSION_BOARD } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { CollabClient } from '../testing/collab-client';
 import { control, testServer } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
 import { useTestServer } from '../testing/use-server';
-import { ok, seat, SESSION } from './testing';
+import { gql, ok, seat, SESSION } from './testing';
 
 const AN = 'seed.an';
 const CLASS_BOARD = 'brd-lop-toan-12';
@@ -171,6 +171,35 @@ describe('board actions: the board read and what its connections hear', () => {
     expect(ws.pages.find((p) => p.id === got.pageId)).toMatchObject({ assigned: true, title: 'Bài 2', dueAt: '2026-12-21T03:10:00.000Z', broadcastId: got.broadcastId });
   });
 
+  it('withdraws an assignment: the work board hears it, and it can no longer be handed in', async () => {
+    const got = await room<{ broadcastId: string; pageId: string }>('assign', { accountId: 'u-an', title: 'Bài 3', dueInMin: 5 });
+    const conn = await greet('brd-bai-an');
+    await room('withdraw', { accountId: 'u-an', broadcastId: got.broadcastId });
+    expect((await conn.next('opBroadcast')).op).toMatchObject({ pageId: got.pageId, kind: { case: 'setAssignmentState', value: { broadcastId: got.broadcastId, withdrawn: true } } });
+    const mark = await gql(server, MARK_WORK_DONE, { broadcastId: got.broadcastId, done: true }, asAn);
+    expect(mark.errors![0]!.extensions).toEqual({ code: 'NOT_FOUND' });
+  });
+
+  it('puts the teacher’s screen on the stage on a screen board of its own, and takes it off', async () => {
+    const conn = await greet(CLASS_BOARD);
+    const got = await room<{ boardId: string; shareId: string }>('share', { on: true });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageSource', value: { source: { case: 'shareId', value: got.shareId }, screenBoardId: got.boardId } });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'tabsChanged', value: { tabBoardId: got.boardId } });
+    expect((await board()).stage).toMatchObject({ kind: 'SCREEN', boardId: got.boardId });
+    const screen = await greet(got.boardId);
+    await room('share', { on: false });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageSource', value: { source: { case: 'boardId', value: '' } } });
+    expect(await screen.whenClosed()).toMatchObject({ code: 4411 });
+    expect((await board()).stage).toBeNull();
+  });
+
+  it('moves the stage window on the class board', async () => {
+    const conn = await greet(CLASS_BOARD);
+    await room('view', { source: 'brd-tai-lieu-1', frame: { x: 0, y: 0, w: 5_000, h: 5_000 } });
+    expect((await conn.next('opBroadcast')).op?.kind.case).toBe('setStageSource');
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageFrame', value: { frame: { x: 0, y: 0, w: 5_000, h: 5_000 } } });
+  });
+
   it("makes a student's work board for an assignment when they have none yet", async () => {
     const got = await room<{ boardId: string }>('assign', { accountId: 'u-dung' });
     expect((await control<{ ownerUid?: string; kind: string }>(server, `boards/${got.boardId}`)).kind).toBe('WORKSPACE');
@@ -197,6 +226,8 @@ describe('refusals', () => {
     ['focus that is no boolean', `room/${SESSION}/focus`, { on: 'yes' }, 400, 'BAD_REQUEST'],
     ['an unknown microphone policy', `room/${SESSION}/mic-policy`, { policy: 'HALF' }, 400, 'BAD_REQUEST'],
     ['an unknown watermark mode', `room/${SESSION}/watermark`, { watermark: { mode: 'LOUD', text: 'x' } }, 400, 'BAD_REQUEST'],
+    ['a withdrawal of an unknown assignment', `room/${SESSION}/withdraw`, { accountId: 'u-an', broadcastId: 'bc-nope' }, 404, 'NOT_FOUND'],
+    ['a stage window past the edge', `room/${SESSION}/view`, { frame: { x: 6_000, y: 0, w: 5_000, h: 100 } }, 409, 'REJECTED'],
     ['a spotlight on a teacher', `room/${SESSION}/spotlight`, { accountId: 'u-gv-lan' }, 404, 'NOT_FOUND'],
     ['a spotlight frame outside the board', `room/${SESSION}/spotlight`, { accountId: 'u-an', frame: { x: 9000, y: 0, w: 2000 } }, 400, 'BAD_REQUEST'],
     ['an unknown host state', `room/${SESSION}/host`, { state: 'gone' }, 400, 'BAD_REQUEST'],
@@ -252,6 +283,27 @@ describe("the demo school's teacher", () => {
       expect(await rt.next('session.changed')).toMatchObject({ parts: ['board'] });
       expect(await after(30_000)).toBe(false);
       expect(await after(30_000)).toBe(true);
+    } finally {
+      await demo.close();
+    }
+  });
+
+  it('assigns work to the class, shows a material, then the board again, one step per interval', async () => {
+    const demo = await testServer({ demoTeacher: { tickMs: 0, boardEveryMs: 0, lessonEveryMs: 30_000 } });
+    try {
+      await control(demo, 'reset', { now: Date.UTC(2026, 11, 21, 3), frozen: true });
+      const look = async (ms: number) => {
+        await control(demo, 'clock', { advanceMs: ms });
+        demo.demoTeacher!.tick();
+        const cls = demo.world.boards.get(CLASS_BOARD)!;
+        const work = [...demo.world.boards.values()].find((b) => b.kind === 'WORKSPACE' && b.ownerUid === 'u-an' && b.sessionId === SESSION)!;
+        return { assigned: [...work.pages.values()].filter((p) => p.assigned && p.dueAtMs > 0).length, stage: cls.stage?.boardId ?? '' };
+      };
+      expect(await look(0)).toEqual({ assigned: 0, stage: '' });
+      expect(await look(30_000)).toEqual({ assigned: 1, stage: '' });
+      expect(await look(30_000)).toEqual({ assigned: 1, stage: 'brd-tai-lieu-1' });
+      expect(await look(30_000)).toEqual({ assigned: 1, stage: '' });
+      expect(await look(30_000)).toEqual({ assigned: 2, stage: '' });
     } finally {
       await demo.close();
     }

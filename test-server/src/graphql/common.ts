@@ -14,7 +14,7 @@ export type Resolver = (args: Args, ctx: GqlContext) => unknown;
 export type Root = Record<string, Resolver>;
 
 /** What the resolvers need of the board-sync hub. */
-export type CollabPort = Pick<CollabHub, 'revokeToken' | 'closeBoard' | 'permChanged' | 'commit'>;
+export type CollabPort = Pick<CollabHub, 'revokeToken' | 'closeBoard' | 'permChanged' | 'commit' | 'removeTab'>;
 
 export interface Ports {
   rt: RtHub;

@@ -8,6 +8,7 @@ import type { ServerResponse } from 'node:http';
 import { HttpError, optNum, optStr, sendJson, str } from '../http-util';
 import type { RtHub } from '../rt/hub';
 import type { ClassSession, World } from '../world';
+import type { BoardState } from '../collab/board-state';
 import { randomId } from '../world';
 import type { Ports } from './common';
 import { admitEntries, endSession, rejoinWindowOf, setRejoinWindow } from './room';
@@ -149,6 +150,8 @@ export interface DemoTeacherSettings {
   admitAfterMs?: number;
   /** The class board is hidden or shown again this often on the server clock; 0: never. */
   boardEveryMs?: number;
+  /** The lesson moves on this often on the server clock: work assigned to the class, a material shown, the board shown again; 0: never. */
+  lessonEveryMs?: number;
   /** How often the teacher looks (real time); 0: only when told to (`tick`). */
   tickMs?: number;
   /** A student this long in class gets a quick check (open for a minute) and a star; 0: never. */
@@ -165,6 +168,23 @@ export const DEMO_INVITE_AFTER_MS = 4_000;
 export const DEMO_TURN_MS = 12_000;
 
 export const DEMO_BOARD_EVERY_MS = 40_000;
+export const DEMO_LESSON_EVERY_MS = 30_000;
+/** The lesson's steps in turn. */
+export const DEMO_LESSON_STEPS = ['assign', 'material', 'board'] as const;
+
+/** One step of the demo lesson; a class without a teacher or a tab to do it skips it. */
+function lessonStep(c: RoomControlContext, s: ClassSession, board: BoardState, step: (typeof DEMO_LESSON_STEPS)[number]): void {
+  try {
+    if (step === 'assign') {
+      for (const accountId of c.world.studentsOf(s.id)) handleClassBoard(c, s, 'assign', { accountId, title: 'Bài tập trên lớp', dueInMin: 10 });
+    } else if (step === 'material') {
+      const tab = [...c.world.boards.values()].find((b) => b.parentBoardId === board.id && b.kind === 'TAB' && !b.removed && !b.hidden);
+      if (tab) handleClassBoard(c, s, 'view', { source: tab.id });
+    } else handleClassBoard(c, s, 'view', { source: '' });
+  } catch {
+    // Nothing to do it with: the lesson goes on.
+  }
+}
 
 /**
  * In the demo school (make run), a teacher who lets waiting students in after
@@ -181,8 +201,11 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   let starred = new Set<string>();
   const inviteAfterMs = settings.inviteAfterMs ?? DEMO_INVITE_AFTER_MS;
   const turnMs = settings.turnMs ?? DEMO_TURN_MS;
+  const lessonEveryMs = settings.lessonEveryMs ?? DEMO_LESSON_EVERY_MS;
   // When each session's board last turned, per world (a reset starts again).
   let turned = new Map<string, number>();
+  // Each session's last lesson step: when, and which.
+  let stepped = new Map<string, { at: number; n: number }>();
   let seen: World | null = null;
   const tick = () => {
     const c = ctx();
@@ -191,6 +214,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
       turned = new Map();
       checked = new Map();
       starred = new Set();
+      stepped = new Map();
     }
     const settingsCtx = { rt: c.rt, collab: c.collab, world: c.world, now: c.now };
     for (const s of c.world.sessions.values()) {
@@ -208,7 +232,16 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         }
       }
       const board = c.world.boards.get(s.classBoardId);
-      if (boardEveryMs <= 0 || !board || board.closed) continue;
+      if (!board || board.closed) continue;
+      if (lessonEveryMs > 0) {
+        const last = stepped.get(s.id);
+        if (!last) stepped.set(s.id, { at: c.now, n: 0 });
+        else if (c.now - last.at >= lessonEveryMs) {
+          stepped.set(s.id, { at: c.now, n: last.n + 1 });
+          lessonStep(settingsCtx, s, board, DEMO_LESSON_STEPS[last.n % DEMO_LESSON_STEPS.length]!);
+        }
+      }
+      if (boardEveryMs <= 0) continue;
       const last = turned.get(s.id);
       if (last === undefined) turned.set(s.id, c.now);
       else if (c.now - last >= boardEveryMs) {

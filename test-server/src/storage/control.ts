@@ -21,7 +21,7 @@ function oneOf<T extends string>(v: unknown, all: readonly T[], name: string): T
 
 /** `parts` after "__test": ["objects", id?] or ["materials", boardId]. Answers false for other routes. */
 export function handleStorageControl(
-  env: { world: World; now: number; baseUrl: string },
+  env: { world: World; now: number; baseUrl: string; tabsChanged?: (tabBoardId: string) => void },
   method: string,
   parts: string[],
   body: Record<string, unknown>,
@@ -56,6 +56,8 @@ export function handleStorageControl(
     if (m.status === 'READY' && was?.status !== 'READY') {
       for (const p of board.pages.values()) if (p.sourceIdx === 0 && !p.deleted) p.sourceIdx = p.idx + 1;
     }
+    // The class board hears of a conversion ending or a file deleted, and students read their tabs again.
+    if (!was || was.status !== m.status || was.deletedAt !== m.deletedAt) env.tabsChanged?.(id);
     sendJson(res, 200, m);
     return true;
   }

@@ -59,3 +59,29 @@ export function nextTab(s: TabState, e: TabEvent): TabState {
 export function isLatePull(now: number, reconnectedAt: number | null, windowMs: number = LATE_PULL_MS): boolean {
   return reconnectedAt !== null && now - reconnectedAt < windowMs;
 }
+
+/** The view the room reports to the server. */
+export function classViewOf(view: ClassView): 'STAGE' | 'BOARD' | 'WORKSPACE' {
+  return view === 'board' ? 'BOARD' : view === 'workspace' ? 'WORKSPACE' : 'STAGE';
+}
+
+export interface ShowcaseLike {
+  ownerUid: string;
+  ownerLocked: boolean;
+  showName: boolean;
+}
+
+export type ShowcaseBandKey =
+  | { key: 'wsShowOwnLocked' | 'wsShowOwn' | 'wsShowAny' }
+  | { key: 'wsShowNamed'; vars: { name: string } };
+
+/** The band over a showcased work: the student's own, a named classmate's, or an unnamed one's. */
+export function showcaseBandKey(s: ShowcaseLike, viewerId: string, ownerName: string | null): ShowcaseBandKey {
+  if (s.ownerUid === viewerId) return { key: s.ownerLocked ? 'wsShowOwnLocked' : 'wsShowOwn' };
+  const name = ownerName?.trim();
+  if (s.showName && name) return { key: 'wsShowNamed', vars: { name } };
+  return { key: 'wsShowAny' };
+}
+
+export * from './work-save';
+export * from './work-due';

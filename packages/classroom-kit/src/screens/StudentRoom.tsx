@@ -284,6 +284,7 @@ function RoomRoot(p: StudentRoomProps) {
           hasWorkspace={!!work}
           controller={p.workspace.controller}
           boardDot={tabs.tab.boardDot}
+          following={classState?.viewLocked ? tier('bFollowing') : null}
           mineLock={mineLock}
           boardTab={boardTab}
           onViewInfo={setBoardInfo}

@@ -85,6 +85,16 @@ export class EngineHolder<E extends HeldEngine, R> {
     };
   }
 
+  /** Lets the engine go now, whoever still holds it (the lesson's end for an engine held throughout). */
+  drop(sync: HeldSync, key: string): void {
+    const m = this.bySync.get(sync);
+    const e = m?.get(key);
+    if (!m || !e) return;
+    this.disarm(e);
+    m.delete(key);
+    e.engine.dispose();
+  }
+
   private disarm(e: Entry<E, R>): void {
     if (e.timer !== null) this.timers.clearTimeout(e.timer);
     e.timer = null;

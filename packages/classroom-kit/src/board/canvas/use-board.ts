@@ -42,7 +42,10 @@ export function keyOf(o: Pick<EngineOptions, 'initial' | 'viewer' | 'workspace' 
   return engineKey(o.initial.id, o.viewer.id, o.viewer.isTeacher, roleOf(o));
 }
 
-function makeEngine(o: UseBoardOptions): { engine: BoardEngine; relay: Relay } {
+/** Callbacks heard whichever screen holds the engine meanwhile. */
+export type BoardTaps = Pick<BoardCallbacks, 'onNotice' | 'onAssigned'>;
+
+function makeEngine(o: UseBoardOptions, taps: BoardTaps = {}): { engine: BoardEngine; relay: Relay } {
   const relay: Relay = { current: o };
   const r = () => relay.current;
   // Page-strip thumbnails come from the renderer, which reads the engine's images.
@@ -50,13 +53,19 @@ function makeEngine(o: UseBoardOptions): { engine: BoardEngine; relay: Relay } {
   const engine = new BoardEngine({
     ...o,
     thumbPainter: o.thumbPainter ?? thumbs.painter,
-    onNotice: (n) => r().onNotice?.(n),
+    onNotice: (n) => {
+      taps.onNotice?.(n);
+      r().onNotice?.(n);
+    },
     nameOf: (uid) => r().nameOf?.(uid) ?? uid,
     // Absent ones stay absent: the engine has its own behaviour without them.
     uploadImage: o.uploadImage && ((file) => (r().uploadImage ?? o.uploadImage)!(file)),
     assetUrl: o.assetUrl && ((id) => (r().assetUrl ?? o.assetUrl)!(id)),
     backgroundUrl: o.backgroundUrl && ((pageId, assetId) => (r().backgroundUrl ?? o.backgroundUrl)!(pageId, assetId)),
-    onAssigned: (p) => r().onAssigned?.(p),
+    onAssigned: (p) => {
+      taps.onAssigned?.(p);
+      r().onAssigned?.(p);
+    },
     staffIds: o.staffIds,
     staffLabel: (uid) => r().staffLabel?.(uid) ?? r().nameOf?.(uid) ?? uid,
     leadLabel: o.leadLabel,
@@ -65,6 +74,24 @@ function makeEngine(o: UseBoardOptions): { engine: BoardEngine; relay: Relay } {
   });
   thumbs.attach(engine);
   return { engine, relay };
+}
+
+/**
+ * An engine held outside any screen (the student's work, for the whole
+ * lesson): screens asking for the same board, viewer and role get this one.
+ */
+export function holdBoard(o: UseBoardOptions, taps: BoardTaps = {}): { engine: BoardEngine; release: () => void; drop: () => void } {
+  const key = keyOf(o);
+  const { engine } = holder.get(o.sync, key, () => makeEngine(o, taps));
+  const release = holder.hold(o.sync, key);
+  return {
+    engine,
+    release,
+    drop: () => {
+      release();
+      holder.drop(o.sync, key);
+    },
+  };
 }
 
 export function useBoard(o: UseBoardOptions): { state: EngineState; engine: BoardEngine } {

@@ -68,6 +68,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
     sync: p.sync,
     initial: p.initial,
     viewer: { id: p.viewer.id, isTeacher: false },
+    workspace: p.workspace,
     inkDefault: inkDefaultOf(p.source),
     onNotice: (n) => onNotice(n),
     nameOf: p.nameOf,
@@ -220,6 +221,7 @@ function leaveStage(p: BoardStudentProps, t: ReturnType<typeof boardT>): void {
 
 /** The figure's name on a stage source: the page label, the file title and the strokes. */
 function figureName(p: BoardStudentProps, t: ReturnType<typeof boardT>, pageId: string, n: number, count: number): string | undefined {
+  if (p.workspace?.owner) return `${t('workFigure', { n })}, ${t('strokes', { count })}`;
   const src = p.source;
   if (!src) return undefined;
   if (src.kind === 'screen') return `${t('sharedScreen')}, ${t('strokes', { count })}`;

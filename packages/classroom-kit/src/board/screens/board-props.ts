@@ -62,6 +62,8 @@ export interface RailTarget {
 }
 
 export interface BoardStudentProps extends BoardStageProps {
+  /** The student's own work: the engine its controller holds for the lesson. */
+  workspace?: { owner: boolean };
   level?: UiLevel;
   language?: 'VI' | 'EN';
   staff?: readonly StaffMember[];

@@ -174,6 +174,7 @@ export const boardStudentEn: Record<BoardStudentKey, string> = {
   strokes_one: '{{count}} stroke',
   strokes_other: '{{count}} strokes',
   sharedScreen: 'Shared screen',
+  workFigure: 'Your work, page {{n}}',
   reviewTitle: 'Board review',
   backToClasses: 'Back to My classes',
   pinsName: 'Raised hands',

@@ -181,6 +181,7 @@ export const boardStudentVi = {
   strokes_one: '{{count}} nét',
   strokes_other: '{{count}} nét',
   sharedScreen: 'Màn hình đang chia sẻ',
+  workFigure: 'Bài của bạn, trang {{n}}',
   reviewTitle: 'Xem lại bảng',
   backToClasses: 'Về Lớp của tôi',
   pinsName: 'Bạn giơ tay',

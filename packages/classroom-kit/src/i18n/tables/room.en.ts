@@ -843,4 +843,11 @@ export const roomEn: Record<keyof typeof roomVi, string> = {
   mathBoxKeyCommand: "Command: \\ then a few letters on the abc tab",
   mathBoxKeyCaps: "Capitals",
   mathBoxKeyLower: "Lowercase",
+  bPageOf: "Page {{n}}/{{m}}",
+  mediaSlideOf: "Slide {{n}}/{{m}}",
+  mediaIns: "Page added after slide {{n}}",
+  mediaInsPdf: "Page added after page {{n}}",
+  mediaKidShareSrc: "Teacher's screen",
+  wsTabGroup: "Group task",
+  wsGroupDot: "new in the group's work",
 };

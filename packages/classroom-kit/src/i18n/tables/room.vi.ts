@@ -841,4 +841,11 @@ export const roomVi = {
   mathBoxKeyCommand: "Gõ lệnh: \\ rồi vài chữ ở tab abc",
   mathBoxKeyCaps: "Chữ hoa",
   mathBoxKeyLower: "Chữ thường",
+  bPageOf: "Trang {{n}}/{{m}}",
+  mediaSlideOf: "Slide {{n}}/{{m}}",
+  mediaIns: "Trang thêm sau slide {{n}}",
+  mediaInsPdf: "Trang thêm sau trang {{n}}",
+  mediaKidShareSrc: "Màn giáo viên chia sẻ",
+  wsTabGroup: "Bài của nhóm",
+  wsGroupDot: "có bài nhóm mới",
 };

@@ -14,6 +14,7 @@ import type { BoardViewInfo } from '../../board/screens/board-props';
 import type { Band } from './band';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
 import { useTopTabsLayout } from './use-top-tabs-layout';
+import { WorkspaceLoading } from '../../board/workspace/WorkspaceLoading';
 
 export interface BoardScreensProps {
   hidden: boolean;
@@ -33,6 +34,8 @@ export interface BoardScreensProps {
   hasWorkspace: boolean;
   controller: unknown;
   boardDot: boolean;
+  /** The level's "following the teacher" text while the teacher leads the view. */
+  following?: string | null;
   mineLock: string | null;
   /** What the board tab says beside its name. */
   boardTab?: { count: string | null; following: string | null };
@@ -74,7 +77,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} mineLock={p.mineLock} boardTab={p.boardTab} t={p.t} onPick={p.onPick} />
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
@@ -105,9 +108,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
             {!workSeen ? null : p.slots?.workspace ? (
               p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast })
             ) : (
-              <div className="room-loading" role="status" aria-busy="true" data-part="workspace-loading">
-                {p.t('wsLoading')}
-              </div>
+              <WorkspaceLoading name={p.t('wsTabMine')} text={p.t('wsLoading')} />
             )}
           </Pane>
         ) : null}

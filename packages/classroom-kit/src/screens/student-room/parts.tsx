@@ -2,7 +2,7 @@
 // reconnect veil, the toast line, the teacher's tile, the network signal,
 // the leave button and the work tabs.
 
-import { useRef, type KeyboardEvent, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Button } from '../../components/button';
 import { Icon } from '../../components/icon';
 import { SignalBars } from '../../components/signal-bars';
@@ -119,72 +119,4 @@ export function LeaveButton({ label, onClick }: { label: string; onClick: () => 
   );
 }
 
-export interface WorkTabsProps {
-  active: 'board' | 'workspace';
-  showBoard: boolean;
-  boardDot: boolean;
-  /** Why the work tab is locked, else null. */
-  mineLock: string | null;
-  /** The board tab's page label and follow state (the latter already in the level's words). */
-  boardTab?: { count: string | null; following: string | null };
-  t: Lookup;
-  onPick(view: 'board' | 'workspace'): void;
-}
-
-/** The view tabs: one tab stop, Left and Right move round the visible tabs. */
-export function WorkTabs({ active, showBoard, boardDot, mineLock, boardTab, t, onPick }: WorkTabsProps) {
-  const list = useRef<HTMLDivElement>(null);
-  const tabs: ('workspace' | 'board')[] = showBoard ? ['workspace', 'board'] : ['workspace'];
-  const onKey = (e: KeyboardEvent) => {
-    if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
-    e.preventDefault();
-    const ring = tabs.filter((v) => !(v === 'workspace' && mineLock));
-    if (ring.length < 2) return;
-    const at = Math.max(0, ring.indexOf(active));
-    const to = ring[(at + (e.key === 'ArrowRight' ? 1 : ring.length - 1)) % ring.length]!;
-    onPick(to);
-    list.current?.querySelector<HTMLElement>(`[data-tab="${to}"]`)?.focus();
-  };
-  return (
-    <div ref={list} role="tablist" aria-label={t('wsTabsName')} className="room-tabs" data-part="work-tabs" onKeyDown={onKey}>
-      {tabs.map((v) => {
-        const selected = v === active;
-        const locked = v === 'workspace' && !!mineLock;
-        const label = v === 'workspace' ? t('wsTabMine') : t('wsTabBoard');
-        return (
-          <button
-            key={v}
-            type="button"
-            role="tab"
-            className="room-tab"
-            data-tab={v}
-            aria-selected={selected}
-            aria-disabled={locked || undefined}
-            title={locked ? mineLock! : undefined}
-            tabIndex={selected ? 0 : -1}
-            onClick={() => onPick(v)}
-          >
-            <Icon name={locked ? 'ph-lock' : v === 'workspace' ? 'ph-book-open' : 'ph-graduation-cap'} small />
-            <span>{label}</span>
-            {v === 'board' && boardTab?.count ? (
-              <span className="room-tab-count" data-part="board-tab-count">
-                {boardTab.count}
-              </span>
-            ) : null}
-            {v === 'board' && boardTab?.following ? (
-              <span className="room-tab-follow" data-part="board-tab-follow">
-                {boardTab.following}
-              </span>
-            ) : null}
-            {locked ? <span className="sr-only">{mineLock}</span> : null}
-            {v === 'board' && boardDot && !selected ? (
-              <span className="room-tab-dot">
-                <span className="sr-only">{t('wsBoardDot')}</span>
-              </span>
-            ) : null}
-          </button>
-        );
-      })}
-    </div>
-  );
-}
+export { WorkTabs, type WorkTabsProps } from './WorkTabs';

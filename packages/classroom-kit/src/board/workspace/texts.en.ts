@@ -1,0 +1,37 @@
+// Texts of the student's own work in English; the key set is the Vietnamese one.
+
+import type { WorkKey } from './texts.vi';
+
+export const workEn: Record<WorkKey, string> = {
+  closedAlert: 'Class has ended — your work is saved',
+  dueAria: 'Due time',
+  dueLeft: '{{t}} left',
+  dueOver: 'Overdue {{t}}',
+  withdrawn: 'Your teacher put this away — no need to finish it',
+  handIn: 'Hand in',
+  handedIn: 'Submitted',
+  handedLate: 'Late',
+  keepWorking: 'Keep working',
+  handedToast: 'Submitted',
+  handInFailed: 'Could not mark done — try again',
+  dueOverToast: 'Time is up. You can still hand in; your teacher will see it is late.',
+  dueUrgentToast: '1 minute left',
+  dueWarnToast: '5 minutes left for this work',
+  saved: 'Saved',
+  sendingPages: 'Sending the last {{count}} pages…',
+  sending: 'Sending your work…',
+  offline: 'Offline · work saved on this device',
+  failed: 'Not sent yet — your work is still on this device',
+  retry: 'Try again',
+  savedToast: 'Your work is saved to your account',
+  offlineBanner: "You're offline — keep working!",
+  offlineBannerSub: "Your work is saved on this device and sends itself when you're back online.",
+  fullBanner: 'Local storage is full — wait for the network',
+  showOwnLocked: 'The class is looking at your work — your teacher locked it to go over it',
+  showOwnLocked_g12: 'Your teacher is going over your work — watch along',
+  showOwn: 'The class is looking at your work',
+  showNamed: "The class is looking at {{name}}'s work",
+  showAny: "The class is looking at a classmate's work",
+  showLoading: 'Loading…',
+  showFailed: 'Could not load',
+};

@@ -1,0 +1,37 @@
+// Texts of the student's own work in Vietnamese: the reference key set.
+
+export const workVi = {
+  closedAlert: 'Buổi học đã kết thúc — bài đã lưu',
+  dueAria: 'Hạn nộp bài',
+  dueLeft: 'Còn {{t}}',
+  dueOver: 'Quá hạn {{t}}',
+  withdrawn: 'Giáo viên đã thu hồi bài này — không cần làm nữa',
+  handIn: 'Nộp bài',
+  handedIn: 'Đã nộp bài',
+  handedLate: 'Nộp muộn',
+  keepWorking: 'Sửa tiếp',
+  handedToast: 'Đã nộp bài',
+  handInFailed: 'Chưa nộp được bài. Kiểm tra mạng rồi bấm Nộp bài lại.',
+  dueOverToast: 'Đã hết giờ làm bài. Bạn vẫn nộp bài được, giáo viên sẽ thấy là nộp muộn.',
+  dueUrgentToast: 'Còn 1 phút nữa hết giờ',
+  dueWarnToast: 'Còn 5 phút nữa hết giờ làm bài',
+  saved: 'Đã lưu',
+  sendingPages: 'Đang gửi nốt {{count}} trang lên…',
+  sending: 'Đang gửi bài lên…',
+  offline: 'Mất kết nối · bài lưu trên máy',
+  failed: 'Chưa gửi được — bài vẫn trên máy',
+  retry: 'Thử lại',
+  savedToast: 'Đã lưu bài của bạn.',
+  offlineBanner: 'Mất mạng rồi — cứ làm tiếp nhé!',
+  offlineBannerSub: 'Bài lưu trên máy, có mạng tự gửi.',
+  fullBanner: 'Hết chỗ lưu tạm — chờ có mạng',
+  showOwnLocked: 'Cả lớp đang xem bài của bạn — giáo viên tạm khoá để chữa',
+  showOwnLocked_g12: 'Giáo viên đang chữa bài của bạn — bạn xem nhé',
+  showOwn: 'Cả lớp đang xem bài của bạn',
+  showNamed: 'Cả lớp đang xem bài của {{name}}',
+  showAny: 'Cả lớp đang xem bài của một bạn',
+  showLoading: 'Đang tải…',
+  showFailed: 'Chưa tải được',
+} as const;
+
+export type WorkKey = keyof typeof workVi;

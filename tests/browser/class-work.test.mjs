@@ -1,0 +1,111 @@
+// The student's own work in Debian's Chromium against the test school
+// server: an assigned page arrives with its due clock, the student draws on
+// it (the top bar says it is saved) and hands it in, on time and late (the
+// school decides which); a classmate's work shown to the class opens
+// read-only and closes again; a closed work says it is kept.
+//   node --test tests/browser/class-work.test.mjs
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { REPO } from './lib/lab-server.mjs';
+import { inClass, SESSION, studentSuite, until } from './lib/student.mjs';
+
+const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
+for (const s of seed.schools) s.mediaUrl = '/__test/media';
+
+let app;
+let browser;
+studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } });
+
+const act = (what, body) => app.control(`room/${SESSION}/${what}`, body);
+const pageOf = async (boardId, pageId) => (await app.control(`boards/${boardId}`)).pages.find((p) => p.id === pageId);
+
+describe('assigned work in class', () => {
+  it('arrives with its due clock; the student draws on it and hands it in on time, then another one late', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+
+    // The teacher gives work while An is on their own: it opens with its clock.
+    const first = await act('assign', { accountId: 'u-an', title: 'Bài 5', dueInMin: 10 });
+    const bar = page.locator('[data-part="assignment-bar"]');
+    const clock = bar.locator('[data-part="due-clock"]');
+    await until(() => clock.textContent().catch(() => ''), (s) => /^Còn (10:0\d|9:\d\d)$/.test(s));
+    assert.equal(await clock.getAttribute('data-tone'), 'ok');
+
+    const r = await page.locator('[data-pane="workspace"] .board__touch').boundingBox();
+    await page.mouse.move(r.x + r.width * 0.3, r.y + r.height * 0.4);
+    await page.mouse.down();
+    for (let i = 1; i <= 5; i++) await page.mouse.move(r.x + r.width * (0.3 + i * 0.04), r.y + r.height * 0.45);
+    await page.mouse.up();
+    await until(() => pageOf(first.boardId, first.pageId), (p) => p.objects.some((o) => o.owner === 'u-an'));
+    // The top bar says where the work is.
+    await page.locator('[data-part="work-save"][data-pill="saved"]').waitFor({ state: 'attached' });
+    assert.equal(await page.locator('[data-part="work-save"]').textContent(), 'Đã lưu');
+
+    const handIn = bar.locator('[data-part="hand-in"]');
+    assert.equal(await handIn.textContent(), 'Nộp bài');
+    await handIn.click();
+    await until(() => handIn.textContent(), (s) => s === 'Đã nộp bài · Sửa tiếp');
+    assert.equal(await handIn.getAttribute('aria-label'), 'Đã nộp bài — Sửa tiếp');
+    const handed = await pageOf(first.boardId, first.pageId);
+    assert.ok(handed.doneAtMs > 0 && handed.doneLate === false, JSON.stringify(handed));
+
+    // A second piece of work, due in a minute; the school's clock runs past it before An hands in.
+    const second = await act('assign', { accountId: 'u-an', title: 'Bài 6', dueInMin: 1 });
+    await until(() => bar.getAttribute('data-done').catch(() => 'x'), (d) => d === null);
+    await app.control('clock', { advanceMs: 2 * 60_000 });
+    await handIn.click();
+    await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
+    const late = await pageOf(second.boardId, second.pageId);
+    assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the work when the lesson ends', () => {
+  it('says the work is kept once its board is closed', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await app.control('boards/brd-bai-an/close', {});
+    await page.getByText('Buổi học đã kết thúc — bài đã lưu').waitFor({ timeout: 10_000 });
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('a classmate’s work shown to the class', () => {
+  it('opens under its band on the teacher’s page, and its connection closes when the teacher stops', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const anOn = async () => (await app.control('connections?board=brd-bai-binh')).filter((c) => c.uid === 'u-an' && !c.closed);
+
+    await act('showcase', { accountId: 'u-binh', pageId: 'pw-binh-1', showName: true });
+    const shown = page.locator('[data-part="class-board"] [data-part="showcase"][data-work="brd-bai-binh"]');
+    await shown.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    assert.match(await shown.locator('[data-part="showcase-band"]').textContent(), /^Cả lớp đang xem bài của /);
+    assert.equal(await shown.getAttribute('data-state'), 'open');
+    await until(anOn, (c) => c.length === 1);
+
+    await act('showcase', { accountId: null });
+    await shown.waitFor({ state: 'detached' });
+    await until(anOn, (c) => c.length === 0);
+    assert.deepEqual(errors, []);
+  });
+
+  it('over the student’s own work, only the band, while the class looks at it', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await act('showcase', { accountId: 'u-an', ownerLocked: true });
+    await page.locator('.sroom[data-view="workspace"]').waitFor({ timeout: 10_000 });
+    const band = page.locator('[data-part="showcase-band"]');
+    await until(() => band.textContent().catch(() => ''), (s) => s === 'Cả lớp đang xem bài của bạn — giáo viên tạm khoá để chữa');
+    assert.equal(await page.locator('[data-part="class-board"] [data-part="showcase"]').count(), 0, 'no viewer of one’s own work');
+    await act('showcase', { accountId: null });
+    await band.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+  });
+});
