@@ -33,14 +33,14 @@ const keepMicTracks = (ctx) =>
     };
   });
 
-/** Signed in, admitted, on the stage with the media room connected. */
+/** Signed in, admitted, on the stage with the media room connected. The board screens keep a dock of their own, laid out but hidden: the tests press the stage's. */
 async function student(t, user, accountId) {
   const { page, errors } = await signedIn(browser, app, t, { user, prepare: keepMicTracks });
   await intoLobby(page, app, undefined, undefined, accountId);
   const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === accountId && e.status === 'WAITING');
   await act('admit', { entry_id: entry.id });
   await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
-  await page.locator('[data-part="hand"]').waitFor({ timeout: 15_000 });
+  await page.locator('[data-screen="S25"] [data-part="hand"]').waitFor({ timeout: 15_000 });
   return { page, errors };
 }
 
@@ -71,12 +71,12 @@ describe('hands, turns and reactions', () => {
     await act('class-board', { open: false });
     const { page, errors } = await student(t, ['an.nguyen', 'an123456'], 'u-an');
     const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
-    const hand = page.locator('[data-part="hand"]');
+    const hand = page.locator('[data-screen="S25"] [data-part="hand"]');
     assert.equal(await hand.getAttribute('aria-pressed'), 'false');
     assert.equal(await localMic(token), false);
 
     await hand.click();
-    await page.locator('[data-part="hand"][aria-pressed="true"]').waitFor({ timeout: 15_000 });
+    await page.locator('[data-screen="S25"] [data-part="hand"][aria-pressed="true"]').waitFor({ timeout: 15_000 });
     assert.equal(await hand.getAttribute('aria-label'), 'Đang giơ');
 
     const turn = await act('speak-invite', { accountId: 'u-an' });
@@ -87,7 +87,7 @@ describe('hands, turns and reactions', () => {
     await until(() => act('speak-turn', {}), (r) => r.turn?.status === 'SPEAKING');
     await page.locator('[data-screen="S25"] [data-part="speak-pill"]').waitFor({ timeout: 15_000 });
     // The invitation lowered the hand; that is no "the teacher lowered your hand".
-    await page.locator('[data-part="hand"][aria-pressed="false"]').waitFor({ timeout: 15_000 });
+    await page.locator('[data-screen="S25"] [data-part="hand"][aria-pressed="false"]').waitFor({ timeout: 15_000 });
 
     await act('speak-end', { turnId: turn.turnId });
     await toast(page, 'Đã xong lượt nói');
@@ -107,7 +107,7 @@ describe('hands, turns and reactions', () => {
     const binh = await student(t, ['binh.tran', 'binh1234'], 'u-binh');
     const sends = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomSendReaction').map((e) => e.errorCode);
 
-    await an.page.locator('[data-part="reactions"]').click();
+    await an.page.locator('[data-screen="S25"] [data-part="reactions"]').click();
     await an.page.getByRole('group', { name: 'Gửi cảm xúc' }).getByRole('button', { name: 'Gửi Thích' }).click();
     // Shown at once on An's own screen, and on Bình's when the school fans it out.
     await an.page.locator('.room-rx-flight[data-from="u-an"][data-reaction="THUMBS_UP"]').waitFor({ state: 'attached', timeout: 15_000 });
@@ -118,7 +118,7 @@ describe('hands, turns and reactions', () => {
     // Past the button's own 200 ms, on the page's clock.
     const firstAt = await an.page.evaluate(() => Date.now());
     await an.page.waitForFunction((at) => Date.now() - at > 250, firstAt);
-    await an.page.locator('[data-part="reactions"]').click();
+    await an.page.locator('[data-screen="S25"] [data-part="reactions"]').click();
     await an.page.getByRole('button', { name: 'Gửi Vỗ tay' }).click();
     await an.page.locator('.room-rx-flight[data-from="u-an"][data-reaction="CLAP"]').waitFor({ state: 'attached', timeout: 15_000 });
     // Refused as too fast, then tried once more (still too fast on the stopped clock), then nothing.
