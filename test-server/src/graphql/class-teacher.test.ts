@@ -10,6 +10,7 @@ import { control, testServer } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
 import { useTestServer } from '../testing/use-server';
 import { ok, seat, SESSION } from './testing';
+import { DEMO_GREETING } from './chat-demo';
 
 const AN = 'seed.an';
 const CLASS_BOARD = 'brd-lop-toan-12';
@@ -252,6 +253,21 @@ describe("the demo school's teacher", () => {
       expect(await rt.next('session.changed')).toMatchObject({ parts: ['board'] });
       expect(await after(30_000)).toBe(false);
       expect(await after(30_000)).toBe(true);
+    } finally {
+      await demo.close();
+    }
+  });
+
+  it('greets the class in chat once, when the first student is in', async () => {
+    const demo = await testServer({ demoTeacher: { tickMs: 0, boardEveryMs: 0 } });
+    const chat = () => control<{ messages: { senderRole: string; body: string }[] }>(demo, `room/${SESSION}/chat`).then((c) => c.messages);
+    try {
+      demo.demoTeacher!.tick();
+      expect(await chat()).toEqual([]);
+      await seat(demo, AN, 'dev-an');
+      demo.demoTeacher!.tick();
+      demo.demoTeacher!.tick();
+      expect(await chat()).toMatchObject([{ senderRole: 'MAIN_TEACHER', body: DEMO_GREETING }]);
     } finally {
       await demo.close();
     }

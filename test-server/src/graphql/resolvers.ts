@@ -13,12 +13,13 @@ import { homeRoot } from './home';
 import { mathRoot } from './math';
 import { roomRoot } from './room';
 import { activitiesRoot } from './activities';
+import { chatRoot } from './chat';
 import { withJoinScript } from './join-script';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot() });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...chatRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

@@ -17,6 +17,8 @@ import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
+import { handleChatControl } from './chat-control';
+import { demoTeacherGreets } from './chat-demo';
 
 export interface RoomControlContext {
   world: World;
@@ -62,6 +64,8 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   const s = sessionOf(world, parts[0]);
   const action = parts[1];
   if (method === 'GET' && action === 'lobby') return sendJson(res, 200, lobbyView(world, s));
+  const chat = handleChatControl({ rt: c.rt, world, now }, s, action, method, body);
+  if (chat !== undefined) return sendJson(res, 200, chat);
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
@@ -174,6 +178,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         const due = c.world.lobbyOf(s.id).filter((e) => e.status === 'WAITING' && c.now - e.requestedAt >= admitAfterMs);
         if (due.length > 0) admitEntries({ rt: c.rt, collab: c.collab }, c.world, s, due.map((e) => e.id), c.now);
       }
+      demoTeacherGreets(c, s);
       const board = c.world.boards.get(s.classBoardId);
       if (boardEveryMs <= 0 || !board || board.closed) continue;
       const last = turned.get(s.id);
