@@ -14,6 +14,8 @@ import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
 import { RoomWork } from './room-work';
+import { RoomChat } from './room-chat';
+import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -41,6 +43,7 @@ export function ClassPage({ room }: { room: ClassRoom }) {
 /** The slots this application fills; the board slot re-reads the latest props when it renders. */
 function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   const { viewer, language, header, teacher, assistant, hands, board } = props;
+  const chat = props.chat as ChatStore | null;
   const room = { viewer, language, header, teacher, assistant, hands, board };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
   const key = [viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
@@ -53,7 +56,8 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
         ) : null,
       people: () => <SpeakerStage />,
+      overlay: () => (chat ? <RoomChat store={chat} /> : null),
     }),
-    key,
+    [...key, chat],
   );
 }

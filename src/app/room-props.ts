@@ -65,6 +65,7 @@ export interface RoomPropsInputs {
   board: Omit<StudentRoomProps['board'], 'onLeaveStage' | 'onPin'>;
   workspace: { controller: unknown | null; reachable: boolean };
   mutedAt: number | null;
+  chat?: StudentRoomProps['chat'];
   /** Which shell the room runs in: the share texts and the surface question depend on it. */
   shell: RoomShell;
   /** The surface choice before the system chooser (the macOS shell only). */
@@ -127,7 +128,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     workspace: { ...i.workspace, onViewChange: cb.onViewChange, onSyncLost: cb.onSyncLost },
     mic: { myMic: s.myMic, micPolicyVersion: s.micPolicyVersion, mutedAt: i.mutedAt, onReport: cb.onMicReport },
     host: { lost: s.hostLostAt !== null, hasController: s.controller !== null, leftOnPurpose: s.hostLeftOnPurpose },
-    chat: null,
+    chat: i.chat ?? null,
     share: {
       slot: s.screenShare,
       allowStudentScreenshare: s.allowStudentScreenshare,

@@ -62,6 +62,7 @@ import { useWorkspace } from './workspace';
 import { RoomWork } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
+import { routeClassChat, useClassChat } from './room-chat';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -170,8 +171,10 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
   }));
 
+  const chat = useClassChat(client, sessionId, me, session);
   const events: RoomEvents = {
     ...laterRoomHandlers,
+    chat: (m, to) => routeClassChat(chat, m, to),
     ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
       if (label) setSwitchedTo(label);
@@ -415,6 +418,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       },
       workspace: { controller: work.controller, reachable: work.sync !== null },
       mutedAt,
+      chat,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },

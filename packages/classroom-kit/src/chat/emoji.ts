@@ -5,15 +5,15 @@ export interface ChatEmoji {
   key: string;
   char: string;
   /** The reaction text that names the same picture for screen readers. */
-  srKey: 'rxLike' | 'rxClap' | 'rxHeart' | 'rxSmile' | 'rxWow' | 'rxThink';
+  srKey: 'rxLike' | 'rxClap' | 'rxLove' | 'rxHappy' | 'rxWow' | 'rxThink';
 }
 
 /** In picker order. The heart always carries the emoji variation selector. */
 export const CHAT_EMOJI: readonly ChatEmoji[] = [
   { key: 'thumbs-up', char: '\u{1F44D}', srKey: 'rxLike' },
   { key: 'clapping-hands', char: '\u{1F44F}', srKey: 'rxClap' },
-  { key: 'red-heart', char: '\u2764\uFE0F', srKey: 'rxHeart' },
-  { key: 'grinning-face-with-smiling-eyes', char: '\u{1F604}', srKey: 'rxSmile' },
+  { key: 'red-heart', char: '\u2764\uFE0F', srKey: 'rxLove' },
+  { key: 'grinning-face-with-smiling-eyes', char: '\u{1F604}', srKey: 'rxHappy' },
   { key: 'face-with-open-mouth', char: '\u{1F62E}', srKey: 'rxWow' },
   { key: 'thinking-face', char: '\u{1F914}', srKey: 'rxThink' },
 ];

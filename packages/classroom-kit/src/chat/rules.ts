@@ -10,10 +10,14 @@ export function teacherOpened(t: ChatThread): boolean {
   return isTeacherRole(t.peerRole) && t.items.some((i) => i.kind === 'DIRECT' && !i.mine && !i.recalled && i.state === 'sent');
 }
 
+/**
+ * With private messages off nobody can be written to, not even a teacher who
+ * wrote first: the thread stays readable, its composer locked.
+ */
 export function studentCanDirect(snap: ChatSnapshot, peerId: string, role: ChatRole): boolean {
+  if (dmOff(snap.session)) return false;
   const t = snap.threads.get(peerId);
   if (t && teacherOpened(t)) return true;
-  if (dmOff(snap.session)) return false;
   return isTeacherRole(role) || snap.session.directScope === 'TEACHERS_AND_CLASSMATES';
 }
 

@@ -1,0 +1,4 @@
+// The chat's screens for the app.
+export { ChatButton } from './ChatButton';
+export { ChatPanel, classComposerLock } from './ChatPanel';
+export { ChatComposer } from './ChatComposer';
