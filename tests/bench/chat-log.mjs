@@ -1,6 +1,6 @@
 // The class chat with a log of 1,000 messages, in Debian's Chromium against
 // the test school server: the cost of opening the panel (the click to the
-// log laid out with every row), and of one more message pushed by the
+// log laid out down to its newest row; earlier rows are drawn on scrolling up), and of one more message pushed by the
 // teacher (the page receiving the notice to its row laid out), median and
 // maximum over a few.
 //
@@ -58,8 +58,8 @@ try {
     const t0 = performance.now();
     document.querySelector('.chat-button').click();
     for (;;) {
-      const rows = document.querySelectorAll('.chat-log [data-chat-item]').length;
-      if (rows >= n) break;
+      const last = [...document.querySelectorAll('.chat-log [data-chat-item]:not([data-chat-item="joined"])')].at(-1);
+      if (last?.textContent.includes(`Tin số ${n} `)) break;
       await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = () => ok(); c.port2.postMessage(0); });
     }
     void document.querySelector('.chat-log').getBoundingClientRect();
@@ -67,19 +67,23 @@ try {
   }, MESSAGES);
   const costs = [];
   for (let i = 0; i < APPENDS; i++) {
-    const key = `append ${i}`;
-    const seen = page.evaluate((key) => new Promise((ok) => {
-      const log = document.querySelector('.chat-log');
-      const mo = new MutationObserver(() => {
-        const last = [...log.querySelectorAll('[data-chat-item]')].at(-1);
-        if (!last?.textContent.includes(key)) return;
-        mo.disconnect();
-        void log.getBoundingClientRect();
-        ok(performance.now() - window.__chatAt);
+    const key = `append ${i};`;
+    // Armed before the school is asked, so the row cannot come before the watch.
+    await page.evaluate((key) => {
+      window.__appended = new Promise((ok) => {
+        const log = document.querySelector('.chat-log');
+        const mo = new MutationObserver(() => {
+          const last = [...log.querySelectorAll('[data-chat-item]')].at(-1);
+          if (!last?.textContent.includes(key)) return;
+          mo.disconnect();
+          void log.getBoundingClientRect();
+          ok(performance.now() - window.__chatAt);
+        });
+        mo.observe(log, { childList: true, subtree: true });
       });
-      mo.observe(log, { childList: true, subtree: true });
-    }), key);
+    }, key);
     await app.control(`room/${SESSION}/chat-post`, { body: key });
+    const seen = page.evaluate(() => window.__appended);
     costs.push(await seen);
   }
   costs.sort((a, b) => a - b);

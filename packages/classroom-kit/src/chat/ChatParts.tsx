@@ -10,6 +10,8 @@ import { splitLinks } from './links';
 import type { ChatItem } from './types';
 
 export const AT_BOTTOM_PX = 48;
+/** Rows drawn at first; scrolling to the top draws this many more. */
+export const LOG_WINDOW = 150;
 
 const EMOJI_SPLIT = new RegExp(`(${CHAT_EMOJI.map((e) => e.char).join('|')})`, 'u');
 const EMOJI_OF = new Map(CHAT_EMOJI.map((e) => [e.char, e]));
@@ -151,9 +153,20 @@ export function ChatLog({
   const ref = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const [below, setBelow] = useState(false);
+  const [limit, setLimit] = useState(LOG_WINDOW);
+  const grew = useRef<{ height: number; top: number } | null>(null);
   const anySent = items.some((i) => i.kind !== 'JOINED' && i.state === 'sent');
-  const shown = anySent ? items : items.filter((i) => i.kind !== 'JOINED');
+  const all = anySent ? items : items.filter((i) => i.kind !== 'JOINED');
+  const shown = all.length > limit ? all.slice(-limit) : all;
   const last = shown.at(-1);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    const g = grew.current;
+    if (!el || !g) return;
+    grew.current = null;
+    // Earlier rows drawn above: the rows in view stay where they were.
+    el.scrollTop = el.scrollHeight - g.height + g.top;
+  }, [limit]);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
@@ -171,6 +184,10 @@ export function ChatLog({
     if (!el) return;
     atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight <= AT_BOTTOM_PX;
     if (atBottom.current) setBelow(false);
+    if (el.scrollTop < AT_BOTTOM_PX && all.length > limit && !grew.current) {
+      grew.current = { height: el.scrollHeight, top: el.scrollTop };
+      setLimit(limit + LOG_WINDOW);
+    }
   };
   return (
     <div className="chat-log-wrap">
