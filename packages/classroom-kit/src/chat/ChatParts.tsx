@@ -140,7 +140,7 @@ export const ChatRow = memo(function ChatRow({ item, t, actions, present, classL
 });
 
 export function ChatLog({
-  items, t, label, actions, present, classLog, before,
+  items, t, label, actions, present, classLog, before, empty,
 }: {
   items: readonly ChatItem[];
   t: Lookup;
@@ -149,6 +149,8 @@ export function ChatLog({
   present(id: string): boolean;
   classLog: boolean;
   before?: ReactNode;
+  /** In place of the usual empty state. */
+  empty?: ReactNode;
 }) {
   const ref = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
@@ -193,7 +195,9 @@ export function ChatLog({
     <div className="chat-log-wrap">
       <div ref={ref} className="chat-log" role="log" aria-live="polite" aria-label={label} onScroll={onScroll}>
         {before}
-        {shown.length === 0 ? (
+        {shown.length === 0 && empty ? (
+          empty
+        ) : shown.length === 0 ? (
           <p className="chat-empty">
             <strong>{t('chatEmpty')}</strong> {t('chatEmptyText')}
           </p>
