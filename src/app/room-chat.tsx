@@ -3,7 +3,7 @@
 // room shows them until the dock carries the button.
 import { useEffect, useRef, useState } from 'react';
 import type { ApolloClient } from '@apollo/client';
-import { ChatButton, ChatPanel } from '@moravine/classroom-kit/chat/index';
+import { ChatButton, ChatPanel, ChatPeek } from '@moravine/classroom-kit/chat/index';
 import { useChatPanel } from '@moravine/classroom-kit/chat/hooks';
 import { localChatOutbox } from '@moravine/classroom-kit/chat/outbox';
 import { ChatStore } from '@moravine/classroom-kit/chat/store';
@@ -52,6 +52,7 @@ export function RoomChat({ store }: { store: ChatStore }) {
   const chat = useChatPanel(store);
   return (
     <div className="room-chat" data-chat-open={chat.open ? 'true' : 'false'}>
+      <ChatPeek store={store} />
       <ChatButton chat={chat} />
       <ChatPanel store={store} />
     </div>

@@ -1,7 +1,8 @@
 // The student's chat panel: the class log, private threads with teachers
 // (and classmates when the school allows it), each with its composer.
 import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
-import { useRoomT, type Lookup } from '../i18n/language';
+import { useRoomLanguage, useRoomT, type Lookup } from '../i18n/language';
+import { chatCallName } from './names';
 import { ChatComposer, type ComposerEdit } from './ChatComposer';
 import { ChatLog, type RowActions } from './ChatParts';
 import { chatPanelOf, useChatSnapshot } from './hooks';
@@ -43,6 +44,7 @@ function presence(snap: ChatSnapshot): (id: string) => boolean {
 
 export function ChatPanel({ store, onToast }: ChatPanelProps) {
   const t = useRoomT();
+  const language = useRoomLanguage();
   const snap = useChatSnapshot(store);
   const panel = chatPanelOf(store);
   const view = useSyncExternalStore(panel.subscribe, panel.getSnapshot);
@@ -175,7 +177,7 @@ export function ChatPanel({ store, onToast }: ChatPanelProps) {
           />
           {composer(
             { kind: 'DIRECT', peer: threadPeer.peer, role: threadPeer.role },
-            t('chatPhDm', { name: isTeacherRole(threadPeer.role) ? threadPeer.peer.fullName : givenName(threadPeer.peer.fullName) }),
+            t('chatPhDm', { name: chatCallName(language, threadPeer.peer, threadPeer.role) }),
             isTeacherRole(threadPeer.role) ? undefined : t('chatNudge'),
           )}
         </>
@@ -193,7 +195,6 @@ const initials = (name: string) =>
     .slice(-2)
     .map((w) => w[0]!.toUpperCase())
     .join('');
-const givenName = (name: string) => name.trim().split(/\s+/).at(-1) ?? name;
 
 function DirectList({ snap, t, query, setQuery, present, open }: { snap: ChatSnapshot; t: Lookup; query: string; setQuery(q: string): void; present(id: string): boolean; open(id: string): void }) {
   const threads = [...snap.threads.values()];

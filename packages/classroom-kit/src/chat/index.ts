@@ -2,3 +2,4 @@
 export { ChatButton } from './ChatButton';
 export { ChatPanel, classComposerLock } from './ChatPanel';
 export { ChatComposer } from './ChatComposer';
+export { ChatPeek, PEEK_MS } from './ChatPeek';
