@@ -51,7 +51,7 @@ export function routeClassChat(store: ChatStore | null, m: RtMessage, to: 'class
 export function RoomChat({ store }: { store: ChatStore }) {
   const chat = useChatPanel(store);
   return (
-    <div className="room-chat" data-chat-open={chat.open ? 'true' : 'false'}>
+    <div className="chat-room" data-chat-open={chat.open ? 'true' : 'false'}>
       <ChatPeek store={store} />
       <ChatButton chat={chat} />
       <ChatPanel store={store} />
