@@ -47,7 +47,11 @@ export function routeClassChat(store: ChatStore | null, m: RtMessage, to: 'class
   if (to !== 'group') store?.onRt(m as unknown as Parameters<ChatStore['onRt']>[0]);
 }
 
-/** The chat's open button and its panel, over the room. */
+/**
+ * The chat's peek, open button and panel, over the room. Once the dock
+ * carries the button (`<ChatButton chat={useChatPanel(store)} />`), the
+ * button's line here goes.
+ */
 export function RoomChat({ store }: { store: ChatStore }) {
   const chat = useChatPanel(store);
   return (

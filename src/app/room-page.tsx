@@ -15,6 +15,7 @@ import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
 import { RoomWork } from './room-work';
 import { RoomChat } from './room-chat';
+import { ChatPresence } from '@moravine/classroom-kit/chat/index';
 import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 const ROUTE = '/lop/$subjectId';
@@ -55,7 +56,12 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
         controller instanceof RoomWork ? (
           <RoomBoard active={{ sync: controller.sync, initial: controller.board }} room={room} slots={places} part="work-board" onEngine={controller.setEngine} />
         ) : null,
-      people: () => <SpeakerStage />,
+      people: () => (
+        <>
+          <SpeakerStage />
+          {chat ? <ChatPresence store={chat} /> : null}
+        </>
+      ),
       overlay: () => (chat ? <RoomChat store={chat} /> : null),
     }),
     [...key, chat],

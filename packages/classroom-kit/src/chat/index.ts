@@ -3,3 +3,4 @@ export { ChatButton } from './ChatButton';
 export { ChatPanel, classComposerLock } from './ChatPanel';
 export { ChatComposer } from './ChatComposer';
 export { ChatPeek, PEEK_MS } from './ChatPeek';
+export { ChatPresence } from './ChatPresence';
