@@ -19,6 +19,9 @@ import { RoomBoard } from './room-board';
 import { workBoardOf } from './room-work';
 import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
+import { DockChatButton, RoomChat } from './room-chat';
+import { ChatPresence } from '@moravine/classroom-kit/chat/index';
+import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 const ROUTE = '/lop/$subjectId';
 
@@ -78,6 +81,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   const client = useApolloClient();
   const markDone = useMemo(() => markWorkDoneFor(client), [client]);
   const { viewer, language, header, teacher, assistant, hands, board, reconnecting } = props;
+  const chat = props.chat as ChatStore | null;
   const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
   const key = [markDone, reconnecting, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
@@ -89,15 +93,26 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
           <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} />
         ) : null,
-      people: () => <SpeakerStage />,
+      people: () => (
+        <>
+          <SpeakerStage />
+          {chat ? <ChatPresence store={chat} /> : null}
+        </>
+      ),
       dock: ({ dock }) => (
         <StudentDock {...dock} inShell={inShell}>
           <RoomHandsControls />
+          {chat ? <DockChatButton store={chat} /> : null}
         </StudentDock>
       ),
       pills: () => <RoomSpeakPill />,
-      overlay: () => <RoomSky />,
+      overlay: () => (
+        <>
+          <RoomSky />
+          {chat ? <RoomChat store={chat} /> : null}
+        </>
+      ),
     }),
-    key,
+    [...key, chat],
   );
 }

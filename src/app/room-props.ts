@@ -70,6 +70,7 @@ export interface RoomPropsInputs {
   mutedAt: number | null;
   /** Quick activities and stars; absent in tests of other parts. */
   activities?: StudentRoomActivities;
+  chat?: StudentRoomProps['chat'];
   /** Which shell the room runs in: the share texts and the surface question depend on it. */
   shell: RoomShell;
   /** The surface choice before the system chooser (the macOS shell only). */
@@ -133,7 +134,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     workspace: { ...i.workspace, onViewChange: cb.onViewChange, onSyncLost: cb.onSyncLost },
     mic: { myMic: s.myMic, micPolicyVersion: s.micPolicyVersion, mutedAt: i.mutedAt, onReport: cb.onMicReport },
     host: { lost: s.hostLostAt !== null, hasController: s.controller !== null, leftOnPurpose: s.hostLeftOnPurpose },
-    chat: null,
+    chat: i.chat ?? null,
     share: {
       slot: s.screenShare,
       allowStudentScreenshare: s.allowStudentScreenshare,

@@ -65,6 +65,7 @@ import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
 import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
+import { routeClassChat, useClassChat } from './room-chat';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -177,8 +178,10 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
   }));
 
+  const chat = useClassChat(client, sessionId, me, session);
   const events: RoomEvents = {
     ...laterRoomHandlers,
+    chat: (m, to) => routeClassChat(chat, m, to),
     ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
       if (label) setSwitchedTo(label);
@@ -447,6 +450,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       mutedAt,
       activities: activities.activities,
       reactionsOff: activitiesRead?.reactionsOff === true,
+      chat,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
     },

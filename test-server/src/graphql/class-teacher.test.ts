@@ -10,6 +10,7 @@ import { control, testServer } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
 import { useTestServer } from '../testing/use-server';
 import { gql, ok, seat, SESSION } from './testing';
+import { DEMO_GREETING } from './chat-demo';
 
 const AN = 'seed.an';
 const CLASS_BOARD = 'brd-lop-toan-12';
@@ -304,6 +305,21 @@ describe("the demo school's teacher", () => {
       expect(await look(30_000)).toEqual({ assigned: 1, stage: 'brd-tai-lieu-1' });
       expect(await look(30_000)).toEqual({ assigned: 1, stage: '' });
       expect(await look(30_000)).toEqual({ assigned: 2, stage: '' });
+    } finally {
+      await demo.close();
+    }
+  });
+
+  it('greets the class in chat once, when the first student is in', async () => {
+    const demo = await testServer({ demoTeacher: { tickMs: 0, boardEveryMs: 0 } });
+    const chat = () => control<{ messages: { senderRole: string; body: string }[] }>(demo, `room/${SESSION}/chat`).then((c) => c.messages);
+    try {
+      demo.demoTeacher!.tick();
+      expect(await chat()).toEqual([]);
+      await seat(demo, AN, 'dev-an');
+      demo.demoTeacher!.tick();
+      demo.demoTeacher!.tick();
+      expect(await chat()).toMatchObject([{ senderRole: 'MAIN_TEACHER', body: DEMO_GREETING }]);
     } finally {
       await demo.close();
     }

@@ -14,12 +14,13 @@ import { mathRoot } from './math';
 import { roomRoot } from './room';
 import { activitiesRoot } from './activities';
 import { quickActivitiesRoot } from './quick-activities';
+import { chatRoot } from './chat';
 import { withJoinScript } from './join-script';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

@@ -20,6 +20,8 @@ import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
+import { handleChatControl } from './chat-control';
+import { demoTeacherGreets } from './chat-demo';
 
 export interface RoomControlContext {
   world: World;
@@ -65,6 +67,8 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   const s = sessionOf(world, parts[0]);
   const action = parts[1];
   if (method === 'GET' && action === 'lobby') return sendJson(res, 200, lobbyView(world, s));
+  const chat = handleChatControl({ rt: c.rt, world, now }, s, action, method, body);
+  if (chat !== undefined) return sendJson(res, 200, chat);
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
@@ -231,6 +235,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
           // No teacher, or the student just left: the next look tries again.
         }
       }
+      demoTeacherGreets(c, s);
       const board = c.world.boards.get(s.classBoardId);
       if (!board || board.closed) continue;
       if (lessonEveryMs > 0) {

@@ -11,6 +11,7 @@ import type { GqlContext } from './endpoint';
 import { linkThumbUrl, materialView, pageBackgroundUrl, signedAssetUrl } from './object-views';
 import { boardOpened, withOverrides } from './session-script';
 import { activitiesView } from './activities';
+import { chatSessionFields } from './chat';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -152,12 +153,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     hostLeftOnPurpose: mainGone?.leftReason === 'LEFT',
     myMic: student ? (s.micPolicy === 'LOCKED' ? 'LOCKED' : 'FOLLOW_POLICY') : null,
     myRemoval: removal ? { removalId: removal.removalId, removedAt: iso(removal.removedAt), readmitted: removal.readmitted } : null,
-    chatEnabled: true,
-    directScope: 'TEACHERS',
-    directEnabled: true,
-    chatVersion: 1,
-    chatSeq: 0,
-    myChat: student ? 'OK' : null,
+    ...chatSessionFields(s, viewer.id, student),
     screenShare: null,
     shareVersion: 0,
     groupsStatus: null,

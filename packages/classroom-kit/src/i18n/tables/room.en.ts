@@ -206,6 +206,7 @@ export const roomEn: Record<keyof typeof roomVi, string> = {
   chatEditFail: "Couldn't save the edit — check your connection and save again.",
   chatRecallFail: "Couldn't unsend — try again",
   chatNotEditable: "This message can't be edited anymore.",
+  chatEditEnded: "That message was just hidden or unsent, so the edit ended — your text is still in the box; send it if you want it as a new message.",
   chatLinkSr: "(opens a new page)",
   chatPreviewToast: "{{name}}: {{text}}",
   chatPeekAria: "{{line}} — open Chat",

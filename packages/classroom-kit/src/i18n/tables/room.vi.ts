@@ -204,6 +204,7 @@ export const roomVi = {
   chatEditFail: "Chưa sửa được — kiểm tra mạng rồi lưu lại.",
   chatRecallFail: "Chưa thu hồi được. Kiểm tra mạng rồi thử lại.",
   chatNotEditable: "Tin này không sửa được nữa.",
+  chatEditEnded: "Tin này vừa bị ẩn hoặc thu hồi nên không sửa được nữa — chữ bạn gõ vẫn còn trong ô, bấm Gửi nếu muốn gửi thành tin mới.",
   chatLinkSr: "(mở trang mới)",
   chatPreviewToast: "{{name}}: {{text}}",
   chatPeekAria: "{{line}} — mở Chat",
