@@ -97,17 +97,17 @@ describe('the room dock in Chromium', () => {
       const at = await page.evaluate(() => (document.activeElement?.closest('[data-part="student-dock"]') ? document.activeElement.getAttribute('aria-label') : null));
       if (at) names.push(at);
     }
-    // The dock's order: mic, camera, the hand and the reactions between them and leave.
-    assert.deepEqual(names, ['Mic', 'Camera', 'Giơ tay', 'Cảm xúc', 'Rời lớp']);
+    // The dock's order: mic, camera, hand, reactions, chat, leave.
+    assert.deepEqual(names, ['Mic', 'Camera', 'Giơ tay', 'Cảm xúc', 'Nhắn tin', 'Rời lớp']);
     // Back on the mic: Space turns it on, Enter off again; the real track follows.
-    for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+Tab');
+    for (let i = 0; i < names.length - 1; i++) await page.keyboard.press('Shift+Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Mic');
     await page.keyboard.press('Space');
     await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
     await page.keyboard.press('Enter');
     await dock(page).locator('[data-part="dock-mic"][data-state="off"]').waitFor();
     // Leave from the keyboard opens the dialog, Escape keeps the class.
-    for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
+    for (let i = 0; i < names.length - 1; i++) await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Rời lớp');
     await page.keyboard.press('Enter');
     const dialog = page.getByRole('dialog', { name: 'Rời lớp?' });
