@@ -94,11 +94,14 @@ describe('the people on the stage', () => {
     await page.evaluate(() => document.querySelector('[data-part="camera-wall"]').scrollTo({ top: 0 }));
     await until(() => receiving(token), (got) => JSON.stringify(got) === JSON.stringify(first));
 
-    // A classmate talks long enough to take the stage; the teacher moves to the column.
+    // A classmate talks long enough to take the stage; the teacher moves to the column, no tile element rebuilt.
+    await page.evaluate(() => (window.__tiles = new Map([...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].map((e) => [e.dataset.id, e]))));
     await send(token, { op: 'speakers', identities: ['c-30'] });
     await page.waitForFunction(() => document.querySelector('[data-part="speaker-stage"]')?.getAttribute('data-speaker') === 'c-30', null, { timeout: 15_000 });
     assert.equal(await bigId(page), 'c-30');
     assert.equal(await page.locator('.room-pstage-big figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
+    const rebuilt = await page.evaluate(() => [...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].filter((e) => window.__tiles.get(e.dataset.id) !== e).map((e) => e.dataset.id));
+    assert.deepEqual(rebuilt, []);
     await until(() => receiving(token), (got) => got.includes('c-30') && got.includes('u-gv-lan'));
     assert.deepEqual(errors, []);
   });
@@ -114,7 +117,7 @@ describe('the people on the stage', () => {
     await until(() => receiving(token), (got) => got.includes('c-20') && got.includes('u-gv-lan'));
     await session({ spotlight: null });
     await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head').count(), 0);
+    assert.equal(await page.locator('.room-pcol-head [data-id]').count(), 0);
 
     // The school locks classmates' cameras: the wall keeps only the student; no classmate's video is received.
     await session({ peerCamsAllowed: false });

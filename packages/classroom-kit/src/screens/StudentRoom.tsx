@@ -24,6 +24,8 @@ import { ToastLine } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
 import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
+import { BoardPeople } from './student-room/people/BoardPeople';
+import { directThreadsOf, hasTileMenu, overlayUpOf, plainShareOf, starsReaderOf } from './student-room/people/room-parts-of';
 import { useRoomTexts } from './student-room/texts';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
 import { useHostStrip } from './student-room/use-host-strip';
@@ -162,11 +164,24 @@ function RoomRoot(p: StudentRoomProps) {
     () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality }),
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
   );
+  const workOfflineShown = tabs.view === 'workspace' && (workState?.status === 'offline' || workState?.queueFull === true);
+  const boardNet = useMemo(
+    () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality, workOffline: workOfflineShown }),
+    [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality, workOfflineShown],
+  );
   const peopleHost = hostTextsOf(host.kind, t, lead);
+  const onBoardId = classState?.perm?.stage ?? null;
+  const peopleParts = useMemo(
+    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: plainShareOf(p.share), overlayUp: overlayUpOf(p.activities) }),
+    [p.chat, p.activities, p.share],
+  );
   const people = useMemo<RoomPeople>(
-    () => ({ p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+    () => ({
+      p, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate,
+      screen: screen === 'group' ? 'group' : screen === 'boards' ? 'boards' : 'stage', boardView: tabs.view === 'workspace' ? 'workspace' : 'board', onBoardId, tileMenu: hasTileMenu(p.ageBand), workOffline: workOfflineShown, ...peopleParts,
+    }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, p.reactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate, screen, tabs.view, onBoardId, workOfflineShown, peopleParts],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   // The teacher's board stays drawn while only hidden: back on the stage, its canvas keeps its size.
@@ -175,6 +190,9 @@ function RoomRoot(p: StudentRoomProps) {
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
   const toastRoom = useCallback((x: RoomToast) => push(x), [push]);
   const pick = tabs.pick;
+  // The board screens draw their people part only with the stage's; the same element keeps their memo.
+  const hasPeople = !!p.slots?.people;
+  const boardPeople = useMemo(() => (hasPeople ? <BoardPeople /> : null), [hasPeople]);
 
   return (
     <div
@@ -219,7 +237,6 @@ function RoomRoot(p: StudentRoomProps) {
         leaveLabel={t('leave')}
         onLeave={onLeave}
       />
-      </RoomPeopleContext.Provider>
       {boardsMounted ? (
         <BoardScreens
           hidden={screen !== 'boards'}
@@ -243,8 +260,11 @@ function RoomRoot(p: StudentRoomProps) {
           toast={toastRoom}
           leaveLabel={leaveLabel}
           onLeave={onLeave}
+          net={boardNet}
+          side={boardPeople}
         />
       ) : null}
+      </RoomPeopleContext.Provider>
       {p.slots?.overlay?.()}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
       <RoomMediaPart view={room} language={p.language} />
