@@ -130,4 +130,32 @@ describe('the people on the stage', () => {
     await page.locator('[data-screen="S25"] [data-part="net-signal"][data-level="1"]').waitFor({ timeout: 15_000 });
     assert.deepEqual(errors, []);
   });
+
+  it('beside the board: the side strip with the teacher; a spotlight frame larger than the area floats shrunk inside it, clear of the strip', async (t) => {
+    await session({ spotlight: null, peerCamsAllowed: true });
+    await act('class-board', { open: true });
+    const { page, errors } = await signedIn(browser, app, t);
+    await intoLobby(page, app);
+    const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
+    const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
+    await app.control('media/people', { token, op: 'join', accountId: 'u-gv-lan' });
+    await page.locator('.sroom[data-room-screen="boards"] [data-part="side-strip"] [data-id="u-gv-lan"]').waitFor({ timeout: 15_000 });
+
+    await session({ spotlight: { accountId: 'u-an', fullName: 'Nguyễn An', since: new Date().toISOString(), frame: { x: -2000, y: -2000, w: 12000 } } });
+    await page.locator('[data-part="spot-float"] [data-id="u-an"]').waitFor({ timeout: 15_000 });
+    const geo = await page.evaluate(() => {
+      const r = (el) => el.getBoundingClientRect().toJSON();
+      return { float: r(document.querySelector('[data-part="spot-float"]')), panes: r(document.querySelector('.sroom .room-boards .room-panes')), strip: r(document.querySelector('[data-part="side-strip"]')) };
+    });
+    const { float: f, panes: b, strip: s } = geo;
+    assert.ok(f.width > 0 && f.left >= b.left - 0.5 && f.top >= b.top - 0.5 && f.bottom <= b.bottom + 0.5, `inside the panes: ${JSON.stringify(geo)}`);
+    assert.ok(f.right <= s.left - 8 + 0.5, `clear of the strip by its gap: ${JSON.stringify(geo)}`);
+    assert.ok(Math.abs(f.width / f.height - 16 / 9) < 0.02, '16:9');
+    assert.match(await page.locator('[data-part="spot-float"]').textContent(), /Bạn đang ở giữa lớp/);
+    await session({ spotlight: null });
+    await page.locator('[data-part="spot-float"]').waitFor({ state: 'detached', timeout: 15_000 });
+    assert.deepEqual(errors, []);
+  });
 });

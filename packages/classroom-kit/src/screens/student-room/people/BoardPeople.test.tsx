@@ -27,7 +27,11 @@ beforeEach(() => {
     r.remotePublish('u-binh', Track.Source.Camera);
   };
 });
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 const settle = () =>
   act(async () => {
@@ -81,6 +85,26 @@ describe('the floating spotlight frame', () => {
     expect(float()?.querySelector('[data-id]')?.getAttribute('data-id')).toBe('u-binh');
     cleanup();
     await mount('', { spotlight: spot, activities: { overlayUp: true } });
+    expect(float()).toBeNull();
+  });
+
+  it.each([
+    { reduced: false, fadesMs: 200 },
+    { reduced: true, fadesMs: 0 },
+  ])('a spotlight ending leaves its frame fading for $fadesMs ms (reduced motion $reduced)', async ({ reduced, fadesMs }) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    vi.stubGlobal('matchMedia', (q: string) => ({ matches: reduced && q.includes('reduce') }));
+    const props = (spotlight: typeof spot | null) => roomPropsFixture({ slots, board: boardAt(''), spotlight });
+    const view = render(<StudentRoom {...props(spot)} />);
+    await settle();
+    expect(float()?.hasAttribute('data-leaving')).toBe(false);
+    view.rerender(<StudentRoom {...props(null)} />);
+    await settle();
+    if (fadesMs === 0) return expect(float()).toBeNull();
+    expect(float()?.hasAttribute('data-leaving')).toBe(true);
+    await act(async () => void vi.advanceTimersByTime(fadesMs - 1));
+    expect(float()).not.toBeNull();
+    await act(async () => void vi.advanceTimersByTime(1));
     expect(float()).toBeNull();
   });
 

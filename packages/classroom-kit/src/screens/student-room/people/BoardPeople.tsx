@@ -10,6 +10,8 @@ import { useRoomSpecs } from './SpeakerStage';
 import { SpotFloat } from './SpotFloat';
 import { boardSideStripOf, stageMainOf, type Spec } from './tiles';
 import { receivesVideo } from '../../../logic/quality';
+import { SPOT_FADE_MS } from '../../../room/spot-float';
+import { useFadeOut } from './use-fade-out';
 
 export function BoardPeople() {
   const ctx = useRoomPeople();
@@ -22,7 +24,10 @@ function Strip({ ctx }: { ctx: RoomPeople }) {
   const spotId = p.spotlight?.accountId ?? null;
   const strip = useMemo(() => boardSideStripOf(people, cams.shown, ctx.onBoardId, p.viewer.id), [people, cams.shown, ctx.onBoardId, p.viewer.id]);
   const bigId = stageMainOf(people, speakerId, spotId).main?.key ?? null;
-  const spot = spotId ? (people.find((s) => s.key === spotId) ?? null) : null;
+  const spotSpec = spotId ? (people.find((s) => s.key === spotId) ?? null) : null;
+  const floatUp = !!spotSpec && ctx.boardView === 'board' && ctx.screen === 'boards' && !ctx.overlayUp;
+  // The frame that floats now, or the last one while it fades.
+  const float = useFadeOut(floatUp ? { spec: spotSpec, frame: p.spotlight?.frame ?? null, name: p.spotlight?.fullName ?? spotSpec.name } : null, SPOT_FADE_MS);
   const tile = (s: Spec) => (
     <ClassTile
       key={s.key}
@@ -52,9 +57,9 @@ function Strip({ ctx }: { ctx: RoomPeople }) {
           {strip.staffAt === 'bottom' ? staff : null}
         </aside>
       ) : null}
-      {spot && ctx.boardView === 'board' && ctx.screen === 'boards' && !ctx.overlayUp ? (
-        <SpotFloat frame={p.spotlight?.frame ?? null} label={t('spotlightRegion', { name: p.spotlight?.fullName ?? spot.name })}>
-          <ClassTile s={spot} size="big" ctx={ctx} dups={dups} hands={hands} receives pill={spot.mine ? t('spotlightSelf') : null} stars={ctx.starsOf(spot.key)} flies={false} />
+      {float.shown ? (
+        <SpotFloat frame={float.shown.frame} label={t('spotlightRegion', { name: float.shown.name })} leaving={float.leaving}>
+          <ClassTile s={float.shown.spec} size="big" ctx={ctx} dups={dups} hands={hands} receives pill={float.shown.spec.mine ? t('spotlightSelf') : null} stars={ctx.starsOf(float.shown.spec.key)} flies={false} />
         </SpotFloat>
       ) : null}
     </>

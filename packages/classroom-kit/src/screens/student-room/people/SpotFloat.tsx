@@ -27,7 +27,7 @@ export function measureSpot(bounds: HTMLElement, frame: SpotFrame | null): Rect 
   return { x: box.x - b.x, y: box.y - b.y, w: box.w, h: box.h };
 }
 
-export function SpotFloat({ frame, label, children }: { frame: SpotFrame | null | undefined; label: string; children: ReactNode }) {
+export function SpotFloat({ frame, label, leaving = false, children }: { frame: SpotFrame | null | undefined; label: string; leaving?: boolean; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
   const [box, setBox] = useState<Rect | null>(null);
   const [moved, setMoved] = useState(false);
@@ -65,6 +65,7 @@ export function SpotFloat({ frame, label, children }: { frame: SpotFrame | null 
       className="room-spot-float"
       data-part="spot-float"
       data-moved={moved ? '' : undefined}
+      data-leaving={leaving ? '' : undefined}
       role="region"
       aria-label={label}
       style={box ? { left: box.x, top: box.y, width: box.w, height: box.h } : { visibility: 'hidden' }}
