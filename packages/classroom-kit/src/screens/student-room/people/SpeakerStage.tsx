@@ -15,7 +15,7 @@ import { useClassCams } from './class-cams';
 import { ClassTile } from './ClassTile';
 import { useRoomPeople, type RoomPeople } from './context';
 import { useTileHosts } from './tile-hosts';
-import { buildSpecs, columnOf, isStaff, stageMainOf, tileVt, type Spec, type StageMain } from './tiles';
+import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
 import { useSpotSlot } from './use-spot-slot';
 import { roomReceives } from './video-gate';
 
