@@ -134,7 +134,9 @@ export function controlActivities(world: World, s: ClassSession, action: 'stars'
       const reason = optStr(body.reason, 'reason') ?? 'DID_WELL';
       if (!(STAR_REASONS as readonly string[]).includes(reason)) throw new HttpError(400, `reason must be one of ${STAR_REASONS.join(', ')}`);
       const teacher = world.subjectOfSession(s.id)?.teacherIds[0] ?? 'system';
-      a.stars.push({ id: `star-${randomId(8)}`, studentId: str(body.accountId, 'accountId'), reason, givenAt: now, givenBy: teacher });
+      const star = { id: `star-${randomId(8)}`, studentId: str(body.accountId, 'accountId'), reason, givenAt: now, givenBy: teacher };
+      a.stars.push(star);
+      return { visibility: a.visibility, stars: a.stars.length, given: { id: star.id, studentId: star.studentId, reason } };
     }
     return { visibility: a.visibility, stars: a.stars.length };
   }

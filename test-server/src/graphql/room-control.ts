@@ -135,7 +135,12 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
       c.rt.notifySession(s.id, 'roster.changed');
       return sendJson(res, 200, { superseded: true, heard });
     }
-    case 'stars':
+    case 'stars': {
+      // The class hears of a star as the backend tells it; the students re-read their stars.
+      const done = controlActivities(world, s, action, body, now) as { given?: { id: string; studentId: string; reason: string } };
+      if (done.given) c.rt.notifySession(s.id, 'activity.star.changed', { star_id: done.given.id, student_id: done.given.studentId, reason: done.given.reason, delta: 1 });
+      return sendJson(res, 200, done);
+    }
     case 'quiz':
       return sendJson(res, 200, controlActivities(world, s, action, body, now));
     case 'presence':
