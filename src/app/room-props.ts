@@ -70,6 +70,8 @@ export interface RoomPropsInputs {
   shell: RoomShell;
   /** The surface choice before the system chooser (the macOS shell only). */
   pickSurface?: (surface: ShareSurface) => void;
+  /** The stars each tile draws. */
+  starsOf?: (accountId: string) => number;
 }
 
 function personOf(p: ClassSessionFieldsFragment['teacher'], gender: RoomPropsInputs['gender']): RoomPersonRef | undefined {
@@ -136,6 +138,6 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },
     groups: { status: s.groupsStatus, version: s.groupsVersion },
-    activities: {},
+    activities: i.starsOf ? { starsOf: i.starsOf } : {},
   };
 }

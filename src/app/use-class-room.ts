@@ -61,6 +61,7 @@ import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { RoomWork } from './room-work';
 import { useLeaveOnWindowClose } from './window-close';
+import { tileStarsOf } from './tile-stars';
 import { usePageVisible } from '../lib/my-day-poll';
 
 export interface ClassRoom {
@@ -371,6 +372,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const gender = useFrozenGenders(inRoom ? sessionId : null);
   const lostHint = useOfflineSince(online);
   const stars = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession?.activities?.stars ?? null;
+  const starsOf = useMemo(() => tileStarsOf(stars, me?.id ?? ''), [stars, me?.id]);
   // What the page after the class shows, kept current while in class.
   useEffect(() => {
     notices.note({
@@ -417,6 +419,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       mutedAt,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
+      starsOf,
     },
     cb,
   );

@@ -131,7 +131,7 @@ describe('the people on the stage', () => {
     assert.deepEqual(errors, []);
   });
 
-  it('beside the board: the side strip with the teacher; a spotlight frame larger than the area floats shrunk inside it, clear of the strip', async (t) => {
+  it('beside the board: the side strip with the teacher and the own stars; a spotlight frame larger than the area floats shrunk inside it, clear of the strip', async (t) => {
     await session({ spotlight: null, peerCamsAllowed: true });
     await act('class-board', { open: true });
     const { page, errors } = await signedIn(browser, app, t);
@@ -142,6 +142,11 @@ describe('the people on the stage', () => {
     const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
     await app.control('media/people', { token, op: 'join', accountId: 'u-gv-lan' });
     await page.locator('.sroom[data-room-screen="boards"] [data-part="side-strip"] [data-id="u-gv-lan"]').waitFor({ timeout: 15_000 });
+    for (let i = 0; i < 2; i++) await act('stars', { accountId: 'u-an', reason: 'SPOKE_WELL', visibility: 'ALL' });
+    const stars = page.locator('[data-part="side-strip"] [data-id="u-an"] [data-part="tile-stars"][aria-label="2 sao"]');
+    await stars.waitFor({ timeout: 15_000 });
+    assert.equal(await stars.getAttribute('aria-label'), '2 sao');
+    assert.equal(await stars.textContent(), '★★');
 
     await session({ spotlight: { accountId: 'u-an', fullName: 'Nguyễn An', since: new Date().toISOString(), frame: { x: -2000, y: -2000, w: 12000 } } });
     await page.locator('[data-part="spot-float"] [data-id="u-an"]').waitFor({ timeout: 15_000 });

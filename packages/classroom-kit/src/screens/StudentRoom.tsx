@@ -171,9 +171,14 @@ function RoomRoot(p: StudentRoomProps) {
   );
   const peopleHost = hostTextsOf(host.kind, t, lead);
   const onBoardId = classState?.perm?.stage ?? null;
+  // Read by what they hold: the records themselves are rebuilt on every render of the app.
+  const starsFn = (p.activities as { starsOf?: unknown }).starsOf;
+  const plainShare = (p.share as { plain?: unknown }).plain;
+  const overlayUp = overlayUpOf(p.activities);
   const peopleParts = useMemo(
-    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: plainShareOf(p.share), overlayUp: overlayUpOf(p.activities) }),
-    [p.chat, p.activities, p.share],
+    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: plainShareOf(p.share), overlayUp }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [p.chat, starsFn, plainShare, overlayUp],
   );
   const people = useMemo<RoomPeople>(
     () => ({
