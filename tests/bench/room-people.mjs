@@ -68,6 +68,9 @@ try {
       if (k in window.__made) window.__made[k]++;
       return create.call(this, tag, ...rest);
     };
+    // Tasks over 50 ms, by start and length: a change's share of the main thread beyond one frame.
+    window.__long = [];
+    new PerformanceObserver((list) => window.__long.push(...list.getEntries().map((e) => [e.startTime, e.duration]))).observe({ type: 'longtask', buffered: false });
     window.__frameOf = (at) => {
       const i = frames.findIndex((f) => f >= at);
       return i > 0 ? frames[i] - frames[i - 1] : null;
@@ -80,6 +83,7 @@ try {
 
   // Speaker changes: two classmates take turns; the commit is seen by the stage's data-speaker.
   const speakerFrames = [];
+  const longTasks = [];
   let rebuilt = 0;
   let videosMade = 0;
   for (let i = 0; i < CHANGES; i++) {
@@ -100,6 +104,8 @@ try {
     await page.waitForFunction(() => window.__committedAt > 0, null, { timeout: 30_000 });
     const at = await page.evaluate(() => window.__committedAt);
     speakerFrames.push(await frameAfter(at));
+    // The long task the commit ran in, if any.
+    longTasks.push(await page.evaluate((at) => window.__long.find(([start, d]) => start <= at && at <= start + d)?.[1] ?? 0, at));
     const r = await page.evaluate(() => ({
       rebuilt: [...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].filter((e) => window.__tiles.get(e.dataset.id) !== e).length,
       videos: window.__made.video - window.__madeBefore.video,
@@ -154,7 +160,7 @@ try {
   const speakerP95 = p95(speakerFrames.filter((x) => x !== null));
   const stepP95 = p95(stepFrames.filter((x) => x !== null));
   console.log(`room people: ${tiles} tiles, ${CLASS.filter((c) => c.camera).length + 1} with video`);
-  console.log(`speaker change: ${CHANGES} changes, frame p95 ${speakerP95.toFixed(2)} ms (max ${Math.max(...speakerFrames).toFixed(2)} ms); tile elements rebuilt ${rebuilt}, videos made ${videosMade}`);
+  console.log(`speaker change: ${CHANGES} changes, frame p95 ${speakerP95.toFixed(2)} ms (max ${Math.max(...speakerFrames).toFixed(2)} ms); commits in a task over 50 ms: ${longTasks.filter((d) => d > 0).length} (longest ${Math.max(...longTasks).toFixed(1)} ms); tile elements rebuilt ${rebuilt}, videos made ${videosMade}`);
   console.log(`camera wall wheel step: ${STEPS} steps, frame p95 ${stepP95.toFixed(2)} ms (max ${Math.max(...stepFrames).toFixed(2)} ms)`);
   const faults = [];
   if (speakerP95 > BUDGET_MS) faults.push(`speaker change frame p95 ${speakerP95.toFixed(2)} ms is over ${BUDGET_MS.toFixed(1)} ms`);

@@ -16,6 +16,7 @@ import { ClassTile } from './ClassTile';
 import { useRoomPeople, type RoomPeople } from './context';
 import { useTileHosts } from './tile-hosts';
 import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
+import { reuseSpecs } from './stable-specs';
 import { useSpotSlot } from './use-spot-slot';
 import { roomReceives } from './video-gate';
 
@@ -30,10 +31,13 @@ const PLACEHOLDER_KEY = '#teacher';
 /** The room's people as tile specs, with the speaker, duplicate tails and hands. */
 export function useRoomSpecs(ctx: RoomPeople) {
   const { p, room, t } = ctx;
-  const people = useMemo(
-    () => buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t }),
-    [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t],
-  );
+  const drawn = useRef<ReadonlyMap<string, Spec>>(new Map());
+  const people = useMemo(() => {
+    const next = buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t });
+    const kept = reuseSpecs(drawn.current, next);
+    drawn.current = kept.byKey;
+    return kept.specs;
+  }, [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t]);
   const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
   const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
   const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id });
