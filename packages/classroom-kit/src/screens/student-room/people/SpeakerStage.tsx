@@ -105,20 +105,21 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
     bigKey = PLACEHOLDER_KEY;
     tiles.set(PLACEHOLDER_KEY, <TeacherPlaceholder ctx={ctx} />);
   }
-  const headKey = placed.lead ? tile(placed.lead, 'list', true) : null;
-  const wallKeys = column.wall.map((s) => tile(s, 'list', inWall(s.key)));
-  const staffKeys = column.staff.map((s) => tile(s, 'list', true));
+  // Alone, the big tile stands centred and the column's tiles are not drawn at all.
+  const alone = ctx.loading || (!placed.lead && column.wall.length === 0 && column.staff.length === 0);
+  const headKey = placed.lead && !alone ? tile(placed.lead, 'list', true) : null;
+  const wallKeys = alone ? [] : column.wall.map((s) => tile(s, 'list', inWall(s.key)));
+  const staffKeys = alone ? [] : column.staff.map((s) => tile(s, 'list', true));
 
-  const alone = ctx.loading || (!headKey && wallKeys.length === 0 && staffKeys.length === 0);
   const bigRef = useRef<HTMLDivElement>(null);
   const headRef = useRef<HTMLDivElement>(null);
   const staffRef = useRef<HTMLDivElement>(null);
   const hosts = useTileHosts();
   hosts.usePlaces([
     { box: bigRef, keys: [bigKey] },
-    { box: headRef, keys: !alone && headKey ? [headKey] : [] },
-    { box: wallRef, keys: alone ? [] : wallKeys },
-    { box: staffRef, keys: alone ? [] : staffKeys },
+    { box: headRef, keys: headKey ? [headKey] : [] },
+    { box: wallRef, keys: wallKeys },
+    { box: staffRef, keys: staffKeys },
   ]);
   return (
     <div className="room-pstage" data-part="speaker-stage" data-alone={alone ? '' : undefined} data-speaker={speakerId ?? ''}>
