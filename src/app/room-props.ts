@@ -6,6 +6,7 @@ import { useRef } from 'react';
 import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/useRoom';
 import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
 import type { StudentFocus } from '@moravine/classroom-kit/logic/focus';
+import { frameOf } from '@moravine/classroom-kit/room/spot-float';
 import type { AgeBand, HandView, Reaction, RoomPersonRef, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { ClassroomRaisedHandsQuery, ClassSessionFieldsFragment } from '../api';
 import type { Gender } from '../lib/frozen-gender';
@@ -75,6 +76,8 @@ export interface RoomPropsInputs {
   shell: RoomShell;
   /** The surface choice before the system chooser (the macOS shell only). */
   pickSurface?: (surface: ShareSurface) => void;
+  /** The stars each tile draws. */
+  starsOf?: (accountId: string) => number;
 }
 
 function personOf(p: ClassSessionFieldsFragment['teacher'], gender: RoomPropsInputs['gender']): RoomPersonRef | undefined {
@@ -129,7 +132,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     watermarkSeen: i.watermarkSeen,
     onWatermarkSeen: cb.onWatermarkSeen,
     peerCamsAllowed: s.peerCamsAllowed ?? true,
-    spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: s.spotlight.fullName, since: s.spotlight.since } : null,
+    spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: s.spotlight.fullName, since: s.spotlight.since, frame: frameOf(s.spotlight.frame) } : null,
     board: { ...i.board, ...(i.level ? { level: i.level } : {}), onLeaveStage: cb.onLeaveStage, onPin: cb.onPin },
     workspace: { ...i.workspace, onViewChange: cb.onViewChange, onSyncLost: cb.onSyncLost },
     mic: { myMic: s.myMic, micPolicyVersion: s.micPolicyVersion, mutedAt: i.mutedAt, onReport: cb.onMicReport },
@@ -146,6 +149,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     activities: {
       ...(i.activities ? { ...i.activities, ...(i.activities.joinCue ? { joinBand: 'joined' } : {}) } : {}),
       ...(i.reactionsOff ? { reactionsOff: true } : {}),
+      ...(i.starsOf ? { starsOf: i.starsOf } : {}),
     },
   };
 }

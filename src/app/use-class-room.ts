@@ -63,6 +63,7 @@ import { useWorkspace } from './workspace';
 import { roomWorkOf } from './room-work';
 import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
+import { tileStarsOf } from './tile-stars';
 import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
 import { routeClassChat, useClassChat } from './room-chat';
@@ -399,6 +400,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const lostHint = useOfflineSince(online);
   const activitiesRead = useQuery(SESSION_ACTIVITIES, { variables: { id: sessionId }, fetchPolicy: 'cache-only' }).data?.classSession;
   const stars = activitiesRead?.activities?.stars ?? null;
+  const starsOf = useMemo(() => tileStarsOf(stars, me?.id ?? ''), [stars, me?.id]);
   // What the page after the class shows, kept current while in class.
   useEffect(() => {
     notices.note({
@@ -453,6 +455,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       chat,
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
+      starsOf,
     },
     cb,
   );

@@ -11,7 +11,7 @@ import { createClock, type Clock } from './clock';
 import { CollabHub, COLLAB_PROTOCOL, parseProtocols, type HubSettings } from './collab/hub';
 import { getOps, getSnapshot, type HttpAnswer } from './collab/http';
 import { handleControl } from './control';
-import { startDemoTeacher, type DemoTeacher, type DemoTeacherSettings } from './graphql/room-control';
+import { classPresence, startDemoTeacher, type DemoTeacher, type DemoTeacherSettings } from './graphql/room-control';
 import { MEDIA_PATH, MediaControl } from './media/control';
 import { Faults } from './faults';
 import { MATH_VARIANT_PREFIX, serveMathVariant } from './math-variants';
@@ -91,7 +91,17 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   if (opts.brokenBundle && !opts.app) throw new Error('a broken bundle needs a front end to serve (app)');
   const app = opts.app ? new AppFiles(opts.app, opts.brokenBundle ?? null) : null;
   const update = new UpdateServer(opts.updateKey);
-  const media = new MediaControl((id) => world.accounts.get(id)?.displayName ?? null);
+  const media = new MediaControl(
+    (id) => world.accounts.get(id)?.displayName ?? null,
+    (tokens, accountId, present) => {
+      // Each class of a connected room, once; probe rooms belong to none.
+      const sessions = new Set(tokens.map((t) => world.roomTokens.get(t)?.room ?? ''));
+      for (const id of sessions) {
+        const s = world.sessions.get(id);
+        if (s) classPresence({ world, rt, collab: hub, now: clock.now() }, s, accountId, present);
+      }
+    },
+  );
   const demoTeacher = opts.demoTeacher
     ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)
     : null;

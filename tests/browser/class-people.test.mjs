@@ -94,11 +94,14 @@ describe('the people on the stage', () => {
     await page.evaluate(() => document.querySelector('[data-part="camera-wall"]').scrollTo({ top: 0 }));
     await until(() => receiving(token), (got) => JSON.stringify(got) === JSON.stringify(first));
 
-    // A classmate talks long enough to take the stage; the teacher moves to the column.
+    // A classmate talks long enough to take the stage; the teacher moves to the column, no tile element rebuilt.
+    await page.evaluate(() => (window.__tiles = new Map([...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].map((e) => [e.dataset.id, e]))));
     await send(token, { op: 'speakers', identities: ['c-30'] });
     await page.waitForFunction(() => document.querySelector('[data-part="speaker-stage"]')?.getAttribute('data-speaker') === 'c-30', null, { timeout: 15_000 });
     assert.equal(await bigId(page), 'c-30');
     assert.equal(await page.locator('.room-pstage-big figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
+    const rebuilt = await page.evaluate(() => [...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].filter((e) => window.__tiles.get(e.dataset.id) !== e).map((e) => e.dataset.id));
+    assert.deepEqual(rebuilt, []);
     await until(() => receiving(token), (got) => got.includes('c-30') && got.includes('u-gv-lan'));
     assert.deepEqual(errors, []);
   });
@@ -114,7 +117,7 @@ describe('the people on the stage', () => {
     await until(() => receiving(token), (got) => got.includes('c-20') && got.includes('u-gv-lan'));
     await session({ spotlight: null });
     await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head').count(), 0);
+    assert.equal(await page.locator('.room-pcol-head [data-id]').count(), 0);
 
     // The school locks classmates' cameras: the wall keeps only the student; no classmate's video is received.
     await session({ peerCamsAllowed: false });
@@ -125,6 +128,39 @@ describe('the people on the stage', () => {
 
     await send(token, { op: 'quality', identity: '', quality: 'poor' });
     await page.locator('[data-screen="S25"] [data-part="net-signal"][data-level="1"]').waitFor({ timeout: 15_000 });
+    assert.deepEqual(errors, []);
+  });
+
+  it('beside the board: the side strip with the teacher and the own stars; a spotlight frame larger than the area floats shrunk inside it, clear of the strip', async (t) => {
+    await session({ spotlight: null, peerCamsAllowed: true });
+    await act('class-board', { open: true });
+    const { page, errors } = await signedIn(browser, app, t);
+    await intoLobby(page, app);
+    const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
+    await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
+    const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
+    await app.control('media/people', { token, op: 'join', accountId: 'u-gv-lan' });
+    await page.locator('.sroom[data-room-screen="boards"] [data-part="side-strip"] [data-id="u-gv-lan"]').waitFor({ timeout: 15_000 });
+    for (let i = 0; i < 2; i++) await act('stars', { accountId: 'u-an', reason: 'SPOKE_WELL', visibility: 'ALL' });
+    const stars = page.locator('[data-part="side-strip"] [data-id="u-an"] [data-part="tile-stars"][aria-label="2 sao"]');
+    await stars.waitFor({ timeout: 15_000 });
+    assert.equal(await stars.getAttribute('aria-label'), '2 sao');
+    assert.equal(await stars.textContent(), '★★');
+
+    await session({ spotlight: { accountId: 'u-an', fullName: 'Nguyễn An', since: new Date().toISOString(), frame: { x: -2000, y: -2000, w: 12000 } } });
+    await page.locator('[data-part="spot-float"] [data-id="u-an"]').waitFor({ timeout: 15_000 });
+    const geo = await page.evaluate(() => {
+      const r = (el) => el.getBoundingClientRect().toJSON();
+      return { float: r(document.querySelector('[data-part="spot-float"]')), panes: r(document.querySelector('.sroom .room-boards .room-panes')), strip: r(document.querySelector('[data-part="side-strip"]')) };
+    });
+    const { float: f, panes: b, strip: s } = geo;
+    assert.ok(f.width > 0 && f.left >= b.left - 0.5 && f.top >= b.top - 0.5 && f.bottom <= b.bottom + 0.5, `inside the panes: ${JSON.stringify(geo)}`);
+    assert.ok(f.right <= s.left - 8 + 0.5, `clear of the strip by its gap: ${JSON.stringify(geo)}`);
+    assert.ok(Math.abs(f.width / f.height - 16 / 9) < 0.02, '16:9');
+    assert.match(await page.locator('[data-part="spot-float"]').textContent(), /Bạn đang ở giữa lớp/);
+    await session({ spotlight: null });
+    await page.locator('[data-part="spot-float"]').waitFor({ state: 'detached', timeout: 15_000 });
     assert.deepEqual(errors, []);
   });
 });

@@ -67,6 +67,14 @@ describe('teacher control of a class', () => {
     expect(lobby.find((e) => e.id === entry.id)?.status).toBe('EXPIRED');
   });
 
+  it('a star given in class is heard by the class with its student and reason', async () => {
+    const rt = await RtTestClient.watching(server.url, AN, SESSION);
+    sockets.push(rt);
+    await seat(server, AN, 'dev-an');
+    const done = await room('stars', { accountId: 'u-an', reason: 'SPOKE_WELL' });
+    expect(await rt.next('activity.star.changed')).toMatchObject({ student_id: 'u-an', reason: 'SPOKE_WELL', delta: 1, star_id: (done as { starId: string }).starId });
+  });
+
   it('sets the teacher present and away', async () => {
     expect((await entryOf()).teacherPresent).toBe(false);
     await room('presence', { present: true });

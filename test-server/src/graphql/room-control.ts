@@ -35,13 +35,26 @@ function lobbyView(world: World, s: ClassSession) {
 }
 
 function teacherPresence(c: RoomControlContext, s: ClassSession, present: boolean, who: string | undefined): void {
+  const accountId = who ?? c.world.subjectOfSession(s.id)?.teacherIds[0];
+  if (!accountId || !c.world.staffOf(s.id).has(accountId)) throw new HttpError(400, 'accountId must be staff of the session');
+  classPresence(c, s, accountId, present);
+}
+
+/**
+ * A teacher or a student of the class comes into the room or goes, as the
+ * school records it: the roster (and, for staff, the session) changes with
+ * its realtime notices. Nothing happens when the person already is where
+ * they go. Only the class's own people: anyone else is refused.
+ */
+export function classPresence(c: RoomControlContext, s: ClassSession, accountId: string, present: boolean): void {
   const { world, now } = c;
-  const accountId = who ?? world.subjectOfSession(s.id)?.teacherIds[0];
-  if (!accountId || !world.staffOf(s.id).has(accountId)) throw new HttpError(400, 'accountId must be staff of the session');
+  const staff = world.staffOf(s.id).has(accountId);
+  if (!staff && !world.studentsOf(s.id).has(accountId)) throw new HttpError(403, `${accountId} is not of this class`, 'FORBIDDEN', 'NOT_IN_CLASS');
+  if (present && s.status === 'ENDED') throw new HttpError(409, 'the session has ended', 'FAILED_PRECONDITION', 'SESSION_ENDED');
   const here = world.inRoom(s.id, accountId);
   if (present && !here) {
     world.participants.push({
-      sessionId: s.id, accountId, deviceKey: null, token: null, deviceLabel: 'Máy giáo viên', joinedAt: now, leftAt: null, leftReason: null,
+      sessionId: s.id, accountId, deviceKey: null, token: null, deviceLabel: staff ? 'Máy giáo viên' : 'Máy học sinh', joinedAt: now, leftAt: null, leftReason: null,
       rejoinToken: `rj-${randomId(12)}`, view: null, capabilities: [], viaLobby: false, mic: null,
     });
   } else if (!present && here) {
@@ -49,7 +62,7 @@ function teacherPresence(c: RoomControlContext, s: ClassSession, present: boolea
     here.leftReason = 'LEFT';
   } else return;
   c.rt.notifySession(s.id, 'roster.changed');
-  c.rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
+  if (staff) c.rt.notifySession(s.id, 'session.changed', { parts: ['session'] });
 }
 
 export function handleRoomControl(c: RoomControlContext, method: string, parts: string[], body: Record<string, unknown>, res: ServerResponse): void {
@@ -129,6 +142,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
       c.rt.notifySession(s.id, 'roster.changed');
       return sendJson(res, 200, { superseded: true, heard });
     }
+    // The class hears of a star given or taken back as the backend tells it.
     case 'stars':
     case 'quiz':
       return sendJson(res, 200, controlActivities(world, s, action, body, now, c.rt));

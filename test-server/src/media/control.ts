@@ -9,7 +9,9 @@
 //   GET  /__test/media/rooms               tokens connected now
 //   POST /__test/media/people {token?, op, accountId, ...}
 //        a teacher or classmate of the school joins (by the school's name),
-//        leaves, speaks, mutes, turns the camera on/off or changes quality
+//        leaves, speaks, mutes, turns the camera on/off or changes quality;
+//        a join or leave is also the school's: the class of each room's
+//        token sees the person come or go (GraphQL roster and realtime)
 
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { Duplex } from 'node:stream';
@@ -27,6 +29,9 @@ interface Page {
 
 type Answer = { ok: boolean; result?: unknown; error?: string };
 
+/** The school records a person coming into (or leaving) the classes of these room tokens; throws to refuse. */
+export type MediaPresence = (tokens: readonly string[], accountId: string, present: boolean) => void;
+
 export class MediaControl {
   private readonly wss = new WebSocketServer({ noServer: true, maxPayload: 256 * 1024 });
   private readonly pages = new Set<Page>();
@@ -36,7 +41,10 @@ export class MediaControl {
   private readonly people: MediaPeople;
 
   /** `nameOf`: the school's full name of an account, null when there is none. */
-  constructor(nameOf: (accountId: string) => string | null = () => null) {
+  constructor(
+    nameOf: (accountId: string) => string | null = () => null,
+    private readonly presence: MediaPresence = () => {},
+  ) {
     this.people = new MediaPeople(nameOf);
   }
 
@@ -74,9 +82,15 @@ export class MediaControl {
       return sendJson(res, 200, { refusing: this.refusing });
     }
     if (path === `${MEDIA_PATH}/people`) {
-      const cmds = this.people.commands(peopleAction(body));
+      const action = peopleAction(body);
+      const cmds = this.people.commands(action);
       const token = typeof body.token === 'string' ? body.token : undefined;
+      const tokens = this.targets(token).map((p) => p.token);
+      if (tokens.length === 0) throw new HttpError(409, 'no room of that token is connected');
+      // The school sees a join before the media room does, and a leave after it.
+      if (action.op === 'join') this.presence(tokens, action.accountId, true);
       for (const cmd of cmds) await this.run(token, cmd);
+      if (action.op === 'leave') this.presence(tokens, action.accountId, false);
       return sendJson(res, 200, { sent: cmds });
     }
     if (path !== `${MEDIA_PATH}/send`) throw new HttpError(404, 'no such media control');
@@ -88,12 +102,16 @@ export class MediaControl {
 
   /** Runs one command in the rooms of a token (or all), in order; their answers. */
   private async run(token: string | undefined, cmd: unknown): Promise<unknown[]> {
-    const targets = [...this.pages].filter((p) => token === undefined || p.token === token);
+    const targets = this.targets(token);
     if (targets.length === 0) throw new HttpError(409, 'no room of that token is connected');
     const answers = await Promise.all(targets.map((p) => this.ask(p, cmd)));
     const failed = answers.find((a) => !a.ok);
     if (failed) throw new HttpError(422, failed.error ?? 'the page refused the command');
     return answers.map((a) => a.result ?? null);
+  }
+
+  private targets(token: string | undefined): Page[] {
+    return [...this.pages].filter((p) => token === undefined || p.token === token);
   }
 
   private ask(page: Page, cmd: unknown): Promise<Answer> {

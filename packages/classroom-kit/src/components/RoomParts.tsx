@@ -2,7 +2,7 @@
 // in the camera column and in the side strip, and the top bar's network
 // signal in its three forms.
 
-import { memo } from 'react';
+import { memo, type ReactNode } from 'react';
 import { TrackVideo } from '../livekit/media';
 import type { SdkTrack } from '../livekit/room-sdk';
 import { Icon } from './icon';
@@ -32,8 +32,15 @@ export interface VideoTileProps {
   reaction?: string | null;
   pill?: string | null;
   weakText?: string;
-  vt: string;
+  /** View transition name; absent for tiles that must not fly. */
+  vt?: string;
   part?: string;
+  /** A star rose just now: one flies up over the tile. */
+  starFly?: boolean;
+  /** The host tag on the lead teacher's tile. */
+  tag?: string | null;
+  /** The tile's own controls (the staff menu), drawn over it. */
+  menu?: ReactNode;
 }
 
 const REACTION_EMOJI: Readonly<Record<string, string>> = { CLAP: '👏', HEART: '❤️', SMILE: '😊', THINKING: '🤔', THUMBS_UP: '👍', WOW: '😮' };
@@ -49,7 +56,8 @@ export const VideoTile = memo(function VideoTile(p: VideoTileProps) {
       data-state={p.state}
       data-speaking={p.speaking && p.state !== 'sending' ? '' : undefined}
       data-video={video ? '' : undefined}
-      style={{ viewTransitionName: p.vt }}
+      data-onboard={p.flag?.kind === 'onboard' ? '' : undefined}
+      style={p.vt ? { viewTransitionName: p.vt } : undefined}
     >
       <TrackVideo track={video} mirrored={p.mirrored} className="room-tile-video" />
       {!video ? (
@@ -59,6 +67,7 @@ export const VideoTile = memo(function VideoTile(p: VideoTileProps) {
       ) : null}
       {p.note ? <span className="room-ptile-note">{p.note}</span> : null}
       {p.pill ? <span className="room-ptile-pill">{p.pill}</span> : null}
+      {p.tag ? <span className="room-tile-tag room-ptile-tag" data-part="host-tag">{p.tag}</span> : null}
       {p.flag ? (
         <span className="room-ptile-flag" data-flag={p.flag.kind}>
           <Icon name={p.flag.kind === 'hand' ? 'ph-hand' : 'ph-pencil-simple'} small />
@@ -71,10 +80,16 @@ export const VideoTile = memo(function VideoTile(p: VideoTileProps) {
         </span>
       ) : null}
       {p.stars ? (
-        <span className="room-ptile-stars" aria-label={p.starsText}>
-          {'row' in p.stars ? '★'.repeat(p.stars.row) : `★ ${p.stars.count}`}
+        <span className="room-ptile-stars" data-part="tile-stars" role="img" aria-label={p.starsText}>
+          <span aria-hidden="true">{'row' in p.stars ? '★'.repeat(p.stars.row) : `★ ${p.stars.count}`}</span>
         </span>
       ) : null}
+      {p.starFly ? (
+        <span className="room-ptile-star-fly" data-part="star-fly" aria-hidden="true">
+          ★
+        </span>
+      ) : null}
+      {p.menu}
       <figcaption className="room-tile-name room-ptile-name" title={p.label}>
         {p.mic ? (
           <span className="room-ptile-mic" data-mic={p.mic}>

@@ -35,8 +35,11 @@ describe('wall snap arithmetic', () => {
     [336, 168, -1, 1000, 168],
     [950, 168, 1, 1000, 1000],
     [0, 168, -1, 1000, 0],
+    // A scroll offset rounded down from a fractional boundary stands on it: the next step moves on.
+    [313, 156.8, 1, 5000, 470.4],
+    [470, 156.8, -1, 5000, 313.6],
   ])('from %i (step %i) towards %i ends at a boundary', (pos, step, dir, max, to) => {
-    expect(nextBoundary(pos, step, dir as 1 | -1, max)).toBe(to);
+    expect(nextBoundary(pos, step, dir as 1 | -1, max)).toBeCloseTo(to, 6);
   });
 
   it('counts line-mode wheel deltas as 16 px a line', () => {

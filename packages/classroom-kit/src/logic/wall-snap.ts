@@ -32,11 +32,15 @@ export function wallCol(avail: number, tileHeight: number, count: number, gap: n
 }
 
 /** The next (dir 1) or previous (dir -1) tile boundary from `pos`, kept within [0, max]. */
+/** How far off a boundary a scroll offset may be and still stand on it. */
+export const SNAP_SLACK_PX = 1;
+
 export function nextBoundary(pos: number, step: number, dir: 1 | -1, max: number): number {
   if (!(step > 0)) return pos;
-  const at = pos / step;
-  // Half-way positions count as the boundary they are nearest to.
-  const index = dir > 0 ? Math.floor(at + 1e-6) + 1 : Math.ceil(at - 1e-6) - 1;
+  // The browser keeps scroll offsets in whole (device) pixels: an offset within
+  // a pixel of a boundary stands on it, else a step to a boundary of 313.6
+  // from 313 would land on 313 again and the wall would never move on.
+  const index = dir > 0 ? Math.floor((pos + SNAP_SLACK_PX) / step) + 1 : Math.ceil((pos - SNAP_SLACK_PX) / step) - 1;
   return Math.max(0, Math.min(max, index * step));
 }
 

@@ -13,6 +13,7 @@ import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
 import type { ToastSpec } from '../screens/student-room/toast-slot';
 import type { StudentDockProps } from '../screens/student-room/dock/StudentDock';
+import type { SpotFrame } from './spot-float';
 
 export type RoomLanguage = 'VI' | 'EN';
 export type Gender = 'MALE' | 'FEMALE' | null;
@@ -60,11 +61,12 @@ export interface FocusNotice {
   kind: 'captureBlocked' | 'pinAsk';
   seq: number;
 }
-
 export interface SpotlightView {
   accountId: string;
   fullName: string;
   since: string;
+  /** Where the teacher placed the floating frame over the board; absent: centred. */
+  frame?: SpotFrame | null;
 }
 
 /** The board's session and data it was opened with; `initial` is the board read. */

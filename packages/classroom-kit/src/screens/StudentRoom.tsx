@@ -26,6 +26,8 @@ import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-ro
 import type { BoardViewInfo } from '../board/screens/board-props';
 import { boardTabOf } from './student-room/board-tab';
 import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
+import { BoardPeople } from './student-room/people/BoardPeople';
+import { directThreadsOf, hasTileMenu, overlayUpOf, plainShareOf, starsReaderOf } from './student-room/people/room-parts-of';
 import { useRoomTexts } from './student-room/texts';
 import { useRoomCommands } from './student-room/dock/use-room-commands';
 import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toast-slot';
@@ -199,14 +201,32 @@ function RoomRoot(p: StudentRoomProps) {
     () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality }),
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
   );
+  const workOfflineShown = tabs.view === 'workspace' && (workState?.status === 'offline' || workState?.queueFull === true);
+  const boardNet = useMemo(
+    () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality, workOffline: workOfflineShown }),
+    [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality, workOfflineShown],
+  );
   const peopleHost = hostTextsOf(host.kind, t, lead);
   // Tiles show each reaction for its time, the student's own at once.
   const feedActive = hands.feed.active;
   const tileReactions = useMemo(() => Object.fromEntries(feedActive), [feedActive]);
-  const people = useMemo<RoomPeople>(
-    () => ({ p: { ...p, reactions: tileReactions }, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate }),
+  const onBoardId = classState?.perm?.stage ?? null;
+  // Read by what they hold: the records themselves are rebuilt on every render of the app.
+  const starsFn = (p.activities as { starsOf?: unknown }).starsOf;
+  const plainShare = (p.share as { plain?: unknown }).plain;
+  const overlayUp = overlayUpOf(p.activities);
+  const peopleParts = useMemo(
+    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: plainShareOf(p.share), overlayUp }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.language, p.viewer, p.teacher, p.assistant, p.hands, tileReactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate],
+    [p.chat, starsFn, plainShare, overlayUp],
+  );
+  const people = useMemo<RoomPeople>(
+    () => ({
+      p: { ...p, reactions: tileReactions }, room, loading: flags.loading, connecting: flags.connecting, flaky: flags.flaky, focusLocked: flags.locked, micLocked: p.mic.myMic === 'LOCKED', level: fallback.level, host: host.kind, hostText: peopleHost, t, shown: stageShown, setGate,
+      screen: screen === 'group' ? 'group' : screen === 'boards' ? 'boards' : 'stage', boardView: tabs.view === 'workspace' ? 'workspace' : 'board', onBoardId, tileMenu: hasTileMenu(p.ageBand), workOffline: workOfflineShown, ...peopleParts,
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [p.language, p.viewer, p.teacher, p.assistant, p.hands, tileReactions, p.spotlight, p.peerCamsAllowed, p.ageBand, room, flags.loading, flags.connecting, flags.flaky, flags.locked, p.mic.myMic, fallback.level, host.kind, peopleHost.lost, peopleHost.sub, t, stageShown, setGate, screen, tabs.view, onBoardId, workOfflineShown, peopleParts],
   );
   const mineLock = tabs.lock ? t(tabs.lock.key, tabs.lock.key === 'wsTabMineGroupPresenting' ? { group: tabs.lock.group } : undefined) : null;
   // The teacher's board stays drawn while only hidden: back on the stage, its canvas keeps its size.
@@ -219,6 +239,9 @@ function RoomRoot(p: StudentRoomProps) {
   const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
   const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
   const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The board screens draw their people part only with the stage's; the same element keeps their memo.
+  const hasPeople = !!p.slots?.people;
+  const boardPeople = useMemo(() => (hasPeople ? <BoardPeople /> : null), [hasPeople]);
 
   return (
     <RoomHandsContext.Provider value={hands}>
@@ -267,7 +290,6 @@ function RoomRoot(p: StudentRoomProps) {
         onLeave={onLeave}
         dock={commands.dock}
       />
-      </RoomPeopleContext.Provider>
       {boardsMounted ? (
         <BoardScreens
           hidden={screen !== 'boards'}
@@ -295,8 +317,11 @@ function RoomRoot(p: StudentRoomProps) {
           leaveLabel={leaveLabel}
           onLeave={onLeave}
           dock={commands.dock}
+          net={boardNet}
+          side={boardPeople}
         />
       ) : null}
+      </RoomPeopleContext.Provider>
       {p.slots?.overlay?.()}
       {commands.palette}
       {commands.sheet}

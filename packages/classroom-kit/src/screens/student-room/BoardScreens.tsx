@@ -6,6 +6,8 @@
 
 import { memo, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
+import { RoomSignalView } from '../../components/RoomParts';
+import type { RoomSignal } from '../../logic/room-signal';
 import type { ParticipantView } from '../../livekit/useRoom';
 import type { StudentFocus } from '../../logic/focus';
 import type { Lookup } from '../../i18n/language';
@@ -49,6 +51,10 @@ export interface BoardScreensProps {
   onLeave(): void;
   /** What the dock slot draws the dock from; with a dock the leave button lives in it. */
   dock?: DockSlotProps;
+  /** The signal with the fallback, flags and work banner taken into account; drawn instead of `signal`. */
+  net?: RoomSignal;
+  /** Drawn beside the panes (the people's side strip). */
+  side?: ReactNode;
   children?: ReactNode;
 }
 
@@ -84,7 +90,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
           {p.slots?.stars?.()}
-          {p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
+          {p.net ? <RoomSignalView signal={p.net} t={p.t} /> : p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
         <div className="room-actions">
           <div ref={board.setActions} className="room-slot" data-hidden={onBoard ? undefined : ''} />
@@ -112,6 +118,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
             )}
           </Pane>
         ) : null}
+        {p.side}
       </div>
       {p.slots?.dock && p.dock ? (
         <footer className="room-dock" data-part="dock">

@@ -29,7 +29,10 @@ beforeEach(() => {
     r.remotePublish('u-binh', Track.Source.Camera);
   };
 });
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
 
 const settle = () =>
   act(async () => {
@@ -41,7 +44,7 @@ const mount = async (o: RoomPropsOverrides = {}) => {
   await settle();
   return view;
 };
-const bigTile = () => document.querySelector<HTMLElement>('.room-pstage-big > figure')!;
+const bigTile = () => document.querySelector<HTMLElement>('.room-pstage-big figure')!;
 const label = (el: Element | null) => el?.querySelector('figcaption .truncate')?.textContent ?? null;
 const wallIds = () => [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')].map((e) => e.getAttribute('data-id'));
 const spotlight = (accountId: string, fullName: string) => ({ accountId, fullName, since: '2026-12-19T02:10:00Z' });
@@ -98,6 +101,104 @@ describe('the speaker stage', () => {
     expect(cam().isEnabled).toBe(true);
     // The stored choice was never touched by the school's lock.
     expect(localStorage.getItem(PEER_CAMS_KEY)).toBe('1');
+  });
+});
+
+describe('tiles across changes', () => {
+  const figures = () => new Map([...document.querySelectorAll<HTMLElement>('[data-part="speaker-stage"] figure[data-id]')].map((e) => [e.dataset.id!, e]));
+
+  it('a speaker change swaps the big tile and the column without rebuilding any tile element', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    fakes.prepare = (r) => {
+      r.join('u-gv-lan', 'Lan');
+      r.join('u-binh', 'Lê Văn Bình');
+      r.remotePublish('u-binh', Track.Source.Camera);
+      r.remotePublish('u-binh', Track.Source.Microphone);
+    };
+    await mount();
+    const before = figures();
+    expect(bigTile().dataset.id).toBe('u-gv-lan');
+    await act(async () => fakes.last.speakers(['u-binh']));
+    for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
+      await act(async () => void vi.advanceTimersByTime(250));
+    }
+    expect(bigTile().dataset.id).toBe('u-binh');
+    expect(wallIds()).toEqual(['u-an']);
+    expect(document.querySelector('.room-pcol-staff [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    const after = figures();
+    expect([...after.keys()].sort()).toEqual([...before.keys()].sort());
+    const rebuilt = [...after].filter(([id, el]) => before.get(id) !== el).map(([id]) => id);
+    expect(rebuilt).toEqual([]);
+  });
+
+  it('stars on classmates (a row up to three, then a count), none on staff; a rise flies one star for its time', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    const stars: Record<string, number> = { 'u-an': 2, 'u-binh': 12, 'u-gv-lan': 5 };
+    const activities = (n: Record<string, number>) => ({ starsOf: (id: string) => n[id] ?? 0 });
+    const view = await mount({ activities: activities(stars) });
+    const drawn = (id: string) => document.querySelector(`[data-id="${id}"] [data-part="tile-stars"]`);
+    expect(drawn('u-an')?.textContent).toBe('★★');
+    expect(drawn('u-an')?.getAttribute('aria-label')).toBe('2 sao');
+    expect(drawn('u-binh')?.textContent).toBe('★ 10');
+    expect(drawn('u-gv-lan')).toBeNull();
+    const flying = () => document.querySelector('[data-id="u-an"] [data-part="star-fly"]');
+    expect(flying()).toBeNull();
+    view.rerender(<StudentRoom {...roomPropsFixture({ slots, activities: activities({ ...stars, 'u-an': 3 }) })} />);
+    await settle();
+    expect(flying()).not.toBeNull();
+    expect(drawn('u-an')?.textContent).toBe('★★★');
+    await act(async () => void vi.advanceTimersByTime(1_799));
+    expect(flying()).not.toBeNull();
+    await act(async () => void vi.advanceTimersByTime(1));
+    expect(flying()).toBeNull();
+  });
+
+  it.each([
+    { band: 'LITTLE' as const, dm: true, button: false, item: false },
+    { band: 'KID' as const, dm: true, button: true, item: true },
+    { band: 'SENIOR' as const, dm: false, button: true, item: false },
+  ])('the staff tile menu in band $band (private thread allowed: $dm)', async ({ band, dm, button, item }) => {
+    const opened: string[] = [];
+    const chat = { canDm: (id: string) => dm && id === 'u-gv-lan', openDm: (id: string) => opened.push(id) };
+    await mount({ ageBand: band, chat });
+    const more = bigTile().querySelector<HTMLButtonElement>('[data-part="tile-menu-button"]');
+    expect(!!more).toBe(button);
+    expect(document.querySelector('[data-id="u-an"] [data-part="tile-menu-button"]')).toBeNull();
+    if (!more) return;
+    expect(more.getAttribute('aria-label')).toBe('Thao tác với Cô Trần Thị Lan');
+    await act(async () => more.click());
+    const menu = document.querySelector('[role="menu"]')!;
+    expect(menu.textContent).toContain('Cô Trần Thị Lan');
+    const dmItem = menu.querySelector<HTMLButtonElement>('[data-part="tile-dm"]');
+    expect(!!dmItem).toBe(item);
+    if (!dmItem) return;
+    expect(dmItem.textContent).toBe('Nhắn tin riêng');
+    await act(async () => dmItem.click());
+    expect(opened).toEqual(['u-gv-lan']);
+    expect(document.querySelector('[role="menu"]')).toBeNull();
+  });
+
+  it("a plain share holds the big tile; the teacher heads the column and a spotlighted classmate stays in it with video", async () => {
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    await mount({ share: { plain: { identity: 'u-gv-lan', track: null } }, spotlight: spotlight('u-binh', 'Lê Văn Bình') });
+    expect(bigTile().dataset.part).toBe('share-tile');
+    expect(label(bigTile())).toBe('Cô Trần Thị Lan');
+    expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(wallIds()).toEqual(['u-an', 'u-binh']);
+    expect(fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!.isEnabled).toBe(true);
+  });
+
+  it("the board cue on the tile of the student at the board, before a raised hand", async () => {
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    const state = { status: 'online', offlineSince: null, pending: 0, perm: { stage: 'u-binh' }, showcase: null };
+    const sync = { getState: () => state, subscribe: () => () => {} };
+    await mount({ board: { classSync: sync as never }, hands: [{ accountId: 'u-binh' } as never, { accountId: 'u-an' } as never] });
+    const flag = (id: string) => document.querySelector(`[data-part="speaker-stage"] [data-id="${id}"] [data-flag]`);
+    expect(flag('u-binh')?.getAttribute('data-flag')).toBe('onboard');
+    expect(flag('u-binh')?.textContent).toBe('Đang lên bảng');
+    expect(flag('u-an')?.getAttribute('data-flag')).toBe('hand');
   });
 });
 

@@ -3,83 +3,148 @@
 // classmates' wall that moves one tile per wheel step, and the staff tiles
 // pinned at the bottom. Tiles scrolled out of the wall stop receiving video.
 
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { useWallSnap } from '../../../components/wall-snap';
-import { VideoTile, type MicMark } from '../../../components/RoomParts';
+import { VideoTile } from '../../../components/RoomParts';
 import { useStageSpeaker } from '../../../livekit/useStage';
 import { receivesVideo } from '../../../logic/quality';
-import { duplicateTails, initials } from '../../../logic/names';
+import { duplicateTails } from '../../../logic/names';
 import type { Lookup } from '../../../i18n/language';
 import { useClassCams } from './class-cams';
+import { ClassTile } from './ClassTile';
 import { useRoomPeople, type RoomPeople } from './context';
-import { buildSpecs, columnOf, flagOf, isStaff, stageMainOf, stageReceives, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type Spec } from './tiles';
+import { useTileHosts } from './tile-hosts';
+import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
+import { reuseSpecs } from './stable-specs';
+import { useSpotSlot } from './use-spot-slot';
+import { roomReceives } from './video-gate';
 
 export function SpeakerStage() {
   const ctx = useRoomPeople();
   return ctx ? <Stage ctx={ctx} /> : null;
 }
 
-function Stage({ ctx }: { ctx: RoomPeople }) {
+const SHARE_KEY = '#share';
+const PLACEHOLDER_KEY = '#teacher';
+
+/** The room's people as tile specs, with the speaker, duplicate tails and hands. */
+export function useRoomSpecs(ctx: RoomPeople) {
   const { p, room, t } = ctx;
-  const people = useMemo(
-    () => buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t }),
-    [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t],
-  );
+  const drawn = useRef<ReadonlyMap<string, Spec>>(new Map());
+  const people = useMemo(() => {
+    const next = buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t });
+    const kept = reuseSpecs(drawn.current, next);
+    drawn.current = kept.byKey;
+    return kept.specs;
+  }, [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t]);
   const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
   const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
   const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id });
-  const spotId = p.spotlight?.accountId ?? null;
-  const main = stageMainOf(people, speakerId, spotId);
-  const cams = useClassCams(ctx.focusLocked, p.peerCamsAllowed);
-  const column = columnOf(people, main, cams.shown, spotId);
   const dups = useMemo(() => duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name)), [people]);
   const hands = useMemo(() => new Set(p.hands.map((h) => h.accountId)), [p.hands]);
+  const cams = useClassCams(ctx.focusLocked, p.peerCamsAllowed);
+  return { people, speakerId, dups, hands, cams };
+}
+
+function Stage({ ctx }: { ctx: RoomPeople }) {
+  const { p, t } = ctx;
+  const { people, speakerId, dups, hands, cams } = useRoomSpecs(ctx);
+  // The spotlight as shown: a change flies through a view transition on the stage.
+  const liveSpot = p.spotlight?.accountId ?? null;
+  const spotId = useSpotSlot(liveSpot, ctx.shown);
+  const share = ctx.share;
+  const main = stageMainOf(people, speakerId, spotId, !!share);
+  // A plain share holds the big place; the teacher's tile heads the column.
+  const teacherSpec = people.find((s) => s.teacher) ?? null;
+  const placed: StageMain = share ? { main: null, lead: teacherSpec, spotSelf: false } : main;
+  const column = columnOf(people, placed, cams.shown, spotId);
 
   // Which wall tiles are in view; the big tile, the lead and the staff always are.
   const wallRef = useRef<HTMLDivElement>(null);
-  const inView = useWallView(wallRef, column.wall.length);
-  const fixed = [main.main?.key, main.lead?.key, ...column.staff.map((s) => s.key)].filter((k): k is string => !!k);
-  const visibleKey = [...fixed, ...column.wall.filter((s) => !inView || inView.has(s.key)).map((s) => s.key)].sort().join(',');
-  const { setGate, level, shown } = ctx;
+  const wallKey = column.wall.map((s) => s.key).join(',');
+  const inView = useWallView(wallRef, wallKey);
+  const inWall = (k: string) => !inView || inView.has(k);
+  const fixed = [placed.main?.key, placed.lead?.key, ...column.staff.map((s) => s.key)].filter((k): k is string => !!k);
+  const visibleKey = [...fixed, ...column.wall.filter((s) => inWall(s.key)).map((s) => s.key)].sort().join(',');
+  const { setGate, level, screen } = ctx;
   const localId = p.viewer.id;
   const visible = useMemo(() => new Set(visibleKey.split(',').filter(Boolean)), [visibleKey]);
+  const bigId = main.main?.key ?? null;
+  const onBoardId = ctx.onBoardId;
   useEffect(() => {
-    if (!shown) return setGate(null);
-    setGate((id) => stageReceives(id, { visible, level, speakerId, localId, spotId }));
-  }, [visible, level, speakerId, localId, spotId, shown, setGate]);
+    setGate((id) => roomReceives(id, { screen, visible, level, speakerId, bigId, onBoardId, localId, spotId: liveSpot }));
+  }, [screen, visible, level, speakerId, bigId, onBoardId, localId, liveSpot, setGate]);
   useEffect(() => () => setGate(null), [setGate]);
 
-  const tile = (s: Spec, size: 'big' | 'list') => (
-    <ClassTile key={s.key} s={s} size={size} ctx={ctx} dups={dups} hands={hands} receives={s.key === spotId || receivesVideo(level, s.key === speakerId, s.mine)} pill={size === 'big' && main.spotSelf ? t('spotlightSelf') : null} />
-  );
-  const head = main.lead;
-  const alone = ctx.loading || (!head && column.wall.length === 0 && column.staff.length === 0);
+  const tiles = new Map<string, ReactNode>();
+  const tile = (s: Spec, size: 'big' | 'list', flies: boolean) => {
+    tiles.set(
+      s.key,
+      <ClassTile
+        s={s}
+        size={size}
+        ctx={ctx}
+        dups={dups}
+        hands={hands}
+        receives={s.key === liveSpot || receivesVideo(level, s.key === speakerId, s.mine)}
+        pill={size === 'big' && placed.spotSelf ? t('spotlightSelf') : null}
+        stars={ctx.starsOf(s.key)}
+        flies={flies}
+      />,
+    );
+    return s.key;
+  };
+  let bigKey: string;
+  if (share) {
+    bigKey = SHARE_KEY;
+    const who = people.find((s) => s.key === share.identity);
+    tiles.set(SHARE_KEY, <VideoTile id={`share:${share.identity}`} part="share-tile" size="big" label={who?.call || who?.name || ''} state="video" track={share.track} initials="" speaking={false} mic={null} micText="" />);
+  } else if (placed.main) bigKey = tile(placed.main, 'big', true);
+  else {
+    bigKey = PLACEHOLDER_KEY;
+    tiles.set(PLACEHOLDER_KEY, <TeacherPlaceholder ctx={ctx} />);
+  }
+  // Alone, the big tile stands centred and the column's tiles are not drawn at all.
+  const alone = ctx.loading || (!placed.lead && column.wall.length === 0 && column.staff.length === 0);
+  const headKey = placed.lead && !alone ? tile(placed.lead, 'list', true) : null;
+  const wallKeys = alone ? [] : column.wall.map((s) => tile(s, 'list', inWall(s.key)));
+  const staffKeys = alone ? [] : column.staff.map((s) => tile(s, 'list', true));
+
+  const bigRef = useRef<HTMLDivElement>(null);
+  const headRef = useRef<HTMLDivElement>(null);
+  const staffRef = useRef<HTMLDivElement>(null);
+  const hosts = useTileHosts();
+  hosts.usePlaces([
+    { box: bigRef, keys: [bigKey] },
+    { box: headRef, keys: headKey ? [headKey] : [] },
+    { box: wallRef, keys: wallKeys },
+    { box: staffRef, keys: staffKeys },
+  ]);
   return (
     <div className="room-pstage" data-part="speaker-stage" data-alone={alone ? '' : undefined} data-speaker={speakerId ?? ''}>
-      <SpotAnnounce spotId={spotId} name={p.spotlight?.fullName ?? ''} self={spotId === p.viewer.id} t={t} />
-      <div className="room-pstage-big">{main.main ? tile(main.main, 'big') : <TeacherPlaceholder ctx={ctx} />}</div>
+      <SpotAnnounce spotId={liveSpot} name={p.spotlight?.fullName ?? ''} self={liveSpot === p.viewer.id} t={t} />
+      <div ref={bigRef} className="room-pstage-big" data-part="stage-big" />
       {alone ? null : (
         <aside className="room-pcol" data-part="camera-column" aria-label={t('classmates')}>
-          {head ? <div className="room-pcol-head">{tile(head, 'list')}</div> : null}
-          <WallSnap wallRef={wallRef}>{column.wall.map((s) => tile(s, 'list'))}</WallSnap>
-          {column.staff.length ? <div className="room-pcol-staff">{column.staff.map((s) => tile(s, 'list'))}</div> : null}
+          <div ref={headRef} className="room-pcol-head" data-empty={headKey ? undefined : ''} />
+          <WallSnap wallRef={wallRef} />
+          <div ref={staffRef} className="room-pcol-staff" data-empty={staffKeys.length ? undefined : ''} />
         </aside>
       )}
+      {[...tiles].map(([key, node]) => createPortal(node, hosts.hostOf(key), key))}
     </div>
   );
 }
 
-function WallSnap({ wallRef, children }: { wallRef: React.RefObject<HTMLDivElement | null>; children: React.ReactNode }) {
+/** The wall's box; its tiles' hosts are moved in after each render. */
+function WallSnap({ wallRef }: { wallRef: React.RefObject<HTMLDivElement | null> }) {
   useWallSnap(wallRef, true);
-  return (
-    <div ref={wallRef} className="room-pcol-wall" data-part="camera-wall">
-      {children}
-    </div>
-  );
+  return <div ref={wallRef} className="room-pcol-wall" data-part="camera-wall" />;
 }
 
-/** The keys (`data-id`) of the wall's tiles at least partly in its view. */
-function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): ReadonlySet<string> | null {
+/** The keys (`data-slot`) of the wall's tiles at least partly in its view. */
+function useWallView(ref: React.RefObject<HTMLElement | null>, keys: string): ReadonlySet<string> | null {
   // Without intersection observers every tile counts as in view.
   const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof IntersectionObserver === 'undefined' ? null : new Set()));
   useEffect(() => {
@@ -89,7 +154,7 @@ function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): R
     const watch = new IntersectionObserver(
       (entries) => {
         for (const e of entries) {
-          const id = (e.target as HTMLElement).dataset.id;
+          const id = (e.target as HTMLElement).dataset.slot;
           if (!id) continue;
           if (e.isIntersecting) now.add(id);
           else now.delete(id);
@@ -100,7 +165,7 @@ function useWallView(ref: React.RefObject<HTMLElement | null>, count: number): R
     );
     for (const c of Array.from(el.children)) watch.observe(c);
     return () => watch.disconnect();
-  }, [ref, count]);
+  }, [ref, keys]);
   return seen;
 }
 
@@ -130,57 +195,4 @@ function TeacherPlaceholder({ ctx }: { ctx: RoomPeople }) {
   );
 }
 
-interface ClassTileProps {
-  s: Spec;
-  size: 'big' | 'list';
-  ctx: RoomPeople;
-  dups: ReadonlySet<string>;
-  hands: ReadonlySet<string>;
-  /** The weak-network fallback lets this tile's video through (scrolling aside). */
-  receives: boolean;
-  pill: string | null;
-}
-
-function micOf(s: Spec, meLocked: boolean): MicMark {
-  if (!s.p) return null;
-  if (s.p.micOn) return 'on';
-  return s.mine && meLocked ? 'locked' : 'off';
-}
-
-function micTextOf(t: Lookup, mic: MicMark, speaking: boolean): string {
-  if (mic === 'locked') return t('ctlTileMicLocked');
-  if (mic === 'off') return t('micOff');
-  return speaking ? t('speakingLbl') : '';
-}
-
-export const ClassTile = memo(function ClassTile({ s, size, ctx, dups, hands, receives, pill }: ClassTileProps) {
-  const { t } = ctx;
-  const state = tileStateOf(s, ctx.connecting, receives);
-  const staff = isStaff(s);
-  const mic = micOf(s, ctx.micLocked);
-  const speaking = !!s.p?.speaking && !(s.teacher && ctx.host);
-  const flag = flagOf(s.key, null, hands);
-  return (
-    <VideoTile
-      id={s.key}
-      size={size}
-      part={s.teacher ? 'teacher-tile' : undefined}
-      label={tileLabelOf(s, size, dups)}
-      state={state}
-      track={s.p?.videoTrack ?? null}
-      mirrored={s.mine}
-      initials={initials(s.name)}
-      note={state === 'sending' && s.mine ? t('connecting') : state === 'audioOnly' ? t('audioOnly') : null}
-      speaking={speaking}
-      mic={mic}
-      micText={micTextOf(t, mic, speaking)}
-      camOff={!staff && !s.mine && s.p && !s.p.camOn ? t('camOff') : null}
-      flag={flag === 'hand' ? { kind: 'hand', text: t('handFlag') } : flag === 'onboard' ? { kind: 'onboard', text: t('bOnFlagTile') } : null}
-      stars={staff ? null : starsDrawingOf(0)}
-      reaction={ctx.p.reactions[s.key] ?? null}
-      pill={pill}
-      weakText={t('weak')}
-      vt={tileVt(s.key)}
-    />
-  );
-});
+export { ClassTile };
