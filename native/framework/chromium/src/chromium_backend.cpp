@@ -134,6 +134,15 @@ class ChromiumWin final : public WindowImpl {
     auto w = on_screen();
     if (w && !icon_.empty() && !s_->x11->has_icon(w.value(), icon_)) (void)s_->x11->set_icon(w.value(), icon_);
   }
+  void keep_min_size() {
+    if (config_.min_width <= 0 && config_.min_height <= 0) return;
+    auto w = on_screen();
+    if (w && !s_->x11->has_min_size(w.value(), config_.min_width, config_.min_height))
+      s_->x11->set_min_size(w.value(), config_.min_width, config_.min_height);
+  }
+  // Wall-clock milliseconds of the window's first map and its page's first
+  // load; 0 until then.
+  std::int64_t mapped_at = 0, loaded_at = 0;
   void grab_keys() {
     if (watched_) s_->x11->grab_keys(s_->x11->find(s_->options.app_id, s_->child.pid), s_->keys);
   }
@@ -258,8 +267,11 @@ class ChromiumWin final : public WindowImpl {
     if (!known) {
       watched_ = true;
       s_->x11->watch(w);
+      mapped_at = g_get_real_time() / 1000;
+      s_->x11->set_class(w, s_->options.app_id);
       keep_icon();
       keep_title();
+      keep_min_size();
       grab_keys();
     }
     return w;
@@ -507,6 +519,10 @@ void ChromiumWin::on_session_event(const std::string& method, const Json& params
     hang_.pause(true);
     return on_dialog(params);
   }
+  if (method == "Page.loadEventFired") {
+    if (navigated_ && !loaded_at && chromium::from_browser_url(committed_) != "about:blank") loaded_at = g_get_real_time() / 1000;
+    return;
+  }
   if (method == "Page.javascriptDialogClosed") {
     hang_.pause(false);
     return;
@@ -682,6 +698,7 @@ void ChromiumBackend::State::on_x11_events() {
   if (events.iconic) window->on_iconic();
   if (events.icon_changed) window->keep_icon();
   if (events.title_changed) window->keep_title();
+  if (events.hints_changed) window->keep_min_size();
   for (const auto& key : events.keys)
     if (auto item = chromium::item_of_key(keys, key.keysym, key.state); item && sink) sink->on_menu(*item);
 }
@@ -930,6 +947,13 @@ void ChromiumBackend::navigate(const std::string& url, Done done) {
   if (!w) return done(Err{"no window"});
   w->webview().navigate(url);
   done(Json(nullptr));
+}
+
+void ChromiumBackend::start_times(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  auto at = [](std::int64_t ms) { return ms ? Json(ms) : Json(nullptr); };
+  done(Json{{"mapped", at(w->mapped_at)}, {"loaded", at(w->loaded_at)}});
 }
 
 void ChromiumBackend::page_url(Done done) {

@@ -170,6 +170,10 @@ X11Window::Events X11Window::take_events() {
       out.icon_changed = true;
       continue;
     }
+    if (ev.xproperty.atom == XA_WM_NORMAL_HINTS) {
+      out.hints_changed = true;
+      continue;
+    }
     if (ev.xproperty.atom == net_name || ev.xproperty.atom == XA_WM_NAME) {
       out.title_changed = true;
       continue;
@@ -239,6 +243,34 @@ bool X11Window::has_title(unsigned long w, const std::string& title) {
     same = same && ok;
   }
   return same;
+}
+
+void X11Window::set_class(unsigned long w, const std::string& app_id) {
+  XClassHint hint{};
+  std::string name = app_id, klass = app_id;
+  hint.res_name = name.data();
+  hint.res_class = klass.data();
+  XSetClassHint(dpy(display_), w, &hint);
+  XFlush(dpy(display_));
+}
+
+void X11Window::set_min_size(unsigned long w, int width, int height) {
+  Display* d = dpy(display_);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, w, &hints, &supplied)) hints = XSizeHints{};
+  hints.flags |= PMinSize;
+  hints.min_width = width;
+  hints.min_height = height;
+  XSetWMNormalHints(d, w, &hints);
+  XFlush(d);
+}
+
+bool X11Window::has_min_size(unsigned long w, int width, int height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(dpy(display_), w, &hints, &supplied)) return false;
+  return (hints.flags & PMinSize) && hints.min_width >= width && hints.min_height >= height;
 }
 
 void X11Window::grab_keys(unsigned long w, const std::vector<KeyGrab>& grabs) {

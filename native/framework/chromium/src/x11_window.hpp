@@ -40,6 +40,7 @@ class X11Window {
     bool iconic = false;        // its ICCCM state turned to minimised
     bool icon_changed = false;  // someone set its _NET_WM_ICON
     bool title_changed = false;  // or its title
+    bool hints_changed = false;  // or its size hints
     struct Key {
       std::string keysym;  // unshifted, as X names it
       unsigned state = 0;
@@ -53,6 +54,12 @@ class X11Window {
   // The window's title (UTF-8), for the manager and for pagers alike.
   Result<void> set_title(unsigned long window, const std::string& title);
   bool has_title(unsigned long window, const std::string& title);
+  // WM_CLASS both ways `app_id`: Chromium names the instance after its first
+  // page. And the smallest size the manager may give it (WM_NORMAL_HINTS),
+  // the rest of Chromium's hints kept.
+  void set_class(unsigned long window, const std::string& app_id);
+  void set_min_size(unsigned long window, int width, int height);
+  bool has_min_size(unsigned long window, int width, int height);
   // Takes these keys whenever the window has the keyboard focus, before its
   // own client sees them (a passive grab); earlier grabs of ours go.
   void grab_keys(unsigned long window, const std::vector<KeyGrab>& grabs);

@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
         [b](WindowDriver::Done done) { b->crash_page(std::move(done)); },
         [b](const std::string& url, WindowDriver::Done done) { b->navigate(url, std::move(done)); },
         [b](WindowDriver::Done done) { b->page_url(std::move(done)); },
+        [b](WindowDriver::Done done) { b->start_times(std::move(done)); },
     };
     backend = std::move(c);
   } else {

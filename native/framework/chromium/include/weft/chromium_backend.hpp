@@ -75,6 +75,9 @@ class ChromiumBackend final : public Backend {
   void crash_page(Done done);
   void navigate(const std::string& url, Done done);
   void page_url(Done done);
+  // {mapped, loaded}: wall-clock milliseconds of the window's first map and
+  // its page's first load, null until then.
+  void start_times(Done done);
 
   struct State;
 
