@@ -594,8 +594,18 @@ void ChromiumWin::on_binding(const Json& params) {
   auto found = contexts_.find(context);
   std::optional<std::string_view> frame;
   if (found != contexts_.end()) frame = found->second;
-  auto parsed = chromium::call_of_binding(params.value("payload", ""), chromium::frame_of(frame, target_));
-  if (!parsed) return;  // nothing to answer to: not a message of our world
+  const std::string payload = params.value("payload", "");
+  auto parsed = chromium::call_of_binding(payload, chromium::frame_of(frame, target_));
+  if (!parsed) {
+    // A message the world numbered gets its refusal, as in WebKitGTK; one
+    // without a number has nothing to answer to.
+    if (auto n = chromium::number_of_binding(payload)) {
+      Json refusal{{"ok", false}, {"error", parsed.error()}};
+      page_call("Runtime.evaluate", {{"expression", chromium::answer_script(*n, refusal.dump(-1, ' ', false, Json::error_handler_t::replace))},
+                                     {"contextId", context}, {"awaitPromise", false}});
+    }
+    return;
+  }
   IncomingCall call = std::move(parsed->call);
   call.url = chromium::from_browser_url(committed_);
   call.id = next_call_++;
