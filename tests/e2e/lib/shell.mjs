@@ -27,6 +27,10 @@ if (!['chromium', 'webkitgtk'].includes(BACKEND)) throw new Error(`MORAVINE_TEST
 // this run uses, false on the others.
 export const skipOn = (reasons) => reasons[BACKEND] ?? false;
 
+// An address of the application protocol as the page itself sees it: the
+// Chromium window shows those pages under http://weft.localhost.
+export const pageUrl = (url) => (BACKEND === 'chromium' ? url.replace(/^weft:\/\/localhost(?=\/|$)/, 'http://weft.localhost') : url);
+
 const READY_LINE = 'weft-test-shell: ready';
 const READY_TIMEOUT = 20_000;
 const REQUEST_TIMEOUT = 15_000;
