@@ -107,6 +107,12 @@ TEST(ChromiumCalls, BindingMessagesBecomeCallsWithTheFrameChromiumSaid) {
   for (const char* bad : {"", "[]", R"({"cmd":"x"})", R"({"n":-1,"cmd":"x"})", R"({"n":1})", R"({"n":1,"cmd":3})",
                           R"({"n":1,"cmd":"x","headers":"[1]"})", R"({"n":1,"cmd":"x","args":"{"})"})
     EXPECT_FALSE(call_of_binding(bad, CallFrame::Top)) << bad;
+  // Which refused messages still get their refusal as an answer: those the
+  // world numbered.
+  const std::vector<std::pair<const char*, std::optional<std::uint64_t>>> numbered = {
+      {R"({"n":4,"cmd":"x","args":"{"})", 4}, {R"({"n":5,"cmd":3})", 5}, {R"({"cmd":"x"})", std::nullopt},
+      {R"({"n":-1,"cmd":"x"})", std::nullopt}, {"[]", std::nullopt}};
+  for (const auto& [payload, n] : numbered) EXPECT_EQ(number_of_binding(payload), n) << payload;
 }
 
 TEST(ChromiumCalls, TheFrameIsTheScriptContextsFrame) {

@@ -385,9 +385,11 @@ TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
   std::uint64_t xid = 0;
   std::int64_t drawer = 0;
   std::string klass;
+  // Each try that comes back posts itself again: they live as long as the run.
+  std::function<void()> lock, above;
   run.on_report = [&](App& a, const Json&) {
     // Asked once the window is mapped; until then each try comes back.
-    std::function<void()> lock = [&, a]() mutable {
+    lock = [&, a]() mutable {
       auto w = a.window("main");
       if (!w) return;
       if (!w->set_keep_above(true)) {
@@ -398,7 +400,7 @@ TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
       EXPECT_TRUE(w->set_minimizable(false));
       xid = w->x11_window();
       drawer = w->window_process();
-      std::function<void()> above = [&, a]() mutable {
+      above = [&, a]() mutable {
         if (!has_net_state(xid, "_NET_WM_STATE_ABOVE")) {
           a.post(above);
           return;

@@ -17,6 +17,20 @@ export const SHELL_PATH = process.env.WEFT_TEST_SHELL || join(repo, 'build/nativ
 export const PAGES_DIR = join(repo, 'tests/e2e/fixtures/pages');
 export const HTTP_DIR = join(repo, 'tests/e2e/fixtures/http');
 
+// Which window the suites run in: MORAVINE_TEST_BACKEND=chromium|webkitgtk.
+// Both the client and the test shell are started in it; a case that cannot
+// apply to one of them skips there with its reason (skipOn).
+export const BACKEND = process.env.MORAVINE_TEST_BACKEND || 'webkitgtk';
+if (!['chromium', 'webkitgtk'].includes(BACKEND)) throw new Error(`MORAVINE_TEST_BACKEND=${BACKEND}: chromium or webkitgtk`);
+
+// For it(..., { skip: skipOn({ webkitgtk: 'why' }) }): the reason on the backend
+// this run uses, false on the others.
+export const skipOn = (reasons) => reasons[BACKEND] ?? false;
+
+// An address of the application protocol as the page itself sees it: the
+// Chromium window shows those pages under http://weft.localhost.
+export const pageUrl = (url) => (BACKEND === 'chromium' ? url.replace(/^weft:\/\/localhost(?=\/|$)/, 'http://weft.localhost') : url);
+
 const READY_LINE = 'weft-test-shell: ready';
 const READY_TIMEOUT = 20_000;
 const REQUEST_TIMEOUT = 15_000;
@@ -296,7 +310,7 @@ export class Shell {
 export async function startShell(t, { url, foreignOrigins = [], remoteOrigins = [], fixtures = PAGES_DIR, options = [], env = {} } = {}) {
   const home = freshHome();
   const socketPath = join(home.root, 'control.sock');
-  const args = ['--fixtures', fixtures, '--control', socketPath, ...options];
+  const args = ['--fixtures', fixtures, '--control', socketPath, '--backend', BACKEND, ...options];
   if (url) args.push('--url', url);
   for (const o of foreignOrigins) args.push('--foreign-origin', o);
   for (const o of remoteOrigins) args.push('--remote-origin', o);
@@ -323,7 +337,7 @@ export async function startClient(t, { args = [], home = freshHome(), env = {}, 
     home,
     socketPath,
     readyLine: 'moravine-student: ready',
-    env: { ...env, MORAVINE_CONTROL_SOCKET: socketPath },
+    env: { MORAVINE_WINDOW_BACKEND: BACKEND, ...env, MORAVINE_CONTROL_SOCKET: socketPath },
     keepHome,
     // The keyring is the whole run's: a sign-in's token must not outlive the
     // test (hooks run in the order they were added, so this cannot be left

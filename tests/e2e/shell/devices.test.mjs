@@ -4,7 +4,7 @@
 // stand-in devices and a display-capture hook that allows and says so.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { PAGES_DIR, startHttpServer, startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { PAGES_DIR, skipOn, startHttpServer, startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 
 const HOOK_LINE = 'weft-test-shell: capture ';
 
@@ -20,7 +20,7 @@ function summary(results) {
 const ALLOWED = { camera: 'allowed', microphone: 'allowed', names: 'shown' };
 const REFUSED = { camera: 'NotAllowedError', microphone: 'NotAllowedError', names: 'hidden' };
 
-describe('devices', () => {
+describe('devices', { skip: skipOn({ chromium: 'display capture goes through Chromium’s own picker, not the shell’s hook (its devices: weft_chromium.window)' }) }, () => {
   let shell;
   let server;
   let foreign;

@@ -6,7 +6,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startShell, waitFor } from '../lib/shell.mjs';
+import { BACKEND, startShell, waitFor } from '../lib/shell.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -40,7 +40,10 @@ describe('downloads', () => {
   it('keeps a name that climbs out inside the folder', async () => {
     await save('../../thoat.png', 'x');
     await until(() => files().some((f) => f.includes('thoat')), 'the cleaned file');
-    assert.ok(files().includes('thoat.png'), files().join(', '));
+    // Chromium hands the shell the name made safe its own way already
+    // (the slashes as underscores); in WebKitGTK the shell cleans it.
+    const want = BACKEND === 'chromium' ? '_.._thoat.png' : 'thoat.png';
+    assert.ok(files().includes(want), files().join(', '));
     assert.equal(existsSync(join(shell.home, 'thoat.png')), false);
   });
 

@@ -7,11 +7,11 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { skipOn, startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-describe('new windows', () => {
+describe('new windows', { skip: skipOn({ chromium: 'the shell cannot turn off Chromium’s pop-up blocker (its new windows: weft_chromium.window)' }) }, () => {
   let shell;
   let bin;
   let opened;

@@ -2,7 +2,7 @@
 // allow. Pages of other origins are shown without IPC, or not at all.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startShell, startHttpServer, waitFor } from '../lib/shell.mjs';
+import { pageUrl, startHttpServer, startShell, waitFor } from '../lib/shell.mjs';
 
 // What became of a call the probe page tried: refused (rejected, or
 // answered with ok:false) or ran (the echoed value came back).
@@ -122,7 +122,7 @@ describe('main-frame navigation', () => {
   // provisional one.
   const loaded = (url) =>
     waitFor(
-      () => shell.evaluate(`return window.location.href === ${JSON.stringify(url)} && window.fixture && window.fixture.ready ? window.fixture : null;`),
+      () => shell.evaluate(`return window.location.href === ${JSON.stringify(pageUrl(url))} && window.fixture && window.fixture.ready ? window.fixture : null;`),
       { what: `${url} to be loaded` },
     );
 

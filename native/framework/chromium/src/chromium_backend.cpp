@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <span>
 
 #include "cdp_client.hpp"
@@ -20,6 +22,9 @@
 #include "chromium_policy.hpp"
 #include "chromium_scripts.hpp"
 #include "download_mover.hpp"
+#include "hang_watch.hpp"
+#include "key_grabs.hpp"
+#include "net_wm_icon.hpp"
 #include "x11_window.hpp"
 #include "weft/glib_waker.hpp"
 #include "weft/page_scripts.hpp"
@@ -40,7 +45,6 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string literal(const std::string& text) { return Json(text).dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -53,6 +57,7 @@ struct ChromiumBackend::State {
   GMainLoop* loop = nullptr;
   guint signal_sources[2] = {0, 0};
   std::vector<MenuItem> menu;
+  std::vector<chromium::KeyGrab> keys;  // the menu's accelerators
 
   chromium::Child child;
   guint read_source = 0;
@@ -75,6 +80,7 @@ struct ChromiumBackend::State {
   void on_pipe_end(const char* why);
   void on_event(const std::string& method, const Json& params, const std::string& session);
   void stop_child();
+  void on_x11_events();
   void open_external(const std::string& url) {
     if (options.open_external) options.open_external(url);
     else std::fprintf(stderr, "weft: no way to open %s outside the window\n", url.c_str());
@@ -102,20 +108,63 @@ class ChromiumView final : public WebViewImpl {
 
 class ChromiumWin final : public WindowImpl {
  public:
-  ChromiumWin(ChromiumBackend::State* s, const WindowConfig& config) : s_(s), config_(config), view_(s, this) {}
+  ChromiumWin(ChromiumBackend::State* s, const WindowConfig& config)
+      : s_(s), config_(config), view_(s, this), title_(config.title),
+        hang_(std::chrono::milliseconds(s->options.hung_page_ms)) {
+    std::vector<std::string> images = config.icon_images;
+    if (!config.icon.empty()) {
+      std::ifstream in(config.icon, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      images = {bytes.str()};
+    }
+    icon_ = chromium::net_wm_icon(images);
+  }
   ~ChromiumWin() override {
+    stop_timers();
     if (s_->window == this) s_->window = nullptr;
   }
 
+  // Looks for Chromium's window until it is on screen, and probes the page
+  // from then on.
+  void start_watches();
+  // Ours again, whoever set another icon (Chromium sets its own, and the
+  // page's favicon).
+  void keep_icon() {
+    auto w = on_screen();
+    if (w && !icon_.empty() && !s_->x11->has_icon(w.value(), icon_)) (void)s_->x11->set_icon(w.value(), icon_);
+  }
+  void keep_min_size() {
+    if (config_.min_width <= 0 && config_.min_height <= 0) return;
+    auto w = on_screen();
+    if (w && !s_->x11->has_min_size(w.value(), config_.min_width, config_.min_height))
+      s_->x11->set_min_size(w.value(), config_.min_width, config_.min_height);
+  }
+  // Wall-clock milliseconds of the window's first map and its page's first
+  // load; 0 until then.
+  std::int64_t mapped_at = 0, loaded_at = 0;
+  void grab_keys() {
+    if (watched_) s_->x11->grab_keys(s_->x11->find(s_->options.app_id, s_->child.pid), s_->keys);
+  }
+
+  // The window's title is the application's, as in the WebKitGTK window:
+  // Chromium's own (the document's title or address) is replaced whenever
+  // it sets one.
   Result<void> set_title(const std::string& title) override {
     if (gone_) return Err{"window destroyed"};
-    // App windows show the document's title.
-    page_call("Runtime.evaluate", {{"expression", "document.title = " + literal(title)}});
+    title_ = title;
+    keep_title();
     return {};
+  }
+  const std::string& title() const { return title_; }
+  void keep_title() {
+    auto w = on_screen();
+    if (w && !s_->x11->has_title(w.value(), title_)) (void)s_->x11->set_title(w.value(), title_);
   }
   void destroy() override {
     if (gone_) return;
     gone_ = true;
+    stop_timers();
     drop_pending();
     s_->closing = true;
     if (!s_->ended) s_->client->call("Browser.close");
@@ -166,6 +215,7 @@ class ChromiumWin final : public WindowImpl {
   void on_browser_gone() {
     if (gone_) return;
     gone_ = true;
+    stop_timers();
     drop_pending();
     if (s_->sink) s_->sink->on_destroyed(config_.label);
   }
@@ -217,6 +267,12 @@ class ChromiumWin final : public WindowImpl {
     if (!known) {
       watched_ = true;
       s_->x11->watch(w);
+      mapped_at = g_get_real_time() / 1000;
+      s_->x11->set_class(w, s_->options.app_id);
+      keep_icon();
+      keep_title();
+      keep_min_size();
+      grab_keys();
     }
     return w;
   }
@@ -228,6 +284,13 @@ class ChromiumWin final : public WindowImpl {
 
  private:
   void drop_pending() { pending_.clear(); }
+  void stop_timers() {
+    for (guint* id : {&find_timer_, &probe_timer_}) {
+      if (*id) g_source_remove(*id);
+      *id = 0;
+    }
+  }
+  void probe_page();
   void on_request(const Json& params);
   void on_binding(const Json& params);
   void on_dialog(const Json& params);
@@ -243,6 +306,11 @@ class ChromiumWin final : public WindowImpl {
   bool gone_ = false;
   bool keep_above_ = false, closable_ = true, minimizable_ = true;
   bool watched_ = false;
+  std::string title_;
+  std::vector<unsigned long> icon_;  // as _NET_WM_ICON holds it
+  chromium::HangWatch hang_;
+  guint find_timer_ = 0, probe_timer_ = 0;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);  // answers that outlive the window see it gone
   // Script contexts of the page, by id: the frame each belongs to.
   std::map<long long, std::string> contexts_;
   std::uint64_t next_call_ = 1;
@@ -281,6 +349,50 @@ std::string ChromiumView::url() const { return chromium::from_browser_url(win_->
 
 void* ChromiumView::native_handle() { return win_->gone() ? nullptr : win_; }
 
+// --- watching the window and its page ---
+
+void ChromiumWin::start_watches() {
+  if (s_->x11)
+    find_timer_ = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* w = static_cast<ChromiumWin*>(data);
+          if (!w->on_screen()) return G_SOURCE_CONTINUE;
+          w->find_timer_ = 0;
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  probe_timer_ = g_timeout_add(
+      s_->options.page_probe_ms,
+      [](gpointer data) -> gboolean {
+        static_cast<ChromiumWin*>(data)->probe_page();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+void ChromiumWin::probe_page() {
+  if (!navigated_ || session_.empty() || gone_) return;
+  switch (hang_.tick(chromium::HangWatch::Clock::now())) {
+    case chromium::HangWatch::Step::Wait:
+      return;
+    case chromium::HangWatch::Step::Probe:
+      page_call("Runtime.evaluate", {{"expression", "0"}},
+                [life = std::weak_ptr<int>(life_), this, n = hang_.probe()](Result<Json>) {
+                  if (!life.expired()) hang_.answered(n);
+                });
+      return;
+    case chromium::HangWatch::Step::Hung:
+      // A hung page is as lost as a crashed one, and may hold the window in
+      // a state only the page can undo: its renderer is ended (the crash is
+      // delivered between the page's own script steps), and the crash path
+      // reloads it.
+      std::fprintf(stderr, "weft: the page stopped answering; its renderer is ended\n");
+      page_call("Page.crash");
+      return;
+  }
+}
+
 // --- the window's target ---
 
 void ChromiumWin::on_target(const Json& info) {
@@ -314,30 +426,57 @@ void ChromiumWin::attached(const std::string& session) {
     if (b != o && b.ends_with("/")) b.pop_back();
     origins.push_back(b);
   }
-  page_call("Page.enable");
-  page_call("Runtime.enable");
-  page_call("Page.addScriptToEvaluateOnNewDocument", {{"source", page_internals_script(origins)}});
-  page_call("Runtime.addBinding", {{"name", chromium::kBinding}, {"executionContextName", kIpcWorld}});
+  // Our page is asked for only once every rule below has been answered:
+  // Chromium takes the navigation in the browser and the page's scripts in
+  // the renderer, so commands sent in order are not done in order, and on a
+  // busy machine the page could load before its scripts are in place.
+  struct Setup {
+    int left = 0;
+    std::function<void()> then;
+  };
+  auto setup = std::make_shared<Setup>();
+  auto life = std::weak_ptr<int>(life_);
+  setup->then = [this, life] {
+    if (life.expired() || gone_) return;
+    page_call("Page.navigate", {{"url", chromium::to_browser_url(window_page_url(config_.url))}},
+              [life, this](Result<Json>) {
+                if (!life.expired()) navigated_ = true;
+              });
+  };
+  auto step = [setup](const char* what) {
+    ++setup->left;
+    return [setup, what](Result<Json> r) {
+      if (!r) std::fprintf(stderr, "weft: %s was refused: %s\n", what, r.error().c_str());
+      if (--setup->left == 0) setup->then();
+    };
+  };
+  page_call("Page.enable", Json::object(), step("Page.enable"));
+  page_call("Runtime.enable", Json::object(), step("Runtime.enable"));
+  page_call("Page.addScriptToEvaluateOnNewDocument", {{"source", page_internals_script(origins)}}, step("the page's internals"));
+  page_call("Runtime.addBinding", {{"name", chromium::kBinding}, {"executionContextName", kIpcWorld}}, step("the binding"));
   page_call("Page.addScriptToEvaluateOnNewDocument",
-            {{"source", chromium::world_internals_script(s_->page.ipc_key, origins)}, {"worldName", kIpcWorld}});
-  page_call("Page.addScriptToEvaluateOnNewDocument", {{"source", frame_guard_script(origins)}, {"worldName", kIpcWorld}});
+            {{"source", chromium::world_internals_script(s_->page.ipc_key, origins)}, {"worldName", kIpcWorld}},
+            step("the IPC world's internals"));
+  page_call("Page.addScriptToEvaluateOnNewDocument", {{"source", frame_guard_script(origins)}, {"worldName", kIpcWorld}},
+            step("the frame guard"));
   Json patterns = Json::array({Json{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
                                Json{{"urlPattern", std::string(chromium::kAppOrigin) + "/*"}, {"requestStage", "Request"}}});
-  page_call("Fetch.enable", {{"patterns", patterns}});
+  page_call("Fetch.enable", {{"patterns", patterns}}, step("request interception"));
   // Camera and microphone for our own pages only; every other origin is refused
   // without asking.
   for (const char* name : {"camera", "microphone"})
-    s_->client->call("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}});
+    s_->client->call("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}, {},
+                     step("a device permission"));
   for (const std::string& origin : chromium::device_origins(acl, config_.label))
     for (const char* name : {"camera", "microphone"})
-      s_->client->call("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", origin}});
+      s_->client->call("Browser.setPermission",
+                       {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", origin}}, {},
+                       step("a device permission"));
   if (s_->downloads)
     s_->client->call("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
                                                      {"downloadPath", s_->downloads->scratch().string()},
-                                                     {"eventsEnabled", true}});
-  // Everything above is in place before our page's first request.
-  page_call("Page.navigate", {{"url", chromium::to_browser_url(window_page_url(config_.url))}},
-            [this](Result<Json>) { navigated_ = true; });
+                                                     {"eventsEnabled", true}},
+                     {}, step("the download folder"));
 }
 
 void ChromiumWin::on_session_event(const std::string& method, const Json& params, const std::string&) {
@@ -375,7 +514,19 @@ void ChromiumWin::on_session_event(const std::string& method, const Json& params
     if (chromium::opens_outside(url, params.value("userGesture", false))) s_->open_external(url);
     return;
   }
-  if (method == "Page.javascriptDialogOpening") return on_dialog(params);
+  if (method == "Page.javascriptDialogOpening") {
+    // The page waits on its dialog: silence then is no hang.
+    hang_.pause(true);
+    return on_dialog(params);
+  }
+  if (method == "Page.loadEventFired") {
+    if (navigated_ && !loaded_at && chromium::from_browser_url(committed_) != "about:blank") loaded_at = g_get_real_time() / 1000;
+    return;
+  }
+  if (method == "Page.javascriptDialogClosed") {
+    hang_.pause(false);
+    return;
+  }
   if (method == "Runtime.exceptionThrown" && s_->options.show_output) {
     const Json details = params.value("exceptionDetails", Json::object());
     const Json exception = details.value("exception", Json::object());
@@ -384,7 +535,10 @@ void ChromiumWin::on_session_event(const std::string& method, const Json& params
   }
   if (method == "Inspector.targetCrashed") {
     // A page whose renderer is gone can neither close itself nor be used.
+    // What was asked of it is never answered.
     drop_pending();
+    s_->client->fail_session(session_, "the page's renderer has ended");
+    hang_.restart();
     expect_unload = true;
     page_call("Page.reload");
     return;
@@ -440,8 +594,18 @@ void ChromiumWin::on_binding(const Json& params) {
   auto found = contexts_.find(context);
   std::optional<std::string_view> frame;
   if (found != contexts_.end()) frame = found->second;
-  auto parsed = chromium::call_of_binding(params.value("payload", ""), chromium::frame_of(frame, target_));
-  if (!parsed) return;  // nothing to answer to: not a message of our world
+  const std::string payload = params.value("payload", "");
+  auto parsed = chromium::call_of_binding(payload, chromium::frame_of(frame, target_));
+  if (!parsed) {
+    // A message the world numbered gets its refusal, as in WebKitGTK; one
+    // without a number has nothing to answer to.
+    if (auto n = chromium::number_of_binding(payload)) {
+      Json refusal{{"ok", false}, {"error", parsed.error()}};
+      page_call("Runtime.evaluate", {{"expression", chromium::answer_script(*n, refusal.dump(-1, ' ', false, Json::error_handler_t::replace))},
+                                     {"contextId", context}, {"awaitPromise", false}});
+    }
+    return;
+  }
   IncomingCall call = std::move(parsed->call);
   call.url = chromium::from_browser_url(committed_);
   call.id = next_call_++;
@@ -538,6 +702,17 @@ void ChromiumBackend::State::on_pipe_end(const char* why) {
 
 void ChromiumBackend::State::stop_child() { chromium::kill_group(child); }
 
+void ChromiumBackend::State::on_x11_events() {
+  chromium::X11Window::Events events = x11->take_events();
+  if (!window || window->gone()) return;
+  if (events.iconic) window->on_iconic();
+  if (events.icon_changed) window->keep_icon();
+  if (events.title_changed) window->keep_title();
+  if (events.hints_changed) window->keep_min_size();
+  for (const auto& key : events.keys)
+    if (auto item = chromium::item_of_key(keys, key.keysym, key.state); item && sink) sink->on_menu(*item);
+}
+
 void ChromiumBackend::State::on_event(const std::string& method, const Json& params, const std::string& session) {
   if (!window) return;
   if (!session.empty()) {
@@ -629,8 +804,7 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
     s_->x11_source = g_unix_fd_add(
         s_->x11->fd(), G_IO_IN,
         [](gint, GIOCondition, gpointer data) -> gboolean {
-          auto* st = static_cast<State*>(data);
-          if (st->x11->iconic_changes() && st->window) st->window->on_iconic();
+          static_cast<State*>(data)->on_x11_events();
           return G_SOURCE_CONTINUE;
         },
         s_.get());
@@ -694,11 +868,16 @@ Result<std::unique_ptr<WindowImpl>> ChromiumBackend::create_window(const WindowC
       s_.get());
   auto win = std::make_unique<ChromiumWin>(s_.get(), config);
   s_->window = win.get();
+  win->start_watches();
   s_->client->call("Target.setDiscoverTargets", {{"discover", true}});
   return std::unique_ptr<WindowImpl>(std::move(win));
 }
 
-void ChromiumBackend::set_menu(const std::vector<MenuItem>& items) { s_->menu = items; }
+void ChromiumBackend::set_menu(const std::vector<MenuItem>& items) {
+  s_->menu = items;
+  s_->keys = chromium::key_grabs(items);
+  if (s_->window && !s_->window->gone()) s_->window->grab_keys();
+}
 
 pid_t ChromiumBackend::browser_pid() const { return s_->ended ? -1 : s_->child.pid; }
 
@@ -736,11 +915,10 @@ void ChromiumBackend::window_state(Done done) {
     bool minimized = b.value("windowState", "") == "minimized" || (x && s_->x11->has_state(x.value(), "_NET_WM_STATE_HIDDEN"));
     pid_t pid = s_->child.pid;
     win->page_call("Runtime.evaluate",
-                   {{"expression", "[document.title, document.hasFocus()]"}, {"returnByValue", true}},
-                   [done, b, mapped, minimized, pid](Result<Json> page) {
-                     Json v = page ? page->value("result", Json::object()).value("value", Json::array()) : Json::array();
-                     std::string title = v.size() > 0 && v[0].is_string() ? v[0].get<std::string>() : "";
-                     bool focused = v.size() > 1 && v[1].is_boolean() && v[1].get<bool>();
+                   {{"expression", "document.hasFocus()"}, {"returnByValue", true}},
+                   [done, b, mapped, minimized, pid, title = win->title()](Result<Json> page) {
+                     Json v = page ? page->value("result", Json::object()).value("value", Json()) : Json();
+                     bool focused = v.is_boolean() && v.get<bool>();
                      done(Json{{"exists", true}, {"title", title}, {"width", b.value("width", 0)},
                                {"height", b.value("height", 0)}, {"mapped", mapped}, {"minimized", minimized},
                                {"focused", focused}, {"x", b.value("left", 0)}, {"y", b.value("top", 0)},
@@ -779,6 +957,13 @@ void ChromiumBackend::navigate(const std::string& url, Done done) {
   if (!w) return done(Err{"no window"});
   w->webview().navigate(url);
   done(Json(nullptr));
+}
+
+void ChromiumBackend::start_times(Done done) {
+  ChromiumWin* w = s_->window;
+  if (!w) return done(Err{"no window"});
+  auto at = [](std::int64_t ms) { return ms ? Json(ms) : Json(nullptr); };
+  done(Json{{"mapped", at(w->mapped_at)}, {"loaded", at(w->loaded_at)}});
 }
 
 void ChromiumBackend::page_url(Done done) {

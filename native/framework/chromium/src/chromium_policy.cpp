@@ -128,6 +128,12 @@ Result<BindingCall> call_of_binding(std::string_view payload, CallFrame frame) {
   return out;
 }
 
+std::optional<std::uint64_t> number_of_binding(std::string_view payload) {
+  Json msg = Json::parse(payload, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object() || !msg.contains("n") || !msg["n"].is_number_unsigned()) return std::nullopt;
+  return msg["n"].get<std::uint64_t>();
+}
+
 CallFrame frame_of(std::optional<std::string_view> context_frame, std::string_view top_frame) {
   if (!context_frame || context_frame->empty() || top_frame.empty()) return CallFrame::Unknown;
   return *context_frame == top_frame ? CallFrame::Top : CallFrame::Sub;

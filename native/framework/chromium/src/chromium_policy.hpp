@@ -58,6 +58,9 @@ struct BindingCall {
   IncomingCall call;
 };
 Result<BindingCall> call_of_binding(std::string_view payload, CallFrame frame);
+// The world's number of a message call_of_binding refused, when it has one:
+// such a call is answered with the refusal, not left waiting for ever.
+std::optional<std::uint64_t> number_of_binding(std::string_view payload);
 
 // Which frame a call came from, by the frame of the script context it was
 // made in: Chromium says this itself, the page has no say in it.

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,18 @@ bool has_class(Display* d, ::Window w, const std::string& app_id) {
   return ours;
 }
 
+bool managed(Display* d, ::Window w) {
+  Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool out = XGetWindowProperty(d, w, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) == Success &&
+             data && n >= 1;
+  if (data) XFree(data);
+  return out;
+}
+
 // A message to the root window, as EWMH asks of clients.
 void to_root(Display* d, ::Window w, const char* type, long a, long b, long c) {
   XEvent ev{};
@@ -52,9 +65,16 @@ void to_root(Display* d, ::Window w, const char* type, long a, long b, long c) {
 
 }  // namespace
 
+// Xlib's own handler ends the process on any error, such as a window that
+// went away between finding and using it. The shell has no other X client
+// of its own with this backend, so errors are let pass: each call here is a
+// request whose failure leaves things as they were.
+int pass_errors(Display*, XErrorEvent*) { return 0; }
+
 std::unique_ptr<X11Window> X11Window::open() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return nullptr;
+  XSetErrorHandler(pass_errors);
   return std::unique_ptr<X11Window>(new X11Window(d));
 }
 
@@ -64,7 +84,9 @@ unsigned long X11Window::find(const std::string& app_id, pid_t pid) {
   if (window_) return window_;
   Display* d = dpy(display_);
   std::function<::Window(::Window, int)> visit = [&](::Window w, int depth) -> ::Window {
-    if (has_class(d, w, app_id)) {
+    // Only a window the manager manages (it has a WM_STATE): Chromium keeps
+    // unmapped windows of the same class, such as its group leader.
+    if (has_class(d, w, app_id) && managed(d, w)) {
       auto owner = window_pid(d, w);
       if (!owner || *owner == pid) return w;
     }
@@ -129,24 +151,144 @@ void X11Window::watch(unsigned long w) {
   XFlush(dpy(display_));
 }
 
-bool X11Window::iconic_changes() {
+X11Window::Events X11Window::take_events() {
   Display* d = dpy(display_);
   Atom wm_state = XInternAtom(d, "WM_STATE", False);
-  bool iconic = false;
+  Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
+  Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  Events out;
   while (XPending(d)) {
     XEvent ev;
     XNextEvent(d, &ev);
-    if (ev.type != PropertyNotify || ev.xproperty.atom != wm_state || ev.xproperty.state != PropertyNewValue) continue;
+    if (ev.type == KeyPress) {
+      const char* name = XKeysymToString(XLookupKeysym(&ev.xkey, 0));
+      if (name) out.keys.push_back({name, ev.xkey.state});
+      continue;
+    }
+    if (ev.type != PropertyNotify || ev.xproperty.state != PropertyNewValue) continue;
+    if (ev.xproperty.atom == icon) {
+      out.icon_changed = true;
+      continue;
+    }
+    if (ev.xproperty.atom == XA_WM_NORMAL_HINTS) {
+      out.hints_changed = true;
+      continue;
+    }
+    if (ev.xproperty.atom == net_name || ev.xproperty.atom == XA_WM_NAME) {
+      out.title_changed = true;
+      continue;
+    }
+    if (ev.xproperty.atom != wm_state) continue;
     Atom type = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, ev.xproperty.window, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) ==
             Success && data && n >= 1 && format == 32)
-      iconic = iconic || reinterpret_cast<long*>(data)[0] == IconicState;
+      out.iconic = out.iconic || reinterpret_cast<long*>(data)[0] == IconicState;
     if (data) XFree(data);
   }
-  return iconic;
+  return out;
+}
+
+Result<void> X11Window::set_icon(unsigned long w, const std::vector<unsigned long>& icon) {
+  if (icon.empty()) return Err{"no icon"};
+  Display* d = dpy(display_);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+  XFlush(d);
+  return {};
+}
+
+bool X11Window::has_icon(unsigned long w, const std::vector<unsigned long>& icon) {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool same = false;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, static_cast<long>(icon.size()) + 1, False,
+                         XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data && format == 32 &&
+      n == icon.size() && after == 0) {
+    const unsigned long* have = reinterpret_cast<const unsigned long*>(data);
+    same = std::equal(icon.begin(), icon.end(), have);
+  }
+  if (data) XFree(data);
+  return same;
+}
+
+Result<void> X11Window::set_title(unsigned long w, const std::string& title) {
+  Display* d = dpy(display_);
+  const auto* text = reinterpret_cast<const unsigned char*>(title.data());
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, text, static_cast<int>(title.size()));
+  XChangeProperty(d, w, XA_WM_NAME, XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace, text,
+                  static_cast<int>(title.size()));
+  XFlush(d);
+  return {};
+}
+
+bool X11Window::has_title(unsigned long w, const std::string& title) {
+  Display* d = dpy(display_);
+  bool same = true;
+  for (Atom name : {XInternAtom(d, "_NET_WM_NAME", False), static_cast<Atom>(XA_WM_NAME)}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ok = XGetWindowProperty(d, w, name, 0, static_cast<long>(title.size() / 4 + 2), False, AnyPropertyType, &type,
+                                 &format, &n, &after, &data) == Success &&
+              data && format == 8 && after == 0 && std::string(reinterpret_cast<const char*>(data), n) == title;
+    if (data) XFree(data);
+    same = same && ok;
+  }
+  return same;
+}
+
+void X11Window::set_class(unsigned long w, const std::string& app_id) {
+  XClassHint hint{};
+  std::string name = app_id, klass = app_id;
+  hint.res_name = name.data();
+  hint.res_class = klass.data();
+  XSetClassHint(dpy(display_), w, &hint);
+  XFlush(dpy(display_));
+}
+
+void X11Window::set_min_size(unsigned long w, int width, int height) {
+  Display* d = dpy(display_);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, w, &hints, &supplied)) hints = XSizeHints{};
+  hints.flags |= PMinSize;
+  hints.min_width = width;
+  hints.min_height = height;
+  XSetWMNormalHints(d, w, &hints);
+  XFlush(d);
+}
+
+bool X11Window::has_min_size(unsigned long w, int width, int height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(dpy(display_), w, &hints, &supplied)) return false;
+  return (hints.flags & PMinSize) && hints.min_width >= width && hints.min_height >= height;
+}
+
+void X11Window::grab_keys(unsigned long w, const std::vector<KeyGrab>& grabs) {
+  static_assert(kShift == ShiftMask && kCapsLock == LockMask && kControl == ControlMask && kAlt == Mod1Mask &&
+                kNumLock == Mod2Mask && kSuper == Mod4Mask);
+  Display* d = dpy(display_);
+  for (const auto& [code, mods] : grabbed_) XUngrabKey(d, code, mods, w);
+  grabbed_.clear();
+  for (const KeyGrab& g : grabs) {
+    KeySym sym = XStringToKeysym(g.keysym.c_str());
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    if (!code) continue;  // no such key on this keyboard
+    for (unsigned mods : with_lock_states(g.modifiers)) {
+      XGrabKey(d, code, mods, w, False, GrabModeAsync, GrabModeAsync);
+      grabbed_.push_back({code, mods});
+    }
+  }
+  XFlush(d);
 }
 
 Result<void> X11Window::restore(unsigned long w) {

@@ -7,7 +7,11 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <utility>
 #include <string>
+#include <vector>
+
+#include "key_grabs.hpp"
 
 #include "weft/result.hpp"
 
@@ -29,11 +33,36 @@ class X11Window {
   Result<void> set_functions(unsigned long window, bool closable, bool minimizable);
   Result<void> activate(unsigned long window);
   // The connection's fd, for the loop; watch() asks for the window's
-  // property changes, and iconic_changes() reads what came: whether a change
-  // of its ICCCM state to minimised has come since the last call.
+  // property changes, and take_events() reads what came since the last call.
   int fd() const;
   void watch(unsigned long window);
-  bool iconic_changes();
+  struct Events {
+    bool iconic = false;        // its ICCCM state turned to minimised
+    bool icon_changed = false;  // someone set its _NET_WM_ICON
+    bool title_changed = false;  // or its title
+    bool hints_changed = false;  // or its size hints
+    struct Key {
+      std::string keysym;  // unshifted, as X names it
+      unsigned state = 0;
+    };
+    std::vector<Key> keys;  // presses of grabbed keys
+  };
+  Events take_events();
+  // The window's icon (_NET_WM_ICON's values); whether it has exactly that one.
+  Result<void> set_icon(unsigned long window, const std::vector<unsigned long>& icon);
+  bool has_icon(unsigned long window, const std::vector<unsigned long>& icon);
+  // The window's title (UTF-8), for the manager and for pagers alike.
+  Result<void> set_title(unsigned long window, const std::string& title);
+  bool has_title(unsigned long window, const std::string& title);
+  // WM_CLASS both ways `app_id`: Chromium names the instance after its first
+  // page. And the smallest size the manager may give it (WM_NORMAL_HINTS),
+  // the rest of Chromium's hints kept.
+  void set_class(unsigned long window, const std::string& app_id);
+  void set_min_size(unsigned long window, int width, int height);
+  bool has_min_size(unsigned long window, int width, int height);
+  // Takes these keys whenever the window has the keyboard focus, before its
+  // own client sees them (a passive grab); earlier grabs of ours go.
+  void grab_keys(unsigned long window, const std::vector<KeyGrab>& grabs);
   // Maps a minimised window again.
   Result<void> restore(unsigned long window);
   // Asks the window manager to minimise it, whatever its state (ICCCM's
@@ -49,6 +78,7 @@ class X11Window {
   explicit X11Window(void* display) : display_(display) {}
   void* display_;  // Display*
   unsigned long window_ = 0;
+  std::vector<std::pair<unsigned, unsigned>> grabbed_;  // key code, modifiers
 };
 
 }  // namespace weft::chromium

@@ -133,6 +133,12 @@ void handle(Conn* c, const std::string& line, const std::shared_ptr<bool>& alive
     app.exit(req.value("code", 0));
     return answer(c, id, Json(nullptr));
   }
+  if (op == "start-times" && c->state->driver && c->state->driver->start_times) {
+    c->state->driver->start_times([c, id, alive](Result<Json> r) {
+      if (*alive) answer(c, id, std::move(r));
+    });
+    return;
+  }
   if (op == "start-times") {
     auto it = c->state->start_times.find(label);
     if (it == c->state->start_times.end()) return answer(c, id, Err{"no window " + label + " at the control's start"});

@@ -1,6 +1,7 @@
-// A small application on the real GTK backend, for the end-to-end tests: it
-// serves fixture pages under the application protocol, offers a few test
-// commands and listens on a control socket.
+// A small application on a real window backend (WebKitGTK, or Chromium with
+// --backend chromium), for the end-to-end tests: it serves fixture pages
+// under the application protocol, offers a few test commands and listens on
+// a control socket.
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "weft/chromium_backend.hpp"
 #include "weft/gtk_backend.hpp"
 #include "weft/test_control.hpp"
 
@@ -28,6 +30,7 @@ struct Options {
   bool real_xdg_open = false;    // --open-links xdg-open: outside links go to xdg-open on PATH
   bool unblock_popups = false;   // --popups unblocked: WebKit's pop-up blocker off
   bool allow_capture = false;    // --capture allow: a display-capture hook that allows
+  bool chromium = false;         // --backend chromium|webkitgtk
 };
 
 std::string content_type(const fs::path& p) {
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
     else if (k == "--open-links" && v == "xdg-open") o.real_xdg_open = true;
     else if (k == "--popups" && v == "unblocked") o.unblock_popups = true;
     else if (k == "--capture" && v == "allow") o.allow_capture = true;
+    else if (k == "--backend" && (v == "chromium" || v == "webkitgtk")) o.chromium = v == "chromium";
     else {
       std::cerr << "unknown option " << k << "\n";
       return 2;
@@ -143,18 +147,48 @@ int main(int argc, char** argv) {
   for (const auto& f : o.foreign) foreign.remote.push_back(OriginPattern::parse(f).value());
   ctx.acl = Acl({ours, foreign});
 
-  GtkOptions options;
-  options.test_build = true;
-  if (!o.real_xdg_open)
-    options.open_external = [](const std::string& url) { std::cout << "weft-test-shell: open " << url << std::endl; };
-  options.mock_capture_devices = true;  // so that pages can ask for devices at all
-  options.unblock_script_windows = o.unblock_popups;
-  auto backend = GtkBackend::create(std::move(options));
-  if (o.allow_capture)
-    backend->set_display_capture_hook([](const std::string&, const std::string& url, std::function<void(bool)> decide) {
-      std::cout << "weft-test-shell: capture " << url << std::endl;
-      decide(true);
-    });
+  auto open_link = [](const std::string& url) { std::cout << "weft-test-shell: open " << url << std::endl; };
+  std::unique_ptr<Backend> backend;
+  std::optional<WindowDriver> driver;
+  if (o.chromium) {
+    // WebKit's pop-up blocker and the shell's capture hook have no part in
+    // this window: Chromium asks with its own picker.
+    if (o.unblock_popups || o.allow_capture) {
+      std::cerr << "weft-test-shell: --popups and --capture are options of the WebKitGTK window\n";
+      return 2;
+    }
+    ChromiumOptions options;
+    options.app_id = ctx.identifier;
+    options.fake_media = true;
+    options.show_output = std::getenv("MORAVINE_CHROMIUM_OUTPUT") != nullptr;
+    if (!o.real_xdg_open) options.open_external = open_link;
+    auto c = ChromiumBackend::create(std::move(options));
+    ChromiumBackend* b = c.get();
+    driver = WindowDriver{
+        [b](const std::string& script, WindowDriver::Done done) { b->evaluate(script, std::move(done)); },
+        [b](WindowDriver::Done done) { b->window_state(std::move(done)); },
+        [b](WindowDriver::Done done) { b->request_close(std::move(done)); },
+        [b](WindowDriver::Done done) { b->minimize(std::move(done)); },
+        [b](WindowDriver::Done done) { b->crash_page(std::move(done)); },
+        [b](const std::string& url, WindowDriver::Done done) { b->navigate(url, std::move(done)); },
+        [b](WindowDriver::Done done) { b->page_url(std::move(done)); },
+        [b](WindowDriver::Done done) { b->start_times(std::move(done)); },
+    };
+    backend = std::move(c);
+  } else {
+    GtkOptions options;
+    options.test_build = true;
+    if (!o.real_xdg_open) options.open_external = open_link;
+    options.mock_capture_devices = true;  // so that pages can ask for devices at all
+    options.unblock_script_windows = o.unblock_popups;
+    auto g = GtkBackend::create(std::move(options));
+    if (o.allow_capture)
+      g->set_display_capture_hook([](const std::string&, const std::string& url, std::function<void(bool)> decide) {
+        std::cout << "weft-test-shell: capture " << url << std::endl;
+        decide(true);
+      });
+    backend = std::move(g);
+  }
   std::unique_ptr<TestControl> control;
   fs::path root = fs::absolute(o.fixtures);
   Builder b(std::move(backend));
@@ -164,7 +198,7 @@ int main(int argc, char** argv) {
         // The framework's own Quit item, inside its submenu.
         if (auto r = app.set_menu(default_menu(app.context().product_name)); !r) return r;
         if (!o.control.empty()) {
-          auto c = TestControl::start(app, o.control);
+          auto c = TestControl::start(app, o.control, driver);
           if (!c) return Err{"control socket: " + c.error()};
           control = std::move(c).value();
         }

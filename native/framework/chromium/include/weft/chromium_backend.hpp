@@ -32,6 +32,11 @@ struct ChromiumOptions {
   std::function<void(const std::string& url)> on_refused_page;
   // Where each finished download of the page went.
   std::function<void(const std::string& path)> on_download;
+  // A page whose renderer leaves a probe unanswered this long is hung: its
+  // renderer is ended and the page reloaded, as after a crash. Probes go
+  // every page_probe_ms.
+  unsigned hung_page_ms = 5000;
+  unsigned page_probe_ms = 1000;
   // Test builds: Chromium's fake camera and microphone, and its output on
   // our standard error.
   bool fake_media = false;
@@ -48,8 +53,8 @@ class ChromiumBackend final : public Backend {
   void quit() override;
   // One window: Chromium's own app window. A second is refused.
   Result<std::unique_ptr<WindowImpl>> create_window(const WindowConfig& config) override;
-  // Accelerators are Chromium's own in its window; the menu is kept for
-  // when the window learns them.
+  // The window has no menu bar: the menu's accelerators are keys taken on
+  // Chromium's window before Chromium sees them.
   void set_menu(const std::vector<MenuItem>& items) override;
 
   // The browser process, while it runs; -1 otherwise.
@@ -70,6 +75,9 @@ class ChromiumBackend final : public Backend {
   void crash_page(Done done);
   void navigate(const std::string& url, Done done);
   void page_url(Done done);
+  // {mapped, loaded}: wall-clock milliseconds of the window's first map and
+  // its page's first load, null until then.
+  void start_times(Done done);
 
   struct State;
 

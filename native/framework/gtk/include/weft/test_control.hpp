@@ -26,6 +26,8 @@ struct WindowDriver {
   std::function<void(Done done)> kill_page;
   std::function<void(const std::string& url, Done done)> navigate;
   std::function<void(Done done)> url;
+  // {mapped, loaded} as the window itself saw them; empty: none.
+  std::function<void(Done done)> start_times = {};
 };
 
 class TestControl {
