@@ -1,12 +1,14 @@
 // The class chat of one room entry: its store over GraphQL, fed by every
 // session read and the realtime rows, and the chat's button and panel as the
 // room shows them until the dock carries the button.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { ApolloClient } from '@apollo/client';
 import { ChatButton, ChatPanel, ChatPeek } from '@moravine/classroom-kit/chat/index';
-import { useChatPanel } from '@moravine/classroom-kit/chat/hooks';
+import { chatPanelOf, useChatPanel } from '@moravine/classroom-kit/chat/hooks';
+import type { RoomActions } from '@moravine/classroom-kit/room/props';
 import { localChatOutbox } from '@moravine/classroom-kit/chat/outbox';
 import { ChatStore } from '@moravine/classroom-kit/chat/store';
+import { hasIncomingDirect } from '@moravine/classroom-kit/chat/rules';
 import { chatBackend, chatSessionOf, type ChatSessionFields } from '../lib/chat/backend';
 import type { RtMessage } from '../lib/rt';
 
@@ -58,7 +60,25 @@ export function RoomChat({ store }: { store: ChatStore }) {
   );
 }
 
-/** The dock's chat button: it opens and closes the panel above and counts what is unread. */
+const noSubscribe = () => () => {};
+const noSnapshot = () => null;
+
+/**
+ * What the dock, the quick search and the own keys need of the class chat:
+ * the panel's open state and toggle, whether there is chat to reach (the
+ * young bands' message button) and the unread count.
+ */
+export function useDockChat(store: ChatStore | null): RoomActions['chat'] {
+  const panel = store ? chatPanelOf(store) : null;
+  const view = useSyncExternalStore(panel ? panel.subscribe : noSubscribe, panel ? panel.getSnapshot : noSnapshot);
+  const snap = useSyncExternalStore(store ? store.subscribe : noSubscribe, store ? store.getSnapshot : noSnapshot);
+  return useMemo(() => {
+    if (!store || !panel || !view || !snap) return undefined;
+    return { open: view.open, toggle: panel.toggle, classChatOn: snap.session.chatEnabled, directFromOthers: hasIncomingDirect(snap), unread: store.badge() };
+  }, [store, panel, view, snap]);
+}
+
+/** The dock's chat button (the bands whose dock plan has one): it opens and closes the panel above and counts what is unread. */
 export function DockChatButton({ store }: { store: ChatStore }) {
   return <ChatButton chat={useChatPanel(store)} />;
 }

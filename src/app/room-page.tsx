@@ -19,7 +19,8 @@ import { RoomBoard } from './room-board';
 import { workBoardOf } from './room-work';
 import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
-import { DockChatButton, RoomChat } from './room-chat';
+import { DockChatButton, RoomChat, useDockChat } from './room-chat';
+import { dockFor } from '@moravine/classroom-kit/logic/age-band';
 import { ChatPresence } from '@moravine/classroom-kit/chat/index';
 import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
@@ -30,6 +31,8 @@ export function ClassPage({ room }: { room: ClassRoom }) {
   const fullscreen = useFullscreen();
   // The desktop shell locks the window itself; a browser needs the student's press.
   const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
+  const dockChat = useDockChat(props.chat as ChatStore | null);
+  const actions = useMemo(() => (dockChat ? { ...props.actions, chat: dockChat } : props.actions), [props.actions, dockChat]);
   const own = useRoomSlots(props);
   const activity = activitySlots(props);
   const slots: StudentRoomSlots = {
@@ -47,7 +50,7 @@ export function ClassPage({ room }: { room: ClassRoom }) {
       data-connection={offline ? 'offline' : 'online'}
       data-pages={props.board.classSync ? props.board.pageCount : ''}
     >
-      <StudentRoom {...props} slots={slots} />
+      <StudentRoom {...props} actions={actions} slots={slots} />
       {askFullscreen ? <FullscreenCard language={props.language} onGo={() => focusController.retryLock()} /> : null}
     </main>
   );
@@ -84,7 +87,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   const chat = props.chat as ChatStore | null;
   const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
-  const key = [markDone, reconnecting, viewer.id, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
+  const key = [markDone, reconnecting, chat, viewer.id, props.ageBand, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
@@ -102,7 +105,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
       dock: ({ dock }) => (
         <StudentDock {...dock} inShell={inShell}>
           <RoomHandsControls />
-          {chat ? <DockChatButton store={chat} /> : null}
+          {chat && dockFor(props.ageBand, { chatEnabled: false, hasDirect: false, share: false }).includes('chat') ? <DockChatButton store={chat} /> : null}
         </StudentDock>
       ),
       pills: () => <RoomSpeakPill />,

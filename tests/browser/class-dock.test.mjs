@@ -116,4 +116,22 @@ describe('the room dock in Chromium', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.deepEqual(errors, []);
   });
+  it("a grade-2 student reaches the chat through the dock's message button, the one chat button there", async (t) => {
+    const { page, errors } = await onStage(t, 2);
+    const message = dock(page).locator('[data-part="dock-message"]');
+    await message.waitFor({ timeout: 15_000 });
+    assert.equal(await dock(page).getByRole('button', { name: /^Nhắn tin/ }).count(), 1);
+    await message.click();
+    await page.locator('aside.chat-panel').waitFor();
+    assert.equal(await message.getAttribute('aria-expanded'), 'true');
+    assert.deepEqual(errors, []);
+  });
+
+  it('a grade-8 student opens the chat with Ctrl+Shift+C', async (t) => {
+    const { page, errors } = await onStage(t, 8);
+    await page.locator('body').focus();
+    await page.keyboard.press('Control+Shift+C');
+    await page.locator('aside.chat-panel').waitFor({ timeout: 15_000 });
+    assert.deepEqual(errors, []);
+  });
 });
