@@ -192,3 +192,32 @@ describe('sending', () => {
     expect(store.getSnapshot().classItems).toMatchObject([{ state: 'sent', body: 'b' }]);
   });
 });
+
+describe('private messages from a staff tile', () => {
+  const BINH = { id: 'u-binh', fullName: 'Trần Bình', gender: null };
+  const base = { chatEnabled: true, chatVersion: 1, chatSeq: 0, muted: false, ended: false };
+  for (const [name, session, can] of [
+    ['teachers only', { ...base, directEnabled: true, directScope: 'TEACHERS' as const }, { 'u-gv-lan': true, 'u-binh': false, 'u-nobody': false }],
+    ['classmates too', { ...base, directEnabled: true, directScope: 'TEACHERS_AND_CLASSMATES' as const }, { 'u-gv-lan': true, 'u-binh': true, 'u-nobody': false }],
+    ['private messages off', { ...base, directEnabled: false, directScope: 'TEACHERS' as const }, { 'u-gv-lan': false, 'u-binh': false, 'u-nobody': false }],
+  ] as const) {
+    it(`${name}: who may be written to`, async () => {
+      const s = school();
+      s.backend.contacts = async () => ({
+        teachers: [{ person: LAN, role: 'MAIN_TEACHER', inRoom: true }],
+        classmates: [{ person: BINH, role: 'STUDENT', inRoom: true }],
+      });
+      const store = storeOf(s);
+      store.start(session);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(Object.fromEntries(Object.keys(can).map((id) => [id, store.canDm(id)]))).toEqual(can);
+    });
+  }
+
+  it('opens the panel on the thread with that person', async () => {
+    const { chatPanelOf } = await import('./hooks');
+    const store = await started(school());
+    store.openDm('u-gv-lan');
+    expect(chatPanelOf(store).getSnapshot()).toMatchObject({ open: true, tab: 'dm', thread: 'u-gv-lan' });
+  });
+});

@@ -5,7 +5,8 @@ import { clock } from '../logic/time';
 import { SendTimes } from './compose';
 import { newClientId } from './outbox';
 import { chatMessageOfRt } from './push';
-import { studentBadge } from './rules';
+import { chatPanelOf } from './hooks';
+import { studentBadge, studentCanDirect } from './rules';
 import {
   CHAT_SESSION_BEFORE_READ,
   ChatRequestError,
@@ -138,6 +139,18 @@ export class ChatStore {
 
   badge(): number {
     return studentBadge(this.getSnapshot());
+  }
+
+  /** The student may write privately to this person now (a staff tile's menu asks). */
+  canDm(id: string): boolean {
+    const snap = this.getSnapshot();
+    const contact = [...(snap.contacts?.teachers ?? []), ...(snap.contacts?.classmates ?? [])].find((c) => c.person.id === id);
+    return !!contact && studentCanDirect(snap, id, contact.role);
+  }
+
+  /** Opens the panel on the private thread with this person. */
+  openDm(id: string): void {
+    chatPanelOf(this).openChat({ tab: 'dm', thread: id });
   }
 
   /** Edit and recall are offered while the session is open. */
