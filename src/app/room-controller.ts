@@ -11,7 +11,7 @@ import {
   type Pacer,
   type PacerTimers,
 } from '@moravine/classroom-kit/logic/rt-pacing';
-import type { ClassView as StudentView } from '@moravine/classroom-kit/logic/workspace';
+import { classViewOf as kitClassViewOf, type ClassView as StudentView } from '@moravine/classroom-kit/logic/workspace';
 import type { ClassView } from '../generated/gql/graphql';
 import type { RtMessage } from '../lib/rt';
 import { dispatchRoomMessage, type RoomDispatchTarget, type RoomRead, type SpeakEvent, type StarEvent } from './room-dispatch';
@@ -19,9 +19,8 @@ import { dispatchRoomMessage, type RoomDispatchTarget, type RoomRead, type Speak
 export type { ClassView as StudentView } from '@moravine/classroom-kit/logic/workspace';
 export type { ClassView } from '../generated/gql/graphql';
 
-export function classViewOf(view: StudentView): ClassView {
-  return view === 'board' ? 'BOARD' : view === 'workspace' ? 'WORKSPACE' : 'STAGE';
-}
+/** The view reported to the school: the kit's rule, in the schema's type. */
+export const classViewOf = (view: StudentView): ClassView => kitClassViewOf(view) as ClassView;
 
 /** Rows of the dispatch table whose screens are built elsewhere, and the notices. */
 export interface RoomEvents {

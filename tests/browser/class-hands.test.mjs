@@ -127,4 +127,15 @@ describe('hands, turns and reactions', () => {
     assert.equal(await binh.page.locator('.room-rx-flight[data-reaction="CLAP"]').count(), 0);
     assert.deepEqual([...an.errors, ...binh.errors], []);
   });
+  it('reactions go while a quick check is open and come back when it ends', async (t) => {
+    await act('class-board', { open: false });
+    const { page, errors } = await student(t, ['an.nguyen', 'an123456'], 'u-an');
+    const reactions = page.locator('[data-screen="S25"] [data-part="reactions"]');
+    await reactions.waitFor({ timeout: 15_000 });
+    await act('quick-check', { kind: 'LETTER', optionCount: 4, question: 'Đáp án nào đúng?' });
+    await reactions.waitFor({ state: 'detached', timeout: 15_000 });
+    await act('quick-check', { action: 'end' });
+    await reactions.waitFor({ timeout: 15_000 });
+    assert.deepEqual(errors, []);
+  });
 });

@@ -55,9 +55,4 @@ export function ActivitiesPills({ activities, room }: { activities: StudentRoomA
   return <ActCalledPill data={activities.data} viewer={room.viewer} band={room.ageBand} t={t} />;
 }
 
-/** While a quick check is open, a quiz runs or the teacher turned them off, reactions are locked. */
-export function reactionsLocked(a: Pick<StudentRoomActivities, 'data' | 'reactionsOff'>): boolean {
-  const qc = a.data?.quickCheck;
-  const quiz = a.data?.quizRun as { state?: string } | null | undefined;
-  return a.reactionsOff || (!!qc && !qc.ended) || quiz?.state === 'RUNNING';
-}
+export { reactionsLocked } from './room-of';

@@ -6,6 +6,13 @@ import { teacherCall } from '../../logic/teacher-call';
 import type { StudentRoomProps } from '../props';
 import type { ActivityRoom, StudentRoomActivities } from './types';
 
+/** While a quick check is open, a quiz runs or the teacher turned them off, reactions are locked. */
+export function reactionsLocked(a: Pick<StudentRoomActivities, 'data' | 'reactionsOff'>): boolean {
+  const qc = a.data?.quickCheck;
+  const quiz = a.data?.quizRun as { state?: string } | null | undefined;
+  return !!a.reactionsOff || (!!qc && !qc.ended) || quiz?.state === 'RUNNING';
+}
+
 /** The record, when the app filled it. */
 export function activitiesOf(bag: StudentRoomProps['activities']): StudentRoomActivities | null {
   return typeof bag.answer === 'function' && typeof bag.refetch === 'function' ? (bag as unknown as StudentRoomActivities) : null;

@@ -14,6 +14,7 @@ import type { UiLevel } from '../../../board/screens/levels';
 import type { Reaction, RoomPersonRef, RoomToast, StudentRoomProps } from '../../../room/props';
 import type { RoomTexts } from '../texts';
 import { GROUP_PHASES } from '../view';
+import { activitiesOf, reactionsLocked as activitiesLockReactions } from '../../../room/activities/room-of';
 import { useLoweredByGroups, useLoweredByTeacher } from './use-lowered';
 import { useMicCommands } from './use-mic-commands';
 import { useMicTryToast } from './use-mic-try-toast';
@@ -182,7 +183,10 @@ export function useRoomHands(i: RoomHandsInput): RoomHands {
       .catch(again);
   }, []);
 
-  const reactionsLocked = p.activities.reactionsOff === true || p.activities.checkOpen === true || p.activities.quizRunning === true;
+  // The activities' rule (an open quick check, a running quiz, the teacher's switch) when the app filled them.
+  const acts = activitiesOf(p.activities);
+  const reactionsLocked =
+    p.activities.reactionsOff === true || (acts ? activitiesLockReactions(acts) : false) || p.activities.checkOpen === true || p.activities.quizRunning === true;
   const offered = useMemo(() => (reactionsLocked || i.focusLocked ? [] : reactionsFor(p.ageBand)), [reactionsLocked, i.focusLocked, p.ageBand]);
   const nameOf = useCallback(
     (id: string) => {
