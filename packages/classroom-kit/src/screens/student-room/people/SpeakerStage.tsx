@@ -16,7 +16,7 @@ import { ClassTile } from './ClassTile';
 import { useRoomPeople, type RoomPeople } from './context';
 import { useTileHosts } from './tile-hosts';
 import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
-import { reuseSpecs } from './stable-specs';
+import { reuseTiles } from './stable-tiles';
 import { useSpotSlot } from './use-spot-slot';
 import { roomReceives } from './video-gate';
 
@@ -34,9 +34,9 @@ export function useRoomSpecs(ctx: RoomPeople) {
   const drawn = useRef<ReadonlyMap<string, Spec>>(new Map());
   const people = useMemo(() => {
     const next = buildSpecs({ language: p.language, local: room.local, remotes: room.remotes, viewer: p.viewer, teacher: p.teacher, assistant: p.assistant, t });
-    const kept = reuseSpecs(drawn.current, next);
+    const kept = reuseTiles(drawn.current, next);
     drawn.current = kept.byKey;
-    return kept.specs;
+    return kept.tiles;
   }, [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t]);
   const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
   const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
