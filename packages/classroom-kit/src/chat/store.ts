@@ -592,23 +592,19 @@ export class ChatStore {
     return item && item.mine && item.state === 'sent' && !item.hidden && !item.recalled ? item : null;
   }
 
-  async edit(key: string, text: string): Promise<ChatOutcome> {
-    if (!this.ownSent(key) || !this.canChange()) return { ok: false, reason: 'NOT_EDITABLE' };
-    try {
-      const m = await this.backend.edit(key, text.trim());
-      const found = this.findItem(key);
-      if (found) found.list[found.index] = this.itemOf(m);
-      this.changed();
-      return { ok: true };
-    } catch (err) {
-      return { ok: false, reason: toError(err).reason };
-    }
+  edit(key: string, text: string): Promise<ChatOutcome> {
+    return this.changeOwn(key, () => this.backend.edit(key, text.trim()));
   }
 
-  async recall(key: string): Promise<ChatOutcome> {
+  recall(key: string): Promise<ChatOutcome> {
+    return this.changeOwn(key, () => this.backend.recall(key));
+  }
+
+  /** An edit or a recall of an own sent message: the school's answer replaces the item. */
+  private async changeOwn(key: string, ask: () => Promise<ChatMessageDto>): Promise<ChatOutcome> {
     if (!this.ownSent(key) || !this.canChange()) return { ok: false, reason: 'NOT_EDITABLE' };
     try {
-      const m = await this.backend.recall(key);
+      const m = await ask();
       const found = this.findItem(key);
       if (found) found.list[found.index] = this.itemOf(m);
       this.changed();
