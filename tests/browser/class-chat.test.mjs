@@ -77,7 +77,8 @@ describe('the class chat in Chromium', () => {
 
   it('refuses the sixth send within 10 s on the device and keeps its text', async (t) => {
     const { page, panel, box } = await chatOpen(t);
-    // The device's clock stands still across the sends, however slow the machine.
+    // The device's clock and the school's stand still across the sends, however slow the machine.
+    await app.control('clock', { frozen: true });
     await page.clock.install();
     await page.clock.pauseAt(Date.now() + 60_000);
     for (let i = 1; i <= 5; i += 1) {
@@ -90,7 +91,9 @@ describe('the class chat in Chromium', () => {
     await panel.getByText('Bạn gửi hơi nhanh — đợi một chút rồi gửi tiếp').waitFor();
     assert.equal(await box.inputValue(), 'tin 6');
     assert.equal((await serverChat()).length, 5);
+    // Ten seconds later on both clocks, the send goes through.
     await page.clock.runFor(10_000);
+    await app.control('clock', { advanceMs: 10_000 });
     await box.press('Enter');
     await mine(panel).filter({ hasText: 'tin 6' }).waitFor();
   });
