@@ -472,6 +472,16 @@ void ChromiumWin::attached(const std::string& session) {
       s_->client->call("Browser.setPermission",
                        {{"permission", {{"name", name}}}, {"setting", "granted"}, {"origin", origin}}, {},
                        step("a device permission"));
+  // Chromium asks before a page it cannot place on the network reaches this
+  // machine or the local network; our own pages are served from the shell
+  // and talk to the school's local servers, so they are allowed, each
+  // without a prompt no one would see. (The permission's name changed
+  // between Chromium releases; each knows its own.)
+  for (const char* name : {"local-network-access", "local-network", "loopback-network"})
+    s_->client->call("Browser.setPermission",
+                     {{"permission", {{"name", name}}}, {"setting", "granted"},
+                      {"origin", std::string(chromium::kAppOrigin)}},
+                     {}, step("the local network permission"));
   if (s_->downloads)
     s_->client->call("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
                                                      {"downloadPath", s_->downloads->scratch().string()},
