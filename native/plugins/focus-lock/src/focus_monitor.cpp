@@ -86,7 +86,7 @@ void FocusMonitor::check_focus(App& app) {
   // While a capture request is pending, the picker may lie over the window.
   CaptureRequests* captures = app.try_state<CaptureRequests>();
   if (!captures || !captures->pending()) {
-    if (auto ours = view->bounds()) seen.overlay = any_covers(view->windows_above(*ours), *ours, o_.own_pid, *o_.lists);
+    if (auto ours = view->bounds()) seen.overlay = any_covers(view->windows_above(*ours), *ours, OwnProcesses(o_.own_pid, w->window_process()), *o_.lists);
   }
 
   const std::uint64_t now = o_.clock();

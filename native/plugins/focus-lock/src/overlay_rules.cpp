@@ -32,10 +32,10 @@ bool typed_in(const StackedWindow& w, const std::vector<std::string_view>& types
 
 }  // namespace
 
-bool covers_class(const StackedWindow& w, const Rect& ours, std::int64_t own_pid, const OwnerLists& lists) {
+bool covers_class(const StackedWindow& w, const Rect& ours, const OwnProcesses& own, const OwnerLists& lists) {
   if (!w.pid) return false;
   // A program we started (a browser for a link) covers like any other.
-  if (made_by_us(w.pid, own_pid)) return false;
+  if (made_by_us(w.pid, own)) return false;
   if (!(w.alpha > kMinAlpha)) return false;
   if (w.bounds.width < kMinSide || w.bounds.height < kMinSide) return false;
   if (!overlaps_strictly(w.bounds, ours)) return false;
@@ -44,10 +44,10 @@ bool covers_class(const StackedWindow& w, const Rect& ours, std::int64_t own_pid
   return !named_in(w, lists.ignored);
 }
 
-bool any_covers(const std::vector<StackedWindow>& above, const Rect& ours, std::int64_t own_pid,
+bool any_covers(const std::vector<StackedWindow>& above, const Rect& ours, const OwnProcesses& own,
                 const OwnerLists& lists) {
   return std::any_of(above.begin(), above.end(),
-                     [&](const StackedWindow& w) { return covers_class(w, ours, own_pid, lists); });
+                     [&](const StackedWindow& w) { return covers_class(w, ours, own, lists); });
 }
 
 }  // namespace moravine::focus_lock

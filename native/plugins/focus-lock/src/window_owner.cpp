@@ -6,9 +6,9 @@
 namespace moravine::focus_lock {
 
 bool scroll_stays_in_class(const std::vector<WindowUnderPointer>& path, std::uint32_t class_window,
-                           std::int64_t own_pid) {
+                           const OwnProcesses& own) {
   return std::any_of(path.begin(), path.end(), [&](const WindowUnderPointer& w) {
-    return w.id == class_window || made_by_us(w.client_pid, own_pid);
+    return w.id == class_window || made_by_us(w.client_pid, own);
   });
 }
 

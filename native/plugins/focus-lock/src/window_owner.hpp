@@ -26,11 +26,24 @@ inline bool made_by_us(const std::optional<std::int64_t>& client_pid, std::int64
   return client_pid && *client_pid == own_pid;
 }
 
+// The processes whose windows are the class's own: this one, and the
+// browser that draws the class window when another process does (0: none).
+// That browser draws the page's lists and menus too.
+struct OwnProcesses {
+  OwnProcesses(std::int64_t self_pid, std::int64_t drawer_pid = 0) : self(self_pid), drawer(drawer_pid) {}
+  std::int64_t self;
+  std::int64_t drawer;
+};
+
+inline bool made_by_us(const std::optional<std::int64_t>& client_pid, const OwnProcesses& own) {
+  return made_by_us(client_pid, own.self) || (own.drawer != 0 && made_by_us(client_pid, own.drawer));
+}
+
 // A wheel step under the pointer went to the class: the pointer lies over
 // the class window or over a window of ours (a popup of the page, a frame's
 // client of ours). Over the bare root or anything else, it went elsewhere.
 bool scroll_stays_in_class(const std::vector<WindowUnderPointer>& path, std::uint32_t class_window,
-                           std::int64_t own_pid);
+                           const OwnProcesses& own);
 
 // The monitors of the whole display: each X screen's own list, summed. A
 // screen whose list cannot be read is still a display of its own: one.

@@ -69,6 +69,19 @@ TEST(OverlayRules, WhichWindowsCoverTheClassWindow) {
     EXPECT_EQ(covers_class(c.window, kOurs, kOwnPid, platform::linux_owner_lists()), c.covers) << c.what;
 }
 
+// A browser that draws the class window draws the page's lists and menus
+// as windows of its own process.
+TEST(OverlayRules, TheDrawingBrowsersWindowsAreOurs) {
+  static constexpr std::int64_t kDrawer = 4100;
+  const auto& lists = platform::linux_owner_lists();
+  auto menu = with([](auto& w) { w.pid = kDrawer; });
+  EXPECT_FALSE(covers_class(menu, kOurs, OwnProcesses(kOwnPid, kDrawer), lists));
+  EXPECT_TRUE(covers_class(menu, kOurs, OwnProcesses(kOwnPid), lists)) << "another process without a drawer";
+  EXPECT_TRUE(covers_class(other(), kOurs, OwnProcesses(kOwnPid, kDrawer), lists));
+  EXPECT_TRUE(covers_class(with([](auto& w) { w.pid = 0; }), kOurs, OwnProcesses(kOwnPid, 0), lists))
+      << "no drawer is not a drawer of pid 0";
+}
+
 TEST(OverlayRules, AnyWindowOfTheStackCovers) {
   const auto& lists = platform::linux_owner_lists();
   auto ibus = with([](auto& w) { w.process = "ibus-ui-gtk3"; });

@@ -517,7 +517,7 @@ class X11View final : public FocusView {
     auto pid = client_pid(c_, ask_client_pid(c_, w));
     // A browser that draws the window draws its lists and menus too.
     std::int64_t drawer = w_.window_process();
-    return w == xid_ || made_by_us(pid, ::getpid()) || (drawer && made_by_us(pid, drawer));
+    return w == xid_ || made_by_us(pid, OwnProcesses(::getpid(), drawer));
   }
 
   Connection& x_;
@@ -616,7 +616,7 @@ class X11FocusPlatform final : public FocusPlatform {
     std::vector<xcb_res_query_client_ids_cookie_t> asks;
     for (const auto& w : path) asks.push_back(ask_client_pid(c, w.id));
     for (std::size_t i = 0; i < path.size(); ++i) path[i].client_pid = client_pid(c, asks[i]);
-    return scroll_stays_in_class(path, xid, ::getpid()) || (drawer_ && scroll_stays_in_class(path, xid, drawer_));
+    return scroll_stays_in_class(path, xid, OwnProcesses(::getpid(), drawer_));
   }
 
   xcb_window_t fixed_;
