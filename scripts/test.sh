@@ -55,14 +55,31 @@ count_tap() {  # count_tap FILE: adds the run's pass and fail counts; a cancelle
   fi
 }
 
-echo "== end-to-end tests (node --test, real windows under Xvfb)"
+echo "== end-to-end tests (node --test, real windows under Xvfb: the Chromium window)"
 e2e=(tests/e2e/*/*.test.mjs)
 rm -f build/reports/e2e.tap
-bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/e2e.tap "${e2e[@]}" |
-  tee build/reports/e2e.log
+MORAVINE_TEST_BACKEND=chromium bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" \
+  --test-reporter-destination=build/reports/e2e.tap "${e2e[@]}" | tee build/reports/e2e.log
 rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
 count_tap build/reports/e2e.tap
+
+# The fallback window where Chromium is absent: the framework's own suites
+# and the client's paths whose working differs by window (start, sign-in,
+# the room, the focus lock, the engine's processes, the look).
+echo "== end-to-end tests (the WebKitGTK window)"
+fallback=()
+for f in tests/e2e/shell/*.test.mjs tests/e2e/app/{boot,startup,sign-in,room-entry,class-room,commands,focus-lock,webkit-processes,screenshots}.test.mjs; do
+  [ -f "$f" ] && fallback+=("$f")
+done
+rm -f build/reports/e2e-webkitgtk.tap
+if [ "${#fallback[@]}" -gt 0 ]; then
+  MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" \
+    --test-reporter-destination=build/reports/e2e-webkitgtk.tap "${fallback[@]}" | tee build/reports/e2e-webkitgtk.log
+  rc=${PIPESTATUS[0]}
+  [ "$rc" -ne 0 ] && status=1
+  count_tap build/reports/e2e-webkitgtk.tap
+fi
 
 echo "== browser tests (Chromium: the kit lab)"
 rm -f build/reports/browser.tap

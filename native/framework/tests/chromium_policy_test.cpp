@@ -164,6 +164,9 @@ TEST(ChromiumLaunch, TheProfileNeverPredictsAndKeepsItsOtherSettings) {
   Json prefs = Json::parse(in);
   EXPECT_EQ(prefs["net"]["network_prediction_options"], 2);
   EXPECT_EQ(prefs["translate"]["enabled"], false);
+  EXPECT_EQ(prefs["credentials_enable_service"], false);
+  EXPECT_EQ(prefs["profile"]["password_manager_enabled"], false);
+  EXPECT_EQ(prefs["autofill"]["profile_enabled"], false);
   EXPECT_EQ(prefs["browser"]["x"], 1);
   // A broken file, or none, gets the setting all the same.
   std::ofstream(dir / "Default" / "Preferences", std::ios::trunc) << "{broken";

@@ -20,9 +20,10 @@ inline constexpr const char* kWindowBackendEnv = "MORAVINE_WINDOW_BACKEND";
 inline constexpr const char* kChromiumOption = "--chromium=";
 inline constexpr const char* kChromiumEnv = "MORAVINE_CHROMIUM";
 
-// What is chosen when neither the option nor the variable says: WebKitGTK
-// until every window suite passes on Chromium.
-inline constexpr const char* kDefaultWindowBackend = "webkitgtk";
+// What is chosen when neither the option nor the variable says: Chromium
+// where it is installed (it carries the class's media and is kept current
+// with security fixes), else WebKitGTK.
+inline constexpr const char* kDefaultWindowBackend = "auto";
 
 struct WindowChoice {
   WindowKind kind = WindowKind::WebKitGtk;

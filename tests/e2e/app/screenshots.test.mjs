@@ -1,6 +1,7 @@
-// A few screens in the client's real window (WebKitGTK under Xvfb), shot
-// with ImageMagick's `import` and compared with their references in
-// tests/e2e/screenshots/ as the Chromium suite compares its own
+// A few screens in the client's real window under Xvfb, shot with
+// ImageMagick's `import` and compared with their references in
+// tests/e2e/screenshots/ (the Chromium window's in chromium/: the two
+// engines draw text apart) as the browser suite compares its own
 // (tests/browser/lib/shots.mjs: the tolerance, UPDATE_SCREENSHOTS=1, the
 // shot and diff of a failed compare). The school's clock starts at a fixed
 // morning; the window's own clock cannot be set, so only screens whose
@@ -11,13 +12,13 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
-import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { BACKEND, startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 import { startSchool } from '../lib/school.mjs';
 import { admit, click, control, fill, hasField, intoLobby, signIn, step } from '../lib/class-entry.mjs';
 import { REPO } from '../../browser/lib/lab-server.mjs';
 import { SCHOOL_MORNING, compareShot, slug } from '../../browser/lib/shots.mjs';
 
-const REFS = join(REPO, 'tests/e2e/screenshots');
+const REFS = join(REPO, 'tests/e2e/screenshots', ...(BACKEND === 'chromium' ? ['chromium'] : []));
 const SUBJECT = 'sub-toan-3a';
 const SESSION = 'ses-toan-12';
 

@@ -4,7 +4,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { CLIENT_PATH, freshHome, startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { CLIENT_PATH, freshHome, pageUrl, startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
 
 const LOCAL_URL = 'http://localhost:47872/';
 const TITLE = 'Moravine Student';
@@ -45,7 +45,7 @@ describe('client start-up', () => {
     });
     t.after(() => new Promise((ok) => squatter.close(ok)));
     const client = await startClient(t);
-    assert.ok((await entryPage(client)).startsWith('weft://localhost/'));
+    assert.ok((await entryPage(client)).startsWith(pageUrl('weft://localhost/')));
     assert.equal(await client.evaluate('return typeof window.__WEFT_IPC__'), 'object');
   });
 

@@ -20,7 +20,7 @@ export const HTTP_DIR = join(repo, 'tests/e2e/fixtures/http');
 // Which window the suites run in: MORAVINE_TEST_BACKEND=chromium|webkitgtk.
 // Both the client and the test shell are started in it; a case that cannot
 // apply to one of them skips there with its reason (skipOn).
-export const BACKEND = process.env.MORAVINE_TEST_BACKEND || 'webkitgtk';
+export const BACKEND = process.env.MORAVINE_TEST_BACKEND || 'chromium';
 if (!['chromium', 'webkitgtk'].includes(BACKEND)) throw new Error(`MORAVINE_TEST_BACKEND=${BACKEND}: chromium or webkitgtk`);
 
 // For it(..., { skip: skipOn({ webkitgtk: 'why' }) }): the reason on the backend

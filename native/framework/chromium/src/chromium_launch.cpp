@@ -34,6 +34,13 @@ Result<void> prepare_profile(const std::string& profile_dir) {
   prefs["net"]["network_prediction_options"] = 2;
   // Our pages are in the student's language already: no offer to translate.
   prefs["translate"]["enabled"] = false;
+  // The shell keeps the student's secrets in the keyring: Chromium offers
+  // to save no password and no form (its store on Linux here is a plain
+  // file), and fills none in.
+  prefs["credentials_enable_service"] = false;
+  prefs["profile"]["password_manager_enabled"] = false;
+  prefs["autofill"]["profile_enabled"] = false;
+  prefs["autofill"]["credit_card_enabled"] = false;
   fs::path temp = file;
   temp += ".weft-new";
   {

@@ -17,8 +17,9 @@ TEST(WindowBackend, ChromiumWhenAskedForAndPresentElseWebKitGtk) {
   };
   const std::string debian = "/usr/bin/chromium";
   const std::vector<Case> cases = {
-      // Nothing said: the default.
-      {{}, {}, {debian}, WindowKind::WebKitGtk, ""},
+      // Nothing said: Chromium where it is, else WebKitGTK.
+      {{}, {}, {debian}, WindowKind::Chromium, debian},
+      {{}, {}, {}, WindowKind::WebKitGtk, ""},
       {{"--window-backend=auto"}, {}, {debian}, WindowKind::Chromium, debian},
       {{"--window-backend=auto"}, {}, {}, WindowKind::WebKitGtk, ""},
       {{}, {{kWindowBackendEnv, "chromium"}}, {debian}, WindowKind::Chromium, debian},
@@ -43,9 +44,9 @@ TEST(WindowBackend, ChromiumWhenAskedForAndPresentElseWebKitGtk) {
     EXPECT_EQ(got.chromium, c.program) << got.why;
     EXPECT_FALSE(got.why.empty());
   }
-  // With auto as the default, Chromium is taken wherever it is.
+  // Another default is honoured.
   auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_EQ(choose_window({}, none, [](const std::string&) { return true; }, "auto").kind, WindowKind::Chromium);
+  EXPECT_EQ(choose_window({}, none, [](const std::string&) { return true; }, "webkitgtk").kind, WindowKind::WebKitGtk);
 }
 
 TEST(WindowBackend, TheOptionsAreNoLinks) {
