@@ -55,10 +55,15 @@ count_tap() {  # count_tap FILE: adds the run's pass and fail counts; a cancelle
   fi
 }
 
+# The window suites use fixed ports: MORAVINE_E2E_LOCK names a lock file
+# that other runs on this machine take around theirs too.
+xvfb=(bash scripts/with-xvfb.sh)
+[ -n "${MORAVINE_E2E_LOCK:-}" ] && xvfb=(flock "$MORAVINE_E2E_LOCK" bash scripts/with-xvfb.sh)
+
 echo "== end-to-end tests (node --test, real windows under Xvfb: the Chromium window)"
 e2e=(tests/e2e/*/*.test.mjs)
 rm -f build/reports/e2e.tap
-MORAVINE_TEST_BACKEND=chromium bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" \
+MORAVINE_TEST_BACKEND=chromium "${xvfb[@]}" node --test --test-concurrency=1 "${reporters[@]}" \
   --test-reporter-destination=build/reports/e2e.tap "${e2e[@]}" | tee build/reports/e2e.log
 rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
@@ -74,7 +79,7 @@ for f in tests/e2e/shell/*.test.mjs tests/e2e/app/{boot,startup,sign-in,room-ent
 done
 rm -f build/reports/e2e-webkitgtk.tap
 if [ "${#fallback[@]}" -gt 0 ]; then
-  MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node --test --test-concurrency=1 "${reporters[@]}" \
+  MORAVINE_TEST_BACKEND=webkitgtk "${xvfb[@]}" node --test --test-concurrency=1 "${reporters[@]}" \
     --test-reporter-destination=build/reports/e2e-webkitgtk.tap "${fallback[@]}" | tee build/reports/e2e-webkitgtk.log
   rc=${PIPESTATUS[0]}
   [ "$rc" -ne 0 ] && status=1
