@@ -173,7 +173,7 @@ export function useStudentShare(a: StudentShareArgs): StudentShare {
     slot!.sharerId === viewerId ? (
       <ShareView track={track} mode="presenter" t={t} />
     ) : (
-      <ShareView track={track} mode="viewer" name={viewerName} source={source} stopped={lost} t={t} />
+      <ShareView track={track} mode="viewer" name={viewerName} source={source} stopped={lost} student paused={pausedOf(track)} t={t} />
     )
   ) : null;
   const watchedTrack = watching ? ((track as SdkTrack | null) ?? null) : null;
@@ -189,6 +189,15 @@ export function useStudentShare(a: StudentShareArgs): StudentShare {
     stoppedVeil: veil,
     stageLabel: staged && slot && !staffSharer ? (slot.sharerId === viewerId ? t('s10KidLiveMe') : t('mediaStageScreenOf', { name: slot.sharerName })) : null,
   };
+}
+
+// The media library pauses a remote video it cannot carry; the frame asks it each second.
+const pausers = new WeakMap<object, () => boolean>();
+function pausedOf(track: SdkTrack | MediaStreamTrack | null): (() => boolean) | undefined {
+  if (!track || !('attach' in track)) return undefined;
+  let f = pausers.get(track);
+  if (!f) pausers.set(track, (f = () => (track as { streamState?: string }).streamState === 'paused'));
+  return f;
 }
 
 /** A share has ended: an event STOPPED for it, or the slot no longer being it. */
