@@ -38,7 +38,7 @@ export function ShareDockButton({ button, t, onPress, buttonRef }: { button: Sha
         if (!button.locked) onPress();
       }}
     >
-      <Icon name={button.locked ? 'ph-lock' : 'ph-screencast'} />
+      <Icon name={button.locked ? 'ph-lock' : 'ph-monitor'} />
       <span className="dock-btn-label">{label}</span>
     </button>
   );
@@ -48,7 +48,7 @@ export function KidShareBar({ mine, t, onStop }: { mine: MyShare; t: Lookup; onS
   const text = mine.phase === 'picking' ? t('sharePicking') : mine.phase === 'opening' ? t('shareOpening') : mine.staged ? t('shareKidLiveMe') : t('shareKidWait');
   return (
     <section className="share-bar" role="region" aria-label={t('shareRegion')} data-part="share-bar" data-phase={mine.phase} data-staged={mine.staged ? '' : undefined}>
-      {mine.phase === 'live' ? <Icon name={mine.staged ? 'ph-eye' : 'ph-screencast'} /> : <Spinner />}
+      {mine.phase === 'live' ? <Icon name={mine.staged ? 'ph-eye' : 'ph-monitor'} /> : <Spinner />}
       <span className="share-bar-text" role="status">
         {text}
       </span>
@@ -116,7 +116,7 @@ export function ShareView({ track, mode, name, source, stopped, student = true, 
     <div className="share-view" data-part="share-view" data-mode={mode} data-stopped={stopped ? '' : undefined}>
       <video ref={ref} className="share-video" autoPlay muted playsInline />
       <span className="share-pill" data-part="share-pill">
-        <Icon name="ph-screencast" small />
+        <Icon name="ph-monitor" small />
         {pill}
       </span>
       {slow && !stopped ? (
