@@ -7,7 +7,7 @@ import { useMemo, type ReactNode } from 'react';
 import { useApolloClient } from '@apollo/client/react';
 import { asksForFullscreen } from '@moravine/classroom-kit/logic/focus';
 import { FullscreenCard } from '@moravine/classroom-kit/components/index';
-import { SpeakerStage, StudentDock, StudentRoom } from '@moravine/classroom-kit/screens/index';
+import { RoomShareButton, SpeakerStage, StudentDock, StudentRoom } from '@moravine/classroom-kit/screens/index';
 import type { StudentRoomProps, StudentRoomSlots } from '@moravine/classroom-kit/room/props';
 import { ActivitiesLayer, ActivitiesPills, ActivitiesStars, activitiesOf, activityRoomOf } from '@moravine/classroom-kit/room/activities/index';
 import { markWorkDoneFor } from '../lib/collab';
@@ -106,6 +106,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
         <StudentDock {...dock} inShell={inShell}>
           <RoomHandsControls />
           {chat && dockFor(props.ageBand, { chatEnabled: false, hasDirect: false, share: false }).includes('chat') ? <DockChatButton store={chat} /> : null}
+          <RoomShareButton />
         </StudentDock>
       ),
       pills: () => <RoomSpeakPill />,

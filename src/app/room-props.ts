@@ -2,6 +2,8 @@
 // rebuilt every render; callbacks come from `useStableCallbacks`, so their
 // identity never changes while the screen lives.
 
+import { shareSlotOf } from '../lib/share';
+import type { ShareBackend, ShareEvent, StageRef } from '@moravine/classroom-kit/share/model';
 import { useRef } from 'react';
 import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/useRoom';
 import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
@@ -78,6 +80,8 @@ export interface RoomPropsInputs {
   pickSurface?: (surface: ShareSurface) => void;
   /** The stars each tile draws. */
   starsOf?: (accountId: string) => number;
+  /** The screen share's latest slot event, its backend, the stage of the board read and the capture guard. */
+  share?: { event: ShareEvent | null; backend: ShareBackend | null; initialStage: StageRef | null; guardTitle?: string };
 }
 
 function personOf(p: ClassSessionFieldsFragment['teacher'], gender: RoomPropsInputs['gender']): RoomPersonRef | undefined {
@@ -139,8 +143,14 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
     host: { lost: s.hostLostAt !== null, hasController: s.controller !== null, leftOnPurpose: s.hostLeftOnPurpose },
     chat: i.chat ?? null,
     share: {
-      slot: s.screenShare,
+      slot: shareSlotOf(s),
       allowStudentScreenshare: s.allowStudentScreenshare,
+      allowed: s.allowStudentScreenshare,
+      event: i.share?.event ?? null,
+      backend: i.share?.backend ?? null,
+      staffIds: [teacher?.id, assistant?.id].filter((x): x is string => !!x),
+      initialStage: i.share?.initialStage ?? null,
+      ...(i.share?.guardTitle ? { guardTitle: i.share.guardTitle } : {}),
       shell: i.shell,
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },

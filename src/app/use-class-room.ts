@@ -27,6 +27,8 @@ import {
   SEND_REACTION,
   SESSION_ACTIVITIES,
   SESSION_BOARD,
+  START_SCREEN_SHARE,
+  STOP_SCREEN_SHARE,
   type BoardFieldsFragment,
   type ClassSessionFieldsFragment,
   type MicReportKind,
@@ -35,7 +37,9 @@ import {
 } from '../api';
 import { boardQueue, closeWorkViewer, createBoardSync, rememberBoardSession, stageBackendFor, stopDraining, workViewer } from '../lib/collab';
 import { useFrozenGenders } from '../lib/frozen-gender';
-import { APP_TITLE, roomShell, setWindowTitle, shareSurfacePicker, windowTitleOf } from '../lib/shell';
+import { APP_TITLE, inShell, roomShell, setWindowTitle, shareSurfacePicker, windowTitleOf } from '../lib/shell';
+import { shareBackendOf, shareEventOf, stageRefOf } from '../lib/share';
+import type { ShareEvent } from '@moravine/classroom-kit/share/model';
 import { storeRejoin } from './after-leave';
 import { useAfterClass } from './after-leave-store';
 import { reportSessionLost } from './apollo';
@@ -111,6 +115,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const [switchedTo, setSwitchedTo] = useState<string | null>(null);
   const [mutedAt, setMutedAt] = useState<number | null>(null);
   const [speakEvent, setSpeakEvent] = useState<SpeakEvent | null>(null);
+  const [shareEvent, setShareEvent] = useState<ShareEvent | null>(null);
   const [reactions, setReactions] = useState<{ of: Record<string, Reaction>; at: Record<string, number> }>({ of: {}, at: {} });
   const [watermarkSeen, markWatermarkSeen] = useWatermarkSeen(me?.id ?? null);
   // Handed over by the lobby's seat taking, for this stay's "you rejoined" band.
@@ -196,7 +201,19 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     admitted: ignore,
     star: (e) => acts.current?.pushStar(e),
     quickCheck: (m) => acts.current?.onQuickCheckRt(m),
+    share: (m) => {
+      const e = shareEventOf(m);
+      if (e) setShareEvent(e);
+    },
   };
+  const shareBackend = useMemo(
+    () =>
+      shareBackendOf({
+        start: () => client.mutate({ mutation: START_SCREEN_SHARE, variables: { sessionId } }).then((r) => r.data?.startScreenShare),
+        stop: (shareId) => client.mutate({ mutation: STOP_SCREEN_SHARE, variables: { sessionId, shareId } }),
+      }),
+    [client, sessionId],
+  );
   const latestEvents = useStableCallbacks(events);
   const latestReads = useStableCallbacks(reads);
 
@@ -456,6 +473,13 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       shell: roomShell,
       ...(shareSurfacePicker ? { pickSurface: shareSurfacePicker } : {}),
       starsOf,
+      share: {
+        event: shareEvent,
+        backend: shareBackend,
+        initialStage: stageRefOf(boardRead.read?.stage),
+        // The session blocks capture of the app's window: its own window may not be shared either.
+        ...(inShell && session?.captureBlock ? { guardTitle: APP_TITLE } : {}),
+      },
     },
     cb,
   );

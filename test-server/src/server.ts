@@ -22,6 +22,7 @@ import { receiveObject, serveObject } from './storage/objects';
 import { OBJECTS_PATH, UPLOADS_PATH } from './storage/signing';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
+import { setScreenGrant } from './graphql/screen-share';
 import { servedSchema as schema } from './graphql/served-schema';
 import { loadSeed, World, type Seed } from './world';
 import type { SigningKey } from './update/minisign';
@@ -102,6 +103,10 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       }
     },
   );
+  setScreenGrant(rt, (w, accountId, on) => {
+    const tokens = [...w.roomTokens.values()].filter((t) => t.accountId === accountId).map((t) => t.token);
+    media.grantScreen(tokens, on);
+  });
   const demoTeacher = opts.demoTeacher
     ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)
     : null;

@@ -148,11 +148,13 @@ TEST(ChromiumLaunch, TheWindowIsTheApplicationsOwn) {
                         "--password-store=basic", "--disable-sync"})
     EXPECT_TRUE(has(a)) << a;
   EXPECT_FALSE(has("--use-fake-device-for-media-stream"));
+  EXPECT_FALSE(has("--auto-select-desktop-capture-source=Entire screen"));
   EXPECT_FALSE(has("--no-sandbox"));
   for (const auto& a : argv) EXPECT_EQ(a.find("--remote-debugging-port"), std::string::npos);
   s.fake_media = true;
   argv = chromium_argv(s);
   EXPECT_TRUE(has("--use-fake-device-for-media-stream"));
+  EXPECT_TRUE(has("--auto-select-desktop-capture-source=Entire screen"));
 }
 
 TEST(ChromiumLaunch, TheProfileNeverPredictsAndKeepsItsOtherSettings) {

@@ -12,6 +12,7 @@ import { linkThumbUrl, materialView, pageBackgroundUrl, signedAssetUrl } from '.
 import { boardOpened, withOverrides } from './session-script';
 import { activitiesView } from './activities';
 import { chatSessionFields } from './chat';
+import { shareFields } from './screen-share';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -135,7 +136,6 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     role: classRoleOf(viewer),
     link: roomLink(world, subject),
     autoInvite: false,
-    allowStudentScreenshare: false,
     allowStudentAnnotate: false,
     activeTurn: turn
       ? { id: turn.id, account: personView(world, turn.accountId), status: turn.status, failReason: turn.failReason, invitedAt: iso(turn.invitedAt), auto: turn.auto }
@@ -154,8 +154,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     myMic: student ? (s.micPolicy === 'LOCKED' ? 'LOCKED' : 'FOLLOW_POLICY') : null,
     myRemoval: removal ? { removalId: removal.removalId, removedAt: iso(removal.removedAt), readmitted: removal.readmitted } : null,
     ...chatSessionFields(s, viewer.id, student),
-    screenShare: null,
-    shareVersion: 0,
+    ...shareFields(world, s),
     groupsStatus: null,
     groupsVersion: 0,
     spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: personView(world, s.spotlight.accountId).fullName, since: iso(s.spotlight.since), frame: s.spotlight.frame } : null,

@@ -21,6 +21,9 @@ import { MediaPeople, peopleAction } from './people';
 
 export const MEDIA_PATH = '/__test/media';
 const ANSWER_MS = 5_000;
+/** The media server's numbers for camera and microphone, and for a screen with its sound. */
+export const AV_SOURCES = [1, 2];
+export const SCREEN_SOURCES = [3, 4];
 
 interface Page {
   readonly token: string;
@@ -127,6 +130,12 @@ export class MediaControl {
       });
       page.ws.send(JSON.stringify({ id, cmd }));
     });
+  }
+
+  /** The rooms of these tokens may (or may no longer) publish a screen; camera and microphone stay. */
+  grantScreen(tokens: readonly string[], on: boolean): void {
+    const cmd = { op: 'grants', canPublish: true, sources: on ? [...AV_SOURCES, ...SCREEN_SOURCES] : AV_SOURCES };
+    for (const p of this.pages) if (tokens.includes(p.token)) void this.ask(p, cmd);
   }
 
   close(): void {

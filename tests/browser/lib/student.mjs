@@ -11,14 +11,14 @@ import { newContext } from './context.mjs';
 export const SUBJECT = 'sub-toan-3a';
 export const SESSION = 'ses-toan-12';
 
-/** `autoplay`: Chromium's autoplay policy; by default sound plays without a gesture. */
-export async function launchStudentBrowser({ autoplay = 'no-user-gesture-required' } = {}) {
+/** `autoplay`: Chromium's autoplay policy; by default sound plays without a gesture. `args`: more switches. */
+export async function launchStudentBrowser({ autoplay = 'no-user-gesture-required', args = [] } = {}) {
   if (!existsSync(CHROMIUM_PATH)) throw new Error(`no Chromium at ${CHROMIUM_PATH}: install Debian's chromium or set CHROMIUM_PATH`);
   return chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--autoplay-policy=${autoplay}`],
+    args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--autoplay-policy=${autoplay}`, ...args],
   });
 }
 
@@ -26,12 +26,12 @@ export async function launchStudentBrowser({ autoplay = 'no-user-gesture-require
  * One suite's test school server and student browser, started once and the
  * school reset before each test; `use` gets both when they are up.
  */
-export function studentSuite(use, { fakeRoom = false, reset = {} } = {}) {
+export function studentSuite(use, { fakeRoom = false, reset = {}, browserArgs = [] } = {}) {
   let app;
   let browser;
   before(async () => {
     app = await startAppServer({ fakeRoom });
-    browser = await launchStudentBrowser();
+    browser = await launchStudentBrowser({ args: browserArgs });
     use({ app, browser });
   });
   after(async () => {

@@ -85,7 +85,11 @@ std::vector<std::string> chromium_argv(const LaunchSettings& s) {
     argv.push_back("--no-sandbox");
     argv.push_back("--test-type");
   }
-  if (s.fake_media) argv.push_back("--use-fake-device-for-media-stream");
+  if (s.fake_media) {
+    argv.push_back("--use-fake-device-for-media-stream");
+    // Chromium's own chooser picks the (fake) whole screen: a test run has no one to pick.
+    argv.push_back("--auto-select-desktop-capture-source=Entire screen");
+  }
   return argv;
 }
 

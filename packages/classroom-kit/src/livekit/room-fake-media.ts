@@ -117,6 +117,17 @@ export class MediaFakeRoom extends FakeRoom {
     super(++rooms, options, log);
     this.record('new Room', options);
     this.localParticipant.answer = (kind, enabled) => this.switchLocal(kind, enabled);
+    // As the school's tokens grant a student: camera and microphone; a screen once the slot is theirs.
+    this.localParticipant.permissions = { canPublish: true, canPublishSources: [1, 2] };
+    const publish = this.localParticipant.publishTrack.bind(this.localParticipant);
+    this.localParticipant.publishTrack = async (track, options) => {
+      const p = this.localParticipant.permissions;
+      if (p && p.canPublishSources.length > 0 && !p.canPublishSources.includes(3)) {
+        this.record('publishTrack refused', track.kind, options);
+        throw new Error('insufficient permissions to publish a screen');
+      }
+      return publish(track, options);
+    };
   }
 
   private async switchLocal(kind: 'mic' | 'cam', enabled: boolean): Promise<void> {

@@ -179,6 +179,14 @@ export class FakeLocalParticipant extends FakeParticipant implements SdkLocalPar
     this.room.emit(RoomEvent.LocalTrackPublished, pub, this);
     return pub;
   }
+  async unpublishTrack(track: MediaStreamTrack): Promise<unknown> {
+    this.record('unpublishTrack', track.kind);
+    const pub = [...this.trackPublications.values()].find((p) => p.track?.mediaStreamTrack === track);
+    if (!pub) return undefined;
+    this.trackPublications.delete(pub.trackSid);
+    this.room.emit(RoomEvent.LocalTrackUnpublished, pub, this);
+    return pub;
+  }
   setTrackSubscriptionPermissions(allParticipantsAllowed: boolean, participantTrackPermissions?: TrackPermission[]): void {
     this.record('setTrackSubscriptionPermissions', allParticipantsAllowed, participantTrackPermissions ?? []);
   }

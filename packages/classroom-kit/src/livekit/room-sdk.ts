@@ -69,6 +69,7 @@ export interface SdkLocalParticipant extends SdkParticipant {
   setCameraEnabled(enabled: boolean, options?: { deviceId?: string }): Promise<unknown>;
   setScreenShareEnabled?(enabled: boolean): Promise<unknown>;
   publishTrack?(track: MediaStreamTrack, options?: TrackPublishOptions): Promise<unknown>;
+  unpublishTrack?(track: MediaStreamTrack, stopOnUnpublish?: boolean): Promise<unknown>;
   setTrackSubscriptionPermissions(allParticipantsAllowed: boolean, participantTrackPermissions?: TrackPermission[]): void;
 }
 

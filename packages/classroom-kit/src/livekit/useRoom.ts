@@ -93,7 +93,7 @@ const REDRAW_EVENTS = [
   RoomEvent.ParticipantPermissionsChanged,
 ] as const;
 
-const AUDIENCE_EVENTS = [RoomEvent.ParticipantConnected, RoomEvent.LocalTrackPublished, RoomEvent.LocalTrackUnpublished] as const;
+const AUDIENCE_EVENTS = [RoomEvent.ParticipantConnected, RoomEvent.Reconnected, RoomEvent.LocalTrackPublished, RoomEvent.LocalTrackUnpublished] as const;
 
 interface Snapshot {
   readonly state: RoomState;

@@ -37,6 +37,7 @@ import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
+import { RoomShareContext, studentShareInputOf, useStudentShare } from '../share/student';
 
 /** Board opened or closed toasts only after this long in the room. */
 export const BOARD_OPEN_SETTLE_MS = 4_000;
@@ -215,10 +216,20 @@ function RoomRoot(p: StudentRoomProps) {
   const starsFn = (p.activities as { starsOf?: unknown }).starsOf;
   const plainShare = (p.share as { plain?: unknown }).plain;
   const overlayUp = overlayUpOf(p.activities);
+  const share = useStudentShare({
+    share: studentShareInputOf(p.share),
+    room: room.lk,
+    viewerId: p.viewer.id,
+    sync: classSync,
+    toast: (n) => push({ text: t(n.key, n.vars), icon: n.tone === 'warn' ? 'ph-warning' : 'ph-info', kind: n.tone, long: true }),
+    staff: { teacher: p.teacher, assistant: p.assistant, language: p.language },
+    t,
+  });
+  const sharePlain = share.plainView;
   const peopleParts = useMemo(
-    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: plainShareOf(p.share), overlayUp }),
+    () => ({ dm: directThreadsOf(p.chat), starsOf: starsReaderOf(p.activities), share: sharePlain ?? plainShareOf(p.share), overlayUp }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [p.chat, starsFn, plainShare, overlayUp],
+    [p.chat, starsFn, plainShare, sharePlain, overlayUp],
   );
   const people = useMemo<RoomPeople>(
     () => ({
@@ -245,6 +256,7 @@ function RoomRoot(p: StudentRoomProps) {
 
   return (
     <RoomHandsContext.Provider value={hands}>
+    <RoomShareContext.Provider value={share}>
     <div
       className="sroom"
       data-room-screen={screen}
@@ -322,6 +334,8 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
       </RoomPeopleContext.Provider>
+      {share.head}
+      {share.stoppedVeil}
       {p.slots?.overlay?.()}
       {commands.palette}
       {commands.sheet}
@@ -342,6 +356,7 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
     </div>
+    </RoomShareContext.Provider>
     </RoomHandsContext.Provider>
   );
 }

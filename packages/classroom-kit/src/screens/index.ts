@@ -10,3 +10,4 @@ export { ClassSky, ReactionPicker, ReactionStream, StudentHandTool } from '../co
 export { useRoomHandsContext, type RoomHands } from './student-room/hands/use-room-hands';
 export { LeaveButton } from './student-room/parts';
 export { StudentDock, type StudentDockProps } from './student-room/dock/StudentDock';
+export { RoomShareButton, useRoomShareContext, type StudentShare } from '../share/student';

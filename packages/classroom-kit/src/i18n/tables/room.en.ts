@@ -385,6 +385,7 @@ export const roomEn: Record<keyof typeof roomVi, string> = {
   shareSrcWindowAny: "the chosen window",
   shareSrcTab: "{{name}} tab",
   shareSrcTabAny: "a browser tab",
+  sharePresenterPill: "The class sees this",
   s10TStopped: "Your teacher stopped sharing",
   s10KidLiveMe: "The class sees your screen",
   mediaStageScreenOf: "{{name}}'s screen",

@@ -383,6 +383,7 @@ export const roomVi = {
   shareSrcWindowAny: "cửa sổ đã chọn",
   shareSrcTab: "thẻ {{name}}",
   shareSrcTabAny: "một thẻ trình duyệt",
+  sharePresenterPill: "Cả lớp đang thấy khung này",
   s10TStopped: "Giáo viên đã dừng chia sẻ",
   s10KidLiveMe: "Cả lớp đang thấy màn của bạn",
   mediaStageScreenOf: "Màn của {{name}}",
