@@ -36,6 +36,8 @@ import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-ha
 import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
+import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
+import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-router-state';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
 
 /** Board opened or closed toasts only after this long in the room. */
@@ -94,7 +96,16 @@ function RoomRoot(p: StudentRoomProps) {
   const lead = clipPerson(p.teacher ? teacherCall(p.language, { givenName: givenName(p.teacher.fullName), gender: p.teacher.gender }) : p.header.teacherName);
 
   // Who presents: the quiz's aggregate, a group, or another student's work shown.
-  const groupPresenting = p.groups.presenting as { name?: string | null } | null | undefined;
+  const groupRouter = p.groups.router ?? null;
+  const groupsView = useGroupsView(groupRouter);
+  useGroupMediaFeedback(groupRouter, room.state);
+  const groupPresenting = groupRouter ? groupsView.presenting : p.groups.presenting;
+  // The group pills join the app's pills in the status cluster.
+  const appPills = p.slots?.pills;
+  const slots = useMemo(
+    () => (groupRouter ? { ...p.slots, pills: () => <>{appPills?.()}<HsGroupPills router={groupRouter} /></> } : p.slots),
+    [groupRouter, p.slots, appPills],
+  );
   const showAgg = p.activities.showAgg === true;
   const otherShowcase = !!classState?.showcase && classState.showcase.ownerUid !== p.viewer.id;
   const presenting = useMemo<Presenting>(
@@ -118,7 +129,7 @@ function RoomRoot(p: StudentRoomProps) {
     lockToast: (l) => push({ text: t(l.key, l.key === 'wsTabMineGroupPresenting' ? { group: l.group } : undefined), icon: 'ph-lock', kind: 'info' }),
     assignedText: () => t('wsAssignedToastP'),
   });
-  const groupPhase = typeof p.groups.phase === 'string' ? p.groups.phase : null;
+  const groupPhase = groupRouter ? groupsView.phase : typeof p.groups.phase === 'string' ? p.groups.phase : null;
   const screen = screenOf(tabs.view, { groupPhase, boardActive: !!p.board.active });
   boardSide.current = screen === 'boards';
   readAloudOn.current = (tabs.view === 'workspace' ? workState : classState)?.options?.readAloud ?? true;
@@ -283,7 +294,7 @@ function RoomRoot(p: StudentRoomProps) {
         host={host.kind}
         signal={signal}
         net={stageNet}
-        slots={p.slots}
+        slots={slots}
         watermark={p.watermark}
         mediaLoading={flags.loading}
         leaveLabel={t('leave')}
@@ -312,7 +323,7 @@ function RoomRoot(p: StudentRoomProps) {
           onViewInfo={setBoardInfo}
           onPick={pick}
           signal={signal}
-          slots={p.slots}
+          slots={slots}
           toast={toastRoom}
           leaveLabel={leaveLabel}
           onLeave={onLeave}
@@ -322,6 +333,7 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
       </RoomPeopleContext.Provider>
+      {groupRouter && screen !== 'group' ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} /> : null}
       {p.slots?.overlay?.()}
       {commands.palette}
       {commands.sheet}
