@@ -16,11 +16,12 @@ import { activitiesRoot } from './activities';
 import { quickActivitiesRoot } from './quick-activities';
 import { chatRoot } from './chat';
 import { withJoinScript } from './join-script';
+import { groupsRoot } from './groups/root';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...groupsRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

@@ -22,6 +22,7 @@ import { handleClassBoard } from './class-board-actions';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 import { handleChatControl } from './chat-control';
 import { demoTeacherGreets } from './chat-demo';
+import { handleGroupsControl } from './groups/control';
 
 export interface RoomControlContext {
   world: World;
@@ -83,6 +84,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   const chat = handleChatControl({ rt: c.rt, world, now }, s, action, method, body);
   if (chat !== undefined) return sendJson(res, 200, chat);
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
+  if (action === 'groups') return sendJson(res, 200, handleGroupsControl({ world, rt: c.rt, now }, s, method, body));
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
   const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body);

@@ -12,6 +12,7 @@ import { linkThumbUrl, materialView, pageBackgroundUrl, signedAssetUrl } from '.
 import { boardOpened, withOverrides } from './session-script';
 import { activitiesView } from './activities';
 import { chatSessionFields } from './chat';
+import { groupsSummaryOf } from './groups/summary';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -156,8 +157,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     ...chatSessionFields(s, viewer.id, student),
     screenShare: null,
     shareVersion: 0,
-    groupsStatus: null,
-    groupsVersion: 0,
+    ...groupsSummaryOf(world, s.id),
     spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: personView(world, s.spotlight.accountId).fullName, since: iso(s.spotlight.since), frame: s.spotlight.frame } : null,
     reactionsOff: s.reactionsOff,
     reactionsVersion: 1,
