@@ -211,7 +211,7 @@ describe('the group chat', () => {
     await bothIn();
     const a = await groups({ op: 'start', groups: [{ members: ['u-an'] }, { members: ['u-binh'] }], entered: true });
     const ids = a.groups.map((g) => g.id);
-    for (const st of steps(ids) as { op?: string; gql?: typeof LEAVE_TO_MAIN }[]) {
+    for (const st of steps() as { op?: string; gql?: typeof LEAVE_TO_MAIN }[]) {
       if (st.gql) await ok(server, st.gql, { sessionId: SESSION }, asAn);
       else await groups(st);
     }
@@ -220,5 +220,30 @@ describe('the group chat', () => {
       expect(r.errors).toBeUndefined();
       expect((await myGroup()).chatLastSeq).toBeGreaterThan(0);
     } else expect(r.errors?.[0]?.extensions).toMatchObject({ code: 'FORBIDDEN', reason });
+  });
+});
+
+describe('the demo teacher', () => {
+  it('sends the class into groups once a student has been in a while, calls them back, then ends them, once a lesson', async () => {
+    const { testServer } = await import('../testing/harness');
+    const demo = await testServer({ demoTeacher: { tickMs: 0, boardEveryMs: 0, lessonEveryMs: 0, activityAfterMs: 0, inviteAfterMs: 0, groupsAfterMs: 90_000, groupsForMs: 120_000 } });
+    try {
+      await control(demo, 'reset', { now: Date.UTC(2026, 11, 21, 3), frozen: true });
+      await seat(demo, AN, 'dev-an');
+      const look = async (ms: number) => {
+        await control(demo, 'clock', { advanceMs: ms });
+        demo.demoTeacher!.tick();
+        const my = (await ok(demo, MY_GROUP, { sessionId: SESSION }, asAn)).myGroup;
+        return my ? `${my.status} ${my.inviteKind ?? '-'} ${my.returnAt ? 'back' : '-'}` : 'none';
+      };
+      expect(await look(0)).toBe('none');
+      expect(await look(90_000)).toBe('RUNNING NEW -');
+      expect(await look(60_000)).toBe('RUNNING NEW -');
+      expect(await look(60_000)).toBe('RUNNING NEW back');
+      expect(await look(10_000)).toBe('ENDED - -');
+      expect(await look(300_000)).toBe('ENDED - -');
+    } finally {
+      await demo.close();
+    }
   });
 });

@@ -123,10 +123,5 @@ export function groupsRoot(ports: Ports): Root {
       ports.rt.notifySession(a.sessionId, 'group.present.changed', { group_id: g.id, requested: !!on, presenting: a.presentingGroupId === g.id });
       return answer(ctx, a, me);
     },
-
-    reportSpeaking({ sessionId }, ctx) {
-      runningFor(ctx, sessionId);
-      return true;
-    },
   };
 }
