@@ -333,7 +333,7 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
       </RoomPeopleContext.Provider>
-      {groupRouter && screen !== 'group' ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} /> : null}
+      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} /> : null}
       {p.slots?.overlay?.()}
       {commands.palette}
       {commands.sheet}

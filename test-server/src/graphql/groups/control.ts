@@ -23,6 +23,8 @@ export function groupsState(world: World, s: ClassSession) {
       submittedAt: g.submittedAt, submissionAssetId: g.submissionAssetId, hands: [...g.hands], presentRequestedAt: g.presentRequestedAt,
     })),
     places: Object.fromEntries([...a.places.keys()].map((k) => [k, { ...placeOf(a, k) }])),
+    // Media tokens issued for the session's group rooms.
+    groupTokens: [...world.roomTokens.values()].filter((t) => t.room.startsWith(`${s.id}.group.`)).map((t) => ({ token: t.token, room: t.room, accountId: t.accountId })),
   };
 }
 
@@ -58,6 +60,7 @@ export function handleGroupsControl(c: { world: World; rt: RtHub; now: number },
           submitRequired: body.submitRequired === true,
           chooseCap: optNum(body.chooseCap, 'chooseCap'),
           entered: body.entered === true,
+          invitedAgoS: optNum(body.invitedAgoS, 'invitedAgoS'),
           task: optStr(body.task, 'task'),
           boardOf: () => [...c.world.boards.values()].find((b) => b.sessionId === s.id && b.kind === 'GROUP')?.id ?? null,
         });

@@ -24,11 +24,11 @@ export function bump(p: GroupPorts, a: GroupActivity, tell = true, changedBy?: s
   if (tell) p.rt.notifySession(a.sessionId, 'groups.changed', { activity_id: a.id, status: a.status, groups_version: a.version, ...(changedBy ? { changed_by: changedBy } : {}) });
 }
 
-export function invite(p: GroupPorts, a: GroupActivity, accountId: string, kind: 'NEW' | 'REOPEN'): void {
+export function invite(p: GroupPorts, a: GroupActivity, accountId: string, kind: 'NEW' | 'REOPEN', agoMs = 0): void {
   const g = groupOf(a, accountId);
   if (!g) return;
   const place = placeOf(a, accountId);
-  Object.assign(place, { entered: false, inviteKind: kind, invitedAt: p.now, declinedAt: null });
+  Object.assign(place, { entered: false, inviteKind: kind, invitedAt: p.now - Math.max(0, agoMs), declinedAt: null });
   p.rt.notifyAccount(accountId, 'group.invite', { session_id: a.sessionId, group_id: g.id, invite_kind: kind });
 }
 
@@ -44,6 +44,8 @@ export interface StartOptions {
   chooseCap?: number;
   /** Put the students straight in (no invitation). */
   entered?: boolean;
+  /** The invitations went out this long before now (s). */
+  invitedAgoS?: number;
   task?: string;
   boardOf?: (g: GroupRec) => string | null;
 }
@@ -70,7 +72,7 @@ export function startGroups(p: GroupPorts, sessionId: string, o: StartOptions): 
   activitiesOf(p.world).set(sessionId, a);
   for (const g of groups) for (const m of g.members) {
     if (o.entered) Object.assign(placeOf(a, m), { entered: true });
-    else invite(p, a, m, 'NEW');
+    else invite(p, a, m, 'NEW', (o.invitedAgoS ?? 0) * 1000);
   }
   bump(p, a);
   return a;

@@ -23,9 +23,11 @@ export interface HsMainLayerProps {
   viewerId: string;
   toast(t: ToastSpec): void;
   now?: () => number;
+  /** The group room shows instead of the main room: the controller keeps watching, nothing is drawn. */
+  hidden?: boolean;
 }
 
-export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic }: HsMainLayerProps) {
+export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false }: HsMainLayerProps) {
   const t = useRoomT();
   const rs = useRouterState(router);
   const tier = groups.tier ?? 'UPPER';
@@ -34,6 +36,7 @@ export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic }
   const ctl = useHsGroup({ router, my, tier, offline, actions: groups.actions ?? NO_ACTIONS, toast, now });
   const st = ctl.state;
   const card = !!(my && st.invite && !st.invite.auto && ctl.enter && my.group);
+  if (hidden) return null;
   return (
     <div className="hs-layer" data-part="groups" data-phase={rs.phase}>
       {st.rejoin && my?.group ? <HsRejoinBand ctl={ctl} router={router} groupName={my.group.name} now={now} /> : null}
