@@ -178,6 +178,23 @@ describe('coming back from the group room', () => {
     expect(document.querySelector('[data-part="group-closing"]')).toBeNull();
   });
 
+  it('names the hand-in in school time and the stars since the group began', async () => {
+    const w = world(inside(2, { endsAt: iso(T0 + 5 * 60_000), durationMinutes: 10 }));
+    const starsSince = vi.fn(() => 2);
+    const toast = vi.fn();
+    render(<HsMainLayer router={w.router} groups={{ tier: 'EARLY', starsSince }} viewerId="me" toast={toast} now={() => Date.now()} />);
+    w.router.start();
+    await flushAll();
+    await act(async () => w.router.applyMy(inGroup(4, 'g1', { status: 'ENDED', entered: true, submittedAt: '2026-03-10T03:05:00.000Z' })));
+    expect(screen.getByText('Nhóm mình nộp bài rồi!')).toBeTruthy();
+    expect(screen.getByText('Nộp lúc 10:05')).toBeTruthy();
+    expect(screen.getByText('Bạn được tặng 2 sao lúc làm nhóm')).toBeTruthy();
+    // The group began its 10 minutes 5 minutes before the first read.
+    expect(starsSince).toHaveBeenCalledWith(T0 - 5 * 60_000);
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(document.querySelector('[data-part="group-closing"]')).toBeNull();
+  });
+
   it.each([
     ['going back by oneself shows none', true, false],
     ['being called back shows it', false, true],
