@@ -38,6 +38,7 @@ import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
 import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-router-state';
+import { useGroupWorkDot } from '../room/student-group/work-seen';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
 
 /** Board opened or closed toasts only after this long in the room. */
@@ -245,7 +246,17 @@ function RoomRoot(p: StudentRoomProps) {
   const boardsMounted = !!keptBoard || !!work;
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
   const toastRoom = useCallback((x: RoomToast) => pushAt(x, true), [pushAt]);
-  const pick = tabs.pick;
+  // Picking a tab other than the teacher's board counts as looking at the ended group's work.
+  const groupWork = useGroupWorkDot(groupRouter);
+  const seeGroupWork = groupWork.see;
+  const tabsPick = tabs.pick;
+  const pick = useCallback((v: Parameters<typeof tabsPick>[0]) => {
+    if (v !== 'board') seeGroupWork();
+    tabsPick(v);
+  }, [tabsPick, seeGroupWork]);
+  const workDotText = groupWork.dot
+    ? t('hsGroupWorkDot', { group: groupWork.dot.group, state: groupWork.dot.submittedAt ? t('grpHsSubmittedAt', { at: clock(Date.parse(groupWork.dot.submittedAt)) }) : t('grpHsNotSubmitted') })
+    : null;
   const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
   const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
   const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
@@ -322,6 +333,7 @@ function RoomRoot(p: StudentRoomProps) {
           boardTab={boardTab}
           onViewInfo={setBoardInfo}
           onPick={pick}
+          workDot={workDotText}
           signal={signal}
           slots={slots}
           toast={toastRoom}

@@ -12,6 +12,7 @@ import type { MyGroupView } from '../groups/types';
 import { hsGroupStateOf, inviteKeyOf, enteredOf, type HsGroupState } from '../hs-state';
 import type { GroupRouter } from '../router/router';
 import { seenSummaryOf, seenTransitionOf } from './transitions';
+import { useGroupWorkDot, workSeenOf } from './work-seen';
 
 export interface HsClosing {
   activityId: string;
@@ -67,7 +68,7 @@ export function useHsGroup({ router, my, tier, offline, actions, toast, now }: U
   const [leaveOpen, setLeaveOpen] = useState(false);
   const [submitOpen, setSubmitOpen] = useState(false);
   const [closing, setClosing] = useState<HsClosing | null>(null);
-  const [workSeen, setWorkSeen] = useState<string | null>(null);
+  const work = useGroupWorkDot(router);
   const judged = useRef(new Map<string, boolean>());
   const autoTried = useRef(new Set<string>());
   const leftSelf = useRef<string | null>(null);
@@ -178,7 +179,7 @@ export function useHsGroup({ router, my, tier, offline, actions, toast, now }: U
     prev.current = next;
     if (tr.movedTo !== null) toast({ text: t('grpHsBandMoved', { group: tr.movedTo }), kind: 'info' });
     if (tr.cancelled) toast({ text: t('grpHsBandCancel'), kind: 'info' });
-    if (tr.workDotAgain) setWorkSeen(null);
+    if (tr.workDotAgain) workSeenOf(router).set(null);
     if (tr.closeDialogs) {
       setLeaveOpen(false);
       setSubmitOpen(false);
@@ -193,11 +194,8 @@ export function useHsGroup({ router, my, tier, offline, actions, toast, now }: U
       });
     }
     if (tr.leftInside) leftSelf.current = null;
-  }, [my, toast, t]);
+  }, [my, toast, t, router]);
 
-  const ended = my?.status === 'ENDED' && !!my.group;
-  const workDot = ended && my && workSeen !== my.activityId ? { group: my.group!.name, submittedAt: my.submittedAt } : null;
-  const activityId = my?.activityId ?? null;
 
   return {
     state,
@@ -206,8 +204,8 @@ export function useHsGroup({ router, my, tier, offline, actions, toast, now }: U
     choosing,
     leaveOpen,
     submitOpen,
-    workDot,
-    seeWork: useCallback(() => setWorkSeen(activityId), [activityId]),
+    workDot: work.dot,
+    seeWork: work.see,
     ...(actions.onDecline ? { later: laterCmd } : {}),
     ...(actions.onEnter ? { enter, rejoin } : {}),
     ...(actions.onChoose ? { choose: (id: string) => void choose(id) } : {}),

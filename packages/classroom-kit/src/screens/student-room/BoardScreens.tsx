@@ -44,6 +44,8 @@ export interface BoardScreensProps {
   /** Told what the teacher's board views. */
   onViewInfo?(info: BoardViewInfo | null): void;
   onPick(view: 'board' | 'workspace'): void;
+  /** Hidden text of the dot on the student's work: their ended group's work not looked at yet. */
+  workDot?: string | null;
   signal: ParticipantView['quality'] | 'none';
   slots: StudentRoomSlots | undefined;
   toast(t: RoomToast): void;
@@ -83,7 +85,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} workDot={p.workDot ?? null} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
