@@ -224,3 +224,27 @@ describe('coming back from the group room', () => {
     expect(m.toast).toHaveBeenCalledWith(expect.objectContaining({ text: 'Giáo viên chuyển bạn sang Nhóm g2', kind: 'info' }));
   });
 });
+
+describe('help and presenting requests', () => {
+  it.each([
+    ['answered', () => Promise.resolve(null)],
+    ['refused', () => Promise.reject(new GroupActionError('NOT_IN_ROOM'))],
+  ])('%s: a read follows', async (_n, answer) => {
+    const w = world(inGroup(2, 'g1', { entered: true }));
+    const onRaiseHand = vi.fn(answer);
+    const onRequestPresent = vi.fn(answer);
+    const { result } = renderHook(() =>
+      useHsGroup({ router: w.router, my: useRouterState(w.router).my, tier: 'UPPER', offline: false, actions: { onRaiseHand, onRequestPresent }, toast: () => {}, now: () => Date.now() }),
+    );
+    w.router.start();
+    await flushAll();
+    const reads = w.fetch.mock.calls.length;
+    await act(async () => result.current.help!(true));
+    await flushAll();
+    await act(async () => result.current.present!(false));
+    await flushAll();
+    expect(onRaiseHand).toHaveBeenCalledWith(true);
+    expect(onRequestPresent).toHaveBeenCalledWith(false);
+    expect(w.fetch.mock.calls.length).toBe(reads + 2);
+  });
+});

@@ -167,8 +167,10 @@ export function useHsGroup({ router, my, tier, offline, actions, toast, now }: U
     [actions, router, toast, t],
   );
 
-  const help = useCallback((on: boolean) => void actions.onRaiseHand?.(on).finally(() => void router.refresh()), [actions, router]);
-  const present = useCallback((on: boolean) => void actions.onRequestPresent?.(on).finally(() => void router.refresh()), [actions, router]);
+  // Either way the read tells what the school has now.
+  const reread = useCallback(() => void router.refresh(), [router]);
+  const help = useCallback((on: boolean) => void actions.onRaiseHand?.(on).then(reread, reread), [actions, reread]);
+  const present = useCallback((on: boolean) => void actions.onRequestPresent?.(on).then(reread, reread), [actions, reread]);
 
   // What changed since the previous read.
   const prev = useRef(seenSummaryOf(null));
