@@ -254,6 +254,9 @@ function RoomRoot(p: StudentRoomProps) {
     if (v !== 'board') seeGroupWork();
     tabsPick(v);
   }, [tabsPick, seeGroupWork]);
+  // Another group's work on the class's stage: the teacher's board says whose.
+  const otherGroup = groupsView.presenting && groupsView.presenting.groupId !== groupsView.myGroupId ? groupsView.presenting : null;
+  const boardCorner = otherGroup ? (otherGroup.name ? t('grpHsShownBoard', { group: otherGroup.name }) : t('grpHsShownBoardAny')) : null;
   const workDotText = groupWork.dot
     ? t('hsGroupWorkDot', { group: groupWork.dot.group, state: groupWork.dot.submittedAt ? t('grpHsSubmittedAt', { at: clock(Date.parse(groupWork.dot.submittedAt)) }) : t('grpHsNotSubmitted') })
     : null;
@@ -334,6 +337,7 @@ function RoomRoot(p: StudentRoomProps) {
           onViewInfo={setBoardInfo}
           onPick={pick}
           workDot={workDotText}
+          boardCorner={boardCorner}
           signal={signal}
           slots={slots}
           toast={toastRoom}

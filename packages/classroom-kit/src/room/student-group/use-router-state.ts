@@ -18,8 +18,12 @@ export function useGroupMediaFeedback(router: GroupRouter | null | undefined, me
 const noSub = () => () => {};
 const noState = () => null;
 
-/** The router's phase and presenting group for the room screen; nulls without a router. */
-export function useGroupsView(router: GroupRouter | null | undefined): { phase: GroupRouterState['phase'] | null; presenting: GroupRouterState['presenting'] } {
+/** The router's phase, presenting group and the student's group for the room screen; nulls without a router. */
+export function useGroupsView(router: GroupRouter | null | undefined): {
+  phase: GroupRouterState['phase'] | null;
+  presenting: GroupRouterState['presenting'];
+  myGroupId: string | null;
+} {
   const s = useSyncExternalStore(router ? router.subscribe : noSub, router ? router.getState : noState);
-  return { phase: s?.phase ?? null, presenting: s?.presenting ?? null };
+  return { phase: s?.phase ?? null, presenting: s?.presenting ?? null, myGroupId: s?.my?.group?.id ?? null };
 }

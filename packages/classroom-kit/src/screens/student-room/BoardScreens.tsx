@@ -44,6 +44,8 @@ export interface BoardScreensProps {
   /** Told what the teacher's board views. */
   onViewInfo?(info: BoardViewInfo | null): void;
   onPick(view: 'board' | 'workspace'): void;
+  /** The teacher's board shows another group's work: its corner label. */
+  boardCorner?: string | null;
   /** Hidden text of the dot on the student's work: their ended group's work not looked at yet. */
   workDot?: string | null;
   signal: ParticipantView['quality'] | 'none';
@@ -109,6 +111,11 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         {p.kept ? (
           <Pane hidden={!onBoard} name="board">
             {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast, onViewInfo: p.onViewInfo })}
+            {p.boardCorner ? (
+              <span className="room-board-corner" data-part="group-shown-board">
+                {p.boardCorner}
+              </span>
+            ) : null}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (
