@@ -71,6 +71,7 @@ import { tileStarsOf } from './tile-stars';
 import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
 import { routeClassChat, useClassChat } from './room-chat';
+import { useRoomGroups, type RoomGroups } from './room-groups';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -93,8 +94,6 @@ function useOfflineSince(online: boolean): number | null {
   return since;
 }
 
-/** The media server moved the student between rooms; the group router (not built yet) rejoins now. */
-export function groupRejoinNow(): void {}
 
 export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const client = useApolloClient();
@@ -185,8 +184,11 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   }));
 
   const chat = useClassChat(client, sessionId, me, session);
+  const groupsRef = useRef<RoomGroups | null>(null);
   const events: RoomEvents = {
     ...laterRoomHandlers,
+    group: (m) => groupsRef.current?.onRt(m),
+    refreshGroups: () => groupsRef.current?.refresh(),
     chat: (m, to) => routeClassChat(chat, m, to),
     ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
@@ -249,6 +251,18 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     onResync: () => controller.resync(),
     onOfflinePoll: () => controller.offlinePoll(),
   });
+  const roomGroups = useRoomGroups({
+    client,
+    subjectId,
+    sessionId,
+    room: join.room,
+    names: () => ({ subjectName: latestSession.current.subjectName, className: latestSession.current.className }),
+    offline,
+    groupsVersion: session.groupsVersion,
+    grade: levels?.grade,
+    gradeHint: levels?.gradeHint,
+  });
+  groupsRef.current = roomGroups;
   const pollMs = useSafetyPollMs(true);
   useEffect(() => controller.setSafetyPoll(hidden ? 0 : pollMs), [controller, hidden, pollMs]);
 
@@ -357,7 +371,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
         byChoice: () => byChoice.current,
         inGroup: () => join.room.kind === 'GROUP',
         now: Date.now,
-        group: groupRejoinNow,
+        // The media server moved the student between rooms: the group router rejoins now.
+        group: () => groupsRef.current?.rejoinNow(),
         ended: () => latestEvents.ended(),
         switched: () => latestEvents.switched(undefined),
         rejoin: (lostAt) => {
@@ -483,6 +498,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
     cb,
   );
+  props.groups = { ...props.groups, ...roomGroups.groups };
   heldLook.current = { viewer: props.viewer, language: props.language, level: props.board.level };
   return { props, sessionId, offline, focus: view, switchedTo, rejoining };
 }

@@ -10,6 +10,7 @@ import type { ClassSession, World } from '../world';
 import { classRoleOf, inClass, iso, type ClassRole, type InClass, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
 import { personView } from './views';
+import { groupChatRefusalOf } from './groups/chat-rules';
 
 export const CHAT_PAGE_MAX = 200;
 export const CHAT_BODY_MAX = 500;
@@ -246,6 +247,8 @@ export function chatRoot(ports: Ports): Root {
         recipient = { id: to.id, role: classRoleOf(to) };
       } else if (kind === 'GROUP') {
         if (typeof groupId !== 'string' || !groupId) throw refusal('BAD_REQUEST', 'Thiếu nhóm');
+        const refused = c.staff ? null : groupChatRefusalOf(ctx.world, s.id, c.viewer.id, groupId);
+        if (refused) throw refusal('FORBIDDEN', 'Bạn chưa nhắn được cho nhóm này', { reason: refused });
       } else throw refusal('BAD_REQUEST', 'Không gửi được loại tin này');
       const recent = (st.posts.get(c.viewer.id) ?? []).filter((t) => ctx.now - t < CHAT_RATE_WINDOW_MS);
       if (!c.staff && recent.length >= CHAT_RATE_COUNT) throw refusal('RATE_LIMITED', 'Bạn gửi hơi nhanh', { reason: 'CHAT_RATE' });

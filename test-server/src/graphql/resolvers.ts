@@ -17,11 +17,12 @@ import { quickActivitiesRoot } from './quick-activities';
 import { chatRoot } from './chat';
 import { screenShareRoot } from './screen-share';
 import { withJoinScript } from './join-script';
+import { groupsRoot } from './groups/root';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

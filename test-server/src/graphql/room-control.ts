@@ -23,6 +23,8 @@ import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 import { handleScreenShare } from './screen-share';
 import { handleChatControl } from './chat-control';
 import { demoTeacherGreets } from './chat-demo';
+import { handleGroupsControl } from './groups/control';
+import { DEMO_GROUPS_AFTER_MS, DEMO_GROUPS_FOR_MS, demoGroups, type DemoGroupsState } from './groups/demo';
 
 export interface RoomControlContext {
   world: World;
@@ -84,6 +86,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   const chat = handleChatControl({ rt: c.rt, world, now }, s, action, method, body);
   if (chat !== undefined) return sendJson(res, 200, chat);
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
+  if (action === 'groups') return sendJson(res, 200, handleGroupsControl({ world, rt: c.rt, now }, s, method, body));
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
   const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleScreenShare(settings, s, action, method, body);
@@ -179,6 +182,10 @@ export interface DemoTeacherSettings {
   inviteAfterMs?: number;
   /** A speaking turn the teacher started ends this long after the invitation. */
   turnMs?: number;
+  /** A student this long in class sends the class into groups, once per lesson; 0: never. */
+  groupsAfterMs?: number;
+  /** The groups work this long before the teacher calls them back. */
+  groupsForMs?: number;
 }
 
 export const DEMO_ACTIVITY_AFTER_MS = 20_000;
@@ -225,6 +232,9 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   let turned = new Map<string, number>();
   // Each session's last lesson step: when, and which.
   let stepped = new Map<string, { at: number; n: number }>();
+  const groupsAfterMs = settings.groupsAfterMs ?? DEMO_GROUPS_AFTER_MS;
+  const groupsForMs = settings.groupsForMs ?? DEMO_GROUPS_FOR_MS;
+  let grouped: DemoGroupsState = { opened: new Map() };
   let seen: World | null = null;
   const tick = () => {
     const c = ctx();
@@ -234,6 +244,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
       checked = new Map();
       starred = new Set();
       stepped = new Map();
+      grouped = { opened: new Map() };
     }
     const settingsCtx = { rt: c.rt, collab: c.collab, world: c.world, now: c.now };
     for (const s of c.world.sessions.values()) {
@@ -251,6 +262,13 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         }
       }
       demoTeacherGreets(c, s);
+      if (groupsAfterMs > 0) {
+        try {
+          demoGroups(c, s, grouped, groupsAfterMs, groupsForMs);
+        } catch {
+          // Groups already run by a test's hand: the teacher leaves them be.
+        }
+      }
       const board = c.world.boards.get(s.classBoardId);
       if (!board || board.closed) continue;
       if (lessonEveryMs > 0) {

@@ -29,6 +29,7 @@ import { usePass } from './removal';
 import { currentLesson, entryState, levelsOf, nextLesson, sessionOfLesson } from './schedule';
 import { recordReport } from './session-script';
 import { familyName, lessonOfSession, lobbyEntryView, OPEN_BEFORE_MS, personView, roomLink, sessionView, staffOfSubject } from './views';
+import { joinRoomOf } from './groups/join';
 
 /** A rejoin this soon after a drop is no new entry (not refused by a lock, no lobby). */
 export const REJOIN_WINDOW_MS = 60_000;
@@ -158,12 +159,15 @@ export function roomRoot(ports: Ports): Root {
     world.participants.push(stay);
     if (s.status === 'SCHEDULED') s.status = 'LIVE';
     rosterChanged(world, s, before);
+    // A student inside a running group gets the group's room.
+    const room = isStaffRole(viewer.role) ? { roomKind: 'MAIN', groupId: null, room: s.id } : joinRoomOf(world, s.id, viewer.id);
     return result('TOKEN', {
-      token: issueRoomToken(ctx, viewer, s.id, viewer.id),
+      token: issueRoomToken(ctx, viewer, room.room, viewer.id),
       session: sessionView(ctx, c),
       role: classRoleOf(viewer),
       rejoinToken: stay.rejoinToken,
-      roomKind: 'MAIN',
+      roomKind: room.roomKind,
+      groupId: room.groupId,
     });
   }
 

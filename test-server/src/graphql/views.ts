@@ -13,6 +13,7 @@ import { boardOpened, withOverrides } from './session-script';
 import { activitiesView } from './activities';
 import { chatSessionFields } from './chat';
 import { shareFields } from './screen-share';
+import { groupsSummaryOf } from './groups/summary';
 
 /** Entry opens this long before the planned start. */
 export const OPEN_BEFORE_MS = 15 * 60_000;
@@ -155,8 +156,7 @@ export function sessionView(ctx: GqlContext, c: Pick<InClass, 'session' | 'subje
     myRemoval: removal ? { removalId: removal.removalId, removedAt: iso(removal.removedAt), readmitted: removal.readmitted } : null,
     ...chatSessionFields(s, viewer.id, student),
     ...shareFields(world, s),
-    groupsStatus: null,
-    groupsVersion: 0,
+    ...groupsSummaryOf(world, s.id),
     spotlight: s.spotlight ? { accountId: s.spotlight.accountId, fullName: personView(world, s.spotlight.accountId).fullName, since: iso(s.spotlight.since), frame: s.spotlight.frame } : null,
     reactionsOff: s.reactionsOff,
     reactionsVersion: 1,

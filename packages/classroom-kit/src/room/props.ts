@@ -122,8 +122,8 @@ export interface StudentRoomHost {
   leftOnPurpose: boolean;
 }
 
-/** Breakout groups (the groups screens fill it). */
-export type StudentRoomGroups = Record<string, unknown>;
+export type { StudentRoomGroups } from './groups/room-groups';
+import type { StudentRoomGroups } from './groups/room-groups';
 export type StudentRoomActivities = Record<string, unknown>;
 export type StudentRoomShare = Record<string, unknown>;
 /** The class chat store of the stay. */

@@ -36,6 +36,9 @@ import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-ha
 import { useToastSlot } from './student-room/use-toast-slot';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
+import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
+import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-router-state';
+import { useGroupWorkDot } from '../room/student-group/work-seen';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
 import { RoomShareContext, studentShareInputOf, useStudentShare } from '../share/student';
 
@@ -95,7 +98,16 @@ function RoomRoot(p: StudentRoomProps) {
   const lead = clipPerson(p.teacher ? teacherCall(p.language, { givenName: givenName(p.teacher.fullName), gender: p.teacher.gender }) : p.header.teacherName);
 
   // Who presents: the quiz's aggregate, a group, or another student's work shown.
-  const groupPresenting = p.groups.presenting as { name?: string | null } | null | undefined;
+  const groupRouter = p.groups.router ?? null;
+  const groupsView = useGroupsView(groupRouter);
+  useGroupMediaFeedback(groupRouter, room.state);
+  const groupPresenting = groupRouter ? groupsView.presenting : p.groups.presenting;
+  // The group pills join the app's pills in the status cluster.
+  const appPills = p.slots?.pills;
+  const slots = useMemo(
+    () => (groupRouter ? { ...p.slots, pills: () => <>{appPills?.()}<HsGroupPills router={groupRouter} /></> } : p.slots),
+    [groupRouter, p.slots, appPills],
+  );
   const showAgg = p.activities.showAgg === true;
   const otherShowcase = !!classState?.showcase && classState.showcase.ownerUid !== p.viewer.id;
   const presenting = useMemo<Presenting>(
@@ -119,7 +131,7 @@ function RoomRoot(p: StudentRoomProps) {
     lockToast: (l) => push({ text: t(l.key, l.key === 'wsTabMineGroupPresenting' ? { group: l.group } : undefined), icon: 'ph-lock', kind: 'info' }),
     assignedText: () => t('wsAssignedToastP'),
   });
-  const groupPhase = typeof p.groups.phase === 'string' ? p.groups.phase : null;
+  const groupPhase = groupRouter ? groupsView.phase : typeof p.groups.phase === 'string' ? p.groups.phase : null;
   const screen = screenOf(tabs.view, { groupPhase, boardActive: !!p.board.active });
   boardSide.current = screen === 'boards';
   readAloudOn.current = (tabs.view === 'workspace' ? workState : classState)?.options?.readAloud ?? true;
@@ -245,7 +257,20 @@ function RoomRoot(p: StudentRoomProps) {
   const boardsMounted = !!keptBoard || !!work;
   const leaveLabel = screen === 'boards' ? tier('leave') : t('leave');
   const toastRoom = useCallback((x: RoomToast) => pushAt(x, true), [pushAt]);
-  const pick = tabs.pick;
+  // Picking a tab other than the teacher's board counts as looking at the ended group's work.
+  const groupWork = useGroupWorkDot(groupRouter);
+  const seeGroupWork = groupWork.see;
+  const tabsPick = tabs.pick;
+  const pick = useCallback((v: Parameters<typeof tabsPick>[0]) => {
+    if (v !== 'board') seeGroupWork();
+    tabsPick(v);
+  }, [tabsPick, seeGroupWork]);
+  // Another group's work on the class's stage: the teacher's board says whose.
+  const otherGroup = groupsView.presenting && groupsView.presenting.groupId !== groupsView.myGroupId ? groupsView.presenting : null;
+  const boardCorner = otherGroup ? (otherGroup.name ? t('grpHsShownBoard', { group: otherGroup.name }) : t('grpHsShownBoardAny')) : null;
+  const workDotText = groupWork.dot
+    ? t('hsGroupWorkDot', { group: groupWork.dot.group, state: groupWork.dot.submittedAt ? t('grpHsSubmittedAt', { at: clock(Date.parse(groupWork.dot.submittedAt)) }) : t('grpHsNotSubmitted') })
+    : null;
   const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
   const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
   const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
@@ -295,7 +320,7 @@ function RoomRoot(p: StudentRoomProps) {
         host={host.kind}
         signal={signal}
         net={stageNet}
-        slots={p.slots}
+        slots={slots}
         watermark={p.watermark}
         mediaLoading={flags.loading}
         leaveLabel={t('leave')}
@@ -323,8 +348,10 @@ function RoomRoot(p: StudentRoomProps) {
           boardTab={boardTab}
           onViewInfo={setBoardInfo}
           onPick={pick}
+          workDot={workDotText}
+          boardCorner={boardCorner}
           signal={signal}
-          slots={p.slots}
+          slots={slots}
           toast={toastRoom}
           leaveLabel={leaveLabel}
           onLeave={onLeave}
@@ -336,6 +363,7 @@ function RoomRoot(p: StudentRoomProps) {
       </RoomPeopleContext.Provider>
       {share.head}
       {share.stoppedVeil}
+      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} /> : null}
       {p.slots?.overlay?.()}
       {commands.palette}
       {commands.sheet}

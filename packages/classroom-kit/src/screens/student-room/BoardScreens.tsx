@@ -44,6 +44,10 @@ export interface BoardScreensProps {
   /** Told what the teacher's board views. */
   onViewInfo?(info: BoardViewInfo | null): void;
   onPick(view: 'board' | 'workspace'): void;
+  /** The teacher's board shows another group's work: its corner label. */
+  boardCorner?: string | null;
+  /** Hidden text of the dot on the student's work: their ended group's work not looked at yet. */
+  workDot?: string | null;
   signal: ParticipantView['quality'] | 'none';
   slots: StudentRoomSlots | undefined;
   toast(t: RoomToast): void;
@@ -83,7 +87,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         {p.hasWorkspace ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
+            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} workDot={p.workDot ?? null} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
@@ -107,6 +111,11 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         {p.kept ? (
           <Pane hidden={!onBoard} name="board">
             {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast, onViewInfo: p.onViewInfo })}
+            {p.boardCorner ? (
+              <span className="room-board-corner" data-part="group-shown-board">
+                {p.boardCorner}
+              </span>
+            ) : null}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (

@@ -1,0 +1,61 @@
+// What the main room shows about groups: the rejoin band, the invitation
+// card, the closing sheet, the chooser and the offline cover.
+
+import { useRoomT } from '../../i18n/language';
+import type { StudentRoomGroups } from '../groups/room-groups';
+import type { GroupRouter } from '../router/router';
+import type { ToastSpec } from '../../screens/student-room/toast-slot';
+import { HsChooseCard } from './HsChooseCard';
+import { HsClosingSheet } from './HsClosingSheet';
+import { HsInviteCard } from './HsInviteCard';
+import { HsMainPills } from './HsMainPills';
+import { HsRejoinBand } from './HsRejoinBand';
+import { useHsGroup } from './use-hs-group';
+import { useRouterState } from './use-router-state';
+import './student-group.css';
+
+const monotonic = () => performance.now();
+const NO_ACTIONS = {};
+
+export interface HsMainLayerProps {
+  router: GroupRouter;
+  groups: StudentRoomGroups;
+  viewerId: string;
+  toast(t: ToastSpec): void;
+  now?: () => number;
+  /** The group room shows instead of the main room: the controller keeps watching, nothing is drawn. */
+  hidden?: boolean;
+}
+
+export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false }: HsMainLayerProps) {
+  const t = useRoomT();
+  const rs = useRouterState(router);
+  const tier = groups.tier ?? 'UPPER';
+  const offline = groups.offline === true;
+  const my = rs.my;
+  const ctl = useHsGroup({ router, my, tier, offline, actions: groups.actions ?? NO_ACTIONS, toast, now });
+  const st = ctl.state;
+  const card = !!(my && st.invite && !st.invite.auto && ctl.enter && my.group);
+  if (hidden) return null;
+  return (
+    <div className="hs-layer" data-part="groups" data-phase={rs.phase}>
+      {st.rejoin && my?.group ? <HsRejoinBand ctl={ctl} router={router} groupName={my.group.name} now={now} /> : null}
+      {card ? <HsInviteCard ctl={ctl} my={my!} router={router} tier={tier} viewerId={viewerId} offline={offline} now={now} /> : null}
+      {ctl.closing ? <HsClosingSheet closing={ctl.closing} tier={tier} starsSince={groups.starsSince} onClose={ctl.dismissClosing} /> : null}
+      {!card && st.choose && my ? <HsChooseCard ctl={ctl} my={my} /> : null}
+      {offline && st.has ? (
+        <div className="hs-offline" role="status" data-part="group-offline">
+          <p>{t('grpHsOffline', { place: t('grpHsOfflineClass') })}</p>
+          <p>{t('grpHsOfflineKept')}</p>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function HsGroupPills({ router }: { router: GroupRouter }) {
+  const rs = useRouterState(router);
+  const my = rs.my;
+  const arranging = my?.status === 'RUNNING' && !my.group && my.chooseGroups.length === 0;
+  return <HsMainPills arranging={arranging} presenting={rs.presenting} myGroupId={my?.group?.id ?? null} />;
+}

@@ -1,0 +1,2 @@
+export { myGroupViewOf } from './view';
+export { groupActionsOf, myGroupFetcherOf, GroupActionError, type GroupCommands } from './actions';
