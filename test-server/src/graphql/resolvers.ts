@@ -13,6 +13,7 @@ import { homeRoot } from './home';
 import { mathRoot } from './math';
 import { roomRoot } from './room';
 import { activitiesRoot } from './activities';
+import { quizEngineRoot } from './quiz-engine';
 import { quickActivitiesRoot } from './quick-activities';
 import { chatRoot } from './chat';
 import { withJoinScript } from './join-script';
@@ -20,7 +21,7 @@ import { withJoinScript } from './join-script';
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */
