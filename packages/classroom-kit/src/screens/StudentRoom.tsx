@@ -34,6 +34,7 @@ import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toas
 import { useHostStrip } from './student-room/use-host-strip';
 import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-hands';
 import { useToastSlot } from './student-room/use-toast-slot';
+import { RoomQuizUpContext, useRoomQuiz } from './student-room/use-room-quiz';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
@@ -160,6 +161,10 @@ function RoomRoot(p: StudentRoomProps) {
   const bandKey = band ? JSON.stringify(band) : '';
   const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
+  const quiz = useRoomQuiz(p, {
+    flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
+    veilText: flags.veil ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null, groupPresenting: !!groupPresenting, yieldResult: false,
+  });
 
   // Leaving: the dialog only outside the focus lock; under it, the hint.
   const [asking, setAsking] = useState(false);
@@ -252,6 +257,8 @@ function RoomRoot(p: StudentRoomProps) {
       data-level={levelAttr(level)}
       data-age-band={p.ageBand ?? undefined}
       data-focus-lock={flags.locked ? '' : undefined}
+      data-quiz-up={quiz.up ? '' : undefined}
+      data-quiz-keypad={quiz.ctl.keypadUp ? '' : undefined}
       data-flags={Object.entries(flags)
         .filter(([, v]) => v)
         .map(([k]) => k)
@@ -322,7 +329,8 @@ function RoomRoot(p: StudentRoomProps) {
         />
       ) : null}
       </RoomPeopleContext.Provider>
-      {p.slots?.overlay?.()}
+      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.()}</RoomQuizUpContext.Provider>
+      {quiz.layer}
       {commands.palette}
       {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
