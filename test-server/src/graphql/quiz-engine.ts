@@ -316,7 +316,7 @@ function itemDefsOf(v: unknown): QuizItemDef[] {
 const conflict = (message: string, reason: string) => new HttpError(409, message, 'BAD_REQUEST', reason);
 
 /**
- * POST /__test/room/<session>/quiz-run {action: start|end|show|answer|submit, …}: the teacher's
+ * POST /__test/room/<session>/quiz-run {action: start|end|show|answer|submit|state, …}: the teacher's
  * run (start {title?, items?, count?, limitS?}, end, show {show?, focus?}) and a classmate's work
  * as their device would send it (answer {accountId, itemIndex, answer}, submit {accountId}).
  */
@@ -324,7 +324,7 @@ export function controlQuizRun(world: World, s: ClassSession, body: Record<strin
   const what = optStr(body.action, 'action') ?? 'start';
   let r = sessionRun(world, s.id);
   if (r) settle(r, now, rt);
-  const teacherView = (x: EngineRun) => ({ quizRunId: x.id, state: x.state, submitted: x.handedIn.size, aggregatePct: x.items.map((it) => pctOf(x, it)), showAgg: x.showAgg, aggFocus: x.aggFocus });
+  const teacherView = (x: EngineRun) => ({ quizRunId: x.id, state: x.state, submitted: x.handedIn.size, answered: Object.fromEntries([...x.answers].map(([k, v]) => [k, v.size])), aggregatePct: x.items.map((it) => pctOf(x, it)), showAgg: x.showAgg, aggFocus: x.aggFocus });
   switch (what) {
     case 'start': {
       if (s.status === 'ENDED') throw conflict('the session has ended', 'SESSION_ENDED');
@@ -378,8 +378,11 @@ export function controlQuizRun(world: World, s: ClassSession, body: Record<strin
       }
       return teacherView(r);
     }
+    case 'state':
+      if (!r) throw conflict('there is no quiz', 'NO_QUIZ');
+      return teacherView(r);
     default:
-      throw new HttpError(400, 'action must be start, end, show, answer or submit', 'BAD_REQUEST', 'BAD_ACTION');
+      throw new HttpError(400, 'action must be start, end, show, answer, submit or state', 'BAD_REQUEST', 'BAD_ACTION');
   }
 }
 
