@@ -163,7 +163,8 @@ function RoomRoot(p: StudentRoomProps) {
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
   const quiz = useRoomQuiz(p, {
     flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
-    veilText: flags.veil ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null, groupPresenting: !!groupPresenting, yieldResult: false,
+    veilText: flags.veil ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null, groupPresenting: !!groupPresenting,
+    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase,
   });
 
   // Leaving: the dialog only outside the focus lock; under it, the hint.

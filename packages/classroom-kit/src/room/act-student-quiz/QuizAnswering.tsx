@@ -89,7 +89,9 @@ export function QuizAnswering({ ctl, little, offline, t }: { ctl: HsQuizCtl; lit
     else if (!document.activeElement || document.activeElement === document.body) titleRef.current?.focus();
   }, [item?.id]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const choose = (id: string) => item && store.setAnswer(pickChoice(item.kind, answer, id));
+  // Read from the store, not this render: two taps may come before the next redraw.
+  const current = () => (item ? store.getState().draft?.answers.get(item.id) : undefined);
+  const choose = (id: string) => item && store.setAnswer(pickChoice(item.kind, current(), id));
   const setTf = (v: boolean) => store.setAnswer({ choiceIds: [], tf: v, text: null });
   const setText = (text: string) => store.setAnswer({ choiceIds: [], tf: null, text });
   // The right-hand button: a double press cannot skip or hand in the next question.
@@ -163,7 +165,7 @@ export function QuizAnswering({ ctl, little, offline, t }: { ctl: HsQuizCtl; lit
             <p className="qz-hint">
               {ctl.touch ? t(little ? 'qzHsKeysHintLittle' : 'qzHsKeysHint') : t('qzHsTypeHintRich', { typed: '1/2', frac: '½', enter: 'Enter' })}
             </p>
-            <Keypad onKey={(k) => setText(quizKeyApply(text, k))} onDone={() => store.setMathOpen(false)} t={t} />
+            <Keypad onKey={(k) => setText(quizKeyApply(current()?.text ?? '', k))} onDone={() => store.setMathOpen(false)} t={t} />
           </>
         ) : null}
       </div>

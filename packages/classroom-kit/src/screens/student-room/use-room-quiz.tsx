@@ -7,6 +7,7 @@ import { HsQuizLayer, quizResumedBand } from '../../room/act-student-quiz/HsQuiz
 import { useHsQuiz, type HsQuizCtl } from '../../room/act-student-quiz/use-hs-quiz';
 import type { StudentRoomProps } from '../../room/props';
 import { QUIZ_ENDED_TOAST_MS, type Shown, type ToastSpec } from './toast-slot';
+import { nextQuizYieldMark, NO_YIELD_MARK, quizYields, type QuizYieldMark } from '../../room/quiz-stage-yield/yield';
 
 type T = (k: string, o?: Record<string, unknown>) => string;
 
@@ -36,7 +37,9 @@ export interface RoomQuiz {
 
 export function useRoomQuiz(
   p: StudentRoomProps,
-  o: { flaky: boolean; t: T; push(s: ToastSpec): void; shown: Shown | null; expire(id: number): void; veilText: string | null; groupPresenting: boolean; yieldResult: boolean },
+  o: { flaky: boolean; t: T; push(s: ToastSpec): void; shown: Shown | null; expire(id: number): void; veilText: string | null; groupPresenting: boolean;
+    /** The class board's stage sequence (null until known, 0 without a board) and the board the stage scope follows. */
+    stageSeq: number | null; scopeBoard: unknown; covered: boolean },
 ): RoomQuiz {
   const activities = activitiesOf(p.activities);
   const offline = useBrowserOffline() || o.flaky || p.reconnecting;
@@ -71,11 +74,16 @@ export function useRoomQuiz(
   );
   const ctl = useHsQuiz(activities, offline, onEnded);
   ctlRef.current = ctl;
-  const up = ctl.run?.showAgg ? false : ctl.screen !== 'none';
+  // A resting screen steps aside once the teacher changes the stage after it came to rest.
+  const resting = ctl.screen === 'sent' || ctl.screen === 'result' || ctl.screen === 'missed';
+  const mark = useRef<QuizYieldMark>(NO_YIELD_MARK);
+  mark.current = nextQuizYieldMark(mark.current, resting, [o.scopeBoard, ctl.run?.id ?? null], o.stageSeq);
+  const yieldResult = quizYields({ mark: mark.current, seq: o.stageSeq, covered: o.covered });
+  const up = ctl.run?.showAgg || (yieldResult && resting) ? false : ctl.screen !== 'none';
   const layer = activities ? (
     <>
       {quizResumedBand(t, ctl)}
-      <HsQuizLayer ctl={ctl} band={p.ageBand} offline={offline} yieldResult={o.yieldResult} groupPresenting={o.groupPresenting} t={t} veilText={o.veilText} />
+      <HsQuizLayer ctl={ctl} band={p.ageBand} offline={offline} yieldResult={yieldResult} groupPresenting={o.groupPresenting} t={t} veilText={o.veilText} />
     </>
   ) : null;
   return { ctl, up, layer };
