@@ -119,6 +119,13 @@ describe('an in-class quiz in Chromium', () => {
     const inBoard = page.locator('[data-part="class-board"] .board > [data-part="quiz-deck"]');
     await inBoard.waitFor({ timeout: 20_000 });
     assert.equal(await inBoard.locator('[data-part="deck-score"]').textContent(), 'Bạn: 4/4 câu đúng');
+    // The class's timer docks on the deck's bar.
+    await app.control(`room/${SESSION}/timer`, { durationS: 120 });
+    const centre = (r) => r && [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
+    await until(
+      async () => [centre(await page.locator('[data-part="timer-face"]').boundingBox()), centre(await inBoard.locator('.qd-head').boundingBox())],
+      ([a, b]) => !!a && !!b && Math.abs(a[0] - b[0]) <= 1 && Math.abs(a[1] - b[1]) <= 1,
+    );
     await quiz({ action: 'show', focus: 2 });
     await until(() => inBoard.locator('.qd-foot').textContent(), (s) => s === 'Câu 3/4');
     assert.equal(await inBoard.locator('[data-part="deck-right-of"]').textContent(), 'đúng 1/1 bài đã nộp');

@@ -30,6 +30,8 @@ interface Harness {
   saves: () => [string, QuizAnswerView][];
   input: (r: QuizRunView | null, over?: { offline?: boolean; quickCheckOpen?: boolean; serverNow?: string }) => void;
   storage: Map<string, string>;
+  refetch: ReturnType<typeof vi.fn>;
+  hide(hidden: boolean): void;
 }
 
 function harness(opts: { save?: (item: string, a: QuizAnswerView) => Promise<number>; detailOf?: (r: QuizRunView) => QuizRunDetailView } = {}): Harness {
@@ -41,11 +43,15 @@ function harness(opts: { save?: (item: string, a: QuizAnswerView) => Promise<num
     saveQuizAnswer: vi.fn(async (_r: string, item: string, a: QuizAnswerView) => (opts.save ? opts.save(item, a) : 1)),
     submitQuiz: vi.fn(async (_r: string, _last: unknown) => detail({ ...current, mySubmitted: true }, [], 1)),
   };
-  const store = new HsQuizStore({ backend, clock: new ActivityClock(() => Date.now()), random: () => 0.5, storage: () => fakeStorage, visible: () => true });
+  const refetch = vi.fn();
+  let shown = true;
+  const store = new HsQuizStore({ backend, clock: new ActivityClock(() => Date.now()), random: () => 0.5, storage: () => fakeStorage, visible: () => shown, refetch });
   return {
     store,
     backend,
     storage,
+    refetch,
+    hide: (h: boolean) => void (shown = !h),
     saves: () => backend.saveQuizAnswer.mock.calls.map((c) => [c[1] as string, c[2] as QuizAnswerView]),
     input: (r, over = {}) => {
       if (r) current = r;
@@ -245,6 +251,22 @@ describe('HsQuizStore run and screens', () => {
     h.input(run({ state: 'ENDED', mySubmitted: true }), { quickCheckOpen: true });
     h.input(run({ state: 'ENDED', mySubmitted: true }));
     expect(h.store.screen()).toBe('none');
+  });
+
+  it('the waiting screen re-reads the activities every 10 s while the page is visible, and stops at the end', async () => {
+    const h = harness();
+    await started(h);
+    await h.store.submit();
+    h.input(run({ mySubmitted: true }));
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(h.refetch).toHaveBeenCalledTimes(2);
+    h.hide(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(h.refetch).toHaveBeenCalledTimes(2);
+    h.hide(false);
+    h.input(run({ state: 'ENDED', mySubmitted: true }));
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(h.refetch).toHaveBeenCalledTimes(2);
   });
 
   it('a failed run read is retried with a growing delay until it succeeds', async () => {

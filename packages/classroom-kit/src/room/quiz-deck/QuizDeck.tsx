@@ -226,7 +226,7 @@ export function QuizDeck({ run, items, host, mine, myCorrect, t }: QuizDeckProps
   const deck = (
     <div className="qd-deck" data-in-board={host ? '' : undefined} data-tight={fit.tight ? '' : undefined} data-part="quiz-deck" ref={host ? undefined : setBody}>
       <div className="qd-frame" style={{ width: fit.w, height: fit.h, transform: `translate(${fit.left}px, ${fit.top}px) scale(${fit.scale})` }}>
-        <div ref={barRef} className="qd-head" title={run.quizTitle}>
+        <div ref={barRef} className="qd-head" title={run.quizTitle} data-dock-at={host ? '' : undefined}>
           <span className="ph ph-exam" aria-hidden="true" />
           <span className="qd-title">{run.quizTitle}</span>
           <span className="qd-live">{t('qdHsLive')}</span>
