@@ -12,6 +12,7 @@ import {
 import { quizAnswerEmpty } from '@moravine/classroom-kit/room/quiz-stars/rules';
 import { QUIZ_RUN, SAVE_QUIZ_ANSWER, SUBMIT_QUIZ, type ClassroomQuizRunDetailFieldsFragment, type ClassroomQuizRunFieldsFragment } from '../../api';
 import { errorReason } from '../errors';
+import { quizLineOf, quizWorthRereading, type QuizLine } from '@moravine/classroom-kit/logic/notice-page';
 
 type RunFields = ClassroomQuizRunFieldsFragment;
 type DetailFields = ClassroomQuizRunDetailFieldsFragment;
@@ -109,12 +110,10 @@ export function quizBackendFor(client: Pick<ApolloClient, 'query' | 'mutate'>): 
   };
 }
 
-export type EndQuizStep = 'retry' | null | { title: string; correct: number; n: number };
+export type EndQuizStep = 'retry' | QuizLine | null;
 
-/** The end-of-lesson page's quiz line: retry a running run while reads are left, else the score if handed in. */
+/** The end-of-lesson page's quiz line: retry a running run not handed in while reads are left, else the score if handed in. */
 export function endQuizStep(d: QuizRunDetailView, readsLeft: number): EndQuizStep {
-  if (!d.run.mySubmitted) return d.run.state === 'RUNNING' && readsLeft > 0 ? 'retry' : null;
-  if (d.items.length === 0) return null;
-  const correct = d.myCorrect ?? d.mine.filter((m) => m.correct === true).length;
-  return { title: d.run.quizTitle, correct, n: d.items.length };
+  if (quizWorthRereading(d)) return readsLeft > 0 ? 'retry' : null;
+  return quizLineOf(d);
 }

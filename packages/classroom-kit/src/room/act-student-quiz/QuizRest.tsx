@@ -4,7 +4,7 @@ import { useState, useSyncExternalStore } from 'react';
 import { Spinner } from '../../components/spinner';
 import { RichRuns } from '../../quiz/QuizPreview/runs';
 import { PickLine } from '../quiz-pick/PickLine';
-import { quizAnswered, quizResultKeys, quizResultTone } from '../quiz-stars/rules';
+import { quizAnswered, quizResultKeys, quizResultTail, quizResultTone } from '../quiz-stars/rules';
 import type { QuizAnswerView, QuizRunItemView } from '../quiz-stars/types';
 import type { HsQuizCtl } from './use-hs-quiz';
 
@@ -97,9 +97,8 @@ export function QuizResult({ ctl, little, t }: { ctl: HsQuizCtl; little: boolean
   const correct = d.myCorrect ?? d.mine.filter((m) => m.correct === true).length;
   const keys = quizResultKeys(correct, n, little);
   const mine = new Map(d.mine.map((m) => [m.itemId, m]));
-  const now = ctl.store.serverNowMs();
-  const over = run.limitS > 0 && !!run.endsAt && now !== null && now >= Date.parse(run.endsAt);
-  const tail = run.myAutoSubmitted ? t(L(little, 'qzHsAuto')) : over && s.inTime !== run.id ? t(L(little, 'qzHsTimeUp')) : '';
+  const tailKey = quizResultTail(run, s.inTime, ctl.store.serverNowMs());
+  const tail = tailKey ? t(L(little, tailKey)) : '';
   return (
     <section className="qz-screen qz-rest" data-quiz-screen="result" data-tone={quizResultTone(correct, n)}>
       {head}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanShortText, hsQuizScreen, pickChoice, quizKeyApply, quizLoadRetryMs, quizResultKeys, quizResultTone, quizSubmittedSeen } from './rules';
+import { cleanShortText, hsQuizScreen, quizResultTail, pickChoice, quizKeyApply, quizLoadRetryMs, quizResultKeys, quizResultTone, quizSubmittedSeen } from './rules';
 import type { QuizRunView } from './types';
 
 describe('quizResultTone', () => {
@@ -86,4 +86,17 @@ describe('quizLoadRetryMs', () => {
     [0, 0, 500],
     [3, 0.999, 11992],
   ])('attempt %i, random %s → %i ms', (attempt, r, ms) => expect(quizLoadRetryMs(attempt, () => r)).toBe(ms));
+});
+
+describe('quizResultTail', () => {
+  const END = Date.parse('2026-12-01T08:10:00.000Z');
+  const run = { id: 'r', myAutoSubmitted: false, limitS: 600, endsAt: new Date(END).toISOString() };
+  it.each([
+    ['collected by the teacher', { ...run, myAutoSubmitted: true }, 'r', END - 1, 'qzHsAuto'],
+    ['handed in by the clock', run, null, END, 'qzHsTimeUp'],
+    ['handed in while time was left', run, 'r', END + 5, null],
+    ['before the end', run, null, END - 1, null],
+    ['no limit', { ...run, limitS: 0, endsAt: null }, null, END, null],
+    ['server time unknown', run, null, null, null],
+  ])('%s', (_, r, inTime, now, tail) => expect(quizResultTail(r, inTime, now)).toBe(tail));
 });

@@ -120,8 +120,11 @@ export function pickChoice(kind: QuizItemKind, a: QuizAnswerView | undefined, id
   return { choiceIds, tf: null, text: null };
 }
 
-export interface QuizEndStep {
-  title: string;
-  correct: number;
-  n: number;
+export type QuizResultTail = 'qzHsAuto' | 'qzHsTimeUp' | null;
+
+/** The result foot's tail: collected by the teacher, or the time ran out on a run not handed in in time. */
+export function quizResultTail(run: Pick<QuizRunView, 'id' | 'myAutoSubmitted' | 'limitS' | 'endsAt'>, inTime: string | null, serverNowMs: number | null): QuizResultTail {
+  if (run.myAutoSubmitted) return 'qzHsAuto';
+  const over = run.limitS > 0 && !!run.endsAt && serverNowMs !== null && serverNowMs >= Date.parse(run.endsAt);
+  return over && inTime !== run.id ? 'qzHsTimeUp' : null;
 }
