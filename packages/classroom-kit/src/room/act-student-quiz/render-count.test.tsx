@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { StudentRoomActivities } from '../activities/types';
 import type { QuizRunItemView, QuizRunView, StudentQuizBackend } from '../quiz-stars/types';
 import { HsQuizLayer } from './HsQuizLayer';
-import { useHsQuiz } from './use-hs-quiz';
+import { useHsQuiz, type HsQuizCtl } from './use-hs-quiz';
 
 const items: QuizRunItemView[] = [
   { id: 'i1', position: 0, kind: 'SHORT', prompt: [{ text: 'Một nửa?', math: null }], choices: [] },
@@ -16,7 +16,7 @@ const run: QuizRunView = {
   mySubmitted: false, myAnswered: 0, myAutoSubmitted: false, submitted: 0, total: 0, aggregatePct: [], aggregateN: 0, aggFocus: null, focusItem: null,
 };
 
-function harness() {
+function harness(onCtl: (c: HsQuizCtl) => void = () => {}) {
   const backend: StudentQuizBackend = {
     quizRun: vi.fn(async () => ({ run, items, mine: [], myCorrect: null })),
     saveQuizAnswer: vi.fn(async () => 1),
@@ -30,12 +30,17 @@ function harness() {
   function Root() {
     renders.root += 1;
     const ctl = useHsQuiz(activities, false, () => {});
+    onCtl(ctl);
     return <HsQuizLayer ctl={ctl} offline={false} yieldResult={false} groupPresenting={false} t={(k, o) => (o && 'k' in o ? `${k} ${o.k}` : k)} />;
   }
   return { renders, Root };
 }
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  // The remembered question of the run would open the next test elsewhere.
+  sessionStorage.clear();
+});
 
 const choice = (id: string) => screen.getByText(id).closest('button')!;
 
@@ -70,5 +75,28 @@ describe('the room root and the quiz overlay', () => {
     await act(async () => typeAway());
     check();
     expect(renders.root).toBe(settled);
+  });
+});
+
+describe('the formula keypad on a touch device', () => {
+  it('opens in place of the device keyboard, types through its keys, and tells the room to hide its dock', async () => {
+    const fine = window.matchMedia;
+    window.matchMedia = ((q: string) => ({ matches: false, media: q, addEventListener() {}, removeEventListener() {} })) as unknown as typeof window.matchMedia;
+    try {
+      let ctl: HsQuizCtl | null = null;
+      const { Root } = harness((c) => (ctl = c));
+      render(<Root />);
+      const tap = await screen.findByRole('button', { name: 'qzHsTapFormula' });
+      expect(screen.queryByRole('textbox')).toBeNull();
+      expect(ctl!.keypadUp).toBe(false);
+      fireEvent.click(tap);
+      for (const k of ['/', '3', '⌫', '2']) fireEvent.click(document.querySelector(`[data-key="${k}"]`)!);
+      expect(ctl!.store.getState().draft!.answers.get('i1')?.text).toBe('1/2');
+      expect([ctl!.keypadUp, screen.getByText('qzHsKeysHint') !== null]).toEqual([true, true]);
+      fireEvent.click(screen.getByRole('button', { name: 'qzHsKeysDone' }));
+      expect(ctl!.keypadUp).toBe(false);
+    } finally {
+      window.matchMedia = fine;
+    }
   });
 });
