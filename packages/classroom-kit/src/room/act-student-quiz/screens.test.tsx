@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // What the quiz screens say, from the store's state.
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ActivityClock } from '../activities/clock';
 import type { QuizMyItemView, QuizRunDetailView, QuizRunItemView, QuizRunView } from '../quiz-stars/types';
@@ -43,6 +43,18 @@ describe('the quiz screens', () => {
     const rows = [...document.querySelectorAll('.qz-review > li')].map((li) => [li.querySelector('.qz-mark')!.textContent, li.querySelector('.qz-verdict')?.textContent ?? null]);
     expect(rows).toEqual([['✓', 'qzHsResRight'], ['–', null], ['✗', 'qzHsResWrong']]);
     expect(document.querySelector('[data-part="quiz-score"]')!.textContent).toBe('1/3');
+  });
+
+  it('two quick presses on the next button move one question; a press after the guard moves again', async () => {
+    const now = vi.spyOn(performance, 'now');
+    await shown(run(), { items: [0, 1, 2, 3].map(item), mine: [], myCorrect: null });
+    const press = (at: number) => {
+      now.mockReturnValue(at);
+      fireEvent.click(document.querySelector('[data-part="quiz-next"]')!);
+      return JSON.parse(screen.getByRole('heading').textContent!.replace(/^qzHsTitle /, '')).k;
+    };
+    expect([press(1_000), press(1_399), press(1_400)]).toEqual([2, 2, 3]);
+    now.mockRestore();
   });
 
   it('a run ended with nothing handed in says the teacher ended it', async () => {
