@@ -13,6 +13,7 @@ import { ActivitiesReader } from './reader';
 import { quickCheckRtAction } from './rt-action';
 import { starEventOf } from './star-event';
 import { activitiesViewOf } from './view';
+import { quizBackendFor } from '../quiz';
 
 export interface StudentActivities {
   activities: StudentRoomActivities;
@@ -81,11 +82,12 @@ export function useStudentActivities(client: ApolloClient, sessionId: string, in
     [client],
   );
   const refetch = useCallback(() => reader.refetch.soon(), [reader]);
+  const quiz = useMemo(() => quizBackendFor(client), [client]);
 
   const data = useMemo(() => (read?.activities ? activitiesViewOf(read.activities) : undefined), [read?.activities]);
   const activities = useMemo<StudentRoomActivities>(
-    () => ({ data, reactionsOff: read?.reactionsOff ?? false, answer, joinCue, starEvent, refetch }),
-    [data, read?.reactionsOff, answer, joinCue, starEvent, refetch],
+    () => ({ data, reactionsOff: read?.reactionsOff ?? false, answer, joinCue, starEvent, refetch, quiz }),
+    [data, read?.reactionsOff, answer, joinCue, starEvent, refetch, quiz],
   );
   return { activities, refetch: reader.refetch, read: () => reader.read(), pushStar, onQuickCheckRt };
 }

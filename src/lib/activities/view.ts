@@ -5,6 +5,7 @@
 import type { SessionActivitiesView, StarReason, StarsView, TimerState } from '@moravine/classroom-kit/room/activities/index';
 import { visibleCounts } from '@moravine/classroom-kit/room/activities/index';
 import type { ClassroomSessionActivitiesQuery } from '../../api';
+import { quizRunOf } from '../quiz';
 
 type Read = NonNullable<ClassroomSessionActivitiesQuery['classSession']>['activities'];
 
@@ -26,7 +27,7 @@ export function activitiesViewOf(a: Read): SessionActivitiesView {
     pick: a.pick ? { ...a.pick } : null,
     quickCheck: qc ? { ...qc, kind: String(qc.kind), counts: visibleCounts(qc) } : null,
     plan: null,
-    quizRun: a.quizRun ?? null,
+    quizRun: a.quizRun ? quizRunOf(a.quizRun) : null,
     stars,
     studentPlan: a.studentPlan,
   };

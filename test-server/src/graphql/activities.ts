@@ -9,6 +9,7 @@ import type { RtHub } from '../rt/hub';
 import { iso, viewerOf, type Root } from './common';
 import type { GqlContext } from './endpoint';
 import { quickActivitiesView } from './quick-activities';
+import { engineActivityRun, engineQuizRun } from './quiz-engine';
 
 /** Stars one student may get in one lesson. */
 export const STARS_PER_LESSON = 10;
@@ -85,7 +86,7 @@ export function activitiesView(world: World, s: ClassSession, viewerId: string, 
     serverNow: iso(now),
     ...quickActivitiesView(world, s, viewerId, now),
     studentPlan: [],
-    quizRun: a.quiz ? runView(a.quiz, viewerId) : null,
+    quizRun: engineActivityRun(world, s, viewerId, now) ?? (a.quiz ? runView(a.quiz, viewerId) : null),
     stars: {
       visibility: a.visibility,
       myCount: mine.length,
@@ -113,9 +114,11 @@ function quizDetail(q: QuizRun, viewerId: string) {
   return { run: runView(q, viewerId), items, mine, myCorrect: right ?? null };
 }
 
-export function activitiesRoot(): Root {
+export function activitiesRoot(rt?: RtHub): Root {
   return {
     quizRun({ quizRunId }, ctx: GqlContext) {
+      const run = engineQuizRun(ctx, quizRunId, rt);
+      if (run) return run;
       const viewer = viewerOf(ctx);
       const m = bySession.get(ctx.world);
       for (const a of m?.values() ?? []) if (a.quiz?.id === String(quizRunId)) return quizDetail(a.quiz, viewer.id);

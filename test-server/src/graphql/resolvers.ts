@@ -13,6 +13,7 @@ import { homeRoot } from './home';
 import { mathRoot } from './math';
 import { roomRoot } from './room';
 import { activitiesRoot } from './activities';
+import { quizEngineRoot } from './quiz-engine';
 import { quickActivitiesRoot } from './quick-activities';
 import { chatRoot } from './chat';
 import { screenShareRoot } from './screen-share';
@@ -22,7 +23,7 @@ import { groupsRoot } from './groups/root';
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

@@ -14,6 +14,8 @@ import type { Ports } from './common';
 import { admitEntries, endSession, rejoinWindowOf, setRejoinWindow } from './room';
 import { controlActivities } from './activities';
 import { controlQuickActivities } from './quick-activities';
+import { controlQuizRun } from './quiz-engine';
+import { demoQuiz } from './quiz-demo';
 import { setJoinScript } from './join-script';
 import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
@@ -150,6 +152,8 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
     case 'stars':
     case 'quiz':
       return sendJson(res, 200, controlActivities(world, s, action, body, now, c.rt));
+    case 'quiz-run':
+      return sendJson(res, 200, controlQuizRun(world, s, body, now, c.rt));
     case 'timer':
     case 'pick':
     case 'quick-check':
@@ -295,6 +299,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
   function demoActivities(c: RoomControlContext, s: ClassSession): void {
     const students = c.world.studentsOf(s.id);
     const settled = c.world.participants.filter((p) => p.sessionId === s.id && p.leftAt === null && students.has(p.accountId) && c.now - p.joinedAt >= activityAfterMs);
+    demoQuiz(c, s, settled.length ? Math.min(...settled.map((p) => p.joinedAt)) : null);
     if (settled.length === 0) return;
     const q = { world: c.world, rt: c.rt, now: c.now };
     try {

@@ -34,6 +34,7 @@ import { DEFAULT_TOAST_MS, LONG_TOAST_MS, type Shown } from './student-room/toas
 import { useHostStrip } from './student-room/use-host-strip';
 import { RoomHandsContext, useRoomHands } from './student-room/hands/use-room-hands';
 import { useToastSlot } from './student-room/use-toast-slot';
+import { RoomQuizUpContext, useRoomQuiz } from './student-room/use-room-quiz';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
@@ -173,6 +174,11 @@ function RoomRoot(p: StudentRoomProps) {
   const bandKey = band ? JSON.stringify(band) : '';
   const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
+  const quiz = useRoomQuiz(p, {
+    flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
+    veilText: flags.veil ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null, groupPresenting: !!groupPresenting,
+    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase,
+  });
 
   // Leaving: the dialog only outside the focus lock; under it, the hint.
   const [asking, setAsking] = useState(false);
@@ -289,6 +295,8 @@ function RoomRoot(p: StudentRoomProps) {
       data-level={levelAttr(level)}
       data-age-band={p.ageBand ?? undefined}
       data-focus-lock={flags.locked ? '' : undefined}
+      data-quiz-up={quiz.up ? '' : undefined}
+      data-quiz-keypad={quiz.ctl.keypadUp ? '' : undefined}
       data-flags={Object.entries(flags)
         .filter(([, v]) => v)
         .map(([k]) => k)
@@ -364,7 +372,8 @@ function RoomRoot(p: StudentRoomProps) {
       {share.head}
       {share.stoppedVeil}
       {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} /> : null}
-      {p.slots?.overlay?.()}
+      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.()}</RoomQuizUpContext.Provider>
+      {quiz.layer}
       {commands.palette}
       {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />

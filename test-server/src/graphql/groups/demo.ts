@@ -7,7 +7,8 @@ import type { ClassSession, World } from '../../world';
 import { callBack, endGroups, startGroups } from './ops';
 import { activityOf } from './state';
 
-export const DEMO_GROUPS_AFTER_MS = 90_000;
+// After the demo quiz and its pages are over.
+export const DEMO_GROUPS_AFTER_MS = 300_000;
 export const DEMO_GROUPS_FOR_MS = 120_000;
 /** The call-back countdown before the groups end. */
 export const DEMO_GROUPS_BACK_S = 10;

@@ -2,6 +2,7 @@
 // tool column, the status chip, the camera strip, hand pins, the bottom
 // row after class, the connection banners and the PNG export.
 
+import { BOARD_FIT_CLASS } from './board-classes';
 import { Children, useMemo, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { RoomLanguageScope } from '../../i18n/language';
@@ -165,7 +166,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
             <StudentToolbar engine={rail?.engine ?? (engine as never)} state={railState} level={level} t={t} />
           </div>
         )}
-        <div className="bst-board">
+        <div className={`bst-board ${BOARD_FIT_CLASS}`}>
           <BoardCanvas
             engine={engine}
             state={state}

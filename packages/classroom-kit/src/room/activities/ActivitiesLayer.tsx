@@ -2,7 +2,9 @@
 // the timer, the pick, the quick check, the join band, the stars' flights
 // and announcement.
 
+import { useContext } from 'react';
 import { useRoomT } from '../../i18n/language';
+import { RoomQuizUpContext } from '../act-student-quiz/quiz-up';
 import { ActTimerStage } from '../act-stage/ActTimerStage';
 import { ActCalledPill, ActPickStage } from '../act-stage/PickReveal';
 import { JoinCueBand } from '../act-student/JoinCueBand';
@@ -16,6 +18,7 @@ import type { ActivityRoom, StudentRoomActivities } from './types';
 
 export function ActivitiesLayer({ activities: a, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
   const t = useRoomT();
+  const quizUp = useContext(RoomQuizUpContext) || room.quizUp;
   const data = a.data;
   const stars = data?.stars ?? null;
   const timerLeft = () => {
@@ -37,7 +40,7 @@ export function ActivitiesLayer({ activities: a, room }: { activities: StudentRo
         t={t}
         starsOf={(id) => (starOnBand(stars) ? starCountOf(stars, id) : null)}
       />
-      <QuickCheckSheet data={data} answer={a.answer} band={room.ageBand} t={t} flaky={room.flaky} quizUp={room.quizUp} />
+      <QuickCheckSheet data={data} answer={a.answer} band={room.ageBand} t={t} flaky={room.flaky} quizUp={quizUp} />
       <JoinCueBand cue={a.joinCue} flaky={room.flaky} timerLeftS={timerLeft} t={t} />
       <StarSky stars={stars} viewerId={room.viewer.id} nameOf={nameOf} meName={t('actQcMine')} />
       <StarToast event={a.starEvent} stars={stars} staff={room.staff} band={room.ageBand} t={t} />

@@ -4,6 +4,7 @@
 // switch never resizes a canvas to nothing nor rebuilds a renderer. The
 // teacher's board stays too while the teacher has only hidden it.
 
+import { WORK_STAGE_CLASS } from '../../board/screens/board-classes';
 import { memo, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RoomTitle } from '../../components/RoomPanels';
 import { RoomSignalView } from '../../components/RoomParts';
@@ -151,7 +152,7 @@ function usePlaces() {
 /** One board pane: hidden panes keep their box (invisible and inert, never display: none). */
 function Pane({ hidden, name, children }: { hidden: boolean; name: string; children: ReactNode }) {
   return (
-    <div className="room-pane" data-pane={name} data-hidden={hidden ? '' : undefined} aria-hidden={hidden || undefined} inert={hidden || undefined}>
+    <div className={name === 'workspace' ? `room-pane ${WORK_STAGE_CLASS}` : 'room-pane'} data-pane={name} data-hidden={hidden ? '' : undefined} aria-hidden={hidden || undefined} inert={hidden || undefined}>
       {children}
     </div>
   );
