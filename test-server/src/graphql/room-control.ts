@@ -22,6 +22,7 @@ import { handleClassBoard } from './class-board-actions';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 import { handleChatControl } from './chat-control';
 import { demoTeacherGreets } from './chat-demo';
+import { demoTeacherWritesFormula } from './demo-formula';
 
 export interface RoomControlContext {
   world: World;
@@ -178,6 +179,8 @@ export interface DemoTeacherSettings {
   inviteAfterMs?: number;
   /** A speaking turn the teacher started ends this long after the invitation. */
   turnMs?: number;
+  /** False: no formula on the class board. */
+  formula?: boolean;
 }
 
 export const DEMO_ACTIVITY_AFTER_MS = 20_000;
@@ -252,6 +255,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
       demoTeacherGreets(c, s);
       const board = c.world.boards.get(s.classBoardId);
       if (!board || board.closed) continue;
+      if (settings.formula !== false) demoTeacherWritesFormula(c, s, board);
       if (lessonEveryMs > 0) {
         const last = stepped.get(s.id);
         if (!last) stepped.set(s.id, { at: c.now, n: 0 });
