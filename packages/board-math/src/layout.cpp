@@ -212,8 +212,9 @@ Box Layouter::row(const Node& n, const Ctx& c0) {
       cls = S_ORD;
     if (prev != S_NONE && cls != S_NONE) {
       std::int32_t mu = kSpace[prev][cls];
+      // Scripts keep only the thin space around operator names.
       bool tight = c.style == Style::S || c.style == Style::SS;
-      if (tight && mu != 3) mu = 0;
+      if (tight && prev != S_OP && cls != S_OP) mu = 0;
       out.w += static_cast<std::int32_t>(static_cast<std::int64_t>(mu) * c.size / 18);
     }
     Ctx kc = c;
@@ -359,12 +360,17 @@ Box Layouter::node(std::uint32_t i, const Ctx& c) {
 
 Layout layout_tree(const Tree& tree, std::int32_t size, std::uint8_t flags) {
   Layout l;
-  l.size = size < 1 ? 1 : size;
+  l.size = std::clamp(size, 1, kMaxLayoutSize);
   Layouter lay(tree, l.size, (flags & LF_BOLD) != 0);
   Ctx c;
   c.size = l.size;
   c.style = Style::D;
   if (!tree.nodes.empty()) l.box = lay.node(tree.root, c);
+  // Negative space (\!) may pull a row to the left; the formula itself never
+  // takes less than nothing.
+  l.box.w = std::max(0, l.box.w);
+  l.box.asc = std::max(0, l.box.asc);
+  l.box.desc = std::max(0, l.box.desc);
   if (lay.unsupported()) l.flags |= LR_UNSUPPORTED;
   if (tree.has_raw) l.flags |= LR_HAS_RAW;
   if ((flags & LF_SLOTS) == 0) {

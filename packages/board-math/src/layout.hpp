@@ -14,6 +14,10 @@ namespace bm {
 enum LayoutFlags : std::uint8_t { LF_RULED = 1, LF_SLOTS = 2, LF_BOLD = 4 };
 enum LayoutResultFlags : std::uint8_t { LR_UNSUPPORTED = 1, LR_HAS_RAW = 2 };
 
+// Sizes above this are laid out at it: 256 board units per em keeps every
+// length of a 4,096-byte formula well inside 32 bits.
+inline constexpr std::int32_t kMaxLayoutSize = 256000;
+
 // The ruled background's pitch: digits fill one cell of 32 board units.
 inline constexpr std::int32_t kRuledPitch = 32000;
 

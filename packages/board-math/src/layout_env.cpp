@@ -106,7 +106,9 @@ Box Layouter::env(const Node& n, const Ctx& c) {
   std::vector<std::int32_t> col_x(ncols + 1, 0);
   std::int32_t x = array ? fu(200, c) : 0;
   for (std::size_t k = 0; k < ncols; ++k) {
-    if (k > 0) x += aligned ? (k % 2 == 0 ? pair_gap : 0) : col_gap;
+    // The right side of an aligned pair starts with its relation: the space
+    // before it is the relation's own.
+    if (k > 0) x += aligned ? (k % 2 == 0 ? pair_gap : fu(5000 / 18, c)) : col_gap;
     col_x[k] = x;
     x += col_w[k];
   }

@@ -157,6 +157,26 @@ TEST(Layout, BoldUsesTheHeavyAdvancesButOneMathWeight) {
   }
 }
 
+TEST(Layout, NeverAnswersANegativeBox) {
+  for (const char* latex : {"\\!", "\\!\\!\\!x", "\\hphantom{}", ""}) {
+    Layout l = lay(latex);
+    EXPECT_GE(l.box.w, 0) << latex;
+    EXPECT_GE(l.box.asc, 0) << latex;
+    EXPECT_GE(l.box.desc, 0) << latex;
+  }
+}
+
+TEST(Layout, LaysOutSizesPastTheCapAtTheCap) {
+  std::string wide;
+  for (int k = 0; k < 600; ++k) wide += "\\qquad\\frac{1}{2}";
+  for (std::int32_t size : {kMaxLayoutSize + 1, 0x7FFFFFFF}) {
+    Layout l = lay(wide.substr(0, 4000), 0, size);
+    EXPECT_EQ(l.size, kMaxLayoutSize);
+    EXPECT_GT(l.box.w, 0);
+  }
+  EXPECT_EQ(lay("x", 0, -5).size, 1);
+}
+
 TEST(Layout, ScalesWithTheSize) {
   Layout small = lay("x^2+\\frac{1}{2}", 0, 10000);
   Layout big = lay("x^2+\\frac{1}{2}", 0, 40000);
