@@ -53,4 +53,13 @@ describe('formulas painted in Chromium', () => {
     assert.deepEqual(bad, []);
     assert.deepEqual(page.problems, []);
   });
+
+  it('paints a text box with a formula run through the board renderer', async (t) => {
+    const page = await openLab(t, 'math-render');
+    await page.waitForSelector('#math-render-cases[data-ready="true"]', { timeout: 60_000 });
+    const png = decode(await page.evaluate(() => window.mathRenderLab.boardPng));
+    const diff = compare('board_text_box', png);
+    assert.ok(diff <= MAX_DIFF_FRACTION * png.width * png.height, `${diff} px`);
+    assert.deepEqual(page.problems, []);
+  });
 });

@@ -5,6 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import { layoutMath } from '@moravine/classroom-kit/board/math/api';
 import { paintMath, paintRawSlots } from '@moravine/classroom-kit/board/math/paint';
 import { mathFailed, mathReady, requestMath } from '@moravine/classroom-kit/board/math/runtime';
+import { ObjectType } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
+import { INK_FALLBACK, drawObject, type DrawContext } from '@moravine/classroom-kit/board/render';
 import golden from '../../../tests/golden/math-layouts.json';
 
 // Pixels per board unit: a 45-unit formula is 45 px high per em.
@@ -18,6 +20,8 @@ export interface MathRenderLab {
   png(name: string): string;
   /** The layout hash each case was painted from. */
   hashes: Record<string, string>;
+  /** A text box with a formula run, painted by the board renderer. */
+  boardPng: string;
 }
 
 declare global {
@@ -44,7 +48,33 @@ function paintCase(canvas: HTMLCanvasElement, latex: string, bold: boolean): str
   return l.hash;
 }
 
+// A text box as the demo teacher writes it: a label, then a formula run.
+const FORMULA_RUN = { text: 'x_(1,2) = (-b±√Δ)/(2a)', math: 'x_{1,2}=\\frac{-b\\pm\\sqrt{\\Delta}}{2a}' };
+const BOX_STYLE = { color: '#1f2a44', fontSize: 40, bold: false, italic: false };
+
+function paintBoardBox(canvas: HTMLCanvasElement): string {
+  canvas.width = 720;
+  canvas.height = 140;
+  const ctx = canvas.getContext('2d')!;
+  ctx.fillStyle = '#ffffff';
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  const dc: DrawContext = { ctx, scale: 1, palette: INK_FALLBACK, images: () => null, font: '"Nunito", system-ui, sans-serif' };
+  const label = 'Công thức nghiệm: ';
+  drawObject(dc, {
+    type: ObjectType.TEXT,
+    props: {
+      points: [10, 20],
+      color: BOX_STYLE.color,
+      fontSize: BOX_STYLE.fontSize,
+      text: label + FORMULA_RUN.text,
+      runs: [{ ...BOX_STYLE, text: label }, { ...BOX_STYLE, ...FORMULA_RUN }],
+    },
+  });
+  return canvas.toDataURL('image/png');
+}
+
 export function MathRenderSection() {
+  const board = useRef<HTMLCanvasElement>(null);
   const refs = useRef(new Map<string, HTMLCanvasElement>());
   const [state, setState] = useState<'loading' | 'ready' | 'failed'>('loading');
   useEffect(() => {
@@ -62,6 +92,7 @@ export function MathRenderSection() {
         cases: CASES.map((c) => c.name),
         png: (name) => refs.current.get(name)!.toDataURL('image/png'),
         hashes,
+        boardPng: paintBoardBox(board.current!),
       };
       setState('ready');
     });
@@ -81,6 +112,7 @@ export function MathRenderSection() {
           <figcaption style={{ font: '12px monospace' }}>{c.name}</figcaption>
         </figure>
       ))}
+      <canvas ref={board} />
     </div>
   );
 }
