@@ -2,7 +2,7 @@
 // engine through the kit's API; source positions are a JS string's own
 // indices (UTF-16), Vietnamese and astral letters included.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { layoutMath, ruledSize, setMathRuntimeSource, textLineMetrics } from './api';
+import { currentMathRuntime, layoutMath, ruledSize, setMathRuntimeSource, textLineMetrics } from './api';
 import { MathRuntime } from './instance';
 import { MATH_ABI_VERSION } from './ops';
 import { speechOf } from './packs';
@@ -77,5 +77,27 @@ describe('the engine through the kit', () => {
     const hole = value(sourceHole(text, 1));
     expect(hole.found).toBe(true);
     expect(hole.a).toBe(text.lastIndexOf(HOLE));
+  });
+});
+
+describe('the deepest formulas the parser accepts', () => {
+  // The module's shadow stack is set explicitly at build time: the
+  // recursion of layout, text form and speech at the depth cap fits in it,
+  // and one level more is refused as too deep, never a trap.
+  it.each<[string, (n: number) => string]>([
+    ['nested groups', (n) => '{'.repeat(n) + 'x' + '}'.repeat(n)],
+    ['nested radicals', (n) => '\\sqrt{'.repeat(n) + 'x' + '}'.repeat(n)],
+    ['nested fractions', (n) => '\\frac{'.repeat(n) + '1' + '}{2}'.repeat(n)],
+    ['nested fences', (n) => '\\left('.repeat(n) + 'x' + '\\right)'.repeat(n)],
+    ['nested scripts', (n) => 'x^{'.repeat(n) + 'y' + '}'.repeat(n)],
+    ['chained negations', (n) => '\\not'.repeat(n) + '='],
+  ])('%s lay out and read aloud at the cap; one more is too deep', (_n, nest) => {
+    const before = currentMathRuntime()!.epoch;
+    let n = 1;
+    while (layoutMath(nest(n + 1)).ok) n++;
+    expect(n).toBeGreaterThan(5);
+    expect(speechOf(nest(n), 'vi').ok).toBe(true);
+    expect(layoutMath(nest(n + 1))).toEqual({ ok: false, reason: 'too_deep' });
+    expect(currentMathRuntime()!.epoch).toBe(before);
   });
 });
