@@ -1,6 +1,7 @@
 #include "speech.hpp"
 
 #include <string_view>
+#include <vector>
 
 #include "speech_words.hpp"
 #include "utf8.hpp"
@@ -26,7 +27,7 @@ std::string tidy(const std::string& s) {
 struct Phrases {
   std::string_view frac, frac_den, pow, pow_end, sub, sqrt, root, root_of, abs, abs_end, paren, paren_end, bracket,
       bracket_end, log, log_of, comb, comb_of, perm, perm_of, limit, from, to, vector, angle, set, bar, underline,
-      decimal, prime, hole, integral, sum, product, comma;
+      decimal, prime, hole, integral, sum, product, comma, open_iv, half_iv, closed_iv;
 };
 
 constexpr Phrases kVi = {"phân số, tử ", ", mẫu ", " mũ ", ", hết mũ", " chỉ số ", "căn bậc hai của ", "căn bậc ",
@@ -34,12 +35,13 @@ constexpr Phrases kVi = {"phân số, tử ", ", mẫu ", " mũ ", ", hết mũ"
                          "mở ngoặc vuông ", " đóng ngoặc vuông", "lôgarit cơ số ", " của ", "tổ hợp chập ", " của ",
                          "chỉnh hợp chập ", " của ", "giới hạn khi ", " từ ", " đến ", "vectơ ", "góc ",
                          "tập hợp gồm ", " gạch trên", " gạch dưới", " phẩy ", " phẩy", "ô trống", "tích phân", "tổng",
-                         "tích", " phẩy "};
+                         "tích", " phẩy ", "khoảng", "nửa khoảng", "đoạn"};
 constexpr Phrases kEn = {"fraction, ", " over ", " to the ", ", end power", " sub ", "square root of ", "root ", " of ",
                          "absolute value of ", ", end absolute value", "open paren ", " close paren", "open bracket ",
                          " close bracket", "log base ", " of ", "", " choose ", "", "-permutations of ", "limit as ",
                          " from ", " to ", "vector ", "angle ", "the set of ", " bar", " underlined", " point ",
-                         " prime", "blank", "the integral", "the sum", "the product", " comma "};
+                         " prime", "blank", "the integral", "the sum", "the product", " comma ", "the open interval",
+                         "the half-open interval", "the closed interval"};
 
 class Speaker {
  public:
@@ -60,7 +62,7 @@ class Speaker {
         if (n.kids.size() < 2) return std::string(p_.sqrt) + node(n.kids[0]);
         return std::string(p_.root) + node(n.kids[1]) + std::string(p_.root_of) + node(n.kids[0]);
       case K::Scripts: return scripts(n, "");
-      case K::Fence: return fenced(n.cp, n.aux, node(n.kids[0]));
+      case K::Fence: return fenced(n.cp, n.aux, node(n.kids[0]), &t_.nodes[n.kids[0]]);
       case K::Big: return symbol(n.cp);
       case K::LargeOp: return op_word(n.cp);
       case K::Accent: {
@@ -128,7 +130,34 @@ class Speaker {
     return std::string(p_.comb) + k + std::string(p_.comb_of) + n;
   }
 
-  std::string fenced(char32_t l, std::string_view r, const std::string& body) {
+  // (a; b), [a; b], [a; b), ]a; b[ and the like: the two bounds of an interval.
+  std::string interval(char32_t l, char32_t r, const std::string& a, const std::string& b) {
+    bool closed_l = l == '[', closed_r = r == ']';
+    std::string_view kind = closed_l && closed_r ? p_.closed_iv : closed_l || closed_r ? p_.half_iv : p_.open_iv;
+    return std::string(kind) + std::string(p_.from) + a + std::string(p_.to) + b;
+  }
+
+  // The kids [from, to) of a row split at its one top-level ";", or false.
+  bool bounds(const std::vector<std::uint32_t>& kids, std::size_t from, std::size_t to, std::string& a, std::string& b) {
+    std::size_t semi = to;
+    for (std::size_t k = from; k < to; ++k) {
+      if (!is_sym(kids[k], ';')) continue;
+      if (semi != to) return false;
+      semi = k;
+    }
+    if (semi == to || semi == from || semi + 1 == to) return false;
+    a.clear();
+    b.clear();
+    for (std::size_t k = from; k < semi; ++k) a += " " + node(kids[k]) + " ";
+    for (std::size_t k = semi + 1; k < to; ++k) b += " " + node(kids[k]) + " ";
+    return true;
+  }
+
+  std::string fenced(char32_t l, std::string_view r, const std::string& body, const Node* inner = nullptr) {
+    char32_t rc = r.size() == 1 ? static_cast<char32_t>(r[0]) : 0;
+    bool iv_l = l == '(' || l == '[' || l == ']', iv_r = rc == ')' || rc == ']' || rc == '[';
+    std::string a, b;
+    if (inner != nullptr && iv_l && iv_r && bounds(inner->kids, 0, inner->kids.size(), a, b)) return interval(l, rc, a, b);
     if (l == '|' && r == "|") return std::string(p_.abs) + body + std::string(p_.abs_end);
     if (l == '(') return std::string(p_.paren) + body + std::string(p_.paren_end);
     if (l == '[') return std::string(p_.bracket) + body + std::string(p_.bracket_end);
@@ -169,6 +198,23 @@ class Speaker {
     return out + " " + following;
   }
 
+  // The closing bracket that ends a bracket opened at kids[k] (an interval
+  // may close with the "wrong" one: [a; b), ]a; b[), or k when there is none.
+  std::size_t matching(const std::vector<std::uint32_t>& kids, std::size_t k) const {
+    char32_t open = t_.nodes[kids[k]].cp;
+    for (std::size_t q = k + 1; q < kids.size(); ++q) {
+      const Node& m = t_.nodes[kids[q]];
+      if (m.kind != K::Sym) continue;
+      if (open == '{') {
+        if (m.cp == '}') return q;
+        continue;
+      }
+      if (m.cp == ')' || m.cp == ']' || m.cp == '[') return q;
+      if (m.cp == '(' || m.cp == '{') return k;
+    }
+    return k;
+  }
+
   std::string row(const Node& n) {
     std::string out;
     bool in_abs = false;
@@ -179,6 +225,29 @@ class Speaker {
       if (kn.kind == K::Row && kn.kids.size() == 1 && is_sym(kn.kids[0], ',')) {
         out += en_ ? std::string(p_.decimal) : std::string(p_.decimal);
         continue;
+      }
+      if (kn.kind == K::Sym && (kn.cp == '(' || kn.cp == '[' || kn.cp == ']' || kn.cp == '{')) {
+        std::size_t close = matching(n.kids, k);
+        if (close != k) {
+          char32_t l = kn.cp, r = t_.nodes[n.kids[close]].cp;
+          std::string a, b;
+          if (l == '{') {
+            std::string body;
+            for (std::size_t q = k + 1; q < close; ++q) body += " " + node(n.kids[q]) + " ";
+            out += " " + std::string(p_.set) + body + " ";
+            k = close;
+            continue;
+          }
+          // A(1; 2) is a point, f(a; b) a call: only a bracket after no name opens an interval.
+          const Node* before = k > 0 ? &t_.nodes[n.kids[k - 1]] : nullptr;
+          bool named = before != nullptr && (before->kind == K::Func || before->kind == K::Scripts ||
+                                             (before->kind == K::Sym && before->font == F_ITALIC));
+          if (!named && bounds(n.kids, k + 1, close, a, b)) {
+            out += " " + interval(l, r, a, b) + " ";
+            k = close;
+            continue;
+          }
+        }
       }
       if (kn.kind == K::Sym && (kn.cp == '|' || kn.cp == 0x2223)) {
         out += in_abs ? std::string(p_.abs_end) + " " : " " + std::string(p_.abs);

@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "x bằng phân số, tử trừ b cộng trừ căn bậc hai của đenta, mẫu 2 a",
                    "x equals fraction, minus b plus or minus square root of delta over 2 a"},
         SpeechCase{"real_numbers", "x\\in\\mathbb{R}", "x thuộc tập số thực", "x is in the real numbers"},
+        SpeechCase{"open_interval", "x\\in(1;2)", "x thuộc khoảng từ 1 đến 2", "x is in the open interval from 1 to 2"},
+        SpeechCase{"closed_interval", "[a;b]", "đoạn từ a đến b", "the closed interval from a to b"},
+        SpeechCase{"half_open_interval", "\\left[1;+\\infty\\right)", "nửa khoảng từ 1 đến cộng vô cực",
+                   "the half-open interval from 1 to plus infinity"},
+        SpeechCase{"reversed_brackets", "]0;1[", "khoảng từ 0 đến 1", "the open interval from 0 to 1"},
+        SpeechCase{"roster_set", "\\{1;2;3\\}", "tập hợp gồm 1 chấm phẩy 2 chấm phẩy 3", "the set of 1 semicolon 2 semicolon 3"},
+        SpeechCase{"parentheses_without_bounds", "(a;b;c)", "mở ngoặc a chấm phẩy b chấm phẩy c đóng ngoặc",
+                   "open paren a semicolon b semicolon c close paren"},
+        SpeechCase{"point", "A(1;2)", "A mở ngoặc 1 chấm phẩy 2 đóng ngoặc", "A open paren 1 semicolon 2 close paren"},
         SpeechCase{"hole", "\\square+1", "ô trống cộng 1", "blank plus 1"}),
     [](const ::testing::TestParamInfo<SpeechCase>& info) { return std::string(info.param.name); });
 
