@@ -188,6 +188,45 @@ Box Layouter::text(std::string_view s, std::uint8_t font, const Ctx& c, bool bol
   return out;
 }
 
+Box Layouter::condition(std::string_view s, const Ctx& c) {
+  // A reaction's condition as written in \ce: text with ^x, _x, ^{…} and _{…}.
+  Box out;
+  Ctx sc = c;
+  sc.size = std::max<std::int32_t>(1, style_size(base_, Style::S) * c.size / std::max<std::int32_t>(1, base_));
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t j = i;
+    while (j < s.size() && s[j] != '^' && s[j] != '_') ++j;
+    Box t = text(s.substr(i, j - i), F_TEXT, c, false);
+    out.asc = std::max(out.asc, t.asc);
+    out.desc = std::max(out.desc, t.desc);
+    std::int32_t x = out.w;
+    out.w += t.w;
+    out.place(std::move(t), x, 0);
+    if (j >= s.size()) break;
+    bool up = s[j] == '^';
+    std::size_t start = j + 1, end = start;
+    if (start < s.size() && s[start] == '{') {
+      end = s.find('}', start);
+      if (end == std::string_view::npos) end = s.size();
+      ++start;
+    } else if (start < s.size()) {
+      std::size_t k = start;
+      next_cp(s, k);
+      end = k;
+    }
+    Box script = text(s.substr(start, end - start), F_TEXT, sc, false);
+    std::int32_t dy = up ? -fu(kMathConstants.superscript_shift_up, c) : fu(kMathConstants.subscript_shift_down, c);
+    out.asc = std::max(out.asc, script.asc - dy);
+    out.desc = std::max(out.desc, script.desc + dy);
+    std::int32_t sx = out.w;
+    out.w += script.w;
+    out.place(std::move(script), sx, dy);
+    i = end < s.size() && s[end] == '}' ? end + 1 : end;
+  }
+  return out;
+}
+
 Box Layouter::row(const Node& n, const Ctx& c0) {
   Ctx c = c0;
   Box out;
@@ -269,6 +308,7 @@ Box Layouter::node(std::uint32_t i, const Ctx& c) {
       return glyph(cp, font, c);
     }
     case K::Text: {
+      if (n.aux.empty()) return condition(n.text, c);
       bool bold = n.aux == "textbf";
       std::uint8_t font = n.aux == "textit" ? F_ITALIC : F_TEXT;
       return text(n.text, font, c, bold);

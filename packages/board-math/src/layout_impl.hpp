@@ -48,6 +48,7 @@ class Layouter {
 
   Box glyph(char32_t cp, std::uint8_t font, const Ctx& c);
   Box text(std::string_view s, std::uint8_t font, const Ctx& c, bool upright_bold);
+  Box condition(std::string_view s, const Ctx& c);
 
   // Parts in their own files.
   Box row(const Node& n, const Ctx& c);
@@ -56,6 +57,7 @@ class Layouter {
   Box sqrt(const Node& n, const Ctx& c);
   Box scripts(const Node& n, const Ctx& c);
   Box large_op(const Node& n, const Ctx& c);
+  Box arrow_over(const Node& arrow, Box&& cond, const Ctx& c);
   Box fence(const Node& n, const Ctx& c);
   Box big(const Node& n, const Ctx& c);
   Box accent(const Node& n, const Ctx& c);

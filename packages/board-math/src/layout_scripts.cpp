@@ -21,7 +21,38 @@ bool takes_limits(const Tree& t, std::uint32_t base, Style s) {
   return false;
 }
 
+// A reaction arrow carries its condition (\ce{A ->[t^o] B}) above it.
+bool is_arrow(const Node& n) {
+  return n.kind == K::Sym && n.sub == C_REL && (n.cp == 0x2192 || n.cp == 0x2190 || n.cp == 0x21CC || n.cp == 0x21C4);
+}
+
 }  // namespace
+
+Box Layouter::arrow_over(const Node& arrow, Box&& cond, const Ctx& c) {
+  std::int32_t a = axis(c), gap = fu(120, c), pad = fu(200, c);
+  Box b;
+  Box g = glyph(arrow.cp, F_MATH, c);
+  std::int32_t w = std::max(g.w, cond.w + 2 * pad);
+  if (arrow.cp == 0x2192 && w > g.w) {
+    // Stretched to the condition's width.
+    std::int32_t lw = std::max<std::int32_t>(1, fu(60, c)), head = fu(180, c), l = fu(60, c), r = w - fu(60, c);
+    b.path(lw, {l, -a, r, -a});
+    b.path(lw, {r - head, -a - head, r, -a, r - head, -a + head});
+    b.asc = a + head;
+    b.desc = 0;
+  } else {
+    std::int32_t gw = g.w;
+    b.asc = g.asc;
+    b.desc = g.desc;
+    b.place(std::move(g), (w - gw) / 2, 0);
+  }
+  b.w = w;
+  std::int32_t y = -std::max(b.asc, a + fu(200, c)) - gap - cond.desc;
+  b.asc = std::max(b.asc, cond.asc - y);
+  std::int32_t cw = cond.w;
+  b.place(std::move(cond), (w - cw) / 2, y);
+  return b;
+}
 
 Box Layouter::large_op(const Node& n, const Ctx& c) {
   Ctx gc = c;
@@ -47,6 +78,11 @@ Box Layouter::scripts(const Node& n, const Ctx& c) {
   if (has_sub) sub = node(n.kids[1], script_ctx(c, 1));
   if (has_sup) sup = node(n.kids[2], script_ctx(c, 2));
   Box b;
+  if (is_arrow(t_.nodes[n.kids[0]]) && has_sup && !has_sub) {
+    b = arrow_over(t_.nodes[n.kids[0]], std::move(sup), c);
+    b.chips.push_back(Boxed{c.path, CHIP_SCRIPT, 0, -b.asc, b.w, b.asc + b.desc});
+    return b;
+  }
   if (takes_limits(t_, n.kids[0], c.style)) {
     std::int32_t w = std::max({base.w, sub.w, sup.w});
     b.w = w;

@@ -74,6 +74,25 @@ TEST(Layout, PutsLimitsAboveAndBelowASumButBesideAnIntegral) {
   EXPECT_GT(one->x, s->x);
 }
 
+TEST(Layout, PutsAReactionConditionAboveItsStretchedArrow) {
+  Layout l = lay("\\ce{2KClO3 ->[t^o, MnO2] 2KCl + 3O2}");
+  auto paths = of_tag(l, I_PATH);
+  ASSERT_EQ(paths.size(), 2u);  // the shaft and the head
+  const Item* shaft = paths[0];
+  const Item* t = glyph_of(l, 't');
+  ASSERT_TRUE(t);
+  EXPECT_GT(t->x, shaft->pts[0]);
+  EXPECT_LT(t->x, shaft->pts[2]);
+  EXPECT_LT(t->y, shaft->pts[1]);
+  // Its ^o is a raised, smaller o.
+  const Item* o = glyph_of(l, 'o');
+  ASSERT_TRUE(o);
+  EXPECT_LT(o->y, t->y);
+  EXPECT_LT(o->size, t->size);
+  // A plain arrow stays its glyph.
+  EXPECT_TRUE(of_tag(lay("\\ce{A -> B}"), I_PATH).empty());
+}
+
 TEST(Layout, DrawsRadicalsAndStretchyDelimitersAsPaths) {
   struct Case {
     const char* latex;
