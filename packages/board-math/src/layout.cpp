@@ -122,13 +122,10 @@ Ctx Layouter::script_ctx(const Ctx& c, std::uint32_t kid) const {
 }
 
 Ctx Layouter::frac_ctx(const Ctx& c, std::uint32_t kid) const {
+  // On the board a top-level fraction keeps its parts at full size (text
+  // style); inside a fraction or a script they shrink one step.
   Style s = c.style == Style::D ? Style::T : c.style == Style::T ? Style::S : Style::SS;
-  // A fraction on the board stays readable: its parts keep the full size
-  // at the top level and shrink one step inside scripts and nested fractions.
-  if (c.style == Style::D) s = Style::T;
-  Ctx out = sub_ctx(c, s, kid);
-  if (c.style == Style::D || c.style == Style::T) out.size = c.style == Style::D ? base_ : style_size(base_, Style::S);
-  return out;
+  return sub_ctx(c, s, kid);
 }
 
 Box Layouter::glyph(char32_t cp, std::uint8_t font, const Ctx& c) {

@@ -161,29 +161,51 @@ SourceEdit edit_of(std::string s, std::size_t a, std::size_t b, bool handled = t
 }
 
 // The start of the operand that ends at `end`: a braced or bracketed group,
-// a command with its groups, or a run of letters and digits.
+// a command with its groups, or a run of letters and digits, with the base
+// of a script. A loop, not recursion: a source box may hold any length.
 std::size_t operand_start(const std::string& s, std::size_t end) {
-  if (end == 0) return end;
-  char last = s[end - 1];
-  if (last == '}' || last == ')' || last == ']') {
-    char open = last == '}' ? '{' : last == ')' ? '(' : '[';
-    int depth = 0;
-    for (std::size_t i = end; i-- > 0;) {
-      if (s[i] == last) ++depth;
-      else if (s[i] == open && --depth == 0) {
-        // A command before its group belongs to it (\sqrt{x}).
-        std::size_t j = i;
-        while (j > 0 && is_letter(s[j - 1])) --j;
-        if (j > 0 && s[j - 1] == '\\' && j < i) return j - 1;
-        return i;
+  std::size_t at = end;
+  while (at > 0) {
+    char last = s[at - 1];
+    if (last == '}' || last == ')' || last == ']') {
+      char open = last == '}' ? '{' : last == ')' ? '(' : '[';
+      int depth = 0;
+      std::size_t i = at;
+      bool found = false;
+      while (i-- > 0) {
+        if (s[i] == last) ++depth;
+        else if (s[i] == open && --depth == 0) {
+          found = true;
+          break;
+        }
       }
+      if (!found) return at;
+      // The groups of one command go together (\frac{1}{2}), a script
+      // with its base (x^{2}), a command with its group (\sqrt{x}).
+      if (i > 0 && s[i - 1] == '}' && open == '{') {
+        at = i;
+        continue;
+      }
+      if (i > 0 && (s[i - 1] == '^' || s[i - 1] == '_')) {
+        at = i - 1;
+        continue;
+      }
+      std::size_t j = i;
+      while (j > 0 && is_letter(s[j - 1])) --j;
+      if (j > 0 && s[j - 1] == '\\' && j < i) return j - 1;
+      return i;
     }
-    return end;
+    std::size_t i = at;
+    while (i > 0 && is_alnum(s[i - 1])) --i;
+    if (i > 0 && s[i - 1] == '\\' && i < at) --i;
+    // x^2 and a_1 go with their base.
+    if (i > 0 && i < at && (s[i - 1] == '^' || s[i - 1] == '_')) {
+      at = i - 1;
+      continue;
+    }
+    return i;
   }
-  std::size_t i = end;
-  while (i > 0 && is_alnum(s[i - 1])) --i;
-  if (i > 0 && s[i - 1] == '\\' && i < end) --i;
-  return i;
+  return at;
 }
 
 // The group the caret at `at` is inside that the key may leave: a script's

@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"slash_takes_the_number_before", "12", 2, 2, "/", true, "\\frac{12}{□}", 10, 11},
         KeyCase{"slash_takes_a_group", "(a+b)", 5, 5, "/", true, "\\frac{a+b}{□}", 11, 12},
         KeyCase{"slash_takes_the_selection", "a+b", 0, 3, "/", true, "\\frac{a+b}{□}", 11, 12},
+        KeyCase{"slash_takes_a_whole_fraction", "\\frac{1}{2}", 11, 11, "/", true, "\\frac{\\frac{1}{2}}{□}", 19, 20},
+        KeyCase{"slash_takes_a_power_with_its_base", "x^{2}", 5, 5, "/", true, "\\frac{x^{2}}{□}", 13, 14},
+        KeyCase{"slash_takes_a_bare_script", "a+x^2", 5, 5, "/", true, "a+\\frac{x^2}{□}", 13, 14},
         KeyCase{"slash_alone", "", 0, 0, "/", true, "\\frac{□}{□}", 6, 7},
         KeyCase{"slash_after_vietnamese", "\\text{Độ dài} 3", 15, 15, "/", true, "\\text{Độ dài} \\frac{3}{□}", 23, 24},
         KeyCase{"caret_opens_a_script", "x", 1, 1, "^", true, "x^{}", 3, 3},
@@ -89,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"tab_without_a_hole", "x", 0, 0, "tab", false, "x", 0, 0},
         KeyCase{"tab_over_vietnamese", "\\text{Độ dài}=□", 0, 0, "tab", true, "\\text{Độ dài}=□", 14, 15}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(SourceKey, TakesALongRunOfGroupsAsOneOperand) {
+  // Far longer than a formula may be: the source box holds what is typed.
+  std::string groups;
+  for (int k = 0; k < 200000; ++k) groups += "{}";
+  SourceEdit e = source_key(groups, static_cast<std::uint32_t>(groups.size()), static_cast<std::uint32_t>(groups.size()), "/");
+  EXPECT_TRUE(e.handled);
+  EXPECT_EQ(e.source.rfind("\\frac{{}", 0), 0u);
+}
 
 TEST(SourceInsert, PutsTheSelectionInTheFirstHoleAndSelectsTheNext) {
   struct Case {
