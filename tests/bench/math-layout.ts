@@ -103,6 +103,25 @@ const oursAll = total(ours, 10);
 const theirsAll = total(theirs, 10);
 const worstOf = (ms: number[]) => formulas[ms.indexOf(Math.max(...ms))]!;
 
+// The heaviest formulas the engine accepts (4,096 bytes, at the depth cap),
+// beside the school ones: the worst a pasted formula can cost.
+const heavy: [string, string][] = [
+  ['4 KB sum of fractions', Array.from({ length: 341 }, () => '\\frac{1}{2}').join('+')],
+  ['4 KB sign table', '\\begin{array}{c|ccccc}' + ' x & 1 & 2 & 3 & 4 & 5 \\\\ \\hline'.repeat(124) + ' x & 1 & 2 & 3 & 4 & 5 \\end{array}'],
+  ['radicals at the depth cap', '\\sqrt{'.repeat(23) + 'x' + '}'.repeat(23)],
+];
+const heavyMs = heavy.map(([name, latex]) => {
+  if (latex.length > 4096) throw new Error(`${name}: ${latex.length} bytes`);
+  ours(latex);
+  let best = Infinity;
+  for (let r = 0; r < 20; r++) {
+    const t0 = performance.now();
+    ours(latex);
+    best = Math.min(best, performance.now() - t0);
+  }
+  return [name, latex.length, best] as const;
+});
+
 const o = stats(oursMs);
 const k = stats(theirsMs);
 const f3 = (v: number) => v.toFixed(3).padStart(8);
@@ -113,10 +132,11 @@ console.log(`LAYOUT (wasm, decoded)   ${f3(o.median)} ${f3(o.p95)} ${f3(o.worst)
 console.log(`katex.renderToString     ${f3(k.median)} ${f3(k.p95)} ${f3(k.worst)} ${f3(theirsAll)}`);
 console.log(`ours / KaTeX, all: ${(oursAll / theirsAll).toFixed(2)}`);
 console.log(`our worst: ${worstOf(oursMs)}`);
+for (const [name, len, ms] of heavyMs) console.log(`LAYOUT ${name} (${len} bytes): ${ms.toFixed(3)} ms`);
 const fails = [
   oursAll < theirsAll ? '' : 'not faster than KaTeX',
   o.median <= 1 ? '' : 'typical above 1 ms',
-  o.worst <= 25 ? '' : 'worst above 25 ms',
+  o.worst <= 25 && heavyMs.every(([, , ms]) => ms <= 25) ? '' : 'worst above 25 ms',
   bytes.length <= 2 * 1024 * 1024 ? '' : 'module above 2 MB',
 ].filter(Boolean);
 console.log(fails.length === 0 ? 'goals met' : `goals missed: ${fails.join(', ')}`);
