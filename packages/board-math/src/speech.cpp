@@ -223,7 +223,7 @@ class Speaker {
       const Node& kn = t_.nodes[kid];
       // A decimal comma is written {,}.
       if (kn.kind == K::Row && kn.kids.size() == 1 && is_sym(kn.kids[0], ',')) {
-        out += en_ ? std::string(p_.decimal) : std::string(p_.decimal);
+        out += std::string(p_.decimal);
         continue;
       }
       if (kn.kind == K::Sym && (kn.cp == '(' || kn.cp == '[' || kn.cp == ']' || kn.cp == '{')) {
