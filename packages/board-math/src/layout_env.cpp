@@ -14,22 +14,22 @@ struct Column {
   int rules_before = 0;
 };
 
-// Columns of an array's specification; "|" before a column or at the end.
-std::vector<Column> array_columns(std::string_view spec, int& rules_after) {
+// The columns an array declares ({c|cc}); "|" before a column or at the end.
+std::vector<Column> array_columns(std::string_view decl, int& rules_after) {
   std::vector<Column> cols;
   int pending = 0;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    char ch = spec[i];
+  for (std::size_t i = 0; i < decl.size(); ++i) {
+    char ch = decl[i];
     if (ch == '|') {
       ++pending;
     } else if (ch == 'l' || ch == 'c' || ch == 'r') {
       cols.push_back(Column{ch, pending});
       pending = 0;
-    } else if ((ch == 'p' || ch == 'm' || ch == 'b' || ch == '@' || ch == '*') && i + 1 < spec.size() && spec[i + 1] == '{') {
+    } else if ((ch == 'p' || ch == 'm' || ch == 'b' || ch == '@' || ch == '*') && i + 1 < decl.size() && decl[i + 1] == '{') {
       int depth = 0;
-      for (++i; i < spec.size(); ++i) {
-        if (spec[i] == '{') ++depth;
-        if (spec[i] == '}' && --depth == 0) break;
+      for (++i; i < decl.size(); ++i) {
+        if (decl[i] == '{') ++depth;
+        if (decl[i] == '}' && --depth == 0) break;
       }
       if (ch == 'p' || ch == 'm' || ch == 'b') {
         cols.push_back(Column{'l', pending});
