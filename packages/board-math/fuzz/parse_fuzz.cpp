@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint32_t n = bm::call(op, req.data(), req.size());
     if (n == bm::kFail || n == 0) std::abort();
-    if (bm::out_data()[0] != (op == bm::SPEECH && p.status == bm::ST_OK ? bm::ST_UNIMPLEMENTED : p.status)) std::abort();
+    if (bm::out_data()[0] != p.status) std::abort();
   }
   return 0;
 }

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "codes.hpp"
+#include "layout.hpp"
 #include "metrics.hpp"
 #include "parser.hpp"
+#include "source_box.hpp"
+#include "speech.hpp"
 #include "textform.hpp"
 #include "validate.hpp"
 #include "wire.hpp"
@@ -81,27 +84,91 @@ bool op_fallback_text(Reader& r, Writer& w) {
   return true;
 }
 
-// Ops whose answer needs the parsed formula first: a formula that does not
-// parse says why; the rest of the work is not in this engine yet.
-bool parsed_unimplemented(std::string_view latex, Writer& w) {
-  ParseResult p = parse_latex(latex);
-  if (p.status != ST_OK) return status(w, p.status);
-  return status(w, ST_UNIMPLEMENTED);
-}
-
 bool op_layout(Reader& r, Writer& w) {
   std::string_view latex = r.str();
-  r.i32();
-  r.u8();
+  std::int32_t size = r.i32();
+  std::uint8_t flags = r.u8();
   if (!r.done()) return false;
-  return parsed_unimplemented(latex, w);
+  ParseResult p = parse_latex(latex);
+  if (p.status != ST_OK) return status(w, p.status);
+  w.u8(ST_OK);
+  write_layout(layout_tree(p.tree, size, flags), w);
+  return true;
 }
 
 bool op_speech(Reader& r, Writer& w) {
-  r.u8();
+  std::uint8_t lang = r.u8();
   std::string_view latex = r.str();
   if (!r.done()) return false;
-  return parsed_unimplemented(latex, w);
+  ParseResult p = parse_latex(latex);
+  if (p.status != ST_OK) return status(w, p.status);
+  w.u8(ST_OK);
+  w.str(speech_of(p.tree, lang == LANG_EN ? LANG_EN : LANG_VI));
+  return true;
+}
+
+bool op_src_convert(Reader& r, Writer& w, bool to_latex) {
+  std::string_view s = r.str();
+  if (!r.done()) return false;
+  w.u8(ST_OK);
+  w.str(to_latex ? source_to_latex(s) : source_from_latex(s));
+  return true;
+}
+
+bool op_src_to_latex(Reader& r, Writer& w) { return op_src_convert(r, w, true); }
+bool op_src_from_latex(Reader& r, Writer& w) { return op_src_convert(r, w, false); }
+
+void write_edit(Writer& w, const SourceEdit& e) {
+  w.u8(ST_OK);
+  w.boolean(e.handled);
+  w.str(e.source);
+  w.u32(e.a);
+  w.u32(e.b);
+}
+
+bool op_src_key(Reader& r, Writer& w) {
+  std::string_view s = r.str();
+  std::uint32_t a = r.u32(), b = r.u32();
+  std::string_view key = r.str();
+  if (!r.done()) return false;
+  write_edit(w, source_key(s, a, b, key));
+  return true;
+}
+
+bool op_src_insert(Reader& r, Writer& w) {
+  std::string_view s = r.str();
+  std::uint32_t a = r.u32(), b = r.u32();
+  std::string_view latex = r.str();
+  if (!r.done()) return false;
+  write_edit(w, source_insert(s, a, b, latex));
+  return true;
+}
+
+bool op_src_check(Reader& r, Writer& w) {
+  std::string_view s = r.str();
+  if (!r.done()) return false;
+  std::vector<SourceIssue> issues = source_check(s);
+  w.u8(ST_OK);
+  w.u32(static_cast<std::uint32_t>(issues.size()));
+  for (const SourceIssue& i : issues) {
+    w.u8(i.code);
+    w.u32(i.at);
+    w.str(i.arg);
+  }
+  return true;
+}
+
+bool op_src_hole(Reader& r, Writer& w) {
+  std::string_view s = r.str();
+  std::uint32_t k = r.u32();
+  if (!r.done()) return false;
+  std::uint32_t a = 0, b = 0;
+  bool found = source_hole(s, k, a, b);
+  w.u8(ST_OK);
+  w.boolean(found);
+  w.u32(a);
+  w.u32(b);
+  return true;
 }
 
 void typing_context(Reader& r) {
@@ -131,14 +198,29 @@ bool op_convert(Reader& r, Writer& w) {
 }
 
 bool op_text_line_metrics(Reader& r, Writer& w) {
-  r.i32();
+  std::int32_t size = r.i32();
   std::uint32_t n = r.u32();
-  if (r.ok() && n > 0x10000000u) return false;
-  for (std::uint32_t k = 0; k < n && r.ok(); ++k) {
-    r.i32();
-    r.i32();
+  if (!r.ok() || n > r.left() / 8) return false;
+  std::vector<std::int32_t> runs;
+  runs.reserve(static_cast<std::size_t>(n) * 2);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    runs.push_back(r.i32());
+    runs.push_back(r.i32());
   }
-  return unimplemented(r, w);
+  if (!r.done()) return false;
+  std::int32_t height = 0, baseline = 0;
+  text_line_metrics(size, runs, height, baseline);
+  w.u8(ST_OK);
+  w.i32(height);
+  w.i32(baseline);
+  return true;
+}
+
+bool op_ruled_size(Reader& r, Writer& w) {
+  if (!r.done()) return false;
+  w.u8(ST_OK);
+  w.i32(ruled_size());
+  return true;
 }
 
 bool op_chips(Reader& r, Writer& w) {
@@ -194,7 +276,7 @@ constexpr Entry kOps[] = {
     {LAYOUT, op_layout},
     {CONVERT, op_convert},
     {TEXT_LINE_METRICS, op_text_line_metrics},
-    {RULED_SIZE, op_anything},
+    {RULED_SIZE, op_ruled_size},
     {CHIPS, op_chips},
     {PACK_VERSION, op_pack_version},
     {PACK_STRIP, op_pack},
@@ -205,13 +287,19 @@ constexpr Entry kOps[] = {
     {PACK_KEYPAD, op_pack_keypad},
     {PASTE, op_paste},
     {SPEECH, op_speech},
+    {SRC_TO_LATEX, op_src_to_latex},
+    {SRC_FROM_LATEX, op_src_from_latex},
+    {SRC_KEY, op_src_key},
+    {SRC_INSERT, op_src_insert},
+    {SRC_CHECK, op_src_check},
+    {SRC_HOLE, op_src_hole},
 };
 
 OpFn find_op(std::uint32_t op) {
   for (const Entry& e : kOps)
     if (e.op == op) return e.fn;
-  // Editor sessions, their reserved range and the source box.
-  if ((op >= EDIT_OPEN && op <= EDIT_LAST) || (op >= SRC_TO_LATEX && op <= SRC_HOLE)) return op_anything;
+  // Editor sessions and their reserved range.
+  if (op >= EDIT_OPEN && op <= EDIT_LAST) return op_anything;
   return nullptr;
 }
 

@@ -415,8 +415,11 @@ class Parser : public ParseState {
         fail(ST_BAD_LATEX);
         return kNone;
       }
-      // A comment or a colour switch is no atom: there is nothing to strike through.
+      // A comment or a colour switch is no atom: there is nothing to strike
+      // through. \not\not… nests without braces, so it counts as a level.
+      if (!enter()) return kNone;
       std::uint32_t body = atom(in_env);
+      leave();
       if (ok() && body == kNone) {
         fail(ST_BAD_LATEX);
         return kNone;

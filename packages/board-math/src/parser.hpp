@@ -10,7 +10,11 @@
 namespace bm {
 
 inline constexpr std::uint32_t kParseBudget = 200000;
+// Levels of the tree, counted by the parser itself (a group, an argument,
+// \left, \not), not only by braces: every recursive walk of the tree
+// (layout, text form, speech) stays within the module's 256 KiB stack.
 inline constexpr int kMaxTreeDepth = 48;
+// About one node per byte of the longest formula (4,096 bytes).
 inline constexpr std::size_t kMaxNodes = 4096;
 
 struct ParseResult {

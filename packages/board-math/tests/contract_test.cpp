@@ -54,13 +54,8 @@ TEST(Contract, LaterOpsAnswerUnimplemented) {
     w.u8(0);
   };
   const Bytes unimpl = {ST_UNIMPLEMENTED};
-  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("x^2"); w.i32(45000); w.u8(0); }), unimpl);
-  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("\\frac{"); w.i32(45000); w.u8(0); }), (Bytes{ST_BAD_LATEX}));
-  EXPECT_EQ(call_op(SPEECH, [](bc::Writer& w) { w.u8(1); w.str("x"); }), unimpl);
   EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); }), unimpl);
   EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); }), unimpl);
-  EXPECT_EQ(call_op(TEXT_LINE_METRICS, [](bc::Writer& w) { w.i32(45000); w.u32(1); w.i32(1); w.i32(2); }), unimpl);
-  EXPECT_EQ(call_op(RULED_SIZE, nullptr), unimpl);
   for (std::uint32_t op : {PACK_STRIP, PACK_FREQUENT, PACK_STRUCTURE}) EXPECT_EQ(call_op(op, query), unimpl) << op;
   EXPECT_EQ(call_op(PACK_GROUPS, [&](bc::Writer& w) { query(w); w.u8(1); }), unimpl);
   EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str("phan so"); }), unimpl);
@@ -68,7 +63,15 @@ TEST(Contract, LaterOpsAnswerUnimplemented) {
   EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); }), unimpl);
   EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); }), unimpl);
   for (std::uint32_t op = EDIT_OPEN; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
-  for (std::uint32_t op = SRC_TO_LATEX; op <= SRC_HOLE; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
+}
+
+TEST(Contract, FormulaOpsAnswerTheParseStatusOrMalformed) {
+  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("\\frac{"); w.i32(45000); w.u8(0); }), (Bytes{ST_BAD_LATEX}));
+  EXPECT_EQ(call_op(SPEECH, [](bc::Writer& w) { w.u8(0); w.str("\\frac{"); }), (Bytes{ST_BAD_LATEX}));
+  EXPECT_EQ(call_op(LAYOUT, [](bc::Writer& w) { w.str("x"); w.i32(45000); }), std::nullopt);
+  EXPECT_EQ(call_op(RULED_SIZE, [](bc::Writer& w) { w.u8(0); }), std::nullopt);
+  EXPECT_EQ(call_op(SRC_KEY, [](bc::Writer& w) { w.str("x"); w.u32(0); }), std::nullopt);
+  EXPECT_EQ(call_op(SRC_HOLE, [](bc::Writer& w) { w.str("x"); }), std::nullopt);
   // A count that runs past the request is malformed.
   EXPECT_EQ(call_op(TEXT_LINE_METRICS, [](bc::Writer& w) { w.i32(45000); w.u32(3); w.i32(1); }), std::nullopt);
 }

@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"sqrt_chain_4k", repeat("\\sqrt", 820) + "x", ST_TOO_DEEP},
         StatusCase{"braced_sqrt_chain", repeat("\\sqrt{", 680) + "x" + repeat("}", 680), ST_TOO_DEEP},
         StatusCase{"script_chain", repeat("x^{", 100) + repeat("}", 100), ST_TOO_DEEP},
+        StatusCase{"not_chain", repeat("\\not", 1000) + "=", ST_TOO_DEEP},
+        StatusCase{"left_chain", repeat("\\left(", 500) + "x" + repeat("\\right)", 500), ST_TOO_DEEP},
+        StatusCase{"subscripted_script_chain", repeat("x_{y^{", 60) + "z" + repeat("}}", 60), ST_TOO_DEEP},
         StatusCase{"sixteen_braces_fit", repeat("\\frac{", 16) + "1" + repeat("}{2}", 16), ST_OK},
         // The root row is a level of its own: 47 groups reach the cap, one more passes it.
         StatusCase{"groups_at_the_depth_cap", repeat("{", 47) + "x" + repeat("}", 47), ST_OK},

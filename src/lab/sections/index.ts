@@ -7,6 +7,7 @@ import { BoardRenderSection } from './board-render';
 import { BoardStudentSection } from './board-student';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
+import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
 import { TipsSection } from './tips';
@@ -40,4 +41,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-render', title: 'Board renderer (Canvas 2D)', Body: BoardRenderSection },
   { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
+  { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
 ];

@@ -27,6 +27,7 @@ import { handleChatControl } from './chat-control';
 import { demoTeacherGreets } from './chat-demo';
 import { handleGroupsControl } from './groups/control';
 import { DEMO_GROUPS_AFTER_MS, DEMO_GROUPS_FOR_MS, demoGroups, type DemoGroupsState } from './groups/demo';
+import { demoTeacherWritesFormula } from './demo-formula';
 
 export interface RoomControlContext {
   world: World;
@@ -190,6 +191,8 @@ export interface DemoTeacherSettings {
   groupsAfterMs?: number;
   /** The groups work this long before the teacher calls them back. */
   groupsForMs?: number;
+  /** False: no formula on the class board. */
+  formula?: boolean;
 }
 
 export const DEMO_ACTIVITY_AFTER_MS = 20_000;
@@ -275,6 +278,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
       }
       const board = c.world.boards.get(s.classBoardId);
       if (!board || board.closed) continue;
+      if (settings.formula !== false) demoTeacherWritesFormula(c, s, board);
       if (lessonEveryMs > 0) {
         const last = stepped.get(s.id);
         if (!last) stepped.set(s.id, { at: c.now, n: 0 });

@@ -64,7 +64,9 @@ describe('calling an op', () => {
     setMathRuntimeSource(() => rt);
     expect(validateMath('\\frac{1}{2}')).toEqual({ ok: true, value: null });
     expect(fallbackText('\\frac{1}{2}')).toEqual({ ok: true, value: '1/2' });
-    expect(layoutMath('x^2')).toEqual({ ok: false, reason: 'unimplemented' });
+    const laid = layoutMath('x^2');
+    expect(laid.ok && laid.value.items.length).toBe(2);
+    expect(laid.ok && laid.value.hash).toMatch(/^[0-9a-f]{16}$/);
     expect(layoutMath('\\frac{')).toEqual({ ok: false, reason: 'bad_latex' });
   });
 

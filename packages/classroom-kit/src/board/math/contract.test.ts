@@ -77,20 +77,15 @@ describe('op layouts', () => {
   });
 
   it.each<[string, number, (w: Writer) => void]>([
-    ['LAYOUT', OP.LAYOUT, (w) => w.str('x').i32(45000).u8(0)],
     ['CONVERT', OP.CONVERT, (w) => ctx(w).u8(1).str('x/2')],
-    ['TEXT_LINE_METRICS', OP.TEXT_LINE_METRICS, (w) => w.i32(45000).u32(1).i32(1).i32(1)],
-    ['RULED_SIZE', OP.RULED_SIZE, () => {}],
     ['CHIPS', OP.CHIPS, (w) => ctx(w).str('ab')],
     ['PACK_STRIP', OP.PACK_STRIP, query],
     ['PACK_GROUPS', OP.PACK_GROUPS, (w) => query(w).u8(0)],
     ['PACK_SEARCH', OP.PACK_SEARCH, (w) => query(w).str('phan so')],
     ['PACK_KEYPAD', OP.PACK_KEYPAD, (w) => w.u32(3)],
     ['PASTE', OP.PASTE, (w) => ctx(w).u8(0).u8(0).str('x').str('')],
-    ['SPEECH', OP.SPEECH, (w) => w.u8(0).str('x')],
     ['EDIT_OPEN', OP.EDIT_OPEN, (w) => ctx(w).i32(45000).u8(0).str('x')],
     ['editor range', 30, () => {}],
-    ['SRC_CHECK', OP.SRC_CHECK, (w) => w.str('x')],
   ])('%s answers UNIMPLEMENTED', (_n, op, write) => {
     expect(status(op, write)).toEqual([ST.UNIMPLEMENTED]);
   });
