@@ -1,6 +1,7 @@
 // Geometry of a selection: which objects a marquee takes, the frame drawn
 // around the selected objects, and how far a selection may move.
 
+import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { bounds, frameAabb, frameCorners, hasRotation, inRect, overlap, rotatedFrame, type Frame, type Rect, type Shape } from '../model/geometry';
 import { BOARD_H as PAGE_H, BOARD_W as PAGE_W } from '../model/units';
 
@@ -57,7 +58,8 @@ function segmentMeets(x1: number, y1: number, x2: number, y2: number, r: Rect, r
 
 /** Whether a marquee rectangle takes the object. */
 export function touchesRect(o: Shape, rect: Rect): boolean {
-  if (!overlap(bounds(o), rect)) return false;
+  // A type this version does not know is not drawn, so not taken either.
+  if (o.type === ObjectType.UNSPECIFIED || !overlap(bounds(o), rect)) return false;
   const f = rotatedFrame(o);
   if (f) return convexOverlap(frameCorners(f), cornersOf(rect));
   if (o.props.box || hasRotation(o.type)) return true;
