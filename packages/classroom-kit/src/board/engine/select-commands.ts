@@ -250,10 +250,16 @@ export function restyled(o: BObject, patch: Restyle): BProps | null {
     if (patch.size !== undefined && o.type !== ObjectType.HIGHLIGHT && patch.size in SIZE_PX) out.size = SIZE_PX[patch.size as SizeName];
     if (patch.dashed !== undefined && isShapeType(o.type)) setFlag(out, 'dashed', patch.dashed);
   }
-  return JSON.stringify(out) === JSON.stringify(p) ? null : out;
+  return sameProps(out, p) ? null : out;
 }
 
+/** Equal props, a flag left out counting as false. */
+function sameProps(a: BProps, b: BProps): boolean {
+  const norm = (p: BProps) => JSON.stringify({ ...p, dashed: !!p.dashed, bold: !!p.bold, italic: !!p.italic });
+  return norm(a) === norm(b);
+}
+
+// False is sent, not left out: the server keeps a field a SetProps leaves out.
 function setFlag(p: BProps, key: 'bold' | 'italic' | 'dashed', on: boolean): void {
-  if (on) p[key] = true;
-  else delete p[key];
+  p[key] = on;
 }

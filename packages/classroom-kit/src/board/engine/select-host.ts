@@ -74,8 +74,23 @@ export function movableOf(h: SelectHost, pageId: string, ids: readonly string[])
   return out;
 }
 
+// The server merges a SetProps into what it holds: a field one side has and
+// the other leaves out would stay as it was there. Both sides carry it.
+const NEUTRAL = { rotation: 0, locked: false, dashed: false, bold: false, italic: false } as const;
+
+function bothCarry(a: BProps, b: BProps): [BProps, BProps] {
+  const x = { ...a };
+  const y = { ...b };
+  for (const key of Object.keys(NEUTRAL) as (keyof typeof NEUTRAL)[]) {
+    if (x[key] === undefined && y[key] !== undefined) (x as Record<string, unknown>)[key] = NEUTRAL[key];
+    if (y[key] === undefined && x[key] !== undefined) (y as Record<string, unknown>)[key] = NEUTRAL[key];
+  }
+  return [x, y];
+}
+
 /** Sets props here, sends them with a revert to the old ones; the undo entry, or null when nothing went out. */
-export function sendProps(h: SelectHost, pageId: string, id: string, before: BProps, after: BProps): UndoEntry | null {
+export function sendProps(h: SelectHost, pageId: string, id: string, was: BProps, next: BProps): UndoEntry | null {
+  const [before, after] = bothCarry(was, next);
   const put = (props: BProps) => {
     const page = h.page(pageId);
     const o = page?.objects.get(id);
