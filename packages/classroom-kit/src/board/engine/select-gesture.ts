@@ -16,7 +16,7 @@ import { clampShift, selectionFrame, touchesRect } from '../select/frame';
 import { XF_MAX_IDS as XF_CHUNK, xfFromMatrix, xfTranslate, type IntXf, type Matrix } from '../transform';
 import { nearestVertex } from '../vertexedit/vertices';
 import type { Mods, PressAnswer } from '../input/engine-port';
-import { movableOf, sendProps, type SelectHost } from './select-host';
+import { movableOf, sameOnWire, sendProps, type SelectHost } from './select-host';
 
 /** Snap tolerance in CSS px and the smallest frame side, in units. */
 const SNAP_PX = 6;
@@ -244,8 +244,9 @@ export class SelectGesture {
     if (s.single) {
       const was = s.before[0]!;
       const now = page.objects.get(was.id);
-      // A change from elsewhere during the drag is not overwritten by props built from before it.
-      if (now === was) {
+      // A change from elsewhere during the drag is not overwritten by props
+      // built from before it; an own echo brings the same wire props back.
+      if (now && (now === was || sameOnWire(now.props, was.props))) {
         const entry = sendProps(this.h, s.pageId, was.id, was.props, oneObjectProps(was, r));
         if (entry) this.h.undoPush(entry);
       }

@@ -3,7 +3,10 @@
 import type { Op } from '../../generated/moravine/collab/v1/op_pb';
 import type { XfBegin, XfHitArgs, XfUpdate } from '../core/board-core';
 import type { XfHandle } from '../core/records';
+import { toBinary } from '@bufbuild/protobuf';
+import { ObjectPropsSchema } from '../../generated/moravine/collab/v1/op_pb';
 import { setObject } from '../model/boxes';
+import { toProtoProps } from '../model/convert';
 import type { Rect } from '../model/geometry';
 import { ops } from '../model/ops';
 import type { BObject, BProps, PageState } from '../model/types';
@@ -111,4 +114,11 @@ export function sendProps(h: SelectHost, pageId: string, id: string, was: BProps
 export function pushEntries(h: SelectHost, pageId: string, entries: UndoEntry[]): void {
   if (entries.length === 1) h.undoPush(entries[0]!);
   else if (entries.length > 1) h.undoPush({ kind: 'batch', pageId, items: entries });
+}
+
+/** Whether two props go on the wire alike. */
+export function sameOnWire(a: BProps, b: BProps): boolean {
+  const x = toBinary(ObjectPropsSchema, toProtoProps(a));
+  const y = toBinary(ObjectPropsSchema, toProtoProps(b));
+  return x.length === y.length && x.every((v, i) => v === y[i]);
 }

@@ -147,6 +147,20 @@ describe('moving without the board core', () => {
     expect(obj(b, 'a').props.color).toBe('red');
   });
 
+  it("the echo of the viewer's own earlier change during a drag does not stop it", async () => {
+    const b = await opened(TEACHER, world(TEACHER));
+    b.engine.pressSelect(100, 100, { tol: TOL });
+    b.engine.dragSelect(150, 100);
+    b.engine.releaseSelect();
+    const [first] = sent(b);
+    b.engine.pressSelect(150, 100, { tol: TOL });
+    b.engine.dragSelect(170, 100);
+    const e = b.commit(first!, TEACHER.id);
+    b.socket.broadcast(e.seq, first!, TEACHER.id);
+    b.engine.releaseSelect();
+    expect(kinds(sent(b))).toEqual(kinds([first!, ops.setProps('p1', 'a', stroke('a', 170, 100).props)]));
+  });
+
   it('deleted elsewhere during the drag: the drag ends with a notice, nothing sent', async () => {
     const b = await opened(TEACHER, world(TEACHER));
     b.engine.pressSelect(100, 100, { tol: TOL });
