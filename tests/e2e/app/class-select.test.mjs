@@ -62,6 +62,8 @@ describe('the select tool in the Linux window', () => {
     }, { what: 'the pasted copy committed', timeout: 15_000 }).catch(async (e) => {
       throw new Error(`${e.message}; clipboard events: ${JSON.stringify(await client.evaluate('return window.clips'))}`);
     });
+    // The paste read the marker back from the system clipboard.
+    assert.match((await client.evaluate('return window.clips'))[1], /^paste:moravine-board:/);
     const copy = two.find((o) => o.id !== stroke.id);
     assert.ok(Math.abs(copy.x - stroke.x - 160) <= 1 && Math.abs(copy.y - stroke.y - 160) <= 1, JSON.stringify({ stroke, copy }));
 
