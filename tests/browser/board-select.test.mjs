@@ -86,9 +86,15 @@ describe('the select tool in Chromium', () => {
 
     // Turn by the handle above the top edge (28 px above it): the rotation changes.
     const [tx, ty] = px(400, 200);
-    // The handles come with the board core, which loads after the class opens: the cursor tells when.
-    await page.mouse.move(tx, ty - 28);
-    await page.waitForFunction(() => [...document.querySelectorAll('.board__touch')].some((e) => getComputedStyle(e).cursor === 'grab'), null, { timeout: 15_000 });
+    // The handles come with the board core, which loads after the class opens: the cursor tells
+    // when (and that the selection bar above the frame leaves the handle free).
+    const grabbing = () => page.evaluate(() => [...document.querySelectorAll('.board__touch')].some((e) => getComputedStyle(e).cursor === 'grab'));
+    // The cursor is worked out on a move: the pointer goes to and fro until it tells.
+    let wiggle = 0;
+    await until(async () => {
+      await page.mouse.move(tx + (wiggle++ % 2), ty - 28);
+      return grabbing();
+    }, (ok) => ok);
     await page.mouse.down();
     for (let i = 1; i <= 8; i++) await page.mouse.move(tx + (120 * i) / 8, ty - 28 + (68 * i) / 8);
     await page.mouse.up();
