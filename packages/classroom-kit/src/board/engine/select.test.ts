@@ -7,7 +7,9 @@ import { ObjectType, RejectReason, type Op } from '../../generated/moravine/coll
 import { ops } from '../model/ops';
 import type { BObject } from '../model/types';
 import { setClip } from '../select/paste';
-import { xfTranslate, xfFromMatrix } from '../transform';
+import { transformProps, xfTranslate, xfFromMatrix } from '../transform';
+import { fakeClockTimers } from '../sync/fake-socket';
+import { BoardEngine } from './engine';
 import { FakeBoard, stroke } from './fake-board';
 import { flush, useBoardTestClock } from './fake-clock';
 import { NUDGE_IDLE_MS } from './select-commands';
@@ -257,6 +259,32 @@ describe('own moves waiting for their echo', () => {
     await converged(b);
     await vi.waitFor(() => expect(b.engine.page('p1')).not.toBeNull());
     expect(['a', 'b'].map((id) => obj(b, id).props)).toEqual(here);
+  });
+});
+
+describe('a move waiting from an earlier engine', () => {
+  it("crossed by another user's move, its echo reads the page again: the server's order", async () => {
+    const b = await opened(TEACHER, [{ obj: stroke('o', 100, 100), uid: TEACHER.id }]);
+    const own = xfTranslate(50, 0);
+    b.engine.transformObjects('p1', ['o'], own);
+    const [move] = sent(b);
+    b.engine.dispose();
+    const next = new BoardEngine({ sync: b.sync, viewer: TEACHER, initial: b.init, timers: fakeClockTimers });
+    next.bind();
+    await flush();
+    await vi.waitFor(() => expect(next.page('p1')).not.toBeNull());
+    const reads = b.snapshotCalls.length;
+    const turn = xfFromMatrix([0, 1, -1, 0, 1000, 0], Math.PI / 2, 1)!;
+    b.play(ops.transformObjects('p1', ['o'], turn));
+    const e = b.commit(move!, TEACHER.id);
+    b.socket.ack(move!.opId, e.seq);
+    b.socket.broadcast(e.seq, move!, TEACHER.id);
+    await flush();
+    expect(b.snapshotCalls.length).toBe(reads + 1);
+    const base = stroke('o', 100, 100);
+    const want = transformProps(ObjectType.STROKE, transformProps(ObjectType.STROKE, base.props, turn), own);
+    await vi.waitFor(() => expect(next.page('p1')?.objects.get('o')?.props.points).toEqual(want.points));
+    next.dispose();
   });
 });
 
