@@ -219,6 +219,20 @@ export class SelectGesture {
     this.h.emitLive();
   }
 
+  /** After a change of a page: a drag whose object was removed elsewhere ends at once with a notice. */
+  pageChanged(pageId: string): void {
+    if (this.xf?.pageId === pageId) this.gone(this.xf);
+    const v = this.h.vertex;
+    if (v.dragging) {
+      const id = v.preview()?.id;
+      const page = this.h.page(pageId);
+      if (id && page && !page.objects.has(id) && this.h.state().viewPageId === pageId) {
+        v.cancel();
+        this.h.notice('bXfGone');
+      }
+    }
+  }
+
   /** A dragged object deleted elsewhere ends the drag with a notice. */
   private gone(s: Session): boolean {
     const page = this.h.page(s.pageId);

@@ -68,6 +68,12 @@ export function selectParts(e: EngineWiring, x: SelectExtras): SelectParts {
     cancelDrags();
     gesture.cancel();
   };
+  // Every change of a page ends with its thumbnail scheduled: a drag whose object went ends then.
+  const thumbnail = e.seams.thumbnail;
+  e.seams.thumbnail = (pageId) => {
+    thumbnail(pageId);
+    gesture.pageChanged(pageId);
+  };
   // A pen setting picked with objects selected restyles them.
   const restyle = e.seams.restyle;
   e.seams.restyle = (patch) => {

@@ -163,13 +163,28 @@ describe('moving without the board core', () => {
     expect(kinds(sent(b))).toEqual(kinds([first!, ops.setProps('p1', 'a', stroke('a', 170, 100).props)]));
   });
 
-  it('deleted elsewhere during the drag: the drag ends with a notice, nothing sent', async () => {
+  it.each<[string, string, (b: FakeBoard) => void]>([
+    ['a move', 'a', (b) => b.engine.pressSelect(100, 100, { tol: TOL })],
+    [
+      'a vertex drag',
+      'l',
+      (b) => {
+        b.engine.pressSelect(200, 600, { tol: TOL });
+        b.engine.releaseSelect();
+        expect(b.engine.pressSelect(300, 600, { tol: TOL })).toBe('drag');
+        expect(b.engine.vertexDragging()).toBe(true);
+      },
+    ],
+  ])('%s of an object deleted elsewhere ends at once with a notice, nothing sent', async (_name, id, start) => {
     const b = await opened(TEACHER, world(TEACHER));
-    b.engine.pressSelect(100, 100, { tol: TOL });
-    b.play(ops.delete('p1', 'a'));
+    start(b);
+    b.play(ops.delete('p1', id));
+    expect(b.notices.map((n) => n.key)).toEqual(['bXfGone']);
+    expect(b.engine.xfPreview()).toBeNull();
+    expect(b.engine.vertexDragging()).toBe(false);
     b.engine.dragSelect(150, 100);
     b.engine.releaseSelect();
-    expect(b.notices.map((n) => n.key)).toContain('bXfGone');
+    expect(b.notices.map((n) => n.key)).toEqual(['bXfGone']);
     expect(sent(b)).toEqual([]);
     expect(b.engine.getState().selection).toEqual([]);
   });
