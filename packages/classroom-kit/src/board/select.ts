@@ -3,3 +3,6 @@
 // Imported as '@moravine/classroom-kit/board/select'.
 
 export * from './select/zkeys';
+export * from './select/groups';
+export * from './select/paste';
+export * from './select/one-object';

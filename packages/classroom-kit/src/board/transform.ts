@@ -269,3 +269,6 @@ export function xfTranslate(dx: number, dy: number): IntXf {
     scale: PPM,
   };
 }
+
+// The selection's geometry.
+export { clampShift, selectionFrame, touchesRect } from './select/frame';

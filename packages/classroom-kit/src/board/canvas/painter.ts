@@ -20,6 +20,7 @@ import { fitCanvasPx, type PixelBox } from '../render/sizing';
 import type { CacheCanvas, View } from '../viewcache/cache';
 import { FIT } from './coords';
 import { StaticLayer, type StaticPaint } from './static-layer';
+import { selectItems, type SelectPaintPort } from './select-chrome';
 
 /** What the painter reads from the engine; the view and effects come with the class view. */
 export interface PaintEngine {
@@ -45,6 +46,9 @@ export interface PaintEngine {
   vertexDots?(): number[] | null;
   readonly display?: View | null;
 }
+
+/** The painter's engine with the select tool's parts. */
+type PaintAll = PaintEngine & Partial<Omit<SelectPaintPort, 'getState'>>;
 
 /** The class view's pointing marks of the viewed page. */
 export interface PaintEffects {
@@ -332,6 +336,7 @@ export class CanvasPainter {
       drafts: [],
       drag: null,
       now: fx.now ?? now,
+      ...selectItems(e as PaintAll & Pick<SelectPaintPort, 'getState'>, page, toPx),
     };
   }
 

@@ -12,13 +12,14 @@ import { DEFAULT_BOARD_OPTIONS, type BObject, type BoardOptions, type PageState 
 import { ops } from '../model/ops';
 import type { ShapeKind, Tool } from '../model/vocab';
 import type { OpDelivery } from '../sync/board-sync';
-import { xfInverse, type IntXf } from '../transform';
+import type { IntXf } from '../transform';
+import { rejectedMove } from './own-moves';
 import type { BoardLevel } from './board-level';
 import type { PageOps } from './receive';
 import { addedLayer } from './draw';
 import { boundedWait, fetchPage } from './loader';
 import { NoticeCounter, type EngineNoticeKey } from './notices';
-import { Outbox } from './outbox';
+import { Outbox, type OwnTransform } from './outbox';
 import { isLive, positionOf, publishStrip, slotsOf, strip, type PageSlot, type Slots } from './pages';
 import { canLaserOf, initialCanWrite, leadsOf, mayTouch, type WhoCtx } from './permissions';
 import { defaultSeams, type DrawingHandle, type EngineSeams } from './seams';
@@ -40,6 +41,12 @@ import type { PermDelta } from '../model/ops';
 import type { Background } from '../model/background';
 import { PERSON_NAME_MAX, TITLE_MAX, clipText } from '../../logic/clip-text';
 import { shapeParts, type ShapeParts } from './shape-parts';
+import { selectParts, type SelectParts } from './select-parts';
+import { handleKinds, type DragPreview } from './select-gesture';
+import type { Restyle } from './select-commands';
+import { selectionFrame } from '../select/frame';
+import type { Frame, Rect } from '../model/geometry';
+import { BOARD_H, BOARD_W } from '../model/units';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
@@ -119,6 +126,8 @@ export class BoardEngine {
   private readonly fx: LaserPart;
   /** The shape tool and the vertex drag. */
   private readonly shapes: ShapeParts;
+  /** The select tool. */
+  private readonly sel: SelectParts;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -198,6 +207,14 @@ export class BoardEngine {
     this.view = w.view;
     this.fx = w.laser;
     this.shapes = shapeParts(this.wiring());
+    this.sel = selectParts(this.wiring(), {
+      vertex: this.shapes.vertex,
+      visible: () => {
+        const d = this.view.display;
+        return d && d.zoom > 0 ? { x: d.x, y: d.y, w: BOARD_W / d.zoom, h: BOARD_H / d.zoom } : { x: 0, y: 0, w: BOARD_W, h: BOARD_H };
+      },
+      undoDrop: (entry) => this.parts.undo.remove(entry),
+    });
     // A board given no core loads the page's one and is told when it is there.
     if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
   }
@@ -250,6 +267,7 @@ export class BoardEngine {
       dropLive: (pageId) => this.dropLive(pageId),
       setDrawing: (h) => this.setDrawing(h),
       addObject: (pageId, obj, o) => this.addObject(pageId, obj, o),
+      transformObjects: (pageId, ids, xf, refused) => this.transformObjects(pageId, ids, xf, refused),
       mayTouch: (id, pageId) => this.mayTouch(id, pageId),
       writable: () => this.writable(),
       unitsPerPx: () => this.unitsPerPx,
@@ -402,25 +420,59 @@ export class BoardEngine {
     else this.strokeOwn.abort();
   }
 
-  // ---- vertex drag with the select tool (its own module) ----
+  // ---- the select tool (its own modules) ----
 
-  /** A press on a vertex of the one selected shape starts a vertex drag. */
   pressSelect(x: number, y: number, o: { shift?: boolean; tol: number; rotGap?: number }): PressAnswer {
-    if (this.state.tool !== 'select') return 'none';
-    return this.shapes.vertex.press(x, y, o.tol) ? 'drag' : 'none';
+    return this.sel.gesture.press(x, y, o);
   }
 
   dragSelect(x: number, y: number, mods: Mods = {}): void {
-    if (this.shapes.vertex.dragging) this.shapes.vertex.move(x, y, mods);
+    this.sel.gesture.drag(x, y, mods);
   }
 
   releaseSelect(): void {
-    if (this.shapes.vertex.dragging) this.shapes.vertex.release();
+    this.sel.gesture.release();
   }
 
   cancelGestures(): void {
     this.shapes.vertex.cancel();
+    this.sel.gesture.cancel();
   }
+
+  hoverCursor = (x: number, y: number, o: { tol: number; rotGap: number }): string => this.sel.gesture.hoverCursor(x, y, o);
+  handleKinds = (objects: readonly BObject[]) => handleKinds(objects);
+  selectAll = (): void => this.sel.commands.selectAll();
+  clearSelection = (): void => this.sel.commands.clearSelection();
+  deleteSelected = (): void => this.sel.commands.deleteSelected();
+  nudge = (dx: number, dy: number): boolean => this.sel.commands.nudge(dx, dy);
+  flushNudge = (): void => this.sel.commands.flushNudge();
+  reorderSelection = (where: 'front' | 'back'): void => this.sel.commands.reorderSelection(where);
+  toggleLockSelection = (): void => this.sel.commands.toggleLockSelection();
+  restyleSelection = (patch: Restyle): boolean => this.sel.commands.restyleSelection(patch);
+  copySelection = (): string | null => this.sel.clip.copySelection();
+  cutSelection = (): string | null => this.sel.clip.cutSelection();
+  clipMarker = (): string | null => this.sel.clip.clipMarker();
+  pasteClip = (): boolean => this.sel.clip.pasteClip();
+  duplicateSelection = (): void => this.sel.clip.duplicateSelection();
+  pasteText = (text: string, html: string | null = null): void => this.sel.clip.pasteText(text, html);
+  /** The selected objects of the viewed page, in z order. */
+  selectedObjects = (): BObject[] => {
+    const page = this.page(this.state.viewPageId);
+    return page ? this.state.selection.map((id) => page.objects.get(id)).filter((o): o is BObject => !!o) : [];
+  };
+  /** The frame drawn around the selection: the drag's or the vertex preview's while one runs. */
+  selectionFrameNow = (): Frame | null => {
+    const v = this.shapes.vertex.preview();
+    if (v) return selectionFrame([v]);
+    return this.sel.gesture.dragFrame() ?? selectionFrame(this.selectedObjects());
+  };
+  /** The dragged or arrow-moved objects and their matrix. */
+  xfPreview = (): DragPreview | null => this.sel.gesture.preview() ?? (this.sel.commands.nudgePreview() ? { ...this.sel.commands.nudgePreview()!, guides: [] } : null);
+  marqueeRect = (): Rect | null => this.sel.gesture.marqueeRect();
+  /** Whether a selection or vertex drag runs (the frame's handles hide). */
+  selectDragging = (): boolean => this.shapes.vertex.dragging || this.sel.gesture.preview() !== null;
+  /** Whether the viewer may move the object (the frame of others' objects shows no handles). */
+  movableSelection = (): BObject[] => this.sel.gesture.movable();
 
   vertexHandles = (): number[] | null => this.shapes.vertex.handles();
   vertexDots = (): number[] | null => this.shapes.vertex.dots();
@@ -428,10 +480,12 @@ export class BoardEngine {
   vertexPreview = (): BObject | null => this.shapes.vertex.preview();
   /** The assists' guides of the shape being drawn or the vertex being dragged. */
   shapeGuide = (): ShapeGuide | null => this.shapes.draw.shapeGuide() ?? this.shapes.vertex.guide();
-  /** Objects the static layer leaves to the live one: the shape whose vertex is dragged. */
+  /** Objects the static layer leaves to the live one: the shape whose vertex is dragged, a dragged or arrow-moved selection. */
   staticSkip = (): ReadonlySet<string> => {
     const id = this.shapes.vertex.draggedId();
-    return id ? new Set([id]) : NO_SKIP;
+    if (id) return new Set([id]);
+    const p = this.xfPreview();
+    return p ? new Set(p.ids) : NO_SKIP;
   };
 
   eraseAt(x: number, y: number): EraseResult {
@@ -523,6 +577,7 @@ export class BoardEngine {
     this.view.dispose();
     this.fx.dispose();
     this.parts.dispose();
+    this.sel.dispose();
     this.subs.clear();
     this.drawSubs.clear();
   }
@@ -833,20 +888,26 @@ export class BoardEngine {
     return id;
   }
 
-  /** Moves objects here at once and sends the move; until its echo the move is re-applied over incoming changes. */
-  transformObjects(pageId: string, ids: readonly string[], xf: IntXf): string {
+  /** Moves objects here at once and sends the move; until its echo the move is replayed over incoming changes. */
+  transformObjects(pageId: string, ids: readonly string[], xf: IntXf, refused?: () => void): string {
     const page = this.slots.get(pageId)?.page;
     if (!page || ids.length === 0) return '';
     const op = ops.transformObjects(pageId, ids, xf);
+    const own: OwnTransform = { pageId, ids: [...ids], xf, base: new Map() };
+    for (const id of ids) {
+      const o = page.objects.get(id);
+      if (o) own.base!.set(id, o);
+    }
     applyToPage(page, op, this.viewer.id);
     if (pageId === this.state.viewPageId) this.emitDraw('static');
-    const back = xfInverse(xf);
     const id = this.outbox.send(op, () => {
       const p = this.slots.get(pageId)?.page;
-      if (p && back) applyToPage(p, ops.transformObjects(pageId, ids, back), this.viewer.id);
+      if (p) rejectedMove(p, own, (oid) => this.outbox.transformsAfter(own, oid));
+      refused?.();
       if (pageId === this.state.viewPageId) this.emitDraw('static');
+      this.set({});
     });
-    if (id) this.outbox.transforms.set(id, { pageId, ids: [...ids], xf });
+    if (id) this.outbox.transforms.set(id, own);
     return id;
   }
 

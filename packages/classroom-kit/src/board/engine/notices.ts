@@ -139,6 +139,16 @@ export const ENGINE_NOTICES = {
   bGrantedBy: { tone: 'ok', long: true, vi: '{{name}} đã cho bạn viết lên bảng', en: '{{name}} let you write on the board' },
   bGranted: { tone: 'ok', long: true, vi: 'Giáo viên cho bạn viết lên bảng', en: 'Your teacher let you write on the board' },
   bNotAllowed: { tone: 'info', long: false, vi: 'Giáo viên chưa cho viết lên bảng', en: "Your teacher hasn't let you write yet" },
+  // The select tool.
+  bXfGone: { tone: 'info', long: false, vi: 'Nội dung bạn đang kéo vừa bị xoá ở máy khác', en: 'What you were dragging was just deleted on another device' },
+  bLockedHint: { tone: 'info', long: false, vi: 'Đối tượng đã ghim — bỏ ghim trước khi xoá', en: 'Pinned item — unpin it before deleting' },
+  bPinned: { tone: 'ok', long: false, vi: 'Đã ghim — không ai dời, tẩy được cho tới khi bỏ ghim', en: 'Pinned — nobody can move or erase it until unpinned' },
+  bPasteImgOther: {
+    tone: 'info',
+    long: false,
+    vi: 'Ảnh không dán sang bảng khác được — đã dán phần còn lại',
+    en: "Images can't be pasted into another board — pasted the rest",
+  },
 } as const satisfies Record<string, NoticeSpec>;
 
 export type EngineNoticeKey = keyof typeof ENGINE_NOTICES;

@@ -5,6 +5,7 @@
 
 import { RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import type { IntXf } from '../transform';
+import type { BObject } from '../model/types';
 import type { BoardSync } from '../sync/board-sync';
 import type { EngineTimers } from './types';
 
@@ -24,6 +25,10 @@ export interface OwnTransform {
   pageId: string;
   ids: readonly string[];
   xf: IntXf;
+  /** The objects as the server holds them before this move (absent: sent by an earlier engine). */
+  base?: Map<string, BObject>;
+  /** Another user's move of its objects came while it waited and it has no base: its echo reloads the page. */
+  dirty?: boolean;
 }
 
 interface Waiter {
@@ -115,13 +120,25 @@ export class Outbox {
 
   /** The pending own transform is forgotten, the change taken back and a waiter failed. */
   reject(id: string, reason: RejectReason): void {
-    this.forget(id);
+    // A move's revert reads the moves still waiting, itself included.
     this.takeBack(id);
+    this.forget(id);
     const w = this.waiters.get(id);
     if (!w) return;
     this.waiters.delete(id);
     if (w.timer !== null) this.d.timers.clearTimeout(w.timer);
     w.reject(new BoardCommandError(reasonName(reason)));
+  }
+
+  /** Own transforms waiting after t that move objectId, oldest first. */
+  transformsAfter(t: OwnTransform, objectId: string): OwnTransform[] {
+    const out: OwnTransform[] = [];
+    let past = false;
+    for (const u of this.transforms.values()) {
+      if (u === t) past = true;
+      else if (past && u.pageId === t.pageId && u.ids.includes(objectId)) out.push(u);
+    }
+    return out;
   }
 
   /** Own transforms still waiting that move objectId, oldest first. */

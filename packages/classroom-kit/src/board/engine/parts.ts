@@ -3,6 +3,7 @@
 // the image store and thumbnails, and the group's writers. Built once
 // over the engine's internals and plugged into its seams.
 
+import type { IntXf } from '../transform';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import type { PageChange, PageState } from '../model/types';
 import type { OpDelivery } from '../sync/board-sync';
@@ -48,6 +49,7 @@ export interface EngineInner {
   pagePosition(id: string): number;
   loadPage(id: string): Promise<void>;
   reloadPage(id: string): void;
+  transformObjects(pageId: string, ids: readonly string[], xf: IntXf): string;
   drawing(): DrawingHandle | null;
   endDrawing(commit: boolean): void;
   ownStrokeId(): string | null;
@@ -117,6 +119,7 @@ export function buildParts(e: EngineInner): EngineParts {
     setOwner: (p, id, uid) => e.ownersOf(p).set(id, uid),
     send: (op, revert) => e.outbox.send(op, revert),
     trackTransform: (opId, pageId, ids, xf) => e.outbox.transforms.set(opId, { pageId, ids: [...ids], xf }),
+    moveObjects: (pageId, ids, xf) => e.transformObjects(pageId, ids, xf),
     repaint,
     notice: e.notice,
     pagePosition: e.pagePosition,

@@ -8,7 +8,8 @@ import { setObject } from '../model/boxes';
 import { addOwnerOf } from '../model/perm';
 import type { BObject, PageChange, PageState } from '../model/types';
 import type { OpDelivery } from '../sync/board-sync';
-import { transformProps, xfOf } from '../transform';
+import { xfOf } from '../transform';
+import { remoteLanded } from './own-moves';
 import type { Outbox } from './outbox';
 import type { PageSlot } from './pages';
 import type { EngineSeams } from './seams';
@@ -31,6 +32,8 @@ export interface PageOpsHost {
   /** An object came for a stroke being drawn: the live stroke goes. */
   liveCommitted(id: string): void;
   dropLive(pageId: string | null): void;
+  /** The page is read again from the server (an own move's echo that could not be replayed). */
+  reloadPage?(pageId: string): void;
 }
 
 export class PageOps {
@@ -63,13 +66,16 @@ export class PageOps {
       }
       if (k.case === 'delete') this.cut.delete(k.value.id);
       // An own move is on the page already unless it waited across a reload.
-      if (k.case === 'transformObjects' && this.h.outbox.transforms.delete(op.opId)) {
+      const mine = k.case === 'transformObjects' ? this.h.outbox.transforms.get(op.opId) : undefined;
+      if (mine) {
+        this.h.outbox.transforms.delete(op.opId);
         page.seq = d.seq;
+        if (mine.dirty) this.h.reloadPage?.(slot.info.id);
         return;
       }
     }
     const change = applyToPage(page, op, d.uid, d.seq, this.h.now());
-    this.reapplyOwnMoves(slot.info.id, page, change);
+    if (this.h.outbox.transforms.size > 0 && change.kind !== 'none') remoteLanded(page, op, (id) => this.h.outbox.transformsOf(slot.info.id, id));
     if (k.case === 'addObject' && k.value.object) this.h.ownersOf(slot.info.id).set(k.value.object.id, addOwnerOf(op, d.uid));
     this.afterChange(slot, d, change);
     if (!d.own && d.late && this.h.kind === 'board' && this.h.viewer.isTeacher) this.h.seams.late(d);
@@ -106,21 +112,6 @@ export class PageOps {
     const k = op.kind;
     if (k.case === 'transformObjects') this.h.outbox.transforms.delete(op.opId);
     if (k.case === 'delete') this.cut.delete(k.value.id);
-  }
-
-  /**
-   * An add or props change replaces an object's geometry with a state that
-   * does not hold own moves still waiting for their echo: they are put back,
-   * so that the object does not jump to where it was before the move.
-   */
-  private reapplyOwnMoves(pageId: string, page: PageState, change: PageChange): void {
-    if (this.h.outbox.transforms.size === 0) return;
-    if (change.kind !== 'add' && change.kind !== 'props') return;
-    const obj = page.objects.get(change.id);
-    if (!obj) return;
-    let props = obj.props;
-    for (const t of this.h.outbox.transformsOf(pageId, change.id)) props = transformProps(obj.type, props, t.xf);
-    if (props !== obj.props) setObject(page, { ...obj, props });
   }
 
   private afterChange(slot: PageSlot, d: OpDelivery, change: PageChange): void {

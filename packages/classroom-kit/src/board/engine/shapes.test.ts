@@ -232,9 +232,11 @@ describe('dragging a vertex', () => {
     expect(b.notices.map((n) => n.key)).toEqual(['wsDoneLocked']);
   });
 
-  it('a press away from every vertex starts no vertex drag', async () => {
+  it('a press away from every vertex starts no vertex drag: inside the shape it moves it', async () => {
     const { b } = await withRect();
-    expect(b.engine.pressSelect(200, 150, { tol: 8 })).toBe('none');
+    expect(b.engine.pressSelect(200, 150, { tol: 8 })).toBe('drag');
+    expect(b.engine.vertexDragging()).toBe(false);
+    expect(b.engine.xfPreview()?.ids).toEqual(b.engine.getState().selection);
   });
 
   it('a polygon shows its vertex dots and keeps its family', async () => {

@@ -21,6 +21,8 @@ export interface UndoHost {
   setOwner(pageId: string, id: string, uid: string): void;
   send(op: Op, revert: () => void): string;
   trackTransform(opId: string, pageId: string, ids: readonly string[], xf: IntXf): void;
+  /** Applies, sends and tracks a move whose refusal takes back only its own effect. */
+  moveObjects?(pageId: string, ids: readonly string[], xf: IntXf): string;
   repaint(pageId: string): void;
   notice(key: EngineNoticeKey, vars?: Record<string, string | number>): void;
   pagePosition(pageId: string): number;
@@ -121,6 +123,10 @@ export class UndoCommands {
       // A teacher bringing back a student's object writes it for the student.
       k.value.object.uid = owner !== h.viewer.id && h.viewer.isTeacher ? owner : '';
       h.setOwner(pageId, k.value.object.id, owner);
+    }
+    if (k.case === 'transformObjects' && h.moveObjects) {
+      h.moveObjects(pageId, k.value.ids, xfOf(k.value));
+      return;
     }
     const before = new Map<string, BObject | undefined>();
     for (const id of touched(op, page)) before.set(id, page.objects.get(id));

@@ -13,6 +13,7 @@ import { LiveStrokes } from './live-strokes';
 import { OwnStroke } from './own-stroke';
 import { buildParts, type EngineInner, type EngineParts } from './parts';
 import { PageOps } from './receive';
+import type { IntXf } from '../transform';
 import type { DrawingHandle, EngineSeams } from './seams';
 import { SyncPass } from './sync-pass';
 import { ClassView } from './class-view';
@@ -31,6 +32,8 @@ export interface EngineWiring
   dropLive(pageId: string | null): void;
   setDrawing(h: DrawingHandle | null): void;
   addObject(pageId: string, obj: BObject, o?: { baseSeq?: number; owner?: string; noUndo?: boolean }): string;
+  /** Applies and sends one own TransformObjects, kept waiting for its echo; its op id or "". */
+  transformObjects(pageId: string, ids: readonly string[], xf: IntXf, refused?: () => void): string;
   mayTouch(id: string, pageId: string): boolean;
   ownerOf(pageId: string, id: string): string | undefined;
   writable(): boolean;
@@ -94,6 +97,7 @@ export function wireEngine(e: EngineWiring, firstSync: SyncState): Wired {
       parts.noteAdded(id);
     },
     dropLive: e.dropLive,
+    reloadPage: e.reloadPage,
   });
   const pen = o.pen ?? corePen;
   const writablePage = () => (e.writable() ? e.state().viewPageId : null);
