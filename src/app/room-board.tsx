@@ -10,7 +10,7 @@ import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effect
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
-import { SyncStatusPill, useWorkSentToast, useWorkSync, workT } from '@moravine/classroom-kit/board/workspace';
+import { useWorkSentToast, workT } from '@moravine/classroom-kit/board/workspace';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
@@ -183,14 +183,9 @@ function WorkBar(p: {
   const wt = workT(p.language);
   const toast = (d: DueToast) => p.onToast({ ...d, seq: nextToastSeq() });
   useDueWarnings(p.engine, wt, toast);
-  const save = useWorkSync(p.sync, { reachable: p.reachable, inWork: p.inWork });
+  // The save pill is the room bar's: it shows on the teacher's board too.
   useWorkSentToast(p.sync, () => toast({ text: wt('savedToast'), kind: 'info', icon: 'ph-check-circle', long: false }));
-  const bar = (
-    <>
-      <SyncStatusPill pill={save.pill} pages={p.sync.getState().pending || null} t={wt} onRetry={() => p.sync.retryNow()} />
-      <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />
-    </>
-  );
+  const bar = <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />;
   return p.slot ? createPortal(bar, p.slot, 'work-bar') : bar;
 }
 

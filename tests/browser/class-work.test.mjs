@@ -1,8 +1,9 @@
 // The student's own work in Debian's Chromium against the test school
 // server: an assigned page arrives with its due clock, the student draws on
 // it (the top bar says it is saved) and hands it in, on time and late (the
-// school decides which); a classmate's work shown to the class opens
-// read-only and closes again; a closed work says it is kept.
+// school decides which); the bar's save pill on either tab; a classmate's
+// work shown to the class opens read-only and closes again; a closed work
+// says it is kept.
 //   node --test tests/browser/class-work.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -61,6 +62,34 @@ describe('assigned work in class', () => {
     await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
     const late = await pageOf(second.boardId, second.pageId);
     assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('where the work is, in the top bar', () => {
+  it('the save pill sits in the room’s bar: always on the work, on the teacher’s board only when the work is not saved', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    // The work board's socket goes through a route that can refuse it.
+    const net = { up: true };
+    await page.context().routeWebSocket(/\/edu\/collab/, (ws) => (net.up ? ws.connectToServer() : ws.close({ code: 1011 })));
+    const bar = page.locator('.room-boards [data-part="status-cluster"]');
+    const pill = bar.locator('[data-part="work-save"]');
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await pill.and(page.locator('[data-pill="saved"]')).waitFor();
+    await page.getByRole('tab', { name: /Bảng của giáo viên/ }).click();
+    await pill.waitFor({ state: 'detached' });
+
+    // The work's connection drops and cannot come back while the school answers: not sent, with a retry.
+    net.up = false;
+    await app.control('close', { code: 1011, board: 'brd-bai-an' });
+    await pill.and(page.locator('[data-pill="failed"]')).waitFor({ timeout: 30_000 });
+    assert.match(await pill.textContent(), /^Chưa gửi được — bài vẫn trên máy/);
+    assert.equal(await bar.locator('[data-part="net-signal"]').count(), 1, 'the signal stays: the pill does not say offline');
+    net.up = true;
+    await pill.getByRole('button', { name: 'Thử lại' }).click();
+    await pill.waitFor({ state: 'detached', timeout: 20_000 });
     assert.deepEqual(errors, []);
   });
 });

@@ -53,6 +53,10 @@ export interface BoardScreensProps {
   dock?: DockSlotProps;
   /** The signal with the fallback, flags and work banner taken into account; drawn instead of `signal`. */
   net?: RoomSignal;
+  /** The work's save pill, drawn after the focus pill. */
+  savePill?: ReactNode;
+  /** Over the teacher's board pane (the reconnect veil over a media tab). */
+  boardVeil?: ReactNode;
   /** Drawn beside the panes (the people's side strip). */
   side?: ReactNode;
   children?: ReactNode;
@@ -89,6 +93,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         <div ref={status} className="room-status" data-part="status-cluster">
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
+          {p.savePill}
           {p.slots?.stars?.()}
           {p.net ? <RoomSignalView signal={p.net} t={p.t} /> : p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
@@ -107,6 +112,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         {p.kept ? (
           <Pane hidden={!onBoard} name="board">
             {p.slots?.teacherBoard?.({ active: p.kept, places: board.places, hidden: p.hidden || !onBoard, toast: p.toast, onViewInfo: p.onViewInfo })}
+            {p.boardVeil}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (
