@@ -12,6 +12,7 @@ import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
 import { useWorkSentToast, workT } from '@moravine/classroom-kit/board/workspace';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
+import type { WorkBanner } from '@moravine/classroom-kit/logic/work-save';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
@@ -47,9 +48,11 @@ export interface RoomBoardProps {
   markDone?: MarkWorkDone;
   /** The board's pane is not the one viewed. */
   hidden?: boolean;
+  /** The student's work: its save banner, as the room tells it. */
+  workBanner?: WorkBanner | null;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -99,6 +102,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         sync={active.sync}
         initial={initial}
         workspace={part === 'work-board' ? OWN_WORK : undefined}
+        workBanner={part === 'work-board' ? (workBanner ?? null) : undefined}
         viewer={me}
         level={level}
         language={language}

@@ -1,7 +1,8 @@
 // The student's own work in Debian's Chromium against the test school
 // server: an assigned page arrives with its due clock, the student draws on
 // it (the top bar says it is saved) and hands it in, on time and late (the
-// school decides which); the bar's save pill on either tab; a classmate's
+// school decides which); the bar's save pill on either tab; pages added
+// and deleted after asking; a classmate's
 // work shown to the class opens read-only and closes again; a closed work
 // says it is kept.
 //   node --test tests/browser/class-work.test.mjs
@@ -90,6 +91,44 @@ describe('where the work is, in the top bar', () => {
     net.up = true;
     await pill.getByRole('button', { name: 'Thử lại' }).click();
     await pill.waitFor({ state: 'detached', timeout: 20_000 });
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the pages of the work', () => {
+  it('adds a page, and deletes it only after asking; an assigned page offers no delete', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    const work = page.locator('[data-pane="workspace"]');
+    await work.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const live = async () => (await app.control('boards/brd-bai-an')).pages.filter((p) => !p.deleted).length;
+    const before = await live();
+    const assigned = await act('assign', { accountId: 'u-an', title: 'Bài 7' });
+
+    await work.getByRole('button', { name: 'Thêm trang' }).click();
+    await until(live, (n) => n === before + 2);
+    const panel = work.locator('.bps-panel');
+    await work.locator('.bps-count-btn').click();
+    const dels = panel.getByRole('button', { name: /^Xoá trang \d+$/ });
+    assert.equal(await dels.count(), before + 1, 'every page but the assigned one');
+    const names = await panel.locator('.bps-panel-page').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    const at = names.findIndex((n) => n.includes('Bài 7'));
+    assert.ok(at >= 0, JSON.stringify(names));
+    assert.equal(await panel.getByRole('button', { name: `Xoá trang ${at + 1}`, exact: true }).count(), 0);
+
+    const last = names.length;
+    await panel.getByRole('button', { name: `Xoá trang ${last}`, exact: true }).click();
+    const ask = page.getByRole('dialog', { name: `Xoá trang ${last}?` });
+    await ask.getByRole('button', { name: 'Giữ nguyên' }).click();
+    await ask.waitFor({ state: 'detached' });
+    assert.equal(await live(), before + 2);
+    if (!(await panel.isVisible())) await work.locator('.bps-count-btn').click();
+    await panel.getByRole('button', { name: `Xoá trang ${last}`, exact: true }).click();
+    await ask.getByRole('button', { name: 'Xoá trang', exact: true }).click();
+    await ask.waitFor({ state: 'detached' });
+    await until(live, (n) => n === before + 1);
+    assert.ok((await pageOf(assigned.boardId, assigned.pageId)).deleted !== true);
     assert.deepEqual(errors, []);
   });
 });

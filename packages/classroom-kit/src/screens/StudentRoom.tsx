@@ -340,6 +340,7 @@ function RoomRoot(p: StudentRoomProps) {
           net={savePlace.signal ? boardNet : NO_SIGNAL}
           savePill={savePlace.pill ? <SyncStatusPill pill={savePlace.pill} pages={workState?.pending || null} t={workT(p.language)} onRetry={workSync?.retryNow ? () => workSync.retryNow?.() : undefined} /> : null}
           side={boardPeople}
+          workBanner={save.banner}
           boardVeil={veilPlace === 'board' ? <Veil text={veilWords} place="board" /> : null}
         />
       ) : null}

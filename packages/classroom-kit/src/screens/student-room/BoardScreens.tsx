@@ -14,6 +14,7 @@ import type { Lookup } from '../../i18n/language';
 import type { ActiveBoard, BoardPlaces, DockSlotProps, RoomToast, StudentRoomSlots } from '../../room/props';
 import type { BoardViewInfo } from '../../board/screens/board-props';
 import type { Band } from './band';
+import type { WorkBanner } from '../../logic/work-save';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
 import { useTopTabsLayout } from './use-top-tabs-layout';
 import { WorkspaceLoading } from '../../board/workspace/WorkspaceLoading';
@@ -53,6 +54,8 @@ export interface BoardScreensProps {
   dock?: DockSlotProps;
   /** The signal with the fallback, flags and work banner taken into account; drawn instead of `signal`. */
   net?: RoomSignal;
+  /** The work's own save banner (offline or full), handed to the work. */
+  workBanner?: WorkBanner | null;
   /** The work's save pill, drawn after the focus pill. */
   savePill?: ReactNode;
   /** Over the teacher's board pane (the reconnect veil over a media tab). */
@@ -118,7 +121,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         {p.hasWorkspace ? (
           <Pane hidden={onBoard} name="workspace">
             {!workSeen ? null : p.slots?.workspace ? (
-              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast })
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast, banner: p.workBanner ?? null })
             ) : (
               <WorkspaceLoading name={p.t('wsTabMine')} text={p.t('wsLoading')} />
             )}
