@@ -206,6 +206,7 @@ function RoomRoot(p: StudentRoomProps) {
     t,
     tier,
     onLeave,
+    micCommand: { state: hands.micState, quiet: hands.quietLock, allowedTip: hands.allowedTip ? tier('micAllowedToast', { who: lead || t('teacherGeneric') }) : null },
   });
   const leaveT = screen === 'boards' ? tier : t;
   const dialog = leaveDialogOf(work ? { hasContent: !!work.hasContent?.(), pendingOps: workState?.pending ?? 0, imagesUploading: !!work.imagesUploading?.() } : null);
