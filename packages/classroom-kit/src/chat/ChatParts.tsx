@@ -6,6 +6,7 @@ import { openExternalLink } from '../logic/external-link';
 import { clock } from '../logic/time';
 import { isBigEmoji } from './compose';
 import { CHAT_EMOJI } from './emoji';
+import { EmojiPicture } from './EmojiPicture';
 import { splitLinks } from './links';
 import type { ChatItem } from './types';
 
@@ -20,9 +21,7 @@ function withEmoji(text: string, t: Lookup, at: string): ReactNode[] {
   return text.split(EMOJI_SPLIT).map((part, i) => {
     const e = EMOJI_OF.get(part);
     return e ? (
-      <span key={`${at}-${i}`} className="chat-emoji" role="img" aria-label={t(e.srKey)}>
-        {e.char}
-      </span>
+      <EmojiPicture key={`${at}-${i}`} emoji={e} label={t(e.srKey)} />
     ) : (
       part
     );
