@@ -11,8 +11,12 @@ import { splitLinks } from './links';
 import type { ChatItem } from './types';
 
 export const AT_BOTTOM_PX = 48;
-/** Rows drawn at first; scrolling to the top draws this many more. */
-export const LOG_WINDOW = 150;
+/**
+ * Rows drawn at first, a few panels full; scrolling to the top draws this
+ * many more. Opening a long log lays out only these (the cost of opening
+ * grows with the rows drawn, not with the log).
+ */
+export const LOG_WINDOW = 40;
 
 const EMOJI_SPLIT = new RegExp(`(${CHAT_EMOJI.map((e) => e.char).join('|')})`, 'u');
 const EMOJI_OF = new Map(CHAT_EMOJI.map((e) => [e.char, e]));
