@@ -49,6 +49,8 @@ describe('assigned work in class', () => {
 
     const handIn = bar.locator('[data-part="hand-in"]');
     assert.equal(await handIn.textContent(), 'Nộp bài');
+    // The class timer's face keeps off it.
+    assert.equal(await handIn.getAttribute('data-keep-clear'), '');
     await handIn.click();
     await until(() => handIn.textContent(), (s) => s === 'Đã nộp bài · Sửa tiếp');
     assert.equal(await handIn.getAttribute('aria-label'), 'Đã nộp bài — Sửa tiếp');
