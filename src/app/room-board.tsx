@@ -10,8 +10,9 @@ import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effect
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { AssignmentBar, useDueWarnings, type DueToast, type MarkWorkDone } from '@moravine/classroom-kit/board/duebar';
-import { SyncStatusPill, useWorkSentToast, useWorkSync, workT } from '@moravine/classroom-kit/board/workspace';
+import { useWorkSentToast, workT } from '@moravine/classroom-kit/board/workspace';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
+import type { WorkBanner } from '@moravine/classroom-kit/logic/work-save';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
@@ -47,9 +48,11 @@ export interface RoomBoardProps {
   markDone?: MarkWorkDone;
   /** The board's pane is not the one viewed. */
   hidden?: boolean;
+  /** The student's work: its save banner, as the room tells it. */
+  workBanner?: WorkBanner | null;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -99,6 +102,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         sync={active.sync}
         initial={initial}
         workspace={part === 'work-board' ? OWN_WORK : undefined}
+        workBanner={part === 'work-board' ? (workBanner ?? null) : undefined}
         viewer={me}
         level={level}
         language={language}
@@ -183,14 +187,9 @@ function WorkBar(p: {
   const wt = workT(p.language);
   const toast = (d: DueToast) => p.onToast({ ...d, seq: nextToastSeq() });
   useDueWarnings(p.engine, wt, toast);
-  const save = useWorkSync(p.sync, { reachable: p.reachable, inWork: p.inWork });
+  // The save pill is the room bar's: it shows on the teacher's board too.
   useWorkSentToast(p.sync, () => toast({ text: wt('savedToast'), kind: 'info', icon: 'ph-check-circle', long: false }));
-  const bar = (
-    <>
-      <SyncStatusPill pill={save.pill} pages={p.sync.getState().pending || null} t={wt} onRetry={() => p.sync.retryNow()} />
-      <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />
-    </>
-  );
+  const bar = <AssignmentBar engine={p.engine} t={wt} markDone={p.markDone} onToast={toast} />;
   return p.slot ? createPortal(bar, p.slot, 'work-bar') : bar;
 }
 

@@ -92,9 +92,9 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
   return useMemo<StudentRoomSlots>(
     () => ({
       teacherBoard: ({ active, places, onViewInfo }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} />,
-      workspace: ({ controller, places, hidden }) =>
+      workspace: ({ controller, places, hidden, banner }) =>
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
-          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} />
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} />
         ) : null,
       people: () => (
         <>

@@ -1,10 +1,11 @@
 // The class chat with a log of 1,000 messages, in Debian's Chromium against
 // the test school server: the cost of opening the panel (the click to the
-// log laid out down to its newest row; earlier rows are drawn on scrolling up), and of one more message pushed by the
-// teacher (the page receiving the notice to its row laid out), median and
-// maximum over a few.
+// log laid out down to its newest row; earlier rows are drawn on scrolling
+// up; the first opening and the median of a few), and of one more message
+// pushed by the teacher (the page receiving the notice to its row laid out),
+// median and maximum over a few.
 //
-//   node tests/bench/chat-log.mjs [messages] [appends]
+//   node tests/bench/chat-log.mjs [messages] [appends] [opens]
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO } from '../browser/lib/lab-server.mjs';
@@ -13,6 +14,7 @@ import { intoLobby, launchStudentBrowser, SESSION, signedIn } from '../browser/l
 
 const MESSAGES = Number(process.argv[2] ?? 1000);
 const APPENDS = Number(process.argv[3] ?? 20);
+const OPENS = Number(process.argv[4] ?? 7);
 
 const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
 for (const s of seed.schools) s.mediaUrl = '/__test/media';
@@ -54,17 +56,30 @@ try {
     if (log.filter((e) => e.operationName === 'StudentChatMessages').length >= pages) break;
     await new Promise((ok) => setTimeout(ok, 100));
   }
-  const open = await page.evaluate(async (n) => {
-    const t0 = performance.now();
-    document.querySelector('.chat-button').click();
-    for (;;) {
-      const last = [...document.querySelectorAll('.chat-log [data-chat-item]:not([data-chat-item="joined"])')].at(-1);
-      if (last?.textContent.includes(`Tin số ${n} `)) break;
-      await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = () => ok(); c.port2.postMessage(0); });
+  // Opened and closed a few times: the first opening, and the median of all.
+  const opens = [];
+  for (let i = 0; i < OPENS; i++) {
+    opens.push(
+      await page.evaluate(async (n) => {
+        const t0 = performance.now();
+        // The young bands open it from the dock's message button, the others from the chat button.
+        document.querySelector('[data-part="dock-message"], .chat-button').click();
+        for (;;) {
+          const last = [...document.querySelectorAll('.chat-log [data-chat-item]:not([data-chat-item="joined"])')].at(-1);
+          if (last?.textContent.includes(`Tin số ${n} `)) break;
+          await new Promise((ok) => { const c = new MessageChannel(); c.port1.onmessage = () => ok(); c.port2.postMessage(0); });
+        }
+        void document.querySelector('.chat-log').getBoundingClientRect();
+        return performance.now() - t0;
+      }, MESSAGES),
+    );
+    if (i < OPENS - 1) {
+      await page.locator('.chat-panel .chat-close').click();
+      await page.locator('.chat-panel').waitFor({ state: 'detached' });
+      await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     }
-    void document.querySelector('.chat-log').getBoundingClientRect();
-    return performance.now() - t0;
-  }, MESSAGES);
+  }
+  const open = [...opens].sort((a, b) => a - b)[Math.floor(OPENS / 2)];
   const costs = [];
   for (let i = 0; i < APPENDS; i++) {
     const key = `append ${i};`;
@@ -87,7 +102,7 @@ try {
     costs.push(await seen);
   }
   costs.sort((a, b) => a - b);
-  console.log(`chat log of ${MESSAGES}: open ${open.toFixed(1)} ms; append (notice to row laid out) median ${costs[Math.floor(costs.length / 2)].toFixed(2)} ms, max ${costs.at(-1).toFixed(2)} ms over ${APPENDS}`);
+  console.log(`chat log of ${MESSAGES}: open median ${open.toFixed(1)} ms (first ${opens[0].toFixed(1)} ms, over ${OPENS}); append (notice to row laid out) median ${costs[Math.floor(costs.length / 2)].toFixed(2)} ms, max ${costs.at(-1).toFixed(2)} ms over ${APPENDS}`);
 } finally {
   for (const fn of cleanups.reverse()) await fn();
   await browser.close();

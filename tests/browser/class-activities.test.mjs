@@ -2,8 +2,8 @@
 // over the in-page fake media room: the timer face floats inside the board
 // and off a keep-clear button; a quick check answered with a key; the shared
 // class chart following live counts without a read; the pick card with and
-// without reduced motion, and the "called" pill while it stands; a star
-// given, with its pill, list and announcement.
+// without reduced motion, and the "called" pill while it stands, giving way
+// to the speaking pill; a star given, with its pill, list and announcement.
 //   node --test tests/browser/class-activities.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -51,7 +51,8 @@ describe('quick activities in Chromium', () => {
     const face = page.locator('[data-part="timer-face"]');
     await face.waitFor();
     assert.equal(await face.getAttribute('aria-label'), 'Đếm giờ — Làm bài 2');
-    assert.match(await face.textContent(), /^[45]:\d\d$/);
+    // Toán 3A is a class of the youngest band: whole minutes, rounded up.
+    assert.equal(await face.textContent(), 'Còn 5 phút');
     const board = await boardRect(page);
     const first = await until(() => rectOf(page, '[data-part="timer-face"]'), (r) => r && inside(r, board, 8));
     // The default place: top centre of the board.
@@ -155,6 +156,21 @@ describe('quick activities in Chromium', () => {
       assert.deepEqual(errors, []);
     });
   }
+
+  it('the "called" pill gives way to the speaking pill while the called student’s turn is open', async (t) => {
+    const { page, errors } = await onBoard(t);
+    const called = page.locator('[data-part="called-pill"]');
+    const speaking = page.locator('[data-part="speak-pill"]');
+    await act('pick', { accountId: 'u-an' });
+    await called.first().waitFor({ state: 'attached' });
+    await act('speak-invite', { accountId: 'u-an' });
+    await speaking.first().waitFor({ state: 'attached', timeout: 15_000 });
+    assert.equal(await called.count(), 0);
+    await act('speak-end', {});
+    await speaking.first().waitFor({ state: 'detached' });
+    await called.first().waitFor({ state: 'attached' });
+    assert.deepEqual(errors, []);
+  });
 
   it('a star given: the pill, the list and the announcement', async (t) => {
     const { page, errors } = await onBoard(t);

@@ -2,7 +2,8 @@
 // editing and recalling an own message; an edit whose message the teacher
 // hides meanwhile; the sixth send within 10 s refused on the device; a
 // message still unsent when the page reloads coming back from the outbox;
-// Enter that ends an input method's composition not sending.
+// Enter that ends an input method's composition not sending; the six emoji
+// drawn as pictures, and focus back on a private thread's row.
 //   node --test tests/browser/class-chat.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -72,6 +73,40 @@ describe('the class chat in Chromium', () => {
     await panel.getByText('Đang sửa tin').waitFor({ state: 'detached' });
     assert.equal(await box.inputValue(), 'tin thứ hai, sửa dở');
     assert.equal((await serverChat()).length, 2, 'nothing was posted by the edit ending');
+    assert.deepEqual(errors, []);
+  });
+
+  it('draws the six emoji as the reactions’ pictures; back from a private thread, focus is on its row', async (t) => {
+    const { page, panel, box, errors } = await chatOpen(t);
+    await act('chat-settings', { directEnabled: true });
+    await panel.getByRole('button', { name: 'Chèn emoji' }).click();
+    const pick = panel.getByRole('button', { name: 'Chèn Thích' });
+    assert.equal(await pick.locator('img.emoji[data-emoji="thumbs-up"]').count(), 1);
+    await pick.click();
+    await box.press('Enter');
+    const sent = mine(panel).and(panel.locator('[data-state="sent"]'));
+    await sent.waitFor();
+    assert.deepEqual((await serverChat()).map((m) => m.body), ['\u{1F44D}']);
+    const picture = sent.getByRole('img', { name: 'Thích' });
+    assert.equal(await picture.getAttribute('data-emoji'), 'thumbs-up');
+    // The style sheet draws it: the same picture as a reaction's.
+    assert.notEqual(await picture.evaluate((el) => getComputedStyle(el).backgroundImage), 'none');
+
+    // The teacher is in and writes to An privately: her thread is in the list, its composer open.
+    await app.control('media/people', { op: 'join', accountId: 'u-gv-lan' });
+    await act('chat-post', { body: 'An ơi', kind: 'DIRECT', to: 'u-an' });
+    await panel.getByRole('tab', { name: /^Nhắn riêng/ }).click();
+    const row = panel.locator('.chat-contact[data-peer]:not([disabled])').first();
+    await row.waitFor();
+    const peer = await row.getAttribute('data-peer');
+    await row.click();
+    await panel.getByRole('button', { name: 'Về danh sách nhắn riêng' }).waitFor();
+    await page.waitForFunction(() => document.activeElement?.closest('.chat-panel') && document.activeElement.tagName === 'TEXTAREA', null, { timeout: 5_000 });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((id) => document.activeElement?.getAttribute('data-peer') === id, peer, { timeout: 5_000 });
+    await row.click();
+    await panel.getByRole('button', { name: 'Về danh sách nhắn riêng' }).click();
+    await page.waitForFunction((id) => document.activeElement?.getAttribute('data-peer') === id, peer, { timeout: 5_000 });
     assert.deepEqual(errors, []);
   });
 

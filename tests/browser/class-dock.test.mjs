@@ -2,7 +2,8 @@
 // fake media room: a grade-2 student's dock (words, no keys, no palette) and
 // a grade-10 student's (icon-only media with key tips); the palette opened
 // with Ctrl+K running a command; the shortcut sheet on "?"; the dock used
-// with the keyboard alone.
+// with the keyboard alone (one tab stop, arrow keys, the own keys while the
+// palette is open).
 //   node --test tests/browser/class-dock.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -88,27 +89,50 @@ describe('the room dock in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
-  it('keyboard only: Tab reaches every dock button; Enter and Space press them', async (t) => {
+  it('keyboard only: the dock is one tab stop whose arrow keys reach every button; Enter and Space press them; the own keys work in the open palette', async (t) => {
     const { page, errors } = await onStage(t, 8);
-    const names = [];
+    const focused = () => page.evaluate(() => (document.activeElement?.closest('[data-part="student-dock"]') ? document.activeElement.getAttribute('aria-label') : null));
     await page.locator('body').focus();
-    for (let i = 0; i < 40 && !names.includes('Rời lớp'); i++) {
+    let at = null;
+    for (let i = 0; i < 40 && !at; i++) {
       await page.keyboard.press('Tab');
-      const at = await page.evaluate(() => (document.activeElement?.closest('[data-part="student-dock"]') ? document.activeElement.getAttribute('aria-label') : null));
-      if (at) names.push(at);
+      at = await focused();
     }
-    // The dock's order: mic, camera, hand, reactions, chat, leave.
+    assert.equal(at, 'Mic');
+    const names = [at];
+    for (let i = 0; i < 10; i++) {
+      await page.keyboard.press('ArrowRight');
+      const next = await focused();
+      if (next === 'Mic') break;
+      names.push(next);
+    }
+    // The dock's order: mic, camera, hand, reactions, chat, leave; Right wraps round to the mic.
     assert.deepEqual(names, ['Mic', 'Camera', 'Giơ tay', 'Cảm xúc', 'Nhắn tin', 'Rời lớp']);
-    // Back on the mic: Space turns it on, Enter off again; the real track follows.
-    for (let i = 0; i < names.length - 1; i++) await page.keyboard.press('Shift+Tab');
-    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Mic');
+    // One tab stop: Tab leaves the dock at once.
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), null);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'Mic');
+    // Space turns the mic on, Enter off again; the real track follows.
     await page.keyboard.press('Space');
     await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
     await page.keyboard.press('Enter');
     await dock(page).locator('[data-part="dock-mic"][data-state="off"]').waitFor();
+
+    // The palette open: Ctrl+Shift+M still reaches the mic, and the palette stays.
+    await page.keyboard.press('Control+k');
+    const palette = page.getByRole('dialog', { name: 'Tìm nhanh' });
+    await palette.waitFor();
+    await page.keyboard.press('Control+Shift+M');
+    await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
+    assert.equal(await palette.count(), 1);
+    await page.keyboard.press('Escape');
+    await palette.waitFor({ state: 'detached' });
+    assert.equal(await focused(), 'Mic');
+
     // Leave from the keyboard opens the dialog, Escape keeps the class.
-    for (let i = 0; i < names.length - 1; i++) await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Rời lớp');
+    await page.keyboard.press('End');
+    assert.equal(await focused(), 'Rời lớp');
     await page.keyboard.press('Enter');
     const dialog = page.getByRole('dialog', { name: 'Rời lớp?' });
     await dialog.waitFor();
@@ -116,6 +140,7 @@ describe('the room dock in Chromium', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.deepEqual(errors, []);
   });
+
   it("a grade-2 student reaches the chat through the dock's message button, the one chat button there", async (t) => {
     const { page, errors } = await onStage(t, 2);
     const message = dock(page).locator('[data-part="dock-message"]');

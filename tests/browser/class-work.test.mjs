@@ -1,8 +1,10 @@
 // The student's own work in Debian's Chromium against the test school
 // server: an assigned page arrives with its due clock, the student draws on
 // it (the top bar says it is saved) and hands it in, on time and late (the
-// school decides which); a classmate's work shown to the class opens
-// read-only and closes again; a closed work says it is kept.
+// school decides which); the bar's save pill on either tab; pages added
+// and deleted after asking; a classmate's
+// work shown to the class opens read-only and closes again; a closed work
+// says it is kept.
 //   node --test tests/browser/class-work.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -47,6 +49,8 @@ describe('assigned work in class', () => {
 
     const handIn = bar.locator('[data-part="hand-in"]');
     assert.equal(await handIn.textContent(), 'Nộp bài');
+    // The class timer's face keeps off it.
+    assert.equal(await handIn.getAttribute('data-keep-clear'), '');
     await handIn.click();
     await until(() => handIn.textContent(), (s) => s === 'Đã nộp bài · Sửa tiếp');
     assert.equal(await handIn.getAttribute('aria-label'), 'Đã nộp bài — Sửa tiếp');
@@ -61,6 +65,72 @@ describe('assigned work in class', () => {
     await until(() => handIn.textContent(), (s) => s === 'Nộp muộn · Sửa tiếp');
     const late = await pageOf(second.boardId, second.pageId);
     assert.ok(late.doneAtMs > 0 && late.doneLate === true, JSON.stringify(late));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('where the work is, in the top bar', () => {
+  it('the save pill sits in the room’s bar: always on the work, on the teacher’s board only when the work is not saved', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    // The work board's socket goes through a route that can refuse it.
+    const net = { up: true };
+    await page.context().routeWebSocket(/\/edu\/collab/, (ws) => (net.up ? ws.connectToServer() : ws.close({ code: 1011 })));
+    const bar = page.locator('.room-boards [data-part="status-cluster"]');
+    const pill = bar.locator('[data-part="work-save"]');
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await page.locator('[data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await pill.and(page.locator('[data-pill="saved"]')).waitFor();
+    await page.getByRole('tab', { name: /Bảng của giáo viên/ }).click();
+    await pill.waitFor({ state: 'detached' });
+
+    // The work's connection drops and cannot come back while the school answers: not sent, with a retry.
+    net.up = false;
+    await app.control('close', { code: 1011, board: 'brd-bai-an' });
+    await pill.and(page.locator('[data-pill="failed"]')).waitFor({ timeout: 30_000 });
+    assert.match(await pill.textContent(), /^Chưa gửi được — bài vẫn trên máy/);
+    assert.equal(await bar.locator('[data-part="net-signal"]').count(), 1, 'the signal stays: the pill does not say offline');
+    net.up = true;
+    await pill.getByRole('button', { name: 'Thử lại' }).click();
+    await pill.waitFor({ state: 'detached', timeout: 20_000 });
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the pages of the work', () => {
+  it('adds a page, and deletes it only after asking; an assigned page offers no delete', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    const work = page.locator('[data-pane="workspace"]');
+    await work.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const live = async () => (await app.control('boards/brd-bai-an')).pages.filter((p) => !p.deleted).length;
+    const before = await live();
+    const assigned = await act('assign', { accountId: 'u-an', title: 'Bài 7' });
+
+    await work.getByRole('button', { name: 'Thêm trang' }).click();
+    await until(live, (n) => n === before + 2);
+    const panel = work.locator('.bps-panel');
+    await work.locator('.bps-count-btn').click();
+    const dels = panel.getByRole('button', { name: /^Xoá trang \d+$/ });
+    assert.equal(await dels.count(), before + 1, 'every page but the assigned one');
+    const names = await panel.locator('.bps-panel-page').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+    const at = names.findIndex((n) => n.includes('Bài 7'));
+    assert.ok(at >= 0, JSON.stringify(names));
+    assert.equal(await panel.getByRole('button', { name: `Xoá trang ${at + 1}`, exact: true }).count(), 0);
+
+    const last = names.length;
+    await panel.getByRole('button', { name: `Xoá trang ${last}`, exact: true }).click();
+    const ask = page.getByRole('dialog', { name: `Xoá trang ${last}?` });
+    await ask.getByRole('button', { name: 'Giữ nguyên' }).click();
+    await ask.waitFor({ state: 'detached' });
+    assert.equal(await live(), before + 2);
+    if (!(await panel.isVisible())) await work.locator('.bps-count-btn').click();
+    await panel.getByRole('button', { name: `Xoá trang ${last}`, exact: true }).click();
+    await ask.getByRole('button', { name: 'Xoá trang', exact: true }).click();
+    await ask.waitFor({ state: 'detached' });
+    await until(live, (n) => n === before + 1);
+    assert.ok((await pageOf(assigned.boardId, assigned.pageId)).deleted !== true);
     assert.deepEqual(errors, []);
   });
 });

@@ -9,6 +9,7 @@ import { CHAT_EMOJI } from './emoji';
 import { editFailNote, rejectNote, type ComposerNote } from './reject';
 import type { ChatStore } from './store';
 import type { ChatItem, ChatSendTarget } from './types';
+import { EmojiPicture } from './EmojiPicture';
 
 export interface ComposerEdit {
   key: string;
@@ -220,7 +221,7 @@ function EmojiPicker({ t, onPick, onClose }: { t: Lookup; onPick(char: string): 
     <div className="chat-emoji-picker" role="group" aria-label={t('chatEmoji')} onKeyDown={onKeyDown}>
       {CHAT_EMOJI.map((e, i) => (
         <button key={e.key} ref={(b) => { refs.current[i] = b; }} type="button" aria-label={t('chatEmojiPick', { x: t(e.srKey) })} onMouseDown={(ev) => ev.preventDefault()} onClick={() => onPick(e.char)}>
-          {e.char}
+          <EmojiPicture emoji={e} />
         </button>
       ))}
     </div>

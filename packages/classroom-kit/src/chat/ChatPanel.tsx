@@ -1,6 +1,6 @@
 // The student's chat panel: the class log, private threads with teachers
 // (and classmates when the school allows it), each with its composer.
-import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useRoomLanguage, useRoomT, type Lookup } from '../i18n/language';
 import { chatCallName } from './names';
 import { ChatComposer, type ComposerEdit } from './ChatComposer';
@@ -76,14 +76,28 @@ export function ChatPanel({ store, onToast }: ChatPanelProps) {
     return c ? { peer: c.person, role: c.role } : null;
   }, [tab, view.thread, snap]);
 
+  // Back from a thread, focus goes to its row in the list.
+  const box = useRef<HTMLElement>(null);
+  const [returnTo, setReturnTo] = useState<string | null>(null);
+  const leaveThread = useCallback(() => {
+    setReturnTo(view.thread);
+    panel.setThread(null);
+  }, [view.thread, panel]);
+  useLayoutEffect(() => {
+    if (returnTo === null || threadPeer) return;
+    setReturnTo(null);
+    const rows = box.current ? [...box.current.querySelectorAll<HTMLElement>('[data-peer]')] : [];
+    rows.find((r) => r.dataset.peer === returnTo)?.focus();
+  }, [returnTo, threadPeer]);
+
   const onKeyDown = useCallback(
     (e: KeyboardEvent<HTMLElement>) => {
       if (e.key !== 'Escape' || e.defaultPrevented) return;
       e.preventDefault();
-      if (threadPeer) panel.setThread(null);
+      if (threadPeer) leaveThread();
       else panel.close();
     },
-    [threadPeer, panel],
+    [threadPeer, panel, leaveThread],
   );
 
   if (!view.open) return null;
@@ -115,7 +129,7 @@ export function ChatPanel({ store, onToast }: ChatPanelProps) {
   );
 
   return (
-    <aside className="chat-panel" aria-label={t('chatTitle')} onKeyDown={onKeyDown} data-chat-panel={tab}>
+    <aside ref={box} className="chat-panel" aria-label={t('chatTitle')} onKeyDown={onKeyDown} data-chat-panel={tab}>
       <header className="chat-head">
         <h2>{t('chatTitle')}</h2>
         <button type="button" className="chat-close" aria-label={t('chatClose')} onClick={panel.close}>
@@ -162,7 +176,7 @@ export function ChatPanel({ store, onToast }: ChatPanelProps) {
       ) : threadPeer ? (
         <>
           <div className="chat-thread-head">
-            <button type="button" aria-label={t('chatBack')} onClick={() => panel.setThread(null)}>←</button>
+            <button type="button" aria-label={t('chatBack')} onClick={leaveThread}>←</button>
             <span className="chat-avatar" aria-hidden>{initials(threadPeer.peer.fullName)}</span>
             <strong>{isTeacherRole(threadPeer.role) ? `${t('chatTeacherTag')} ${threadPeer.peer.fullName}` : threadPeer.peer.fullName}</strong>
           </div>

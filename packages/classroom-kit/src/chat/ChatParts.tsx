@@ -6,12 +6,17 @@ import { openExternalLink } from '../logic/external-link';
 import { clock } from '../logic/time';
 import { isBigEmoji } from './compose';
 import { CHAT_EMOJI } from './emoji';
+import { EmojiPicture } from './EmojiPicture';
 import { splitLinks } from './links';
 import type { ChatItem } from './types';
 
 export const AT_BOTTOM_PX = 48;
-/** Rows drawn at first; scrolling to the top draws this many more. */
-export const LOG_WINDOW = 150;
+/**
+ * Rows drawn at first, a few panels full; scrolling to the top draws this
+ * many more. Opening a long log lays out only these (the cost of opening
+ * grows with the rows drawn, not with the log).
+ */
+export const LOG_WINDOW = 40;
 
 const EMOJI_SPLIT = new RegExp(`(${CHAT_EMOJI.map((e) => e.char).join('|')})`, 'u');
 const EMOJI_OF = new Map(CHAT_EMOJI.map((e) => [e.char, e]));
@@ -20,9 +25,7 @@ function withEmoji(text: string, t: Lookup, at: string): ReactNode[] {
   return text.split(EMOJI_SPLIT).map((part, i) => {
     const e = EMOJI_OF.get(part);
     return e ? (
-      <span key={`${at}-${i}`} className="chat-emoji" role="img" aria-label={t(e.srKey)}>
-        {e.char}
-      </span>
+      <EmojiPicture key={`${at}-${i}`} emoji={e} label={t(e.srKey)} />
     ) : (
       part
     );

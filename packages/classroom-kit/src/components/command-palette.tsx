@@ -17,6 +17,7 @@ import {
 import { readRecent, recordRecent } from '../logic/palette-recent';
 import { cx } from './class-names';
 import { composing, focusLost, modalOpen } from './focus';
+import { selfKeyOf } from './self-keys';
 import { Icon } from './icon';
 import { menuKeys } from './menu-keys';
 import './command-palette.css';
@@ -216,7 +217,8 @@ export function useCommandPalette({ t, scope, placeholder, enabled, source }: Co
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    // Every key stays here: none reaches the room's shortcuts.
+    // The own-action keys (mic, camera, chat, hand) still reach the room; every other key stays here.
+    if (selfKeyOf(e.nativeEvent)) return;
     e.stopPropagation();
     if (composing(e.nativeEvent)) return;
     const to = menuKeys(e.key, selected, rows.length);

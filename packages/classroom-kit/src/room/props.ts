@@ -11,6 +11,7 @@ import type { UiLevel } from '../board/screens/levels';
 import type { BoardViewInfo } from '../board/screens/board-props';
 import type { MediaPrefs, OnLeft, RoomConnection } from '../livekit/useRoom';
 import type { StudentFocus } from '../logic/focus';
+import type { WorkBanner } from '../logic/work-save';
 import type { ToastSpec } from '../screens/student-room/toast-slot';
 import type { StudentDockProps } from '../screens/student-room/dock/StudentDock';
 import type { SpotFrame } from './spot-float';
@@ -149,8 +150,8 @@ export interface StudentRoomSlots {
    * mounted), and drawn on from the last board shown while the teacher has hidden it.
    */
   teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void; onViewInfo?(info: BoardViewInfo | null): void }): ReactNode;
-  /** The student's work on its tab; without it the loading frame shows. */
-  workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void }): ReactNode;
+  /** The student's work on its tab; without it the loading frame shows. `banner`: the work's own save banner. */
+  workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void; banner?: WorkBanner | null }): ReactNode;
   /** The group room, which replaces every main-room screen. */
   groupRoom?(): ReactNode;
   /** The camera column beside the teacher on the stage. */

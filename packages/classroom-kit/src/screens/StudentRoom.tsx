@@ -19,7 +19,7 @@ import { bandOf } from './student-room/band';
 import { BoardScreens } from './student-room/BoardScreens';
 import { roomFlagsOf } from './student-room/flags';
 import { leaveAsk, leaveDialogOf } from './student-room/leave';
-import { ToastLine } from './student-room/parts';
+import { ToastLine, Veil } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
 import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
@@ -42,6 +42,12 @@ import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-
 import { useGroupWorkDot } from '../room/student-group/work-seen';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
 import { RoomShareContext, studentShareInputOf, useStudentShare } from '../share/student';
+import { savePlaceOf } from './student-room/save-pill';
+import { veilPlaceOf } from './student-room/veil';
+import { useStageMediaShown } from './student-room/use-stage-media';
+import { SyncStatusPill } from '../board/workspace/SyncStatusPill';
+import { workT } from '../board/workspace/texts';
+import { useWorkSync, type WorkSyncSource } from '../board/workspace/use-work-sync';
 
 /** Board opened or closed toasts only after this long in the room. */
 export const BOARD_OPEN_SETTLE_MS = 4_000;
@@ -49,6 +55,7 @@ export const BOARD_OPEN_SETTLE_MS = 4_000;
 export const REJOINED_NOTICE_MS = 15_000;
 
 const NO_SYNC = () => () => {};
+const NO_SIGNAL = { kind: 'none' } as const;
 const nothing = () => null;
 
 /** A sync's state, re-read when it tells; null without a sync. */
@@ -158,7 +165,20 @@ function RoomRoot(p: StudentRoomProps) {
 
   const host = useHostStrip(p.host);
   const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
-  const veilText = flags.veil && screen === 'stage' ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null;
+  const boardsView = screen === 'boards' ? (tabs.view === 'workspace' ? 'workspace' : 'board') : 'stage';
+  const save = useWorkSync(workSync as WorkSyncSource | null, { reachable: p.workspace.reachable, inWork: boardsView === 'workspace', imagesPending: !!work?.imagesUploading?.() });
+  const savePlace = savePlaceOf(boardsView, save);
+  const mediaTab = useStageMediaShown(p.board.sources, p.board.active);
+  const veilPlace = veilPlaceOf({
+    veil: flags.veil,
+    screen,
+    view: tabs.view,
+    mediaTab,
+    showcased: !!classState?.showcase || !!groupPresenting,
+    overlayUp: overlayUpOf(p.activities),
+  });
+  const veilWords = t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil');
+  const veilText = veilPlace === 'stage' ? veilWords : null;
   const bandScreen = screen === 'boards' ? tabs.view : 'stage';
   const band = bandOf({
     screen: bandScreen === 'stage' ? 'stage' : bandScreen,
@@ -168,8 +188,8 @@ function RoomRoot(p: StudentRoomProps) {
     ageBand: p.ageBand,
     rejoinedAt,
     host: host.banner,
-    savePill: null,
-    workBanner: false,
+    savePill: savePlace.pill,
+    workBanner: savePlace.banner,
   });
   const bandKey = band ? JSON.stringify(band) : '';
   const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -205,6 +225,7 @@ function RoomRoot(p: StudentRoomProps) {
     t,
     tier,
     onLeave,
+    micCommand: { state: hands.micState, quiet: hands.quietLock, allowedTip: hands.allowedTip ? tier('micAllowedToast', { who: lead || t('teacherGeneric') }) : null },
   });
   const leaveT = screen === 'boards' ? tier : t;
   const dialog = leaveDialogOf(work ? { hasContent: !!work.hasContent?.(), pendingOps: workState?.pending ?? 0, imagesUploading: !!work.imagesUploading?.() } : null);
@@ -220,7 +241,7 @@ function RoomRoot(p: StudentRoomProps) {
     () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality }),
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality],
   );
-  const workOfflineShown = tabs.view === 'workspace' && (workState?.status === 'offline' || workState?.queueFull === true);
+  const workOfflineShown = savePlace.banner;
   const boardNet = useMemo(
     () => roomSignalOf({ failed: flags.failed, flaky: flags.flaky, loading: flags.loading, level: fallback.level, quality: ownQuality, workOffline: workOfflineShown }),
     [flags.failed, flags.flaky, flags.loading, fallback.level, ownQuality, workOfflineShown],
@@ -233,7 +254,8 @@ function RoomRoot(p: StudentRoomProps) {
   // Read by what they hold: the records themselves are rebuilt on every render of the app.
   const starsFn = (p.activities as { starsOf?: unknown }).starsOf;
   const plainShare = (p.share as { plain?: unknown }).plain;
-  const overlayUp = overlayUpOf(p.activities);
+  // A quiz over the board hides the floating frame as an activity overlay does.
+  const overlayUp = overlayUpOf(p.activities) || !!quiz.up;
   const share = useStudentShare({
     share: studentShareInputOf(p.share),
     room: room.lk,
@@ -364,8 +386,11 @@ function RoomRoot(p: StudentRoomProps) {
           leaveLabel={leaveLabel}
           onLeave={onLeave}
           dock={commands.dock}
-          net={boardNet}
+          net={savePlace.signal ? boardNet : NO_SIGNAL}
+          savePill={savePlace.pill ? <SyncStatusPill pill={savePlace.pill} pages={workState?.pending || null} t={workT(p.language)} onRetry={workSync?.retryNow ? () => workSync.retryNow?.() : undefined} /> : null}
           side={boardPeople}
+          workBanner={save.banner}
+          boardVeil={veilPlace === 'board' ? <Veil text={veilWords} place="board" /> : null}
         />
       ) : null}
       </RoomPeopleContext.Provider>
@@ -374,6 +399,7 @@ function RoomRoot(p: StudentRoomProps) {
       {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} /> : null}
       <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.()}</RoomQuizUpContext.Provider>
       {quiz.layer}
+      {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}
       {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />

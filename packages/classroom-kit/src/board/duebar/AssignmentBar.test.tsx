@@ -72,10 +72,13 @@ describe('the assignment bar', () => {
     const toasts: DueToast[] = [];
     const r = render(<AssignmentBar engine={e} t={t} markDone={markDone} onToast={(x) => toasts.push(x)} />);
     expect(handIn(r).textContent).toBe('Nộp bài');
+    // The class timer keeps off the button, open or handed in.
+    expect(handIn(r).hasAttribute('data-keep-clear')).toBe(true);
     fireEvent.click(handIn(r));
     fireEvent.click(handIn(r));
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect([markDone.mock.calls, handIn(r).textContent, handIn(r).getAttribute('aria-label'), e.serverNowMs()]).toEqual([[['bc-1', true]], 'Nộp muộn · Sửa tiếp', 'Nộp muộn — Sửa tiếp', 2 * MIN]);
+    expect(handIn(r).hasAttribute('data-keep-clear')).toBe(true);
     expect(toasts.map((x) => x.text)).toEqual(['Đã nộp bài']);
     fireEvent.click(handIn(r));
     await act(() => vi.advanceTimersByTimeAsync(0));

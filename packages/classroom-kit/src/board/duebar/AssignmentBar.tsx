@@ -72,6 +72,7 @@ export function AssignmentBar({ engine, t, markDone, onToast }: AssignmentBarPro
             variant={page.doneLate ? 'secondary' : 'primary'}
             student
             data-part="hand-in"
+            data-keep-clear=""
             data-state={page.doneLate ? 'late' : 'done'}
             aria-label={`${doneText} — ${t('keepWorking')}`}
             busy={busy}
@@ -80,7 +81,7 @@ export function AssignmentBar({ engine, t, markDone, onToast }: AssignmentBarPro
             {`${doneText} · ${t('keepWorking')}`}
           </Button>
         ) : (
-          <Button variant="primary" student data-part="hand-in" data-state="open" busy={busy} onClick={press}>
+          <Button variant="primary" student data-part="hand-in" data-keep-clear="" data-state="open" busy={busy} onClick={press}>
             {t('handIn')}
           </Button>
         )

@@ -35,6 +35,9 @@ import { useCamFit } from './use-cam-fit';
 import { useLayoutVars } from './use-layout-vars';
 import { useStudentZoom } from './use-student-zoom';
 import { useOfflineBanner } from './use-offline-banner';
+import { WorkBanner } from '../workspace/WorkBanner';
+import { WorkPagesRow } from '../workspace/WorkPagesRow';
+import { workT } from '../workspace/texts';
 import './board-screen.css';
 
 export interface BoardStudentInnerProps extends BoardStudentProps {
@@ -117,7 +120,15 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   );
 
   // One place for the banner and the room's notice: the banner wins, except on the held board.
-  const bannerEl = banner && (!p.held || banner.kind === 'full') ? <OfflineBanner t={t} kind={banner.kind} count={banner.count} place={p.statusSlot && !p.held ? 'bar' : 'row'} /> : null;
+  const bannerPlace = p.statusSlot && !p.held ? 'bar' : 'row';
+  const ownBanner = p.workspace?.owner && p.workBanner !== undefined;
+  const bannerEl = ownBanner
+    ? p.workBanner
+      ? <WorkBanner kind={p.workBanner} t={workT(language)} place={bannerPlace} />
+      : null
+    : banner && (!p.held || banner.kind === 'full')
+      ? <OfflineBanner t={t} kind={banner.kind} count={banner.count} place={bannerPlace} />
+      : null;
   const noticeEl = bannerEl ?? p.notice ?? null;
   const chipInline = !p.statusSlot && !p.chipSlot;
   let statusRow: ReactNode = null;
@@ -188,9 +199,20 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
           </BoardCanvas>
         </div>
       </div>
-      {!p.winStyle && (closed || zoom.bottom) && (
+      {!p.winStyle && (closed || zoom.bottom || p.workspace?.owner) && (
         <div className="bst-bottom" data-foot-left="">
-          {closed ? (
+          {!closed && p.workspace?.owner ? (
+            <WorkPagesRow
+              engine={engine}
+              pages={state.pages}
+              viewPageId={state.viewPageId}
+              facts={{ closed, canWrite: state.canWrite, queueFull: sync.queueFull }}
+              t={t}
+              wt={workT(language)}
+              onFailed={() => p.onToast?.({ text: t('actionFailed'), icon: 'ph-warning', kind: 'warn', long: false, seq: nextToastSeq() })}
+              end={zoom.bottom}
+            />
+          ) : closed ? (
             <PageStrip
               t={t}
               student

@@ -54,6 +54,8 @@ export interface BoardViewInfo {
   countText?: string;
 }
 
+import type { WorkBanner } from '../../logic/work-save';
+
 export interface RailTarget {
   engine: ToolbarEngine;
   state: ToolbarState;
@@ -64,6 +66,8 @@ export interface RailTarget {
 export interface BoardStudentProps extends BoardStageProps {
   /** The student's own work: the engine its controller holds for the lesson. */
   workspace?: { owner: boolean };
+  /** The own work's save banner (offline or full), told by the room; given, it replaces the board's connection banner. */
+  workBanner?: WorkBanner | null;
   level?: UiLevel;
   language?: 'VI' | 'EN';
   staff?: readonly StaffMember[];

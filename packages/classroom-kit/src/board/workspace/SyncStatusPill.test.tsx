@@ -66,6 +66,28 @@ describe('the work sync as the room sees it', () => {
     expect(h.result.current).toEqual({ pill: 'failed', banner: null });
   });
 
+  it('while offline, the second’s tick draws again only when the view moves', () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    try {
+      const sync = new Sync();
+      sync.state = { ...sync.state, status: 'offline', offlineSince: Date.now() };
+      let renders = 0;
+      const h = renderHook(() => {
+        renders += 1;
+        return useWorkSync(sync, { reachable: false, inWork: false });
+      });
+      const first = renders;
+      act(() => void vi.advanceTimersByTime(4_000));
+      expect([renders - first, h.result.current.pill]).toEqual([0, null]);
+      act(() => void vi.advanceTimersByTime(1_000));
+      expect([renders - first, h.result.current.pill]).toEqual([1, 'offline']);
+      act(() => void vi.advanceTimersByTime(3_000));
+      expect(renders - first).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('toasts once when a flush ends while online', () => {
     const sync = new Sync();
     const toast = vi.fn();

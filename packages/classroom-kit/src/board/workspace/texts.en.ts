@@ -34,4 +34,9 @@ export const workEn: Record<WorkKey, string> = {
   showAny: "The class is looking at a classmate's work",
   showLoading: 'Loading…',
   showFailed: 'Could not load',
+  delPageQ: 'Delete page {{n}}?',
+  delPageText: 'This page and what you did on it will be removed from your work.',
+  delPageGo: 'Delete page',
+  delPageBusy: 'Deleting…',
+  delPageKeep: 'Keep',
 };

@@ -32,6 +32,11 @@ export const workVi = {
   showAny: 'Cả lớp đang xem bài của một bạn',
   showLoading: 'Đang tải…',
   showFailed: 'Chưa tải được',
+  delPageQ: 'Xoá trang {{n}}?',
+  delPageText: 'Trang này và phần bạn làm trên đó sẽ bị xoá khỏi bài của bạn.',
+  delPageGo: 'Xoá trang',
+  delPageBusy: 'Đang xoá…',
+  delPageKeep: 'Giữ nguyên',
 } as const;
 
 export type WorkKey = keyof typeof workVi;

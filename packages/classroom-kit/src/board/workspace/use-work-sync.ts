@@ -24,16 +24,26 @@ export function useWorkSync(sync: WorkSyncSource | null, o: { reachable: boolean
   if (!o.reachable) since.current = null;
   else since.current ??= now();
   const [, tick] = useState(0);
+  const viewAt = (at: number): WorkSyncView => {
+    if (!s) return { pill: null, banner: null };
+    const view = workSyncView(s, at, { reachable: o.reachable, inWork: o.inWork, reachableFor: since.current === null ? 0 : at - since.current });
+    return view.pill === 'saved' && o.imagesPending ? { ...view, pill: 'sending' } : view;
+  };
+  const view = viewAt(now());
+  // Time alone moves the view while the sync is not online: a second's tick draws again only when it does.
+  const latest = useRef({ viewAt, view });
+  latest.current = { viewAt, view };
   const ticking = !!s && s.status !== 'online';
   useEffect(() => {
     if (!ticking) return;
-    const id = setInterval(() => tick((n) => n + 1), 1_000);
+    const id = setInterval(() => {
+      const l = latest.current;
+      const next = l.viewAt(now());
+      if (next.pill !== l.view.pill || next.banner !== l.view.banner) tick((n) => n + 1);
+    }, 1_000);
     return () => clearInterval(id);
-  }, [ticking]);
-  if (!s) return { pill: null, banner: null };
-  const at = now();
-  const view = workSyncView(s, at, { reachable: o.reachable, inWork: o.inWork, reachableFor: since.current === null ? 0 : at - since.current });
-  return view.pill === 'saved' && o.imagesPending ? { ...view, pill: 'sending' } : view;
+  }, [ticking, now]);
+  return view;
 }
 
 /** Once per flush that ends while online: the work is on the server again. */

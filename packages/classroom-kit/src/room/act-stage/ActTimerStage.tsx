@@ -33,6 +33,11 @@ export function annText(a: TimerAnn | null, t: Lookup, up: string): string {
   return t(a.key);
 }
 
+/** The little ones read whole minutes, rounded up: "Còn 1 phút" through the last minute. */
+export function littleMinutesLeft(remainingS: number): number {
+  return Math.max(1, Math.ceil(remainingS / 60));
+}
+
 export function ActTimerStage({ data, band, t, clock = activityClock, tick = defaultTick }: ActTimerStageProps) {
   const timer = data?.timer ?? null;
   const remaining = timer && data ? clock.remainingS(timer.endsAt, data.serverNow) : 0;
@@ -60,6 +65,7 @@ export function ActTimerStage({ data, band, t, clock = activityClock, tick = def
           remaining={step.show.kind === 'face' ? step.show.remaining : 0}
           totalS={timer.durationS + timer.extraS}
           upText={step.show.kind === 'up' ? up : null}
+          leftText={band === 'LITTLE' && step.show.kind === 'face' ? t('actTimerLeftLittle', { count: littleMinutesLeft(step.show.remaining) }) : null}
           warn={step.show.kind === 'face' && step.show.warn}
           name={name}
           label={timer.label}

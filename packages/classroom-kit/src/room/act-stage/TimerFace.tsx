@@ -11,6 +11,8 @@ export interface TimerFaceProps {
   totalS: number;
   /** "Time's up" text instead of the time. */
   upText: string | null;
+  /** The time as the little ones read it ("Còn 3 phút"), instead of "m:ss". */
+  leftText?: string | null;
   warn: boolean;
   /** `actTimer` plus the label. */
   name: string;
@@ -77,7 +79,7 @@ export function TimerFace(p: TimerFaceProps) {
         <rect x="10" y={52 - sand.lower} width="20" height={sand.lower} className="act-sand" />
       </svg>
       <span className="act-timer-text" data-part="timer-text">
-        {done ? p.upText : mss(p.remaining)}
+        {done ? p.upText : (p.leftText ?? mss(p.remaining))}
       </span>
     </div>
   );

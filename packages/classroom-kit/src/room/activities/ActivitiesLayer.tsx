@@ -12,7 +12,9 @@ import { QuickCheckSheet } from '../act-student/QuickCheckSheet';
 import { StarSky } from '../stars/StarSky';
 import { StarToast } from '../stars/StarToast';
 import { MyStarsPill } from '../stars-mine/MyStarsButton';
+import { useRoomHandsContext } from '../../screens/student-room/hands/use-room-hands';
 import { activityClock } from './clock';
+import { actPillsOf } from './pick';
 import { starCountOf, starOnBand } from './stars';
 import type { ActivityRoom, StudentRoomActivities } from './types';
 
@@ -55,6 +57,11 @@ export function ActivitiesStars({ activities, room }: { activities: StudentRoomA
 
 export function ActivitiesPills({ activities, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
   const t = useRoomT();
+  // The speaking pill (drawn by the room's hands) takes the called pill's place.
+  const speaking = !!useRoomHandsContext()?.speaking;
+  const pick = activities.data?.pick;
+  const called = !!pick && !pick.dismissed && pick.accountId === room.viewer.id;
+  if (actPillsOf({ called, speaking }) !== 'called') return null;
   return <ActCalledPill data={activities.data} viewer={room.viewer} band={room.ageBand} t={t} />;
 }
 

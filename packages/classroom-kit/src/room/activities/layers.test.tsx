@@ -65,6 +65,17 @@ describe('the timer stage', () => {
     expect(face()).toBeNull();
   });
 
+  it.each([
+    ['LITTLE', 185, 'Còn 4 phút'],
+    ['LITTLE', 120, 'Còn 2 phút'],
+    ['LITTLE', 8, 'Còn 1 phút'],
+    ['KID', 185, '3:05'],
+    [undefined, 8, '0:08'],
+  ] as const)('the %s band reads %i s left as %s', (band, left, want) => {
+    render(vi_((t) => <ActTimerStage data={read({ timer: timer({ endsAt: iso(left * 1_000), durationS: left }) })} band={band} t={t} clock={clock()} tick={vi.fn()} />));
+    expect(face()?.textContent).toBe(want);
+  });
+
   it('a device that comes in after the end shows nothing', () => {
     render(vi_((t) => <ActTimerStage data={read({ timer: timer({ state: 'DONE' }), serverNow: iso(10_000) })} t={t} clock={clock()} tick={vi.fn()} />));
     expect(face()).toBeNull();

@@ -23,3 +23,14 @@ export function pickRuns(firstId: string | null | undefined, lastId: string | nu
   if (firstId === undefined || id === null) return false;
   return id !== firstId && id !== lastId;
 }
+
+export type ActPill = 'speaking' | 'called';
+
+/**
+ * The one pill of the top bar's activity place: the student's open speaking
+ * turn takes the place of the "called" pill of a standing pick naming them.
+ */
+export function actPillsOf(s: { called: boolean; speaking: boolean }): ActPill | null {
+  if (s.speaking) return 'speaking';
+  return s.called ? 'called' : null;
+}

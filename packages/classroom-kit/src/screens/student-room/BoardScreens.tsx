@@ -15,6 +15,7 @@ import type { Lookup } from '../../i18n/language';
 import type { ActiveBoard, BoardPlaces, DockSlotProps, RoomToast, StudentRoomSlots } from '../../room/props';
 import type { BoardViewInfo } from '../../board/screens/board-props';
 import type { Band } from './band';
+import type { WorkBanner } from '../../logic/work-save';
 import { FocusPill, LeaveButton, NetSignal, NoticeBand, WorkTabs } from './parts';
 import { useTopTabsLayout } from './use-top-tabs-layout';
 import { WorkspaceLoading } from '../../board/workspace/WorkspaceLoading';
@@ -58,6 +59,12 @@ export interface BoardScreensProps {
   dock?: DockSlotProps;
   /** The signal with the fallback, flags and work banner taken into account; drawn instead of `signal`. */
   net?: RoomSignal;
+  /** The work's own save banner (offline or full), handed to the work. */
+  workBanner?: WorkBanner | null;
+  /** The work's save pill, drawn after the focus pill. */
+  savePill?: ReactNode;
+  /** Over the teacher's board pane (the reconnect veil over a media tab). */
+  boardVeil?: ReactNode;
   /** Drawn beside the panes (the people's side strip). */
   side?: ReactNode;
   children?: ReactNode;
@@ -94,6 +101,7 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         <div ref={status} className="room-status" data-part="status-cluster">
           {p.slots?.pills?.()}
           <FocusPill focus={p.focus} t={p.t} />
+          {p.savePill}
           {p.slots?.stars?.()}
           {p.net ? <RoomSignalView signal={p.net} t={p.t} /> : p.signal !== 'none' ? <NetSignal level={p.signal} /> : null}
         </div>
@@ -117,12 +125,13 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
                 {p.boardCorner}
               </span>
             ) : null}
+            {p.boardVeil}
           </Pane>
         ) : null}
         {p.hasWorkspace ? (
           <Pane hidden={onBoard} name="workspace">
             {!workSeen ? null : p.slots?.workspace ? (
-              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast })
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast, banner: p.workBanner ?? null })
             ) : (
               <WorkspaceLoading name={p.t('wsTabMine')} text={p.t('wsLoading')} />
             )}

@@ -38,9 +38,9 @@ export function NoticeBand({ band, tier, who }: { band: Band | null; tier: (k: s
   );
 }
 
-export function Veil({ text }: { text: string }) {
+export function Veil({ text, place }: { text: string; place?: 'board' | 'overlay' }) {
   return (
-    <div className="room-veil" data-part="room-veil" role="status">
+    <div className="room-veil" data-part="room-veil" data-place={place} role="status">
       <Spinner />
       <p className="room-veil-text">{text}</p>
     </div>

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 // The dock in the room screen over the recording media room: what each age
 // band and class level gets, the media buttons following the real tracks,
-// the locked mic, leave under a focus lock, the own shortcuts and the
-// palette running the same handlers.
+// the locked mic and its quiet return after a turn, the "allowed" bubble,
+// leave under a focus lock, the arrow keys of the bar, the own shortcuts
+// (also while the palette is open) and the palette running the same
+// handlers.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeRooms } from '../../../livekit/room-fake';
@@ -211,5 +213,108 @@ describe('own shortcuts', () => {
     act(() => void fireEvent.keyDown(input, { key: 'Enter' }));
     expect(onMediaChange).toHaveBeenCalledWith({ micOn: false, camOn: false });
     expect(screen.queryByRole('dialog', { name: 'Tìm nhanh' })).toBeNull();
+  });
+});
+
+describe('the bar’s keys', () => {
+  const items = () => [...document.querySelectorAll<HTMLButtonElement>('[role="toolbar"] button')].filter((b) => !b.closest('.room-bubble'));
+  const named = (b: Element | null) => b?.getAttribute('aria-label') ?? b?.textContent ?? null;
+
+  it('one tab stop; Left and Right go round the buttons, Home and End to the ends', async () => {
+    await mount({ ageBand: 'TEEN' });
+    const all = items();
+    expect(all.filter((b) => b.tabIndex === 0).map(named)).toEqual(['Mic']);
+    const mic = button('dock-mic');
+    act(() => mic.focus());
+    await press('ArrowRight', {}, mic);
+    expect(named(document.activeElement)).toBe('Camera');
+    expect(items().filter((b) => b.tabIndex === 0).map(named)).toEqual(['Camera']);
+    await press('ArrowLeft', {}, document.activeElement!);
+    await press('ArrowLeft', {}, document.activeElement!);
+    expect(named(document.activeElement)).toBe('Rời lớp');
+    await press('Home', {}, document.activeElement!);
+    expect(named(document.activeElement)).toBe('Mic');
+    await press('End', {}, document.activeElement!);
+    expect(named(document.activeElement)).toBe('Rời lớp');
+  });
+
+  it('a bubble’s own button is not one of the bar’s', async () => {
+    await mount({ ageBand: 'KID', focus: 'on' });
+    act(() => button('leave').click());
+    const raise = screen.getByRole('button', { name: 'Giơ tay' });
+    expect(raise.closest('[role="toolbar"]')).not.toBeNull();
+    expect(raise.getAttribute('tabindex')).toBeNull();
+    act(() => raise.focus());
+    await press('ArrowRight', {}, raise);
+    expect(document.activeElement).toBe(raise);
+  });
+});
+
+describe('the own shortcuts while the palette is open', () => {
+  it.each([
+    ['M', 'mic'],
+    ['O', 'cam'],
+    ['H', 'hand'],
+  ] as const)('Ctrl Shift %s in its search box → %s; the palette stays', async (key, what) => {
+    const { onMediaChange, onRaise } = await mount({ ageBand: 'TEEN', media: { micOn: false, camOn: true } });
+    await press('k', { ctrlKey: true });
+    const input = screen.getByRole('combobox');
+    await press(key, { ctrlKey: true, shiftKey: true }, input);
+    const happened = [onMediaChange.mock.calls.some(([m]) => m.micOn) && 'mic', onMediaChange.mock.calls.some(([m]) => !m.camOn) && 'cam', onRaise.mock.calls.length > 0 && 'hand'].filter(Boolean);
+    expect(happened).toEqual([what]);
+    expect(screen.queryByRole('dialog', { name: 'Tìm nhanh' })).not.toBeNull();
+  });
+
+  it('the palette’s own keys still stay in it', async () => {
+    const { onMediaChange } = await mount({ ageBand: 'TEEN' });
+    await press('k', { ctrlKey: true });
+    await press('m', {}, screen.getByRole('combobox'));
+    await press('?', { shiftKey: true }, screen.getByRole('combobox'));
+    expect(onMediaChange).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog', { name: 'Phím tắt' })).toBeNull();
+  });
+});
+
+describe('the teacher’s mic command at the mic button', () => {
+  const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+  async function withMic(first: RoomPropsOverrides) {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    let last: RoomPropsOverrides = { ageBand: 'KID', ...first };
+    const view = render(<StudentRoom {...roomPropsFixture({ ...last, slots })} />);
+    await settle();
+    return async (n: RoomPropsOverrides) => {
+      last = { ...last, ...n };
+      view.rerender(<StudentRoom {...roomPropsFixture({ ...last, slots })} />);
+      await settle();
+    };
+  }
+  const allowed = () => document.querySelector('[data-part="mic-allowed"]')?.textContent ?? null;
+  const lockBubble = () => document.querySelector('[data-part="mic-locked"]')?.textContent ?? null;
+
+  it('"allowed" points at the mic for its time', async () => {
+    const set = await withMic({ mic: { myMic: 'FOLLOW_POLICY', micPolicyVersion: 1 } });
+    await set({ mic: { myMic: 'ALLOWED', micPolicyVersion: 2 } });
+    expect(allowed()).toBeNull();
+    await advance(800);
+    expect(allowed()).toBe('Cô Lan cho bạn bật mic');
+    expect(document.querySelector('[data-part="mic-allowed"]')?.closest('.room-dock-media')?.querySelector('[data-part="dock-mic"]')).not.toBeNull();
+    await advance(6_000);
+    expect(allowed()).toBeNull();
+  });
+
+  it.each([
+    ['a lock back from a turn’s end waits for a press', true, null],
+    ['a lock of its own pops by itself', false, 'Giáo viên đang tạm khoá mic'],
+  ])('%s', async (_, fromTurn, want) => {
+    const set = await withMic({ mic: { myMic: 'ALLOWED', micPolicyVersion: 1 } });
+    if (fromTurn) {
+      await set({ speakEvent: { kind: 'invited', turnId: 't1', from: 'u-gv-lan', seq: 1 } });
+      await set({ speakEvent: { kind: 'ended', turnId: 't1', seq: 2 } });
+    }
+    await set({ mic: { myMic: 'LOCKED', micPolicyVersion: 2 } });
+    expect(button('dock-mic').getAttribute('aria-label')).toBe('Mic đang khoá');
+    expect(lockBubble()).toBe(want);
+    act(() => button('dock-mic').click());
+    expect(lockBubble()).toBe('Giáo viên đang tạm khoá mic');
   });
 });

@@ -3,7 +3,7 @@
 // the middle controls given as children, the extras (classmates, the young
 // bands' message button), then the leave control.
 
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import type { UiLevel } from '../../../board/screens/levels';
 import { DockToggle } from '../../../components/dock-toggle';
 import { Icon } from '../../../components/icon';
@@ -15,6 +15,7 @@ import { blockedHintKey, type MicLock } from './dock-texts';
 import { LeaveControl } from './LeaveControl';
 import { LockedMic } from './LockedMic';
 import type { MediaButton, MediaButtons } from './use-media-buttons';
+import { useRovingToolbar } from './roving-toolbar';
 import './dock.css';
 
 export interface DockClassmates {
@@ -64,6 +65,8 @@ export interface StudentDockProps {
 
 export function StudentDock(p: StudentDockProps) {
   const { t, tier } = p;
+  const bar = useRef<HTMLDivElement>(null);
+  useRovingToolbar(bar);
   const toggle = (b: MediaButton, speaking: string | null) => (
     <DockToggle
       kind={b.kind}
@@ -101,14 +104,19 @@ export function StudentDock(p: StudentDockProps) {
           <span>{t('permAskHint')}</span>
         </div>
       ) : null}
-      <div className="room-dock-bar" role="toolbar" aria-label={t('toolbar')}>
+      <div ref={bar} className="room-dock-bar" role="toolbar" aria-label={t('toolbar')}>
         {p.micLock ? (
           <LockedMic lock={p.micLock} quiet={p.micLockQuiet} t={t} tier={tier} iconOnly={p.mediaIconOnly} student />
         ) : (
-          <>
-            {toggle(p.media.mic, p.speaking?.live && p.speaking.liveLabel ? t('speakingNow') : null)}
-            {p.micTip}
-          </>
+          p.micTip ? (
+            // The bubble points at the mic.
+            <span className="room-dock-media">
+              {toggle(p.media.mic, p.speaking?.live && p.speaking.liveLabel ? t('speakingNow') : null)}
+              {p.micTip}
+            </span>
+          ) : (
+            toggle(p.media.mic, p.speaking?.live && p.speaking.liveLabel ? t('speakingNow') : null)
+          )
         )}
         {toggle(p.media.cam, null)}
         <span className="room-dock-sep" aria-hidden="true" />

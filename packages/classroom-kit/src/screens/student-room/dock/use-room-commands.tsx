@@ -17,6 +17,7 @@ import type { RoomFlags } from '../flags';
 import { useClassCams } from '../people/class-cams';
 import { micLockOf, msgShownOf } from './dock-texts';
 import { useMediaButtons } from './use-media-buttons';
+import { AllowedBubble } from './AllowedBubble';
 
 export interface RoomCommandsInputs {
   p: StudentRoomProps;
@@ -34,13 +35,18 @@ export interface RoomCommandsInputs {
   tier: Lookup;
   /** The room's leave: the dialog, or the focus-lock toast. */
   onLeave(): void;
+  /** The teacher's mic command as applied: its state, a lock back only from a turn's end, the "allowed" bubble's text while it shows. */
+  micCommand?: { state: string | null; quiet: boolean; allowedTip: string | null };
 }
 
 export function useRoomCommands(i: RoomCommandsInputs) {
   const { p, room, flags, t } = i;
   const rules = bandRules(p.ageBand);
   const media = useMediaButtons({ media: p.media, onMediaChange: p.onMediaChange, view: room, inRoom: flags.inRoom, onMicTry: p.actions?.micTry });
-  const micLock = micLockOf(p.mic.myMic, false, false);
+  // The lock follows the command as applied, so a lock back from a turn's end is quiet from its first sight.
+  const micLock = micLockOf(i.micCommand ? i.micCommand.state : p.mic.myMic, false, false);
+  const micQuiet = !!i.micCommand?.quiet;
+  const allowedTip = i.micCommand?.allowedTip ?? null;
 
   const ownHand = p.hands.some((h) => h.accountId === p.viewer.id);
   const { onRaise, onLower } = p;
@@ -114,6 +120,8 @@ export function useRoomCommands(i: RoomCommandsInputs) {
     onAskTeacher: raiseHand,
     level: i.level,
     micLock,
+    micLockQuiet: micQuiet,
+    micTip: allowedTip ? <AllowedBubble text={allowedTip} /> : null,
     speaking,
     mediaIconOnly: rules.mediaIconOnly,
     mediaKeys: rules.keys,
@@ -121,6 +129,6 @@ export function useRoomCommands(i: RoomCommandsInputs) {
     message: message ? { unread: message.unread, panelOpen: message.open, toggle: message.toggle } : null,
     t,
     tier: i.tier,
-  }), [media, flags.inRoom, room.local, flags.locked, onLeave, hand.up, raiseHand, i.level, micLock, !!speaking, rules, classKey, cams.toggle, messageKey, messageToggle, t, i.tier]);
+  }), [media, flags.inRoom, room.local, flags.locked, onLeave, hand.up, raiseHand, i.level, micLock, micQuiet, allowedTip, !!speaking, rules, classKey, cams.toggle, messageKey, messageToggle, t, i.tier]);
   return { dock, palette: palette.element, sheet: sheet.sheet };
 }
