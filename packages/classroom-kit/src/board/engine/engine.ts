@@ -40,6 +40,10 @@ import type { PermDelta } from '../model/ops';
 import type { Background } from '../model/background';
 import { PERSON_NAME_MAX, TITLE_MAX, clipText } from '../../logic/clip-text';
 import { shapeParts, type ShapeParts } from './shape-parts';
+import { textParts, type TextParts } from './text-parts';
+import type { TextEdit, TextStyleInfo } from './text-edit';
+import type { TextDraftView } from './text-drafts';
+import type { BRun, RunStyle } from '../model/types';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
@@ -119,6 +123,8 @@ export class BoardEngine {
   private readonly fx: LaserPart;
   /** The shape tool and the vertex drag. */
   private readonly shapes: ShapeParts;
+  /** The text box being typed and the drafts of text boxes. */
+  private readonly texts: TextParts;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -198,6 +204,7 @@ export class BoardEngine {
     this.view = w.view;
     this.fx = w.laser;
     this.shapes = shapeParts(this.wiring());
+    this.texts = textParts(this.wiring());
     // A board given no core loads the page's one and is told when it is there.
     if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
   }
@@ -431,8 +438,48 @@ export class BoardEngine {
   /** Objects the static layer leaves to the live one: the shape whose vertex is dragged. */
   staticSkip = (): ReadonlySet<string> => {
     const id = this.shapes.vertex.draggedId();
-    return id ? new Set([id]) : NO_SKIP;
+    const t = this.texts.box.edit;
+    const drafted = this.texts.inbox.hiddenOn(this.state.viewPageId);
+    if (!id && !t && drafted.length === 0) return NO_SKIP;
+    const out = new Set(drafted);
+    if (id) out.add(id);
+    // The box being typed shows in the overlay.
+    if (t && !t.fresh) out.add(t.id);
+    return out;
   };
+
+  // ---- text boxes (their own module) ----
+
+  tapText = (x: number, y: number): 'new' | 'edit' | 'none' => this.texts.box.tapText(x, y);
+  updateText = (content: readonly BRun[] | string): void => this.texts.box.updateText(content);
+  setTextSel = (sel: [number, number] | null): void => this.texts.box.setTextSel(sel);
+  shiftText = (dy: number): void => this.texts.box.shiftText(dy);
+  setTextWraps = (id: string, read: (() => number[]) | null): void => this.texts.box.setTextWraps(id, read);
+  finishText = (): void => this.texts.box.finishText();
+  toggleTextStyle = (which: 'bold' | 'italic'): boolean => {
+    if (this.texts.box.toggleTextStyle(which)) return true;
+    this.set(which === 'bold' ? { bold: !this.state.bold } : { italic: !this.state.italic });
+    return true;
+  };
+  /** A text size: the open box's selection or whole box, else the next new box. */
+  setFontSize = (px: number): void => {
+    if (!(px > 0)) return;
+    this.set({ fontSize: px });
+    this.texts.box.restyle({ fontSize: px });
+  };
+  /** The open box as typed; it changes in place while typing. */
+  get textEditing(): TextEdit | null {
+    return this.texts.box.edit;
+  }
+  textStyle = (): TextStyleInfo | null => {
+    const open = this.texts.box.textStyle();
+    if (open) return open;
+    const s = this.state;
+    if (s.tool !== 'text' && s.tool !== 'math') return null;
+    const st: RunStyle = { color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic };
+    return { scope: 'new', ...st };
+  };
+  textDrafts = (): TextDraftView[] => this.texts.inbox.onPage(this.state.viewPageId);
 
   eraseAt(x: number, y: number): EraseResult {
     return this.eraser.eraseAt(x, y);
@@ -523,6 +570,7 @@ export class BoardEngine {
     this.view.dispose();
     this.fx.dispose();
     this.parts.dispose();
+    this.texts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
   }
