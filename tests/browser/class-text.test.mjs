@@ -148,6 +148,15 @@ describe('text boxes on the class board in Chromium', () => {
     // The committed text is painted on the classmate's static layer and the draft is gone from the live one.
     await until(() => inkIn(binh.page, 'static', [0.15, 0.2, 0.45, 0.45]), (n) => n > 50, 10_000);
     await until(() => inkIn(binh.page, 'live', [0.15, 0.2, 0.45, 0.45]), (n) => n === 0, 10_000);
+
+    // A tap on the own box opens it in place; the edit is one SetProps.
+    const again = await openBox(page, 0.21, 0.3);
+    assert.equal(await again.evaluate((el) => el.textContent), 'Việt Nam ơi\nxin chào');
+    await page.keyboard.press('Control+End');
+    await cdp.send('Input.insertText', { text: '!' });
+    await page.keyboard.press('Escape');
+    await until(anTexts, (l) => l[0] === 'Việt Nam ơi\nxin chào!', 10_000);
+    assert.equal((await anTexts()).length, 1);
     assert.deepEqual(errors, []);
     assert.deepEqual(binh.errors, []);
   });
