@@ -134,7 +134,6 @@ export function TextBoxEdit(p: TextBoxEditProps) {
     q.onWraps?.(q.historyKey, () => softWraps(el));
     return () => q.onWraps?.(q.historyKey, null);
     // Opening happens once per box: the canvas keys the overlay by the box id.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // A restyle from the toolbar rebuilds the content, keeping the selection.
@@ -147,7 +146,6 @@ export function TextBoxEdit(p: TextBoxEditProps) {
       return;
     }
     rebuild();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [p.styleRev]);
 
   const rebuild = () => {
@@ -232,7 +230,6 @@ export function TextBoxEdit(p: TextBoxEditProps) {
     const el = inp.current!;
     el.addEventListener('beforeinput', onBeforeInput);
     return () => el.removeEventListener('beforeinput', onBeforeInput);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const onPaste = (e: React.ClipboardEvent<HTMLDivElement>) => {

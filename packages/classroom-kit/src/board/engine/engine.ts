@@ -465,7 +465,7 @@ export class BoardEngine {
   setFontSize = (px: number): void => {
     if (!(px > 0)) return;
     this.set({ fontSize: px });
-    this.texts.box.restyle({ fontSize: px });
+    if (!this.texts.box.restyle({ fontSize: px })) this.texts.box.restyleSelected({ fontSize: px });
   };
   /** The open box as typed; it changes in place while typing. */
   get textEditing(): TextEdit | null {

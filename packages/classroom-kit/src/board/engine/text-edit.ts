@@ -54,6 +54,8 @@ export interface TextEditDeps {
   now(): number;
   /** The toolbar's style for the next new box. */
   toolStyle(): RunStyle;
+  /** The select tool's selection when that tool is held, else none. */
+  selected(): readonly string[];
   addObject(pageId: string, obj: BObject): void;
   send(op: ReturnType<typeof ops.setProps>, revert: () => void): string;
   undoPush(e: UndoEntry): void;
@@ -214,17 +216,66 @@ export class TextPart {
     return true;
   }
 
+  /**
+   * With the select tool holding only text boxes: every run of those boxes
+   * takes the patch, one SetProps each, undone as one step.
+   */
+  restyleSelected(patch: Partial<RunStyle>): boolean {
+    const boxes = this.selectedTexts();
+    if (!boxes) return false;
+    const pageId = this.d.viewPageId();
+    const page = this.d.page(pageId)!;
+    const items: UndoEntry[] = [];
+    for (const obj of boxes) {
+      const runs = runsOf(obj.props);
+      const after = fitText(withRuns(obj.props, styleRuns(runs, 0, obj.props.text?.length ?? 0, patch), { ...textStyleOf(obj.props), ...patch }));
+      if (sameText(after, obj.props)) continue;
+      const before = obj.props;
+      const op = ops.setProps(pageId, obj.id, after);
+      applyToPage(page, op, this.d.viewerId);
+      const sent = this.d.send(op, () => {
+        const p = this.d.page(pageId);
+        if (p?.objects.has(obj.id)) applyToPage(p, ops.setProps(pageId, obj.id, before), this.d.viewerId);
+        this.d.repaintStatic();
+      });
+      if (sent) items.push({ kind: 'props', pageId, id: obj.id, before, after });
+    }
+    this.d.repaintStatic();
+    if (items.length === 1) this.d.undoPush(items[0]!);
+    else if (items.length > 1) this.d.undoPush({ kind: 'batch', pageId, items });
+    return true;
+  }
+
+  /** The selected text boxes when the selection holds nothing else (and the viewer may touch them all). */
+  selectedTexts(): BObject[] | null {
+    const ids = this.d.selected();
+    const pageId = this.d.viewPageId();
+    const page = this.d.page(pageId);
+    if (ids.length === 0 || !page || !this.d.writable()) return null;
+    const out: BObject[] = [];
+    for (const id of ids) {
+      const o = page.objects.get(id);
+      if (!o || o.type !== ObjectType.TEXT || o.props.locked || !this.d.mayTouch(id, pageId)) return null;
+      out.push(o);
+    }
+    return out;
+  }
+
   /** Bold or italic flipped by the style at the scope's start. */
   toggleTextStyle(which: 'bold' | 'italic'): boolean {
     const s = this.textStyle();
-    if (!s || !this.edit) return false;
-    return this.restyle({ [which]: !s[which] });
+    if (!s) return false;
+    const patch = { [which]: !s[which] };
+    return this.edit ? this.restyle(patch) : this.restyleSelected(patch);
   }
 
-  /** The style the toolbar shows while a box is open. */
+  /** The style the toolbar shows while a box is open, or of the first selected text box. */
   textStyle(): TextStyleInfo | null {
     const t = this.edit;
-    if (!t) return null;
+    if (!t) {
+      const first = this.selectedTexts()?.[0];
+      return first ? { scope: 'box', ...textStyleOf(first.props) } : null;
+    }
     if (t.sel) return { scope: 'sel', ...(styleAt(t.runs, t.sel[0]) ?? styleOfEdit(t)) };
     return { scope: 'box', ...(t.runs[0] ? styleAt(t.runs, 0)! : styleOfEdit(t)) };
   }

@@ -28,6 +28,7 @@ export function textParts(e: EngineWiring): TextParts {
       const s = e.state();
       return { color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic };
     },
+    selected: () => (e.state().tool === 'select' ? e.state().selection : []),
     addObject: (pageId, obj) => void e.addObject(pageId, obj),
     send: (op, revert) => e.outbox.send(op, revert),
     undoPush: (entry) => e.seams.undoPush(entry),
@@ -72,7 +73,8 @@ export function textParts(e: EngineWiring): TextParts {
   const restyle = seams.restyle;
   seams.restyle = (patch) => {
     restyle(patch);
-    if (patch.color !== undefined) box.restyle({ color: patch.color });
+    // Stroke sizes do not apply to text boxes picked with the select tool.
+    if (patch.color !== undefined) box.restyle({ color: patch.color }) || box.restyleSelected({ color: patch.color });
     if (patch.size !== undefined && patch.size in FONT_PX) box.restyle({ fontSize: FONT_PX[patch.size as SizeName] });
   };
   return {

@@ -7,6 +7,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { TextDraftSchema } from '../../generated/moravine/collab/v1/sync_pb';
 import { fromProtoProps, toProtoProps } from '../model/convert';
+import { runsOf } from '../model/runs';
 import type { BObject, BProps, BRun } from '../model/types';
 import { FakeBoard } from './fake-board';
 import { flush, useBoardTestClock } from './fake-clock';
@@ -154,6 +155,39 @@ describe('styles', () => {
     expect(t.y + t.fontSize / 2).toBe(200);
     expect(b.engine.textStyle()).toMatchObject({ scope: 'box', fontSize: 56 });
   });
+});
+
+describe('text boxes held by the select tool', () => {
+  // The select tool's own commands come from elsewhere: the selection is set as they would set it.
+  const select = (b: FakeBoard, ids: string[]) => (b.engine as unknown as { set(p: { selection: string[] }): void }).set({ selection: ids });
+  const cases: { name: string; ids: string[]; act: (b: FakeBoard) => void; texts: Record<string, Partial<BProps>>; ops: number }[] = [
+    { name: 'bold on two boxes: one SetProps each', ids: ['a', 'b'], act: (b) => b.engine.toggleTextStyle('bold'), texts: { a: { bold: true }, b: { bold: true } }, ops: 2 },
+    { name: 'a size restyles every run', ids: ['a'], act: (b) => b.engine.setFontSize(56), texts: { a: { fontSize: 56 } }, ops: 1 },
+    { name: 'a colour restyles every run', ids: ['a', 'b'], act: (b) => b.engine.setColor('red'), texts: { a: { color: 'red' }, b: { color: 'red' } }, ops: 2 },
+    { name: 'a selection holding a stroke is left alone', ids: ['a', 's'], act: (b) => b.engine.toggleTextStyle('bold'), texts: { a: {} }, ops: 0 },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      const b = await opened((b) => {
+        b.seed('p1', textObj('a', 100, 100, 'một', { runs: [run('m', { color: 'blue' }), run('ột')] }), 'u-an');
+        b.seed('p1', textObj('b', 100, 300, 'hai'), 'u-an');
+        b.seed('p1', { id: 's', type: ObjectType.STROKE, groupId: '', zKey: 's', props: { points: [0, 0, 5, 5], color: 'black', size: 2 } }, 'u-an');
+      });
+      b.engine.setTool('select');
+      select(b, c.ids);
+      c.act(b);
+      expect(b.socket.ops().filter((o) => o.kind.case === 'setProps')).toHaveLength(c.ops);
+      for (const [id, want] of Object.entries(c.texts)) {
+        const p = b.engine.page('p1')!.objects.get(id)!.props;
+        expect(p).toMatchObject(want);
+        for (const r of runsOf(p)) expect(r).toMatchObject(want);
+      }
+      if (c.ops > 1) {
+        b.engine.undoOnce();
+        expect(['a', 'b'].map((id) => b.engine.page('p1')!.objects.get(id)!.props.bold ?? false)).toEqual([false, false]);
+      }
+    });
+  }
 });
 
 describe('draft frames sent', () => {
