@@ -3,6 +3,8 @@
 // wraps as laid out, and the trailing line break that lets an empty last
 // line show. Positions count UTF-16 code units, as the runs do.
 
+import { currentMathRuntime, layoutMath } from '../math/api';
+import { paintMath } from '../math/paint';
 import { packRuns } from '../model/runs';
 import type { BRun, RunStyle } from '../model/types';
 
@@ -22,15 +24,52 @@ function runSpan(doc: Document, r: BRun): HTMLElement {
   if (r.italic) span.dataset.italic = '1';
   span.style.fontSize = `calc(var(--tbox-k) * ${r.fontSize})`;
   if (r.math) {
-    // A formula is one block: not editable, its plain text inside so that
-    // character counting stays right.
+    // A formula is one block: not editable, its plain text in a hidden child
+    // so that character counting stays right, painted by the math runtime
+    // when it answers, else shown as its source.
     span.dataset.math = r.math;
     span.contentEditable = 'false';
     span.setAttribute('role', 'img');
     span.setAttribute('aria-label', r.text);
+    const plain = doc.createElement('span');
+    plain.className = 'trun__plain';
+    plain.textContent = r.text;
+    span.appendChild(plain);
+    const face = mathFace(doc, r);
+    if (face) span.appendChild(face);
+    else span.dataset.src = r.math;
+    return span;
   }
   span.textContent = r.text;
   return span;
+}
+
+/** Canvas pixels per board unit a formula is painted at; CSS scales it with the box. */
+const MATH_PX_PER_UNIT = 2;
+
+function mathFace(doc: Document, r: BRun): HTMLCanvasElement | null {
+  if (!currentMathRuntime()) return null;
+  let layout;
+  try {
+    const res = layoutMath(r.math!, { size: Math.round(r.fontSize * 1000), bold: r.bold });
+    if (!res.ok) return null;
+    layout = res.value;
+  } catch {
+    return null;
+  }
+  const w = layout.w / 1000;
+  const h = (layout.ascent + layout.descent) / 1000;
+  const c = doc.createElement('canvas');
+  c.width = Math.max(1, Math.ceil(w * MATH_PX_PER_UNIT));
+  c.height = Math.max(1, Math.ceil(h * MATH_PX_PER_UNIT));
+  c.style.width = `calc(var(--tbox-k) * ${w})`;
+  c.style.height = `calc(var(--tbox-k) * ${h})`;
+  c.style.verticalAlign = `calc(var(--tbox-k) * ${-layout.descent / 1000})`;
+  const ctx = c.getContext('2d');
+  if (!ctx) return null;
+  const color = doc.defaultView?.getComputedStyle(doc.documentElement).getPropertyValue(`--board-ink-${r.color}`).trim() || r.color;
+  paintMath(ctx, layout, { x: 0, y: (layout.ascent / 1000) * MATH_PX_PER_UNIT, k: MATH_PX_PER_UNIT, color, bold: r.bold });
+  return c;
 }
 
 /** The element's content made from the runs. */
@@ -83,7 +122,8 @@ function pieces(el: HTMLElement, base: RunStyle): Piece[] {
         if (e.tagName === 'BR') {
           if (!e.hasAttribute(TAIL)) out.push({ node: e, text: '\n', style });
         } else if (e.dataset.math !== undefined) {
-          out.push({ node: e, text: e.textContent ?? '', style: styleOfSpan(e, style), math: e.dataset.math });
+          const plain = e.querySelector('.trun__plain');
+          out.push({ node: e, text: (plain ?? e).textContent ?? '', style: styleOfSpan(e, style), math: e.dataset.math });
         } else {
           // A block after content starts a new line.
           if (isBlock(e) && out.length > 0 && !out[out.length - 1]!.text.endsWith('\n')) out.push({ node: e, text: '\n', style });

@@ -34,6 +34,13 @@ describe('runs through the element', () => {
     });
   }
 
+  it('a formula shows its source while the math runtime has not answered', () => {
+    const el = box();
+    paintRuns(el, [run('a/b', { math: '\\frac{a}{b}' })]);
+    const chip = el.querySelector<HTMLElement>('.trun--math')!;
+    expect([chip.dataset.src, chip.contentEditable, chip.getAttribute('aria-label')]).toEqual(['\\frac{a}{b}', 'false', 'a/b']);
+  });
+
   const browserMade: { name: string; html: string; runs: BRun[] }[] = [
     { name: 'text outside any span takes the box style', html: '<span class="trun" data-color="red" data-size="30">a</span>b', runs: [run('a', { color: 'red' }), run('b')] },
     { name: 'a line break element is a line feed', html: '<span class="trun" data-color="black" data-size="30">a<br>b</span>', runs: [run('a\nb')] },
