@@ -70,6 +70,12 @@ export function textParts(e: EngineWiring): TextParts {
     settle(id);
     inbox.settle(id);
   };
+  // Losing the right to write closes the box without an op.
+  const permChanged = seams.permChanged;
+  seams.permChanged = (perm, canWrite, actor) => {
+    permChanged(perm, canWrite, actor);
+    if (!canWrite) box.drop();
+  };
   const restyle = seams.restyle;
   seams.restyle = (patch) => {
     restyle(patch);

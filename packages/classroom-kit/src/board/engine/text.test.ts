@@ -122,6 +122,43 @@ describe('typing and committing', () => {
   }
 });
 
+describe('the box closing by itself', () => {
+  const cases: { name: string; act: (b: FakeBoard) => Promise<void> }[] = [
+    {
+      name: 'the write permission goes',
+      act: async (b) => {
+        b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } });
+        await flush();
+      },
+    },
+    { name: 'the tool changes', act: async (b) => void b.engine.setTool('pen') },
+  ];
+  for (const c of cases) {
+    it(`${c.name}: ${c.name.startsWith('the write') ? 'nothing is sent' : 'the box is committed'}`, async () => {
+      const b = await opened();
+      b.engine.tapText(100, 100);
+      b.engine.updateText('chào');
+      await c.act(b);
+      expect(b.engine.getState().textEdit).toBeNull();
+      expect(b.socket.ops().filter((o) => o.kind.case === 'addObject')).toHaveLength(c.name.startsWith('the write') ? 0 : 1);
+    });
+  }
+
+  const shifts: { dy: number; y: number }[] = [
+    { dy: -0.4, y: 85 },
+    { dy: -20, y: 65 },
+    { dy: -500, y: 0 },
+  ];
+  for (const c of shifts) {
+    it(`shifting by ${c.dy} puts the anchor at ${c.y}`, async () => {
+      const b = await opened();
+      b.engine.tapText(100, 100);
+      b.engine.shiftText(c.dy);
+      expect(b.engine.textEditing!.y).toBe(c.y);
+    });
+  }
+});
+
 describe('styles', () => {
   it('bold on a selection splits the runs; unbolding the whole box clears them on the wire', async () => {
     const b = await opened((b) => b.seed('p1', textObj('mine', 400, 400, 'một hai ba'), 'u-an'));
