@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import type { BRun } from '../model/types';
 import { selectChars } from '../textdom/dom';
-import { TextBoxEdit, type TextBoxEditProps } from './text-box-edit';
+import { BLUR_SETTLE_MS, TextBoxEdit, type TextBoxEditProps } from './text-box-edit';
 
 afterEach(cleanup);
 
@@ -116,4 +116,33 @@ describe('keys', () => {
     fireEvent.keyDown(el, { key: 'y', ctrlKey: true });
     expect(last()).toBe('abc');
   });
+});
+
+describe('blur', () => {
+  const cases: { name: string; to: 'button' | null; windowFocused: boolean; focusBack: boolean; done: number }[] = [
+    { name: 'to another element closes the box', to: 'button', windowFocused: true, focusBack: false, done: 1 },
+    { name: 'with the whole window (another application) keeps it open', to: null, windowFocused: false, focusBack: false, done: 0 },
+    { name: 'to nothing closes it once focus has settled elsewhere', to: null, windowFocused: true, focusBack: false, done: 1 },
+    { name: 'to nothing keeps it when focus came back inside', to: null, windowFocused: true, focusBack: true, done: 0 },
+  ];
+  for (const c of cases) {
+    it(c.name, () => {
+      vi.useFakeTimers();
+      try {
+        const { el, calls } = open('chào');
+        const other = document.createElement('button');
+        document.body.appendChild(other);
+        vi.spyOn(document, 'hasFocus').mockReturnValue(c.windowFocused);
+        el.focus();
+        if (c.to) other.focus();
+        else el.blur();
+        if (c.focusBack) el.focus();
+        vi.advanceTimersByTime(BLUR_SETTLE_MS);
+        expect(calls.done).toBe(c.done);
+      } finally {
+        vi.restoreAllMocks();
+        vi.useRealTimers();
+      }
+    });
+  }
 });
