@@ -6,7 +6,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import type { BRun } from '../model/types';
-import { selectChars } from '../textdom/dom';
+import { charRange as charRangeOf, selectChars } from '../textdom/dom';
 import { BLUR_SETTLE_MS, TextBoxEdit, type TextBoxEditProps } from './text-box-edit';
 
 afterEach(cleanup);
@@ -90,6 +90,23 @@ describe('keys', () => {
       if (c.style.length > 0) expect(calls.select.at(-1)).toEqual([4, 7]);
       // The browser's own formatting never applies.
       expect(ev).toBe(false);
+    });
+  }
+
+  const beside: { key: string; caret: number; sel: [number, number] | null }[] = [
+    { key: 'Backspace', caret: 7, sel: [4, 7] },
+    { key: 'Delete', caret: 4, sel: [4, 7] },
+    { key: 'Backspace', caret: 4, sel: null },
+    { key: 'Delete', caret: 7, sel: null },
+  ];
+  for (const c of beside) {
+    it(`${c.key} at ${c.caret} next to a formula ${c.sel ? 'selects it first' : 'acts as usual'}`, () => {
+      const runs: BRun[] = [{ text: 'x = ', ...style }, { text: 'a/b', math: '\\frac{a}{b}', ...style }, { text: ' nhé', ...style }];
+      const { el } = open('x = a/b nhé', { runs });
+      selectChars(el, c.caret);
+      const ev = fireEvent.keyDown(el, { key: c.key });
+      expect(ev).toBe(c.sel === null);
+      if (c.sel) expect(charRangeOf(el)).toEqual(c.sel);
     });
   }
 

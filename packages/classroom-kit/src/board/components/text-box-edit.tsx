@@ -190,6 +190,16 @@ export function TextBoxEdit(p: TextBoxEditProps) {
       changed('typing');
       return;
     }
+    if ((e.key === 'Backspace' || e.key === 'Delete') && !composing.current) {
+      // Next to a formula the first press selects it whole; the next one deletes it.
+      const r = charRange(el);
+      const m = r && r[0] === r[1] ? mathBeside(runsFromDom(el, base()), r[0], e.key === 'Backspace' ? -1 : 1) : null;
+      if (m) {
+        e.preventDefault();
+        selectChars(el, m[0], m[1]);
+      }
+      return;
+    }
     if (!mod) return;
     if ((key === 'z' && !e.shiftKey) || ((key === 'z' && e.shiftKey) || (key === 'y' && e.ctrlKey))) {
       e.preventDefault();
@@ -331,6 +341,17 @@ export function TextBoxEdit(p: TextBoxEditProps) {
       />
     </div>
   );
+}
+
+/** The formula run just before (-1) or just after (1) position i, as [start, end). */
+function mathBeside(runs: readonly BRun[], i: number, side: -1 | 1): [number, number] | null {
+  let s = 0;
+  for (const r of runs) {
+    const e = s + r.text.length;
+    if (r.math && (side < 0 ? e === i : s === i)) return [s, e];
+    s = e;
+  }
+  return null;
 }
 
 /** The caret at a tapped point (relative to the anchor, board units), when the browser can say where. */
