@@ -43,7 +43,7 @@ import { shapeParts, type ShapeParts } from './shape-parts';
 import { textParts, type TextParts } from './text-parts';
 import type { TextEdit, TextStyleInfo } from './text-edit';
 import type { TextDraftView } from './text-drafts';
-import type { BRun, RunStyle } from '../model/types';
+import type { BRun } from '../model/types';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
@@ -456,29 +456,14 @@ export class BoardEngine {
   shiftText = (dy: number): void => this.texts.box.shiftText(dy);
   setTextWraps = (id: string, read: (() => number[]) | null): void => this.texts.box.setTextWraps(id, read);
   finishText = (): void => this.texts.box.finishText();
-  toggleTextStyle = (which: 'bold' | 'italic'): boolean => {
-    if (this.texts.box.toggleTextStyle(which)) return true;
-    this.set(which === 'bold' ? { bold: !this.state.bold } : { italic: !this.state.italic });
-    return true;
-  };
-  /** A text size: the open box's selection or whole box, else the next new box. */
-  setFontSize = (px: number): void => {
-    if (!(px > 0)) return;
-    this.set({ fontSize: px });
-    if (!this.texts.box.restyle({ fontSize: px })) this.texts.box.restyleSelected({ fontSize: px });
-  };
+  toggleTextStyle = (which: 'bold' | 'italic'): boolean => this.texts.toggle(which);
+  /** A text size: the open box's selection or whole box, the selected boxes, and the next new box. */
+  setFontSize = (px: number): void => this.texts.setFontSize(px);
   /** The open box as typed; it changes in place while typing. */
   get textEditing(): TextEdit | null {
     return this.texts.box.edit;
   }
-  textStyle = (): TextStyleInfo | null => {
-    const open = this.texts.box.textStyle();
-    if (open) return open;
-    const s = this.state;
-    if (s.tool !== 'text' && s.tool !== 'math') return null;
-    const st: RunStyle = { color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic };
-    return { scope: 'new', ...st };
-  };
+  textStyle = (): TextStyleInfo | null => this.texts.style();
   textDrafts = (): TextDraftView[] => this.texts.inbox.onPage(this.state.viewPageId);
 
   eraseAt(x: number, y: number): EraseResult {

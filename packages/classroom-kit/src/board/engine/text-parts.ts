@@ -3,13 +3,18 @@
 
 import { FONT_PX, type SizeName } from '../model/vocab';
 import { DraftInbox, DraftSender } from './text-drafts';
-import { TextPart } from './text-edit';
+import { TextPart, type TextStyleInfo } from './text-edit';
 import type { EngineWiring } from './wiring';
 
 export interface TextParts {
   box: TextPart;
   sender: DraftSender;
   inbox: DraftInbox;
+  /** Bold or italic of the open box or the selected boxes, else of the next new box. */
+  toggle(which: 'bold' | 'italic'): boolean;
+  setFontSize(px: number): void;
+  /** The toolbar's text style: of the open or selected boxes, or of the next new box while the text or math tool is held. */
+  style(): TextStyleInfo | null;
   dispose(): void;
 }
 
@@ -87,6 +92,24 @@ export function textParts(e: EngineWiring): TextParts {
     box,
     sender,
     inbox,
+    toggle: (which) => {
+      if (box.toggleTextStyle(which)) return true;
+      const s = e.state();
+      e.set(which === 'bold' ? { bold: !s.bold } : { italic: !s.italic });
+      return true;
+    },
+    setFontSize: (px) => {
+      if (!(px > 0)) return;
+      e.set({ fontSize: px });
+      if (!box.restyle({ fontSize: px })) box.restyleSelected({ fontSize: px });
+    },
+    style: () => {
+      const open = box.textStyle();
+      if (open) return open;
+      const s = e.state();
+      if (s.tool !== 'text' && s.tool !== 'math') return null;
+      return { scope: 'new', color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic };
+    },
     dispose: () => {
       sender.dispose();
       inbox.dispose();
