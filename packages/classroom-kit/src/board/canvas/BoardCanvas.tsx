@@ -15,6 +15,7 @@ import { StudentZoom } from '../viewui/StudentZoom';
 import { AUTHOR_TICK_MS, EMPTY_HINT_MS } from './constants';
 import { EmptyHint, ErrorCover, LoadingCover } from './covers';
 import { RemoteCursors } from './RemoteCursors';
+import { TextLayer } from './text-layer';
 import { renderFlag } from './render-flag';
 import type { RenderKind } from './renderer-choice';
 import { CanvasSurface, type SurfaceLabels } from './surface';
@@ -148,6 +149,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         <div ref={touch} className="board__touch" />
         <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
         <RemoteCursors engine={engine} state={state} />
+        {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
         {!cover && <SelectionBar engine={engine} state={state} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (

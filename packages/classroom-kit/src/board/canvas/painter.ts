@@ -6,7 +6,10 @@
 import type { AuthorTag } from '../writers/writers';
 import type { LiveStroke } from '../engine/own-stroke';
 import type { DrawListener } from '../engine/types';
-import type { BObject, PageState } from '../model/types';
+import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import type { BObject, BRun, PageState } from '../model/types';
+import { withRuns } from '../model/runs';
+import type { Drawable } from '../render/objects';
 import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
 import type { BoardImage, DrawContext, ImageLookup } from '../render/context';
 import { paintedFacesPending } from '../render/faces';
@@ -45,6 +48,30 @@ export interface PaintEngine {
   /** Round vertex dots of the selected line, arrow or polygon, board units. */
   vertexDots?(): number[] | null;
   readonly display?: View | null;
+  /** Others' text drafts on the viewed page. */
+  textDrafts?(): readonly DraftLike[];
+}
+
+/** A received text draft as the live layer paints it. */
+export interface DraftLike {
+  id: string;
+  name: string;
+  x: number;
+  y: number;
+  text: string;
+  color: string;
+  fontSize: number;
+  bold: boolean;
+  italic: boolean;
+  runs: readonly BRun[];
+  rotation: number;
+  ended: boolean;
+}
+
+/** A draft as a text object the painter draws. */
+export function draftDrawable(d: DraftLike): { text: Drawable; name: string; ended: boolean } {
+  const props = withRuns({ points: [d.x, d.y], ...(d.rotation ? { rotation: d.rotation } : {}) }, d.runs.length > 0 ? d.runs : d.text ? [{ text: d.text, color: d.color, fontSize: d.fontSize, bold: d.bold, italic: d.italic }] : [], d);
+  return { text: { id: d.id, type: ObjectType.TEXT, props }, name: d.name, ended: d.ended };
 }
 
 /** The painter's engine with the select tool's parts. */
@@ -333,7 +360,7 @@ export class CanvasPainter {
       lasers: lasersOf(fx, e.viewer?.id),
       spots: fx.spots ?? [],
       pointers: fx.pointers ?? [],
-      drafts: [],
+      drafts: (e.textDrafts?.() ?? []).map(draftDrawable),
       drag: null,
       now: fx.now ?? now,
       ...selectItems(e as PaintAll & Pick<SelectPaintPort, 'getState'>, page, toPx),

@@ -47,6 +47,10 @@ import type { Restyle } from './select-commands';
 import { selectionFrame } from '../select/frame';
 import type { Frame, Rect } from '../model/geometry';
 import { BOARD_H, BOARD_W } from '../model/units';
+import { textParts, type TextParts } from './text-parts';
+import type { TextEdit, TextStyleInfo } from './text-edit';
+import type { TextDraftView } from './text-drafts';
+import type { BRun } from '../model/types';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
@@ -128,6 +132,8 @@ export class BoardEngine {
   private readonly shapes: ShapeParts;
   /** The select tool. */
   private readonly sel: SelectParts;
+  /** The text box being typed and the drafts of text boxes. */
+  private readonly texts: TextParts;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -215,6 +221,7 @@ export class BoardEngine {
       },
       undoDrop: (entry) => this.parts.undo.remove(entry),
     });
+    this.texts = textParts(this.wiring());
     // A board given no core loads the page's one and is told when it is there.
     if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
   }
@@ -483,10 +490,35 @@ export class BoardEngine {
   /** Objects the static layer leaves to the live one: the shape whose vertex is dragged, a dragged or arrow-moved selection. */
   staticSkip = (): ReadonlySet<string> => {
     const id = this.shapes.vertex.draggedId();
-    if (id) return new Set([id]);
+    const t = this.texts.box.edit;
+    const drafted = this.texts.inbox.hiddenOn(this.state.viewPageId);
     const p = this.xfPreview();
-    return p ? new Set(p.ids) : NO_SKIP;
+    if (!id && !t && drafted.length === 0 && !p) return NO_SKIP;
+    const out = new Set(drafted);
+    if (id) out.add(id);
+    // The box being typed shows in the overlay.
+    if (t && !t.fresh) out.add(t.id);
+    if (p) for (const x of p.ids) out.add(x);
+    return out;
   };
+
+  // ---- text boxes (their own module) ----
+
+  tapText = (x: number, y: number): 'new' | 'edit' | 'none' => this.texts.box.tapText(x, y);
+  updateText = (content: readonly BRun[] | string): void => this.texts.box.updateText(content);
+  setTextSel = (sel: [number, number] | null): void => this.texts.box.setTextSel(sel);
+  shiftText = (dy: number): void => this.texts.box.shiftText(dy);
+  setTextWraps = (id: string, read: (() => number[]) | null): void => this.texts.box.setTextWraps(id, read);
+  finishText = (): void => this.texts.box.finishText();
+  toggleTextStyle = (which: 'bold' | 'italic'): boolean => this.texts.toggle(which);
+  /** A text size: the open box's selection or whole box, the selected boxes, and the next new box. */
+  setFontSize = (px: number): void => this.texts.setFontSize(px);
+  /** The open box as typed; it changes in place while typing. */
+  get textEditing(): TextEdit | null {
+    return this.texts.box.edit;
+  }
+  textStyle = (): TextStyleInfo | null => this.texts.style();
+  textDrafts = (): TextDraftView[] => this.texts.inbox.onPage(this.state.viewPageId);
 
   eraseAt(x: number, y: number): EraseResult {
     return this.eraser.eraseAt(x, y);
@@ -578,6 +610,7 @@ export class BoardEngine {
     this.fx.dispose();
     this.parts.dispose();
     this.sel.dispose();
+    this.texts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
   }

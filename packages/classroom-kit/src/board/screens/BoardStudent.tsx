@@ -153,7 +153,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const n = engine.pagePosition(state.viewPageId);
   const ariaLabel = figureName(p, t, state.viewPageId, n, strokes);
   const pages = state.pages.filter((x) => !x.deleted);
-  const railState = (rail?.state ?? { ...state, chalk: backgroundOfInfo(state) }) as ToolbarState;
+  const railState = (rail?.state ?? { ...state, chalk: backgroundOfInfo(state), ...openTextStyle(engine) }) as ToolbarState;
 
   return (
     <div
@@ -262,3 +262,10 @@ function Pins(props: { engine: BoardEngine; pins: readonly (PinMark & { pageId?:
 }
 
 export type { EngineState };
+
+/** While a text box is open the toolbar shows the style of its selection or of the whole box. */
+function openTextStyle(engine: BoardEngine): Partial<ToolbarState> {
+  const s = engine.textStyle?.();
+  if (!s || s.scope === 'new') return {};
+  return { textStyle: { scope: s.scope === 'sel' ? 'selected' : 'box' }, color: s.color as ToolbarState['color'], fontSize: s.fontSize, bold: s.bold, italic: s.italic };
+}
