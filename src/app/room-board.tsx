@@ -127,7 +127,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
           {engine ? <WorkClosed engine={engine} language={language} /> : null}
         </Portal>
       ) : null}
-      {stage ? <StageSource state={stage} room={room} /> : null}
+      {stage ? <StageSource state={stage} room={room} sources={board.sources} /> : null}
       {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>

@@ -20,7 +20,7 @@ type OpKind = MessageInitShape<typeof OpSchema>['kind'];
 
 let actionSeq = 0;
 
-function classBoardOf(c: SettingsContext, s: ClassSession): BoardState {
+export function classBoardOf(c: SettingsContext, s: ClassSession): BoardState {
   const b = c.world.boards.get(s.classBoardId);
   if (!b) throw notFound(`session ${s.id} has no class board`);
   return b;
@@ -32,7 +32,7 @@ function hubOf(c: SettingsContext) {
 }
 
 /** Commits one op as the teacher (system: with the fields only the school sets); a refusal answers 409 with its reason. */
-function commit(c: SettingsContext, board: BoardState, who: Account, kind: OpKind, opts: { pageId?: string; system?: boolean } = {}): number {
+export function commit(c: SettingsContext, board: BoardState, who: Account, kind: OpKind, opts: { pageId?: string; system?: boolean } = {}): number {
   const op: Op = create(OpSchema, { opId: `teacher-${(++actionSeq).toString(36)}-${randomId(4)}`, pageId: opts.pageId ?? '', kind });
   const res = hubOf(c).commit(board, op, who, true, { flushOnly: false, skewMs: 0, system: opts.system });
   if (!res.outcome.ok) throw new HttpError(409, `refused ${RejectReason[res.outcome.reason] ?? res.outcome.reason}`, 'REJECTED', RejectReason[res.outcome.reason]);

@@ -19,6 +19,7 @@ import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
+import { handleClassMedia } from './class-media-actions';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 import { handleChatControl } from './chat-control';
 import { demoTeacherGreets } from './chat-demo';
@@ -85,7 +86,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   if (handleSessionScript(ports, world, now, s, action, method, body, res)) return;
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
-  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body);
+  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleClassMedia(settings, s, action, body);
   if (done) return sendJson(res, 200, done);
   switch (action) {
     case 'admit': {
