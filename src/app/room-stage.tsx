@@ -5,9 +5,8 @@
 import { useSyncExternalStore } from 'react';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import { ShowcaseBand, showcaseBandText, ShowcaseStudent, type ShowcaseOpener } from '@moravine/classroom-kit/board/showcase';
-import { BoardStudent } from '@moravine/classroom-kit/board/screens';
-import { isMediaTab, StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
-import { DEFAULT_MEDIA_SETTINGS, MediaStage, setMediaSettings } from '@moravine/classroom-kit/board/media-player';
+import { StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
+import { DEFAULT_MEDIA_SETTINGS, setMediaSettings } from '@moravine/classroom-kit/board/media-player';
 import { buildSettings } from '../lib/settings';
 import type { RoomBoardRoom } from './room-board';
 
@@ -27,32 +26,9 @@ export function useStageSources(sources: unknown): SourcesState | null {
   return useSyncExternalStore(ctl ? ctl.subscribe : NONE, ctl ? ctl.getState : nothing, ctl ? ctl.getState : nothing);
 }
 
-export function StageSource({ state, room, sources }: { state: SourcesState; room: RoomBoardRoom; sources?: unknown }) {
-  if (state.view === state.mainId) return null;
-  const tab = state.tabs.find((t) => t.boardId === state.view);
-  if (sources instanceof StageController && isMediaTab(tab)) return <StageMedia ctl={sources as StageController} state={state} room={room} />;
-  const opened = state.opened[state.view];
-  const failed = state.failed.has(state.view);
-  return (
-    <div className="room-stage-source" data-part="stage-source" data-board={state.view} data-state={opened ? 'open' : failed ? 'failed' : 'opening'} style={{ position: 'absolute', inset: 0, zIndex: 2, background: 'var(--kit-bg, #fff)' }}>
-      {opened ? (
-        <BoardStudent key={state.view} sync={opened.sync} initial={opened.initial} viewer={{ id: room.viewer.id, name: room.viewer.fullName }} level={room.board.level} language={room.language} />
-      ) : null}
-    </div>
-  );
-}
-
-const canWriteOf = (ctl: StageController) => ctl.mainSync.getState().canWrite === true;
-
-/** A media tab: the player over the whole board frame; the student acts inside it only while allowed to write on the class board. */
-function StageMedia({ ctl, state, room }: { ctl: StageController; state: SourcesState; room: RoomBoardRoom }) {
-  const canWrite = useSyncExternalStore(ctl.mainSync.subscribe, () => canWriteOf(ctl), () => canWriteOf(ctl));
-  const tab = state.tabs.find((t) => t.boardId === state.view)!;
-  return (
-    <div className="room-stage-source" data-part="stage-source" data-board={state.view} data-state="media" style={{ position: 'absolute', inset: 0, zIndex: 2 }}>
-      <MediaStage key={tab.boardId} stage={ctl} tab={tab} side="hs" live interactive={canWrite} language={room.language} />
-    </div>
-  );
+/** The stage controller the room hands the class board, or null. */
+export function stageControllerOf(sources: unknown): StageController | null {
+  return sources instanceof StageController ? (sources as StageController) : null;
 }
 
 const COVER = { position: 'absolute', inset: 0, zIndex: 3, background: 'var(--kit-bg, #fff)', display: 'flex', flexDirection: 'column' } as const;

@@ -6,12 +6,12 @@
 // lesson web page loads, and one pointing at the application's own origin
 // is refused before any frame is made.
 //   node --test tests/browser/class-stage-media.test.mjs
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO } from './lib/lab-server.mjs';
-import { inClass, launchStudentBrowser, SESSION, studentSuite, until } from './lib/student.mjs';
+import { inClass, SESSION, studentSuite, until } from './lib/student.mjs';
 
 const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
 for (const s of seed.schools) s.mediaUrl = '/__test/media';
@@ -58,34 +58,35 @@ describe('media tabs on the stage', () => {
     assert.deepEqual(errors, []);
   });
 
-  describe('where autoplay needs a gesture', () => {
-    let strict;
-    before(async () => {
-      strict = await launchStudentBrowser({ autoplay: 'user-gesture-required' });
+  it('where the machine blocks autoplay, “Phát cùng lớp” shows, and its click plays with the class', async (t) => {
+    await app.control('stand-ins/audio', { id: 'bai-hat', seconds: 300 });
+    await app.control(`materials/${TAB}`, { kind: 'AUDIO', assetId: 'bai-hat', fileName: 'bai-hat.wav', durationMs: 300_000 });
+    const { page, errors } = await inClass(browser, app, t, {
+      // The machine's policy, made strict and certain: no playback without a gesture in progress
+      // (Chromium's own lets an element play that loaded during an earlier gesture).
+      prepare: (ctx) =>
+        ctx.addInitScript(() => {
+          const play = HTMLMediaElement.prototype.play;
+          HTMLMediaElement.prototype.play = function () {
+            if (!navigator.userActivation.isActive) return Promise.reject(new DOMException('play() needs a gesture', 'NotAllowedError'));
+            return play.call(this);
+          };
+        }),
     });
-    after(async () => {
-      await strict?.close();
-    });
-
-    it('a blocked start shows “Phát cùng lớp”, and its click plays with the class', async (t) => {
-      await app.control('stand-ins/audio', { id: 'bai-hat', seconds: 300 });
-      await app.control(`materials/${TAB}`, { kind: 'AUDIO', assetId: 'bai-hat', fileName: 'bai-hat.wav', durationMs: 300_000 });
-      const { page, errors } = await inClass(strict, app, t);
-      const player = await onStage(page);
-      // Every step of the way in was a gesture: the class plays once this page no longer has one.
-      const cdp = await page.context().newCDPSession(page);
-      const active = async () => (await cdp.send('Runtime.evaluate', { expression: 'navigator.userActivation.isActive', returnByValue: true })).result.value;
-      await until(active, (a) => a === false, 15_000);
-      await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 20_000 });
-      const tap = player.locator('[data-part="media-tap"]');
-      await tap.getByText('Máy chưa cho tự phát âm thanh').waitFor({ timeout: 10_000 });
-      await tap.getByRole('button', { name: 'Phát cùng lớp' }).click();
-      await player.and(page.locator('[data-playing]')).waitFor();
-      await tap.waitFor({ state: 'detached' });
-      const at = await player.locator('audio').evaluate((a) => a.currentTime);
-      assert.ok(at >= 20, `played from ${at} s`);
-      assert.deepEqual(errors, []);
-    });
+    // Every step of the way in was a gesture: the class plays once this page no longer has one (no Playwright call).
+    const cdp = await page.context().newCDPSession(page);
+    const active = async () => (await cdp.send('Runtime.evaluate', { expression: 'navigator.userActivation.isActive', returnByValue: true })).result.value;
+    const player = await onStage(page);
+    await until(active, (a) => a === false, 15_000);
+    await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 20_000 });
+    const tap = player.locator('[data-part="media-tap"]');
+    await tap.getByText('Máy chưa cho tự phát âm thanh').waitFor({ timeout: 10_000 });
+    await tap.getByRole('button', { name: 'Phát cùng lớp' }).click();
+    await player.and(page.locator('[data-playing]')).waitFor();
+    await tap.waitFor({ state: 'detached' });
+    const at = await player.locator('audio').evaluate((a) => a.currentTime);
+    assert.ok(at >= 20, `played from ${at} s`);
+    assert.deepEqual(errors, []);
   });
 
   it('an audio file that fails to load is rebuilt after 5, 10, 20 and 30 s, each time with the tabs read again', async (t) => {
@@ -94,8 +95,19 @@ describe('media tabs on the stage', () => {
     await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 0 });
     const { page, errors } = await inClass(browser, app, t, {
       prepare: async (ctx) => {
-        // The page's timers run on a clock the test moves.
+        // The page's timers run on a clock the test moves; the player's breakdowns and
+        // rebuilds are noted on that clock as they happen.
         await ctx.clock.install();
+        await ctx.addInitScript(() => {
+          window.__mediaLog = [];
+          new MutationObserver((list) => {
+            for (const m of list) {
+              const el = m.target;
+              if (el.getAttribute('data-part') !== 'media-stage') continue;
+              window.__mediaLog.push({ what: m.attributeName, on: el.hasAttribute(m.attributeName), attempt: el.getAttribute('data-attempt'), at: performance.now() });
+            }
+          }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-broken', 'data-attempt'] });
+        });
       },
     });
     const player = await onStage(page);
@@ -104,12 +116,20 @@ describe('media tabs on the stage', () => {
     for (const [i, gap] of gaps.entries()) {
       await player.and(page.locator('[data-broken]')).waitFor();
       const reads = await tabReads();
-      await page.clock.runFor(gap - 100);
-      assert.equal(await player.getAttribute('data-attempt'), String(i), `not rebuilt before ${gap} ms`);
-      await page.clock.runFor(200);
+      await page.clock.runFor(gap + 100);
       await until(() => player.getAttribute('data-attempt'), (v) => v === String(i + 1));
       assert.ok((await tabReads()) > reads, 'the tabs are read again for a fresh address');
     }
+    // On the page's clock: from each breakdown to the rebuild that followed it (the wait, then
+    // the tab read for a fresh address, which runs on the network's time).
+    const log = await page.evaluate(() => window.__mediaLog);
+    const measured = gaps.map((_, i) => {
+      const broke = log.find((e) => e.what === 'data-broken' && e.on && e.attempt === String(i));
+      const rebuilt = log.find((e) => e.what === 'data-attempt' && e.attempt === String(i + 1));
+      return Math.round(rebuilt.at - broke.at);
+    });
+    t.diagnostic(`rebuilt after ${measured.join(', ')} ms`);
+    for (const [i, gap] of gaps.entries()) assert.ok(measured[i] >= gap && measured[i] < gap + 5_000, `rebuild ${i + 1} after ${measured[i]} ms, not ${gap}`);
     // The file arrives: the next rebuild plays it.
     await app.control('stand-ins/audio', { id: 'bai-nghe', seconds: 60 });
     await player.and(page.locator('[data-broken]')).waitFor();

@@ -24,7 +24,8 @@ export function useHeldFrame(key: string | null, frame: StageFrameInfo | null, t
   return got.frame;
 }
 
-const BOARD_AREA = '.room-board[data-part="class-board"] .bst-screen:not([data-hidden])';
+// The visible class board's frame: not a window, not a media stage, not hidden.
+const BOARD_AREA = '.bst-screen:not([data-hidden]):not([data-stage-win] .bst-screen) .bst-board';
 
 function sameBox(a: Box | null, b: Box | null): boolean {
   return a === b || (!!a && !!b && a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height);
@@ -61,7 +62,9 @@ function useMainFrame(key: string | null, on: boolean, find: () => Element | nul
  * opened (or for a new key) it stays invisible for two animation frames, so
  * the board inside measures the window before it is seen.
  */
-export function useMirrorWindow(held: HeldFrame, key: string | null, fit: 'page' | 'frame', find: () => Element | null = () => document.querySelector(BOARD_AREA)): CSSProperties | null {
+const findBoardArea = () => document.querySelector(BOARD_AREA);
+
+export function useMirrorWindow(held: HeldFrame, key: string | null, fit: 'page' | 'frame', find: () => Element | null = findBoardArea): CSSProperties | null {
   const box = useMainFrame(key, held !== null, find);
   const place = mirrorPlace(held, box, fit);
   const [shownKey, setShownKey] = useState<string | null>(null);
