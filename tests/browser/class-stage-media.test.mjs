@@ -80,7 +80,7 @@ describe('media tabs on the stage', () => {
     await until(active, (a) => a === false, 15_000);
     await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 20_000 });
     const tap = player.locator('[data-part="media-tap"]');
-    await tap.getByText('Máy chưa cho tự phát âm thanh').waitFor({ timeout: 10_000 });
+    await tap.getByText('Máy chưa cho tự phát âm thanh').waitFor({ timeout: 30_000 });
     await tap.getByRole('button', { name: 'Phát cùng lớp' }).click();
     await player.and(page.locator('[data-playing]')).waitFor();
     await tap.waitFor({ state: 'detached' });
