@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { Alert, Button } from '@moravine/classroom-kit/components/index';
-import { BoardStudent, boardT, speak, type BoardToast, type BoardViewInfo, type Translate } from '@moravine/classroom-kit/board/screens';
+import { boardT, speak, type BoardToast, type BoardViewInfo, type Translate } from '@moravine/classroom-kit/board/screens';
 import { useExportPng } from '@moravine/classroom-kit/board/screens/board-effects';
 import { nextToastSeq } from '@moravine/classroom-kit/board/screens/toast-of';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
@@ -18,7 +18,8 @@ import type { ActiveBoard, StudentRoomProps } from '@moravine/classroom-kit/room
 import type { BoardFieldsFragment } from '../api';
 import { boardInitOf } from '../lib/collab';
 import { boardPeopleOf, boardPinsOf } from './room-board-people';
-import { isOpener, OwnShowcaseBand, ShowcaseCover, StageSource, useStageSources } from './room-stage';
+import { isOpener, OwnShowcaseBand, ShowcaseCover, stageControllerOf, useStageSources } from './room-stage';
+import { StageStudent } from '@moravine/classroom-kit/board/stage-screens';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 
@@ -73,6 +74,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
   const sources = useStageSources(part === 'class-board' ? board.sources : null);
   // The projected source of this board only (never a previous board's controller).
   const stage = sources && sources.mainId === initial.id ? sources : null;
+  const stageCtl = stageControllerOf(part === 'class-board' ? board.sources : null);
 
   const onPin = (x: number, y: number) => {
     const pageId = engine?.getState().viewPageId;
@@ -96,7 +98,8 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
 
   return (
     <section data-part={part} className="room-board" data-board={initial.id} data-stage-view={stage?.view} style={part === 'class-board' ? { position: 'relative' } : undefined}>
-      <BoardStudent
+      <StageStudent
+        stage={stage ? stageCtl : null}
         statusSlot={slots?.status}
         noticeSlot={slots?.notice}
         sync={active.sync}
@@ -131,7 +134,6 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
           {engine ? <WorkClosed engine={engine} language={language} /> : null}
         </Portal>
       ) : null}
-      {stage ? <StageSource state={stage} room={room} /> : null}
       {part === 'class-board' && isOpener(board.showcase) ? <ShowcaseCover sync={active.sync} room={room} opener={board.showcase} nameOf={people.nameOf} /> : null}
       <BoardToastLine toast={toast} t={t} language={language} />
     </section>

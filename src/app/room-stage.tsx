@@ -5,9 +5,17 @@
 import { useSyncExternalStore } from 'react';
 import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import { ShowcaseBand, showcaseBandText, ShowcaseStudent, type ShowcaseOpener } from '@moravine/classroom-kit/board/showcase';
-import { BoardStudent } from '@moravine/classroom-kit/board/screens';
 import { StageController, type SourcesState } from '@moravine/classroom-kit/board/stage';
+import { DEFAULT_MEDIA_SETTINGS, setMediaSettings } from '@moravine/classroom-kit/board/media-player';
+import { buildSettings } from '../lib/settings';
 import type { RoomBoardRoom } from './room-board';
+
+// The player's addresses: the build's video script, and this page's own origin never framed as a lesson page.
+setMediaSettings({
+  youtubeScriptUrl: buildSettings.youtubeScriptUrl ?? DEFAULT_MEDIA_SETTINGS.youtubeScriptUrl,
+  ownOrigins: [...DEFAULT_MEDIA_SETTINGS.ownOrigins, ...(typeof location === 'undefined' ? [] : [location.origin])],
+  trustedPageOrigins: buildSettings.mediaPageOrigins,
+});
 
 const NONE = () => () => {};
 const nothing = (): SourcesState | null => null;
@@ -18,17 +26,9 @@ export function useStageSources(sources: unknown): SourcesState | null {
   return useSyncExternalStore(ctl ? ctl.subscribe : NONE, ctl ? ctl.getState : nothing, ctl ? ctl.getState : nothing);
 }
 
-export function StageSource({ state, room }: { state: SourcesState; room: RoomBoardRoom }) {
-  if (state.view === state.mainId) return null;
-  const opened = state.opened[state.view];
-  const failed = state.failed.has(state.view);
-  return (
-    <div className="room-stage-source" data-part="stage-source" data-board={state.view} data-state={opened ? 'open' : failed ? 'failed' : 'opening'} style={{ position: 'absolute', inset: 0, zIndex: 2, background: 'var(--kit-bg, #fff)' }}>
-      {opened ? (
-        <BoardStudent key={state.view} sync={opened.sync} initial={opened.initial} viewer={{ id: room.viewer.id, name: room.viewer.fullName }} level={room.board.level} language={room.language} />
-      ) : null}
-    </div>
-  );
+/** The stage controller the room hands the class board, or null. */
+export function stageControllerOf(sources: unknown): StageController | null {
+  return sources instanceof StageController ? (sources as StageController) : null;
 }
 
 const COVER = { position: 'absolute', inset: 0, zIndex: 3, background: 'var(--kit-bg, #fff)', display: 'flex', flexDirection: 'column' } as const;

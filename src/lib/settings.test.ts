@@ -17,6 +17,8 @@ describe('settingsFrom', () => {
         VITE_PUBLIC_HOST_SUFFIX: 'hoc.example.vn',
         VITE_CLASS_WEB_TEMPLATE: 'https://{org}.lop.example.vn',
         VITE_GA_MEASUREMENT_ID: 'G-ABCD1234',
+        VITE_YT_API_URL: 'https://video.example.vn/player.js',
+        VITE_MEDIA_PAGE_ORIGINS: 'http://127.0.0.1:9000, http://localhost:9000,',
       }),
     ).toEqual({
       apiUrl: 'https://api.moravine.vn/edu/graphql',
@@ -24,6 +26,8 @@ describe('settingsFrom', () => {
       publicHostSuffix: 'hoc.example.vn',
       classWebTemplate: 'https://{org}.lop.example.vn',
       analyticsId: 'G-ABCD1234',
+      youtubeScriptUrl: 'https://video.example.vn/player.js',
+      mediaPageOrigins: ['http://127.0.0.1:9000', 'http://localhost:9000'],
     });
   });
 });

@@ -10,6 +10,10 @@ export interface BuildSettings {
   classWebTemplate: string | null;
   /** The analytics measurement id as the build gives it; checked where it is used. */
   analyticsId: string | null;
+  /** The video service's player script, when not the service's own. */
+  youtubeScriptUrl: string | null;
+  /** Plain-http origins a lesson's web page may come from (a test school), comma-separated in the build. */
+  mediaPageOrigins: readonly string[];
 }
 
 export const DEFAULT_SETTINGS: BuildSettings = {
@@ -18,6 +22,8 @@ export const DEFAULT_SETTINGS: BuildSettings = {
   publicHostSuffix: 'moravine.vn',
   classWebTemplate: null,
   analyticsId: null,
+  youtubeScriptUrl: null,
+  mediaPageOrigins: [],
 };
 
 // An empty or blank variable counts as not set: CI templates often pass "".
@@ -32,6 +38,8 @@ export function settingsFrom(env: Record<string, unknown>): BuildSettings {
     publicHostSuffix: text(env.VITE_PUBLIC_HOST_SUFFIX) ?? DEFAULT_SETTINGS.publicHostSuffix,
     classWebTemplate: text(env.VITE_CLASS_WEB_TEMPLATE),
     analyticsId: text(env.VITE_GA_MEASUREMENT_ID),
+    youtubeScriptUrl: text(env.VITE_YT_API_URL),
+    mediaPageOrigins: (text(env.VITE_MEDIA_PAGE_ORIGINS) ?? '').split(',').map((o) => o.trim()).filter((o) => o !== ''),
   };
 }
 

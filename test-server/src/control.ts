@@ -17,6 +17,7 @@ import { handleUpdateControl } from './update/control';
 import { handleFocusControl } from './graphql/focus-faults';
 import { handleRoomControl } from './graphql/room-control';
 import { handleStorageControl, putSchoolFile } from './storage/control';
+import { handleStandIns } from './media/stand-ins';
 import { signedGetUrl } from './storage/signing';
 import type { ServerContext } from './server';
 import type { Seed } from './world';
@@ -102,6 +103,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   const [, what, id, action] = parts;
   const hub: CollabHub = ctx.hub;
   const body = method === 'POST' ? await readJson(req) : {};
+  if (what === 'stand-ins' && handleStandIns({ world: ctx.world, now: ctx.clock.now(), baseUrl: `http://${req.headers.host ?? '127.0.0.1'}` }, method, id, body, res)) return;
   if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
   if (what === 'update' && id === undefined) return handleUpdateControl(ctx.update, method, body, res);
   if (what === 'room') return handleRoomControl({ world: ctx.world, rt: ctx.rt, collab: hub, now: ctx.clock.now() }, method, parts.slice(2), body, res);

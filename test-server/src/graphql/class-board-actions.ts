@@ -20,7 +20,7 @@ type OpKind = MessageInitShape<typeof OpSchema>['kind'];
 
 let actionSeq = 0;
 
-function classBoardOf(c: SettingsContext, s: ClassSession): BoardState {
+export function classBoardOf(c: SettingsContext, s: ClassSession): BoardState {
   const b = c.world.boards.get(s.classBoardId);
   if (!b) throw notFound(`session ${s.id} has no class board`);
   return b;

@@ -21,6 +21,8 @@ import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
+import { handleClassMedia } from './class-media-actions';
+import { demoMediaOnce } from '../media/demo-media';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
 import { handleScreenShare } from './screen-share';
 import { handleChatControl } from './chat-control';
@@ -92,7 +94,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   if (action === 'groups') return sendJson(res, 200, handleGroupsControl({ world, rt: c.rt, now }, s, method, body));
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
-  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleScreenShare(settings, s, action, method, body);
+  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleScreenShare(settings, s, action, method, body) ?? handleClassMedia(settings, s, action, body);
   if (done) return sendJson(res, 200, done);
   switch (action) {
     case 'admit': {
@@ -206,11 +208,13 @@ export const DEMO_LESSON_EVERY_MS = 30_000;
 export const DEMO_LESSON_STEPS = ['assign', 'material', 'board'] as const;
 
 /** One step of the demo lesson; a class without a teacher or a tab to do it skips it. */
-function lessonStep(c: RoomControlContext, s: ClassSession, board: BoardState, step: (typeof DEMO_LESSON_STEPS)[number]): void {
+function lessonStep(c: RoomControlContext, s: ClassSession, board: BoardState, step: (typeof DEMO_LESSON_STEPS)[number], round = 0): void {
   try {
     if (step === 'assign') {
       for (const accountId of c.world.studentsOf(s.id)) handleClassBoard(c, s, 'assign', { accountId, title: 'Bài tập trên lớp', dueInMin: 10 });
     } else if (step === 'material') {
+      // The second material step plays a song for the class, once.
+      if (round > 0 && demoMediaOnce(c, s)) return;
       const tab = [...c.world.boards.values()].find((b) => b.parentBoardId === board.id && b.kind === 'TAB' && !b.removed && !b.hidden);
       if (tab) handleClassBoard(c, s, 'view', { source: tab.id });
     } else handleClassBoard(c, s, 'view', { source: '' });
@@ -284,7 +288,7 @@ export function startDemoTeacher(ctx: () => RoomControlContext, settings: DemoTe
         if (!last) stepped.set(s.id, { at: c.now, n: 0 });
         else if (c.now - last.at >= lessonEveryMs) {
           stepped.set(s.id, { at: c.now, n: last.n + 1 });
-          lessonStep(settingsCtx, s, board, DEMO_LESSON_STEPS[last.n % DEMO_LESSON_STEPS.length]!);
+          lessonStep(settingsCtx, s, board, DEMO_LESSON_STEPS[last.n % DEMO_LESSON_STEPS.length]!, Math.floor(last.n / DEMO_LESSON_STEPS.length));
         }
       }
       if (boardEveryMs <= 0) continue;

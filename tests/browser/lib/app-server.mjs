@@ -27,13 +27,14 @@ function startServer(dir) {
 // that the test school server's media control scripts.
 const FAKE_ROOM = [{ find: /^\.\/room-factory(\.ts)?$/, replacement: join(REPO, 'packages/classroom-kit/src/livekit/room-fake-media.ts') }];
 
-export async function startAppServer({ fakeRoom = false } = {}) {
+/** `env(url)`: more build settings, given the server's address. */
+export async function startAppServer({ fakeRoom = false, env: more } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'app-dist-'));
   let server = null;
   try {
     server = await startServer(dir);
     const { build } = await import('vite');
-    const env = { VITE_API_URL: `${server.url}/edu/graphql`, VITE_RT_URL: `${server.url.replace('http', 'ws')}/edu/ws` };
+    const env = { VITE_API_URL: `${server.url}/edu/graphql`, VITE_RT_URL: `${server.url.replace('http', 'ws')}/edu/ws`, ...more?.(server.url) };
     const before = Object.fromEntries(Object.keys(env).map((k) => [k, process.env[k]]));
     Object.assign(process.env, env);
     try {

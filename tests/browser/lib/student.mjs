@@ -26,11 +26,11 @@ export async function launchStudentBrowser({ autoplay = 'no-user-gesture-require
  * One suite's test school server and student browser, started once and the
  * school reset before each test; `use` gets both when they are up.
  */
-export function studentSuite(use, { fakeRoom = false, reset = {}, browserArgs = [] } = {}) {
+export function studentSuite(use, { fakeRoom = false, reset = {}, browserArgs = [], appEnv } = {}) {
   let app;
   let browser;
   before(async () => {
-    app = await startAppServer({ fakeRoom });
+    app = await startAppServer({ fakeRoom, env: appEnv });
     browser = await launchStudentBrowser({ args: browserArgs });
     use({ app, browser });
   });
@@ -129,8 +129,8 @@ export async function until(what, ok, timeout = 15_000) {
  * Signed in as An and admitted into Toán 3A, with the class's media room
  * connected (a fake-room build): the page, its errors and the room's token.
  */
-export async function inClass(browser, app, t) {
-  const { page, errors } = await signedIn(browser, app, t);
+export async function inClass(browser, app, t, opts) {
+  const { page, errors } = await signedIn(browser, app, t, opts);
   await intoLobby(page, app);
   const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an');
   await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
