@@ -2,8 +2,8 @@
 // fake media room: a grade-2 student's dock (words, no keys, no palette) and
 // a grade-10 student's (icon-only media with key tips); the palette opened
 // with Ctrl+K running a command; the shortcut sheet on "?"; the dock used
-// with the keyboard alone (one tab stop, arrow keys, the own keys while the
-// palette is open).
+// with the keyboard alone (one tab stop, arrow keys; the own keys stopped
+// in the open palette's search box, like every key there).
 //   node --test tests/browser/class-dock.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -89,7 +89,7 @@ describe('the room dock in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
-  it('keyboard only: the dock is one tab stop whose arrow keys reach every button; Enter and Space press them; the own keys work in the open palette', async (t) => {
+  it('keyboard only: the dock is one tab stop whose arrow keys reach every button; Enter and Space press them; the open palette keeps the own keys', async (t) => {
     const { page, errors } = await onStage(t, 8);
     const focused = () => page.evaluate(() => (document.activeElement?.closest('[data-part="student-dock"]') ? document.activeElement.getAttribute('aria-label') : null));
     await page.locator('body').focus();
@@ -119,16 +119,19 @@ describe('the room dock in Chromium', () => {
     await page.keyboard.press('Enter');
     await dock(page).locator('[data-part="dock-mic"][data-state="off"]').waitFor();
 
-    // The palette open: Ctrl+Shift+M still reaches the mic, and the palette stays.
+    // The palette open: Ctrl+Shift+M stays in its search box. Closed again,
+    // the same key turns the mic on: had the first reached the room, this
+    // one would have turned it off.
     await page.keyboard.press('Control+k');
     const palette = page.getByRole('dialog', { name: 'Tìm nhanh' });
     await palette.waitFor();
     await page.keyboard.press('Control+Shift+M');
-    await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
     assert.equal(await palette.count(), 1);
     await page.keyboard.press('Escape');
     await palette.waitFor({ state: 'detached' });
     assert.equal(await focused(), 'Mic');
+    await page.keyboard.press('Control+Shift+M');
+    await dock(page).locator('[data-part="dock-mic"][data-state="on"]').waitFor();
 
     // Leave from the keyboard opens the dialog, Escape keeps the class.
     await page.keyboard.press('End');

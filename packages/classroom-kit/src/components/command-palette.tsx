@@ -17,7 +17,6 @@ import {
 import { readRecent, recordRecent } from '../logic/palette-recent';
 import { cx } from './class-names';
 import { composing, focusLost, modalOpen } from './focus';
-import { selfKeyOf } from './self-keys';
 import { Icon } from './icon';
 import { menuKeys } from './menu-keys';
 import './command-palette.css';
@@ -217,8 +216,7 @@ export function useCommandPalette({ t, scope, placeholder, enabled, source }: Co
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    // The own-action keys (mic, camera, chat, hand) still reach the room; every other key stays here.
-    if (selfKeyOf(e.nativeEvent)) return;
+    // Every key stays here: none reaches the room's shortcuts.
     e.stopPropagation();
     if (composing(e.nativeEvent)) return;
     const to = menuKeys(e.key, selected, rows.length);

@@ -15,8 +15,6 @@ export const SELF_KEYS: Record<SelfAction, KeyCombo> = {
   hand: ['mod', 'shift', 'h'],
 };
 
-const PALETTE = '[data-component="Comp_CommandPalette"]';
-
 const BY_LETTER: Record<string, SelfAction> = { m: 'mic', o: 'cam', c: 'chat', h: 'hand' };
 
 interface KeyLike {
@@ -52,8 +50,7 @@ export function useSelfKeys(actions: SelfActions, enabled: boolean): void {
       if (e.repeat || composing(e) || e.defaultPrevented) return;
       const which = selfKeyOf(e);
       const run = which ? latest.current[which] : null;
-      // The palette is no bar to them: they act while it is open.
-      if (!run || modalOpen(document.querySelector(PALETTE))) return;
+      if (!run || modalOpen()) return;
       e.preventDefault();
       run();
     };

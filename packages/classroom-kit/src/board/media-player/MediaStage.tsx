@@ -17,6 +17,7 @@ import { useSourceChip } from './use-source-chip';
 import { useWebFrame } from './use-web-frame';
 import { hostOf, webFrameAddress } from './web-address';
 import { youtubeDriver } from './youtube';
+import { Button } from '../../components/button';
 import './media-player.css';
 
 export interface MediaStageProps {
@@ -171,9 +172,9 @@ export function MediaStage(p: MediaStageProps) {
         <div className="media-notice" data-part="media-page-failed" role="alert">
           <span>{t('mediaPageFailed')}</span>
           {pageUrl ? (
-            <button type="button" className="kit-btn" onClick={web.rebuild}>
+            <Button icon="ph-arrow-clockwise" onClick={web.rebuild}>
               {t('mediaPageRetry')}
-            </button>
+            </Button>
           ) : null}
         </div>
       ) : null}

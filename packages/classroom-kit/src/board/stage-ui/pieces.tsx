@@ -2,6 +2,7 @@
 // back to the teacher's page, the tab placeholder and the slide-link card.
 
 import { useEffect, useState } from 'react';
+import { Button } from '../../components/button';
 import { Icon } from '../../components/icon';
 import type { StageT } from './texts';
 import './stage-ui.css';
@@ -21,23 +22,18 @@ export function PreparingBand({ t }: { t: StageT }) {
 export function StudentPager({ t, label, prev, next, onFlip }: { t: StageT; label: string; prev: boolean; next: boolean; onFlip(step: 1 | -1): void }) {
   return (
     <nav className="stage-pager" data-part="student-pager" aria-label={t('pagerLabel')} data-disabled={!prev && !next ? '' : undefined}>
-      <button type="button" className="kit-btn" aria-label={t('pagerPrev')} disabled={!prev} onClick={() => onFlip(-1)}>
-        <Icon name="ph-caret-left" />
-      </button>
+      <Button variant="ghost" icon="ph-caret-left" aria-label={t('pagerPrev')} disabled={!prev} onClick={() => onFlip(-1)} />
       <span aria-live="polite">{label}</span>
-      <button type="button" className="kit-btn" aria-label={t('pagerNext')} disabled={!next} onClick={() => onFlip(1)}>
-        <Icon name="ph-caret-right" />
-      </button>
+      <Button variant="ghost" icon="ph-caret-right" aria-label={t('pagerNext')} disabled={!next} onClick={() => onFlip(1)} />
     </nav>
   );
 }
 
 export function BackToTeacher({ t, onClick }: { t: StageT; onClick(): void }) {
   return (
-    <button type="button" className="kit-btn kit-btn-primary stage-back" data-part="back-to-teacher" onClick={onClick}>
-      <Icon name="ph-monitor" />
+    <Button variant="primary" icon="ph-monitor" className="stage-back" data-part="back-to-teacher" onClick={onClick}>
       {t('backToTeacher')}
-    </button>
+    </Button>
   );
 }
 
@@ -60,9 +56,9 @@ export function TabHold({ t, kind, name, onRetry }: { t: StageT; kind: HoldKind;
           <strong>{t('holdFailed', { name })}</strong>
         </p>
         <p>{t('holdFailedText')}</p>
-        <button type="button" className="kit-btn" onClick={onRetry}>
+        <Button icon="ph-arrow-clockwise" onClick={onRetry}>
           {t('holdRetry')}
-        </button>
+        </Button>
       </div>
     );
   }

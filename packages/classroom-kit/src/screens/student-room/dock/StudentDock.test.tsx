@@ -3,8 +3,8 @@
 // band and class level gets, the media buttons following the real tracks,
 // the locked mic and its quiet return after a turn, the "allowed" bubble,
 // leave under a focus lock, the arrow keys of the bar, the own shortcuts
-// (also while the palette is open) and the palette running the same
-// handlers.
+// (stopped while the palette is open: every key in its search box stays
+// there) and the palette running the same handlers.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeRooms } from '../../../livekit/room-fake';
@@ -251,21 +251,17 @@ describe('the bar’s keys', () => {
 });
 
 describe('the own shortcuts while the palette is open', () => {
-  it.each([
-    ['M', 'mic'],
-    ['O', 'cam'],
-    ['H', 'hand'],
-  ] as const)('Ctrl Shift %s in its search box → %s; the palette stays', async (key, what) => {
+  it.each(['M', 'O', 'H'])('Ctrl Shift %s in its search box stays there; the palette stays', async (key) => {
     const { onMediaChange, onRaise } = await mount({ ageBand: 'TEEN', media: { micOn: false, camOn: true } });
     await press('k', { ctrlKey: true });
     const input = screen.getByRole('combobox');
     await press(key, { ctrlKey: true, shiftKey: true }, input);
-    const happened = [onMediaChange.mock.calls.some(([m]) => m.micOn) && 'mic', onMediaChange.mock.calls.some(([m]) => !m.camOn) && 'cam', onRaise.mock.calls.length > 0 && 'hand'].filter(Boolean);
-    expect(happened).toEqual([what]);
+    expect(onMediaChange).not.toHaveBeenCalled();
+    expect(onRaise).not.toHaveBeenCalled();
     expect(screen.queryByRole('dialog', { name: 'Tìm nhanh' })).not.toBeNull();
   });
 
-  it('the palette’s own keys still stay in it', async () => {
+  it('the palette’s own keys stay in it too', async () => {
     const { onMediaChange } = await mount({ ageBand: 'TEEN' });
     await press('k', { ctrlKey: true });
     await press('m', {}, screen.getByRole('combobox'));

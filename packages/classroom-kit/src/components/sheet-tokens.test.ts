@@ -1,0 +1,25 @@
+// Style sheets that take every colour from the design tokens: no colour of
+// their own, and every token they name exists.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+
+const read = (rel: string) => readFileSync(fileURLToPath(new URL(rel, import.meta.url)), 'utf8');
+const tokens = new Set([...read('../../../../src/styles/tokens.css').matchAll(/(--[\w-]+)\s*:/g)].map((m) => m[1]));
+
+const SHEETS = ['../room/activities/activities.css', '../board/stage-ui/stage-ui.css', '../board/media-player/media-player.css'];
+
+describe.each(SHEETS)('%s', (path) => {
+  const sheet = read(path).replace(/\/\*[\s\S]*?\*\//g, '');
+
+  it('writes no colour of its own', () => {
+    const literal = sheet.match(/#[0-9a-f]{3,8}\b|\b(?:rgba?|hsla?)\(|(?<![\w-])(?:white|black|red|orange|yellow|gold)(?![\w-])/gi) ?? [];
+    expect(literal).toEqual([]);
+  });
+
+  it('names only tokens that exist', () => {
+    const used = [...new Set([...sheet.matchAll(/var\((--[\w-]+)/g)].map((m) => m[1]!))];
+    expect(used.length).toBeGreaterThan(0);
+    expect(used.filter((v) => !tokens.has(v))).toEqual([]);
+  });
+});
