@@ -7,7 +7,7 @@ import type { AuthorTag } from '../writers/writers';
 import type { LiveStroke } from '../engine/own-stroke';
 import type { DrawListener } from '../engine/types';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
-import type { BObject, BRun, PageState } from '../model/types';
+import type { BObject, PageState } from '../model/types';
 import { withRuns } from '../model/runs';
 import type { Drawable } from '../render/objects';
 import { CHALK_INK_FALLBACK, INK_FALLBACK, readAccent, readChalkPalette, readPalette, readPrimary, type InkPalette } from '../render/colors';
@@ -19,6 +19,7 @@ import type { LaserTrail, Spot } from '../render/markers';
 import { PaintSchedule } from '../render/schedule';
 import { drawShapeGuide, VI_GUIDE_WORDS, type GuideWords } from '../render/shape-guide';
 import type { ShapeGuide } from '../engine/shape-guide';
+import { typedRuns, type TypedBox } from '../engine/text-drafts';
 import { fitCanvasPx, type PixelBox } from '../render/sizing';
 import type { CacheCanvas, View } from '../viewcache/cache';
 import { FIT } from './coords';
@@ -53,24 +54,15 @@ export interface PaintEngine {
 }
 
 /** A received text draft as the live layer paints it. */
-export interface DraftLike {
-  id: string;
+export interface DraftLike extends TypedBox {
   name: string;
-  x: number;
-  y: number;
-  text: string;
-  color: string;
-  fontSize: number;
-  bold: boolean;
-  italic: boolean;
-  runs: readonly BRun[];
   rotation: number;
   ended: boolean;
 }
 
 /** A draft as a text object the painter draws. */
 export function draftDrawable(d: DraftLike): { text: Drawable; name: string; ended: boolean } {
-  const props = withRuns({ points: [d.x, d.y], ...(d.rotation ? { rotation: d.rotation } : {}) }, d.runs.length > 0 ? d.runs : d.text ? [{ text: d.text, color: d.color, fontSize: d.fontSize, bold: d.bold, italic: d.italic }] : [], d);
+  const props = withRuns({ points: [d.x, d.y], ...(d.rotation ? { rotation: d.rotation } : {}) }, typedRuns(d), d);
   return { text: { id: d.id, type: ObjectType.TEXT, props }, name: d.name, ended: d.ended };
 }
 

@@ -8,7 +8,7 @@ import type { TextDraft, TextDraftSchema } from '../../generated/moravine/collab
 import { decodePoints, fromProtoProps, toProtoProps } from '../model/convert';
 import { hasMathRun, runsOf, textStyleOf } from '../model/runs';
 import { cutRuns } from '../model/text-box';
-import type { BProps, BRun } from '../model/types';
+import type { BProps, BRun, RunStyle } from '../model/types';
 import { UINT32_MAX } from '../model/units';
 import type { EngineTimers } from './types';
 
@@ -21,19 +21,24 @@ export const DRAFT_TEXT_MAX = 500;
 export const DRAFT_PROPS_BYTES = 1800;
 export const DRAFT_SWEEP_MS = 500;
 
-/** What the sender knows of the box being typed. */
-export interface DraftSource {
+/** A text box as typed: its place, the style of a box without runs, its text and runs. */
+export interface TypedBox extends RunStyle {
   id: string;
-  pageId: string;
-  fresh: boolean;
   x: number;
   y: number;
-  color: string;
-  fontSize: number;
-  bold: boolean;
-  italic: boolean;
   text: string;
   runs: readonly BRun[];
+}
+
+/** The box's runs; a plain text stands as one run in the box's style. */
+export function typedRuns(b: TypedBox): readonly BRun[] {
+  return b.runs.length > 0 ? b.runs : b.text ? [{ text: b.text, color: b.color, fontSize: b.fontSize, bold: b.bold, italic: b.italic }] : [];
+}
+
+/** What the sender knows of the box being typed. */
+export interface DraftSource extends TypedBox {
+  pageId: string;
+  fresh: boolean;
   /** The stored box's rotation when editing one. */
   rotation?: number;
   /** A formula is being edited: the slower interval. */
@@ -48,7 +53,7 @@ type Frame = MessageInitShape<typeof TextDraftSchema>;
  * make the frame too large for the server's 2 KB frame limit.
  */
 export function draftProps(s: DraftSource): BProps {
-  const runs = cutRuns(s.runs.length > 0 ? s.runs : s.text ? [{ text: s.text, color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic }] : [], DRAFT_TEXT_MAX);
+  const runs = cutRuns(typedRuns(s), DRAFT_TEXT_MAX);
   const p: BProps = { text: runs.map((r) => r.text).join(''), color: s.color, fontSize: Math.round(s.fontSize), points: [s.x, s.y] };
   if (s.bold) p.bold = true;
   if (s.italic) p.italic = true;
@@ -155,18 +160,10 @@ export class DraftSender {
 }
 
 /** A draft of someone else, as received. */
-export interface TextDraftView {
-  id: string;
+export interface TextDraftView extends TypedBox {
   uid: string;
   name: string;
   pageId: string;
-  x: number;
-  y: number;
-  text: string;
-  color: string;
-  fontSize: number;
-  bold: boolean;
-  italic: boolean;
   runs: BRun[];
   rotation: number;
   edit: boolean;

@@ -14,22 +14,14 @@ import type { BObject, BProps, BRun, PageState, RunStyle } from '../model/types'
 import { TEXT_MAX } from '../model/vocab';
 import { nextZKey } from '../model/zkey';
 import type { UndoEntry } from '../undo/undo';
-import type { DraftSource } from './text-drafts';
+import type { DraftSource, TypedBox } from './text-drafts';
 
 /** Units around a tap that still hit an existing box. */
 export const TEXT_TAP_TOL = 4;
 
-export interface TextEdit {
-  id: string;
+export interface TextEdit extends TypedBox {
   pageId: string;
   fresh: boolean;
-  x: number;
-  y: number;
-  color: string;
-  fontSize: number;
-  bold: boolean;
-  italic: boolean;
-  text: string;
   runs: BRun[];
   sel: [number, number] | null;
   styleRev: number;

@@ -2,6 +2,7 @@
 // a stage with one media tab whose command and tab list a test sets.
 
 import type { PlaybackView } from '../sync/flags';
+import { bareTab } from '../stage/rules';
 import type { StageTab } from '../stage/types';
 import type { DriverHooks, MediaDriver } from './driver';
 import type { FollowStage, MediaItem } from './follower';
@@ -105,25 +106,19 @@ export class FakeMediaStage implements FollowStage {
   }
 }
 
-export const mediaTab = (kind: 'audio' | 'youtube' | 'web', o: Partial<StageTab> = {}): StageTab => ({
-  boardId: 'tab-media',
-  kind: 'material',
-  tabIdx: 1,
-  title: 'bai-hat.mp3',
-  fileKind: null,
-  converting: false,
-  sourcePageCount: 0,
-  hidden: false,
-  currentPageId: null,
-  headSeq: 0,
-  deleted: false,
-  media: {
-    kind,
-    materialId: 'mat-1',
-    sourceUrl: kind === 'youtube' ? 'https://youtu.be/dQw4w9WgXcQ' : kind === 'web' ? 'https://example.org/bai' : null,
-    mediaUrl: kind === 'audio' ? 'https://files.example/a.mp3?sig=1' : null,
-    durationMs: 0,
-    playback: null,
-  },
-  ...o,
-});
+export const mediaTab = (kind: 'audio' | 'youtube' | 'web', o: Partial<StageTab> = {}): StageTab =>
+  bareTab({
+    boardId: 'tab-media',
+    kind: 'material',
+    tabIdx: 1,
+    title: 'bai-hat.mp3',
+    media: {
+      kind,
+      materialId: 'mat-1',
+      sourceUrl: kind === 'youtube' ? 'https://youtu.be/dQw4w9WgXcQ' : kind === 'web' ? 'https://example.org/bai' : null,
+      mediaUrl: kind === 'audio' ? 'https://files.example/a.mp3?sig=1' : null,
+      durationMs: 0,
+      playback: null,
+    },
+    ...o,
+  });

@@ -1,6 +1,6 @@
 // The media player's texts, Vietnamese and English key for key.
 
-import { boardLang, tableLookup, type Translate } from '../screens/texts';
+import { lookupsOf } from '../screens/texts';
 
 const vi = {
   mediaVideoLabel: 'Video {{name}}',
@@ -52,9 +52,8 @@ const en: Record<MediaTextKey, string> = {
 
 export const mediaTables = { vi: vi as Record<MediaTextKey, string>, en };
 
-const lookups: Partial<Record<'vi' | 'en', Translate>> = {};
+const mediaLookup = lookupsOf(mediaTables);
 
 export function mediaT(language?: string | null): (key: MediaTextKey, vars?: Record<string, unknown>) => string {
-  const lang = boardLang(language);
-  return (lookups[lang] ??= tableLookup(mediaTables[lang], lang));
+  return mediaLookup(language);
 }

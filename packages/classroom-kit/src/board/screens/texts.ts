@@ -38,12 +38,20 @@ export function tableLookup(table: Readonly<Record<string, string>>, lang: Board
   return Object.assign(t, { has: (key: string) => key in table || `${key}_other` in table });
 }
 
-const lookups: Partial<Record<BoardLang, Translate>> = {};
+/** A lookup a language over a pair of tables, each made when first asked for. */
+export function lookupsOf(tables: Readonly<Record<BoardLang, Readonly<Record<string, string>>>>): (language?: string | null) => Translate {
+  const made: Partial<Record<BoardLang, Translate>> = {};
+  return (language) => {
+    const lang = boardLang(language);
+    return (made[lang] ??= tableLookup(tables[lang], lang));
+  };
+}
+
+const boardLookup = lookupsOf(boardStudentTables);
 
 /** The student board texts in a subject's language. */
 export function boardT(language?: string | null): Translate {
-  const lang = boardLang(language);
-  return (lookups[lang] ??= tableLookup(boardStudentTables[lang], lang));
+  return boardLookup(language);
 }
 
 /** Whether a lookup knows a key: lookups made here say so, others are asked and compared. */

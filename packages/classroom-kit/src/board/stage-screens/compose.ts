@@ -4,27 +4,18 @@
 // be checked without drawing a board.
 
 import { isMediaTab } from '../stage/rules';
-import type { StageTab, TabsStatus } from '../stage/types';
-import type { StageFrameInfo, StageInfo } from '../sync/flags';
+import type { SourcesState, StageTab } from '../stage/types';
+import type { StageFrameInfo } from '../sync/flags';
 
 export interface ComposeEngine {
   canWrite: boolean;
   closed: boolean;
 }
 
-export interface ComposeInput {
-  mainId: string;
-  tabs: readonly StageTab[];
-  tabsStatus: TabsStatus;
-  stage: StageInfo | null;
-  live: string;
-  view: string;
-  preparing: boolean;
-  strip: boolean;
-  away: boolean;
-  /** Sub-boards opened, and those whose opening failed. */
+/** The sources' state as the stage reads it; of the sub-boards, only which are opened. */
+export interface ComposeInput extends Pick<SourcesState, 'mainId' | 'tabs' | 'tabsStatus' | 'stage' | 'live' | 'view' | 'preparing' | 'strip' | 'away' | 'failed'> {
+  /** Sub-boards opened. */
   opened: ReadonlySet<string>;
-  failed: ReadonlySet<string>;
   /** The class board's engine may be written on. */
   canWrite: boolean;
   /** A window style results from the held frame (also while held and invisible). */

@@ -1,6 +1,6 @@
 // The student stage's texts, Vietnamese and English key for key.
 
-import { boardLang, tableLookup, type Translate } from '../screens/texts';
+import { boardLang, lookupsOf, tableLookup } from '../screens/texts';
 import { kitTables } from '../../i18n/tables';
 
 const vi = {
@@ -61,11 +61,10 @@ const en: Record<StageTextKey, string> = {
 
 export type StageT = (key: StageTextKey, vars?: Record<string, unknown>) => string;
 
-const lookups: Partial<Record<'vi' | 'en', Translate>> = {};
+const stageLookup = lookupsOf({ vi, en });
 
 export function stageT(language?: string | null): StageT {
-  const lang = boardLang(language);
-  return (lookups[lang] ??= tableLookup({ ...(lang === 'en' ? en : vi) }, lang));
+  return stageLookup(language);
 }
 
 /** A page label of the stage's sources, in the room's own words ("Trang 2/5", "Slide 4/12"). */

@@ -4,6 +4,11 @@
 import type { PlaybackView, StageInfo } from '../sync/flags';
 import type { StageTab } from './types';
 
+/** A tab with no file behind it yet: no pages, shown, not deleted; the rest as given. */
+export function bareTab(t: Pick<StageTab, 'boardId' | 'kind' | 'tabIdx' | 'title'> & Partial<StageTab>): StageTab {
+  return { fileKind: null, converting: false, sourcePageCount: 0, hidden: false, currentPageId: null, headSeq: 0, deleted: false, ...t };
+}
+
 export const IDLE_CLOSE_MS = 30_000;
 /** A burst of tab changes costs one read. */
 export const TABS_RELOAD_MS = 120;
@@ -39,20 +44,7 @@ export function tabsNow(sorted: readonly StageTab[], stage: StageInfo | null): S
   const sharing = !!stage && stage.shareId !== '';
   const out = sorted.filter((t) => t.kind !== 'screen' || (sharing && stage!.boardId === t.boardId));
   if (sharing && stage!.boardId !== '' && !sorted.some((t) => t.boardId === stage!.boardId)) {
-    out.push({
-      boardId: stage!.boardId,
-      kind: 'screen',
-      tabIdx: Number.MAX_SAFE_INTEGER,
-      title: '',
-      fileKind: null,
-      converting: false,
-      sourcePageCount: 0,
-      hidden: false,
-      currentPageId: null,
-      headSeq: 0,
-      deleted: false,
-      shareId: stage!.shareId,
-    });
+    out.push(bareTab({ boardId: stage!.boardId, kind: 'screen', tabIdx: Number.MAX_SAFE_INTEGER, title: '', shareId: stage!.shareId }));
   }
   return out;
 }

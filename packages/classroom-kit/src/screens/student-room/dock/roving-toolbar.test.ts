@@ -10,6 +10,7 @@ describe('the dock’s arrow keys', () => {
     ['Home', 2, 4, 0],
     ['End', 1, 4, 3],
     ['ArrowDown', 1, 4, null],
+    ['ArrowUp', 1, 4, null],
     ['Enter', 1, 4, null],
     ['ArrowRight', 0, 0, null],
   ])('%s from %i of %i → %s', (key, at, count, want) => {

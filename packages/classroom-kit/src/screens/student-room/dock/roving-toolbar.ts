@@ -4,22 +4,15 @@
 // theirs, not the bar's: their keys are left alone.
 
 import { useEffect, type RefObject } from 'react';
+import { menuKeys } from '../../../components/menu-keys';
+
+// The bar moves sideways only: its Left and Right are a menu's Up and Down.
+const AS_MENU_KEY: Readonly<Record<string, string>> = { ArrowLeft: 'ArrowUp', ArrowRight: 'ArrowDown' };
 
 /** Where a key moves from button `at` of `count`; null for other keys. */
 export function toolbarKey(key: string, at: number, count: number): number | null {
-  if (count <= 0) return null;
-  switch (key) {
-    case 'ArrowRight':
-      return (at + 1) % count;
-    case 'ArrowLeft':
-      return (at - 1 + count) % count;
-    case 'Home':
-      return 0;
-    case 'End':
-      return count - 1;
-    default:
-      return null;
-  }
+  if (key === 'ArrowUp' || key === 'ArrowDown') return null;
+  return menuKeys(AS_MENU_KEY[key] ?? key, at, count);
 }
 
 const INNER = '.room-bubble, [role="group"], [role="dialog"], [role="menu"]';
