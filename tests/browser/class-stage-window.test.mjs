@@ -38,6 +38,10 @@ describe('the teacher’s window on the student’s stage', () => {
     assert.ok(Math.abs(box.width - Math.max(160, 0.5 * frame.width)) <= 1.5, 'the teacher’s share of the width');
     assert.ok(Math.abs(box.x - (frame.x + 0.1 * frame.width)) <= 1.5 && Math.abs(box.y - (frame.y + 0.1 * frame.height)) <= 1.5, 'the teacher’s place');
     assert.ok(Math.abs(box.height - Math.min(frame.height, ((box.width - 2) * 9) / 16 + 46)) <= 1.5, 'the page’s 16:9 and the title bar');
+    // The strip names the file as written: the spaces where a long name is
+    // cut in two stay on screen.
+    const names = await page.locator('[data-part="source-strip"] .stage-tab-name').evaluateAll((els) => els.map((e) => e.innerText.replace(/\n/g, '')));
+    assert.ok(names.includes('Bảng cửu chương'), JSON.stringify(names));
     // The class board shows around the window.
     assert.equal(await cls.locator('.bst-screen').first().getAttribute('data-hidden'), null);
 
