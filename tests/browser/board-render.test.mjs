@@ -5,19 +5,19 @@
 //   node --test tests/browser/board-render.test.mjs
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
 import { closeLab, openLab } from './lib/lab.mjs';
+import { decodeDataUrl, pixelsOffReference } from './lib/shots.mjs';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures/render');
 // Anti-aliasing differs a little between GPU and software rasterisers.
 const THRESHOLD = 0.1;
 const MAX_DIFF_FRACTION = 0.002;
 
-const decode = (dataUrl) => PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+const decode = decodeDataUrl;
 
 async function openRender(t) {
   const page = await openLab(t, 'board-render');
@@ -25,17 +25,7 @@ async function openRender(t) {
   return page;
 }
 
-function compare(name, png) {
-  const file = join(FIXTURES, `${name}.png`);
-  if (process.env.BOARD_RENDER_UPDATE === '1' || !existsSync(file)) {
-    mkdirSync(FIXTURES, { recursive: true });
-    writeFileSync(file, PNG.sync.write(png));
-    return 0;
-  }
-  const want = PNG.sync.read(readFileSync(file));
-  assert.equal(`${png.width}x${png.height}`, `${want.width}x${want.height}`, `${name}: size`);
-  return pixelmatch(png.data, want.data, null, png.width, png.height, { threshold: THRESHOLD });
-}
+const compare = (name, png) => pixelsOffReference(FIXTURES, name, png, { update: process.env.BOARD_RENDER_UPDATE === '1', threshold: THRESHOLD });
 
 describe('board renderer in Chromium', () => {
   after(closeLab);

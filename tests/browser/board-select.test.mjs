@@ -7,7 +7,7 @@
 //   node --test tests/browser/board-select.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { intoLobby, SESSION, signedIn, studentSuite, until } from './lib/student.mjs';
+import { admittedToBoard, intoLobby, signedIn, studentSuite, until } from './lib/student.mjs';
 
 const BOARD = 'brd-lop-toan-12';
 
@@ -17,13 +17,6 @@ studentSuite((s) => ({ app, browser } = s));
 
 const anObjects = async () => (await app.control(`boards/${BOARD}`)).pages[0].objects.filter((o) => o.owner === 'u-an').map(({ object }) => object);
 const anOps = async (kind) => (await app.control(`boards/${BOARD}/log`)).filter((e) => e.uid === 'u-an' && e.op[kind]);
-
-async function admitted(page, account) {
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === account);
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
-  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
-}
 
 /** Board units (1600 × 900) to page px of the board's touch layer. */
 async function toPx(page) {
@@ -47,7 +40,7 @@ describe('the select tool in Chromium', () => {
     const { page, errors } = await signedIn(browser, app, t);
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     await intoLobby(page, app);
-    await admitted(page, 'u-an');
+    await admittedToBoard(page, app);
     const px = await toPx(page);
     const tools = page.getByRole('toolbar', { name: 'Công cụ bảng' });
     await tools.getByRole('button', { name: /^Hình/ }).first().click();

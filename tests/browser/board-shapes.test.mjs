@@ -7,8 +7,7 @@
 //   node --test tests/browser/board-shapes.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { newContext } from './lib/context.mjs';
-import { intoLobby, SESSION, signIn, signedIn, studentSuite, toCheck, until, watching } from './lib/student.mjs';
+import { BINH, onClassBoard, studentSuite, until } from './lib/student.mjs';
 
 const BOARD = 'brd-lop-toan-12';
 
@@ -36,33 +35,6 @@ const SHAPES = [
 const anShapes = async () =>
   (await app.control(`boards/${BOARD}`)).pages[0].objects.filter((o) => o.owner === 'u-an').map(({ object: o }) => String(o.type));
 
-async function admitted(page, account) {
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === account);
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
-  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
-}
-
-/** Bình in the class in a browser of her own. */
-async function binhInClass(t) {
-  const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
-  t.after(() => ctx.close());
-  const page = await ctx.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${app.url}/`);
-  await page.waitForURL('**/dang-nhap');
-  await signIn(page, 'binh.tran', 'binh1234');
-  await page.waitForURL((u) => u.pathname === '/');
-  await toCheck(page);
-  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
-  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
-  await page.locator('main[data-screen="lobby"]').waitFor();
-  await watching(app, SESSION, 'u-binh');
-  await admitted(page, 'u-binh');
-  return { page, errors };
-}
-
 async function pick(page, name) {
   const tools = page.getByRole('toolbar', { name: 'Công cụ bảng' });
   await tools.getByRole('button', { name: /^Hình/ }).first().click();
@@ -88,10 +60,8 @@ async function fingerDrag(page, cdp, from, to) {
 
 describe('shapes on the class board in Chromium', () => {
   it('draws every shape with the mouse and with a finger; the school commits each and a classmate receives them', async (t) => {
-    const binh = await binhInClass(t);
-    const { page, errors } = await signedIn(browser, app, t);
-    await intoLobby(page, app);
-    await admitted(page, 'u-an');
+    const binh = await onClassBoard(browser, app, t, BINH);
+    const { page, errors } = await onClassBoard(browser, app, t);
     const cdp = await page.context().newCDPSession(page);
     assert.deepEqual(await anShapes(), []);
 
@@ -123,9 +93,7 @@ describe('shapes on the class board in Chromium', () => {
   });
 
   it('drags an end of the line just drawn; the school gets one SetProps with the new points', async (t) => {
-    const { page, errors } = await signedIn(browser, app, t);
-    await intoLobby(page, app);
-    await admitted(page, 'u-an');
+    const { page, errors } = await onClassBoard(browser, app, t);
     await pick(page, 'Đường thẳng');
     await mouseDrag(page, [0.2, 0.3], [0.5, 0.3]);
     await until(anShapes, (got) => got.length === 1);

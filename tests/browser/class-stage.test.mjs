@@ -5,19 +5,13 @@
 //   node --test tests/browser/class-stage.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { REPO } from './lib/lab-server.mjs';
-import { inClass, SESSION, studentSuite, until } from './lib/student.mjs';
-
-const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
-for (const s of seed.schools) s.mediaUrl = '/__test/media';
+import { classSuite, inClass, SESSION, until } from './lib/student.mjs';
 
 const BOARD = 'brd-lop-toan-12';
 const TAB = 'brd-tai-lieu-1';
 let app;
 let browser;
-studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } });
+classSuite((s) => ({ app, browser } = s));
 
 const act = (what, body) => app.control(`room/${SESSION}/${what}`, body);
 const tabReads = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'StudentBoardTabs').length;

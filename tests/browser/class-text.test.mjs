@@ -6,47 +6,13 @@
 //   node --test tests/browser/class-text.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { newContext } from './lib/context.mjs';
-import { intoLobby, SESSION, signIn, signedIn, studentSuite, toCheck, until, watching } from './lib/student.mjs';
+import { BINH, onClassBoard, studentSuite, until } from './lib/student.mjs';
 
 const BOARD = 'brd-lop-toan-12';
 
 let app;
 let browser;
 studentSuite((s) => ({ app, browser } = s));
-
-async function admitted(page, account) {
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === account);
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
-  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
-}
-
-async function anInClass(t) {
-  const { page, errors } = await signedIn(browser, app, t);
-  await intoLobby(page, app);
-  await admitted(page, 'u-an');
-  return { page, errors };
-}
-
-async function binhInClass(t) {
-  const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
-  t.after(() => ctx.close());
-  const page = await ctx.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${app.url}/`);
-  await page.waitForURL('**/dang-nhap');
-  await signIn(page, 'binh.tran', 'binh1234');
-  await page.waitForURL((u) => u.pathname === '/');
-  await toCheck(page);
-  await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
-  await page.getByRole('button', { name: 'Vào phòng chờ' }).click();
-  await page.locator('main[data-screen="lobby"]').waitFor();
-  await watching(app, SESSION, 'u-binh');
-  await admitted(page, 'u-binh');
-  return { page, errors };
-}
 
 /** An's text objects on the school's first page. */
 const anTexts = async () =>
@@ -114,8 +80,8 @@ const overlayLines = (box) =>
 
 describe('text boxes on the class board in Chromium', () => {
   it('types Vietnamese with an input method, pastes and undoes; a classmate sees the draft, then the text', async (t) => {
-    const binh = await binhInClass(t);
-    const { page, errors } = await anInClass(t);
+    const binh = await onClassBoard(browser, app, t, BINH);
+    const { page, errors } = await onClassBoard(browser, app, t);
     const cdp = await page.context().newCDPSession(page);
     const box = await openBox(page, 0.2, 0.3);
 
@@ -168,7 +134,7 @@ describe('text boxes on the class board in Chromium', () => {
   ];
   for (const c of WRAPS) {
     it(`commits ${c.name} with the line breaks the box showed`, async (t) => {
-      const { page, errors } = await anInClass(t);
+      const { page, errors } = await onClassBoard(browser, app, t);
       const cdp = await page.context().newCDPSession(page);
       const before = (await anTexts()).length;
       // Near the right edge, so the box is narrow and wraps.

@@ -9,8 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO } from './lib/lab-server.mjs';
-import { newContext } from './lib/context.mjs';
-import { SESSION, studentSuite, toCheck, watching } from './lib/student.mjs';
+import { atSignIn, SESSION, studentSuite, toCheck, watching } from './lib/student.mjs';
 
 const to = (n) => (unit) => unit.repeat(Math.ceil(n / unit.length)).slice(0, n);
 // The kit's display lengths: a person 40 characters, a title 80.
@@ -51,14 +50,7 @@ describe('long names in a 1024 × 700 window', () => {
   for (const names of NAMES) {
     it(`${names.what}: sign-in, home, the device check, the lobby and the class stay inside the window`, async (t) => {
       await app.control('reset', { seed: seedOf(names) });
-      const ctx = await newContext(browser, { viewport: { width: 1024, height: 700 }, permissions: ['microphone', 'camera'] });
-      t.after(() => ctx.close());
-      const page = await ctx.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-
-      await page.goto(`${app.url}/`);
-      await page.waitForURL('**/dang-nhap');
+      const { page, errors } = await atSignIn(browser, app, t, { viewport: { width: 1024, height: 700 } });
       await page.getByLabel('Mã trường').fill('hoasen');
       await page.getByText('Đúng trường của bạn? Bấm Tiếp.').waitFor();
       await fits(page, 'the found school', names.cut);

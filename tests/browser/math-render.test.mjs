@@ -6,12 +6,11 @@
 //   node --test tests/browser/math-render.test.mjs
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import pixelmatch from 'pixelmatch';
-import { PNG } from 'pngjs';
 import { closeLab, openLab } from './lib/lab.mjs';
+import { decodeDataUrl, pixelsOffReference } from './lib/shots.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const FIXTURES = join(HERE, 'fixtures/math');
@@ -20,19 +19,9 @@ const GOLDEN = JSON.parse(readFileSync(join(HERE, '../golden/math-layouts.json')
 const THRESHOLD = 0.1;
 const MAX_DIFF_FRACTION = 0.004;
 
-const decode = (dataUrl) => PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+const decode = decodeDataUrl;
 
-function compare(name, png) {
-  const file = join(FIXTURES, `${name}.png`);
-  if (process.env.MATH_RENDER_UPDATE === '1' || !existsSync(file)) {
-    mkdirSync(FIXTURES, { recursive: true });
-    writeFileSync(file, PNG.sync.write(png));
-    return 0;
-  }
-  const want = PNG.sync.read(readFileSync(file));
-  assert.equal(`${png.width}x${png.height}`, `${want.width}x${want.height}`, `${name}: size`);
-  return pixelmatch(png.data, want.data, null, png.width, png.height, { threshold: THRESHOLD });
-}
+const compare = (name, png) => pixelsOffReference(FIXTURES, name, png, { update: process.env.MATH_RENDER_UPDATE === '1', threshold: THRESHOLD });
 
 describe('formulas painted in Chromium', () => {
   after(closeLab);

@@ -7,21 +7,10 @@ import { WebSocket } from 'ws';
 import { RtClient, type RtSocket, type RtTimers } from '../../src/lib/rt';
 import type { SchoolServer } from '../../test-server/src/server';
 import { sleep, testServer } from '../../test-server/src/testing/harness';
+import { seededRandom } from '@moravine/classroom-kit/logic/seeded-random';
 
 const CLASS_SIZE = 250;
 const S = 'ses-toan-12';
-
-/** A small seeded generator, so each client draws its own but repeatable jitter. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 let server: SchoolServer;
 const clients: RtClient[] = [];
@@ -103,7 +92,8 @@ it('250 clients reconnect after a hub restart spread over the first second, not 
         else if (lostAt[i] !== null) backAt[i] ??= clock.now;
       },
       socket: (url, protocols) => new WebSocket(url, protocols) as unknown as RtSocket,
-      random: seeded(i + 1),
+      // Each client its own, repeatable jitter.
+      random: seededRandom(i + 1),
       timers: clock.timersOf(i),
     });
     c.watch(S);

@@ -10,18 +10,11 @@ import {
 import type { SchoolServer } from '../server';
 import { control } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
-import { useTestServer } from '../testing/use-server';
-import { gql, ok, seat, SESSION, SUBJECT } from './testing';
+import { useTestServerWithSockets } from '../testing/use-server';
+import { AN, asAn, asBinh, BINH, gql, ok, seat, SESSION, SUBJECT } from './testing';
 
-const AN = 'seed.an';
-const BINH = 'seed.binh';
-const asAn = { token: AN, device: 'dev-an' };
-const asBinh = { token: BINH, device: 'dev-binh' };
 let server: SchoolServer;
-const sockets: { close(): void }[] = [];
-useTestServer((s) => (server = s), {}, () => {
-  for (const s of sockets.splice(0)) s.close();
-});
+const sockets = useTestServerWithSockets((s) => (server = s));
 
 type GroupsState = { id: string; status: string; version: number; groups: { id: string; name: string; members: string[]; submittedAt: number | null }[] };
 const groups = (body: Record<string, unknown>) => control<GroupsState>(server, `room/${SESSION}/groups`, body);

@@ -6,18 +6,11 @@ import { START_SCREEN_SHARE, STOP_SCREEN_SHARE } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { control } from '../testing/harness';
 import { RtTestClient } from '../testing/rt-client';
-import { useTestServer } from '../testing/use-server';
-import { gql, ok, seat, SESSION } from './testing';
+import { useTestServerWithSockets } from '../testing/use-server';
+import { AN, asAn, asBinh, BINH, gql, ok, seat, SESSION } from './testing';
 
-const AN = 'seed.an';
-const BINH = 'seed.binh';
-const asAn = { token: AN, device: 'dev-an' };
-const asBinh = { token: BINH, device: 'dev-binh' };
 let server: SchoolServer;
-const sockets: { close(): void }[] = [];
-useTestServer((s) => (server = s), {}, () => {
-  for (const s of sockets.splice(0)) s.close();
-});
+const sockets = useTestServerWithSockets((s) => (server = s));
 
 const room = (action: string, body: unknown = {}) => control<Record<string, unknown>>(server, `room/${SESSION}/${action}`, body);
 const watch = async (token: string) => {

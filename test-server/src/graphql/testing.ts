@@ -66,6 +66,11 @@ export async function ok<T, V>(server: { url: string }, doc: TypedDocumentNode<T
 export const SESSION = 'ses-toan-12';
 export const SUBJECT = 'sub-toan-3a';
 export const TEACHER = 'seed.gv-lan';
+/** The seeded students An and Bình: their tokens, and each as the device they sign in on. */
+export const AN = 'seed.an';
+export const BINH = 'seed.binh';
+export const asAn = { token: AN, device: 'dev-an' };
+export const asBinh = { token: BINH, device: 'dev-binh' };
 
 /** A student's way into the class: asked, waits in the lobby, admitted by the teacher, seated. */
 export async function seat(server: { url: string }, token: string, device: string) {

@@ -26,3 +26,15 @@ export function useTestServer(
     await control(server, 'reset', {});
   });
 }
+
+/**
+ * `useTestServer` for a file that opens realtime clients: each one pushed
+ * on the list returned is closed before the next reset.
+ */
+export function useTestServerWithSockets(use: (server: SchoolServer) => void, opts: ServerOptions = {}): { close(): void }[] {
+  const sockets: { close(): void }[] = [];
+  useTestServer(use, opts, () => {
+    for (const s of sockets.splice(0)) s.close();
+  });
+  return sockets;
+}

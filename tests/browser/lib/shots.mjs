@@ -3,6 +3,7 @@
 // above THRESHOLD, and a shot passes while at most MAX_SHARE of its pixels
 // differ. UPDATE_SCREENSHOTS=1 writes the references instead; a failed
 // compare leaves the actual shot and a diff beside each other in OUT_DIR.
+import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import pixelmatch from 'pixelmatch';
@@ -24,6 +25,26 @@ export const SCHOOL_MORNING = Date.UTC(2026, 2, 10, 3, 0, 0);
 // level meters are left out (the tile's own background shows). Hidden, not
 // masked: a mask is painted over everything, a dialog above them too.
 const HIDE_MOVING = 'video, .dc-meter, .dc-bars, .kit-tile-mic { visibility: hidden !important; }';
+
+/** The PNG of a data URL a page handed back. */
+export const decodeDataUrl = (dataUrl) => PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+
+/**
+ * How many pixels of `png` differ from the reference `<dir>/<name>.png` at
+ * pixelmatch's `threshold`. A missing reference (every one when `update`) is
+ * written from `png` instead and counts 0.
+ */
+export function pixelsOffReference(dir, name, png, { update = false, threshold = THRESHOLD } = {}) {
+  const file = join(dir, `${name}.png`);
+  if (update || !existsSync(file)) {
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(file, PNG.sync.write(png));
+    return 0;
+  }
+  const want = PNG.sync.read(readFileSync(file));
+  assert.equal(`${png.width}x${png.height}`, `${want.width}x${want.height}`, `${name}: size`);
+  return pixelmatch(png.data, want.data, null, png.width, png.height, { threshold });
+}
 
 /** A file name of ASCII words for a stop's name. */
 export const slug = (name) =>

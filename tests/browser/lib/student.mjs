@@ -1,12 +1,14 @@
 // The student's way into a class in Chromium against the test school server,
 // for suites that start in the lobby or the class: a browser with fake
 // devices, signing in as An, the device check and the lobby.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, beforeEach } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startAppServer } from './app-server.mjs';
 import { CHROMIUM_PATH } from './lab.mjs';
 import { newContext } from './context.mjs';
+import { REPO } from './lab-server.mjs';
 
 export const SUBJECT = 'sub-toan-3a';
 export const SESSION = 'ses-toan-12';
@@ -43,6 +45,18 @@ export function studentSuite(use, { fakeRoom = false, reset = {}, browserArgs = 
   });
 }
 
+/** The demo school, with its media served by the test server itself. */
+export function demoSchoolSeed() {
+  const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
+  for (const s of seed.schools) s.mediaUrl = '/__test/media';
+  return seed;
+}
+
+/** A `studentSuite` of the class itself: the in-page fake media room and the demo school reset before each test. */
+export function classSuite(use, opts = {}) {
+  studentSuite(use, { fakeRoom: true, reset: { seed: demoSchoolSeed() }, ...opts });
+}
+
 /** Signs in on the sign-in screen already shown; `code` is asked only when the code step shows. */
 export async function signIn(page, user, password) {
   // A school this browser remembers opens on the account step.
@@ -68,12 +82,12 @@ export async function goTo(page, path) {
 }
 
 /**
- * A fresh context signed in as An on the home screen; page errors are
- * collected in `errors`. `prepare` gets the context before the page opens.
+ * A fresh context with the devices allowed, on the app's sign-in screen;
+ * page errors are collected in `errors`. `prepare` gets the context before
+ * the page opens.
  */
-/** `user`: [user name, password], An by default. */
-export async function signedIn(browser, app, t, { prepare, user = ['an.nguyen', 'an123456'] } = {}) {
-  const ctx = await newContext(browser, { viewport: { width: 1280, height: 800 }, permissions: ['microphone', 'camera'] });
+export async function atSignIn(browser, app, t, { prepare, viewport = { width: 1280, height: 800 } } = {}) {
+  const ctx = await newContext(browser, { viewport, permissions: ['microphone', 'camera'] });
   t.after(() => ctx.close());
   await prepare?.(ctx);
   const page = await ctx.newPage();
@@ -81,6 +95,16 @@ export async function signedIn(browser, app, t, { prepare, user = ['an.nguyen', 
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${app.url}/`);
   await page.waitForURL('**/dang-nhap');
+  return { page, errors };
+}
+
+/**
+ * A fresh context signed in as An on the home screen; page errors are
+ * collected in `errors`. `prepare` gets the context before the page opens.
+ */
+/** `user`: [user name, password], An by default. */
+export async function signedIn(browser, app, t, { prepare, user = ['an.nguyen', 'an123456'] } = {}) {
+  const { page, errors } = await atSignIn(browser, app, t, { prepare });
   await signIn(page, user[0], user[1]);
   await page.waitForURL((u) => u.pathname === '/');
   return { page, errors };
@@ -138,4 +162,26 @@ export async function inClass(browser, app, t, opts) {
   await page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
   const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
   return { page, errors, token };
+}
+
+/** Bình, An's classmate: her sign-in and her account. */
+export const BINH = { user: ['binh.tran', 'binh1234'], account: 'u-binh' };
+
+/** Admits `account` from the lobby and waits for the class board, online with its tools. */
+export async function admittedToBoard(page, app, account = 'u-an', session = SESSION) {
+  const [entry] = (await app.control(`room/${session}/lobby`)).filter((e) => e.accountId === account);
+  await app.control(`room/${session}/admit`, { entry_id: entry.id });
+  await page.locator('main[data-placeholder] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).waitFor();
+}
+
+/**
+ * Signed in (An by default; `user` and `account` as in `BINH`), through the
+ * lobby of Toán 3A and admitted onto the class board: the page and its errors.
+ */
+export async function onClassBoard(browser, app, t, { user, account = 'u-an' } = {}) {
+  const { page, errors } = await signedIn(browser, app, t, user ? { user } : {});
+  await intoLobby(page, app, SUBJECT, SESSION, account);
+  await admittedToBoard(page, app, account);
+  return { page, errors };
 }

@@ -9,13 +9,9 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
-import { startSchool } from '../lib/school.mjs';
-import { control, enterClass, signIn, step } from '../lib/class-entry.mjs';
-
-const SUBJECT = 'sub-toan-3a';
-const SESSION = 'ses-toan-12';
-const BOARD = 'brd-lop-toan-12';
+import { waitFor, xdotool } from '../lib/shell.mjs';
+import { control, step } from '../lib/class-entry.mjs';
+import { BOARD, boardPointer, onWritableBoard } from '../lib/class-board.mjs';
 const PNG_MAGIC = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 
 const strokesOf = async (school, uid) => (await control(school, `boards/${BOARD}/log`)).filter((e) => e.uid === uid && 'addObject' in (e.op ?? {}));
@@ -28,28 +24,18 @@ const anStrokes = async (school) =>
 
 /** Signs in, enters the class and waits for the writable board; returns a mouse drag over it by fractions of the board. */
 async function inClass(t, { search = '' } = {}) {
-  const school = await startSchool(t, { testMode: true });
-  await control(school, 'reset', {});
-  const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-  if (search) {
-    await step(client, `return location.pathname === '/dang-nhap'`, 'the sign-in screen');
-    await client.evaluate(`window.leftPage = true; location.replace('/dang-nhap${search}'); return true;`);
-    await step(client, `return !window.leftPage && location.pathname === '/dang-nhap'`, 'the page opened with its switch');
-  }
-  await signIn(client);
-  await enterClass(client, school, { subject: SUBJECT, session: SESSION });
-  await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
-  const xid = await windowId(client, '.+');
-  await client.evaluate(`document.querySelector('main[data-placeholder] .board__touch').scrollIntoView({ block: 'center' }); return true;`);
-  const box = await client.evaluate(
-    `const r = document.querySelector('main[data-placeholder] .board__touch').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }`,
-  );
-  const at = (fx, fy) => ['mousemove', '--window', xid, String(Math.round(box.left + box.width * fx)), String(Math.round(box.top + box.height * fy))];
-  await client.evaluate('window.seen = 0; document.addEventListener("pointermove", () => window.seen++, { capture: true, passive: true }); return true;');
+  const { school, client } = await onWritableBoard(t, {
+    beforeSignIn: search
+      ? async (c) => {
+          await step(c, `return location.pathname === '/dang-nhap'`, 'the sign-in screen');
+          await c.evaluate(`window.leftPage = true; location.replace('/dang-nhap${search}'); return true;`);
+          await step(c, `return !window.leftPage && location.pathname === '/dang-nhap'`, 'the page opened with its switch');
+        }
+      : undefined,
+  });
+  const { at, over } = await boardPointer(client);
   const drag = async (from, to) => {
-    const seen = await client.evaluate('return window.seen');
-    await xdotool(...at(...from));
-    await waitFor(() => client.evaluate(`return window.seen > ${seen}`), { what: 'the pointer over the board' });
+    await over(...from);
     await xdotool('mousedown', '1');
     for (let i = 1; i <= 12; i++) await xdotool(...at(from[0] + ((to[0] - from[0]) * i) / 12, from[1] + ((to[1] - from[1]) * i) / 12));
     await xdotool('mouseup', '1');
@@ -64,25 +50,12 @@ async function inClass(t, { search = '' } = {}) {
 
 describe('the class board in the Linux window', () => {
   it('draws on the teacher’s board from sign-in and exports the page to PNG', async (t) => {
-    const school = await startSchool(t, { testMode: true });
-    await control(school, 'reset', {});
-    const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    await signIn(client);
-    await enterClass(client, school, { subject: SUBJECT, session: SESSION });
-
-    // The board is live and the student may write: the tool column is there.
-    await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
+    const { school, client } = await onWritableBoard(t);
     assert.equal(await client.evaluate(`return document.querySelector('[data-part="class-board"]')?.dataset.board`), BOARD);
     assert.equal((await strokesOf(school, 'u-an')).length, 0);
 
-    const xid = await windowId(client, '.+');
-    await client.evaluate(`document.querySelector('main[data-placeholder] .board__touch').scrollIntoView({ block: 'center' }); return true;`);
-    const box = await client.evaluate(
-      `const r = document.querySelector('main[data-placeholder] .board__touch').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }`,
-    );
+    const { box, at } = await boardPointer(client);
     assert.ok(box.width > 200 && box.height > 100, `a board to draw on: ${JSON.stringify(box)}`);
-    const at = (fx, fy) => ['mousemove', '--window', xid, String(Math.round(box.left + box.width * fx)), String(Math.round(box.top + box.height * fy))];
-    await client.evaluate('window.seen = 0; document.addEventListener("pointermove", () => window.seen++, { capture: true, passive: true }); return true;');
     for (let i = 0; i < 6; i++) {
       await xdotool(...at(0.3 + i * 0.005, 0.4));
       await waitFor(() => client.evaluate(`return window.seen >= ${i + 1}`), { what: `hover move ${i + 1}` });

@@ -5,14 +5,11 @@
 //   MORAVINE_CLIENT=<a test build> bash scripts/with-xvfb.sh node --test tests/e2e/app/class-select.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
-import { startSchool } from '../lib/school.mjs';
-import { control, enterClass, signIn, step } from '../lib/class-entry.mjs';
+import { waitFor, xdotool } from '../lib/shell.mjs';
+import { control, step } from '../lib/class-entry.mjs';
+import { BOARD, boardPointer, onWritableBoard } from '../lib/class-board.mjs';
 
-const SUBJECT = 'sub-toan-3a';
 const key = (combo) => xdotool('key', '--clearmodifiers', combo);
-const SESSION = 'ses-toan-12';
-const BOARD = 'brd-lop-toan-12';
 
 /** An's objects on the school's first page: id and first point (wire tenths). */
 const anObjects = async (school) =>
@@ -20,24 +17,8 @@ const anObjects = async (school) =>
 
 describe('the select tool in the Linux window', () => {
   it('copies, cuts and pastes through the system clipboard', async (t) => {
-    const school = await startSchool(t, { testMode: true });
-    await control(school, 'reset', {});
-    const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    await signIn(client);
-    await enterClass(client, school, { subject: SUBJECT, session: SESSION });
-    await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
-    const xid = await windowId(client, '.+');
-    await client.evaluate(`document.querySelector('main[data-placeholder] .board__touch').scrollIntoView({ block: 'center' }); return true;`);
-    const box = await client.evaluate(
-      `const r = document.querySelector('main[data-placeholder] .board__touch').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }`,
-    );
-    const at = (fx, fy) => ['mousemove', '--window', xid, String(Math.round(box.left + box.width * fx)), String(Math.round(box.top + box.height * fy))];
-    await client.evaluate('window.seen = 0; document.addEventListener("pointermove", () => window.seen++, { capture: true, passive: true }); return true;');
-    const over = async (fx, fy) => {
-      const seen = await client.evaluate('return window.seen');
-      await xdotool(...at(fx, fy));
-      await waitFor(() => client.evaluate(`return window.seen > ${seen}`), { what: 'the pointer over the board' });
-    };
+    const { school, client } = await onWritableBoard(t);
+    const { at, over } = await boardPointer(client);
 
     // A stroke, then the select tool and a click on the stroke.
     await over(0.3, 0.4);

@@ -9,13 +9,9 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { startClient, waitFor, windowId, xdotool } from '../lib/shell.mjs';
-import { startSchool } from '../lib/school.mjs';
-import { control, enterClass, signIn, step } from '../lib/class-entry.mjs';
-
-const SUBJECT = 'sub-toan-3a';
-const SESSION = 'ses-toan-12';
-const BOARD = 'brd-lop-toan-12';
+import { waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { control, step } from '../lib/class-entry.mjs';
+import { BOARD, onWritableBoard } from '../lib/class-board.mjs';
 
 const anTexts = async (school) =>
   (await control(school, `boards/${BOARD}`)).pages[0].objects.filter((o) => o.owner === 'u-an' && String(o.object.type).endsWith('TEXT')).map((o) => o.object.props);
@@ -25,12 +21,7 @@ const layout = (name) => promisify(execFile)('setxkbmap', [name]);
 
 describe('a text box in the Linux window', () => {
   it('takes real key presses, Vietnamese included, and commits on Escape', async (t) => {
-    const school = await startSchool(t, { testMode: true });
-    await control(school, 'reset', {});
-    const client = await startClient(t, { env: { MORAVINE_MOCK_CAPTURE: '1' } });
-    await signIn(client);
-    await enterClass(client, school, { subject: SUBJECT, session: SESSION });
-    await step(client, `const s = document.querySelector('main[data-placeholder] .bst-screen'); return !!s && s.dataset.syncStatus === 'online' && !!document.querySelector('.bst-rail-slot');`, 'the class board, writable', 20_000);
+    const { school, client } = await onWritableBoard(t);
     const xid = await windowId(client, '.+');
 
     const textTool = `[...document.querySelectorAll('main[data-placeholder] [role="toolbar"] button')].find((b) => (b.getAttribute('aria-label') || b.textContent).trim().startsWith('Chữ'))`;

@@ -10,38 +10,9 @@ import {
   SingleAsk,
   type AskKind,
   type LeaveReason,
-  type Timers,
 } from './reconnect';
+import { FakeTime, flush } from './fake-time';
 import { rejoinOutcome, type ClassView, type RejoinStep } from './workspace';
-
-/** A clock and timers that only move when the test says so. */
-class FakeTime implements Timers {
-  now = 0;
-  private seq = 0;
-  private timers = new Map<number, { at: number; fn: () => void }>();
-  setTimeout = (fn: () => void, ms: number): unknown => {
-    const id = ++this.seq;
-    this.timers.set(id, { at: this.now + Math.max(0, ms), fn });
-    return id;
-  };
-  clearTimeout = (h: unknown): void => void this.timers.delete(h as number);
-  async advanceTo(at: number): Promise<void> {
-    await flush();
-    for (;;) {
-      const due = [...this.timers.entries()].filter(([, t]) => t.at <= at).sort((a, b) => a[1].at - b[1].at || a[0] - b[0])[0];
-      if (!due) break;
-      this.timers.delete(due[0]);
-      this.now = due[1].at;
-      due[1].fn();
-      await flush();
-    }
-    this.now = at;
-  }
-}
-
-const flush = async () => {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
-};
 
 type Answer = AskKind | 'timeout';
 

@@ -3,19 +3,17 @@
 // the group phases, the pills in the status cluster, the corner label of
 // another group's work on the teacher's board, and the dot of the ended
 // group's work on the student's work tab.
-import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeRooms } from '../livekit/room-fake';
+import { act, render } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { roomPropsFixture } from '../room/props-fixture';
 import { fakeRouter, G, inGroup, myOf } from '../room/router/fake-group';
 import { groupRtOf } from '../room/groups/rt';
+import { useFakeRooms } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-beforeEach(() => void (rooms.current = new FakeRooms() as never));
-afterEach(cleanup);
+useFakeRooms({ teacher: false });
 
 function mount() {
   const f = fakeRouter();

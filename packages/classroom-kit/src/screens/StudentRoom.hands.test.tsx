@@ -2,32 +2,17 @@
 // Hands and speaking turns as the room screen tells them, on a fake clock:
 // a hand the teacher lowered, a hand lowered because the class split into
 // groups (never told as the teacher's), and a turn from invitation to end.
-import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeRooms } from '../livekit/room-fake';
+import { render } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { HandView } from '../room/props';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
+import { useFakeRooms, settle, advance } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  const fakes = new FakeRooms();
-  rooms.current = fakes as never;
-  fakes.prepare = (r) => void r.join('u-gv-lan', 'Cô Lan');
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+useFakeRooms({ fakeClock: true });
 
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const toast = () => document.querySelector('[data-part="room-toast"]')?.textContent ?? '';
 const mine: HandView = { accountId: 'u-an', fullName: 'Nguyễn An', raisedAt: '2026-12-19T02:10:00.000Z', position: 1, pin: null };
 

@@ -2,31 +2,18 @@
 // Toasts read aloud at the youngest level: on the board side a toast offers
 // "Nghe đọc to" and is read once as it comes while the board's read-aloud
 // option is on; elsewhere, at other levels or without a voice, neither.
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { UiLevel } from '../board/screens/levels';
-import { FakeRooms } from '../livekit/room-fake';
 import type { RoomToast } from '../room/props';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
 import { RoomSpeechProvider, type RoomSpeech } from './student-room/read-aloud';
+import { useFakeRooms, settle } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  rooms.current = new FakeRooms() as never;
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
-
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
+useFakeRooms({ fakeClock: true, teacher: false });
 
 class FakeSpeech implements RoomSpeech {
   said: [string, string][] = [];

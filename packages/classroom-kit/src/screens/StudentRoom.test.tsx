@@ -5,30 +5,16 @@
 // its focus order, and which branch a props change re-renders.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, FakeRooms } from '../livekit/room-fake';
+import { describe, expect, it, vi } from 'vitest';
+import { deferred } from '../livekit/room-fake';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
 import type { StudentRoomProps } from '../room/props';
+import { useFakeRooms, settle } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-let fakes: FakeRooms;
-beforeEach(() => {
-  fakes = new FakeRooms();
-  rooms.current = fakes as never;
-  fakes.prepare = (r) => void r.join('u-gv-lan', 'Cô Lan');
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
-
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
+const room = useFakeRooms();
 
 /** A sync stand-in the room can watch. */
 function fakeSync(state: Record<string, unknown> = {}) {
@@ -61,7 +47,7 @@ describe('the room screen', () => {
   });
 
   it('a failed media room shows the failure band and no network signal', async () => {
-    fakes.prepare = (r) => {
+    room.fakes.prepare = (r) => {
       const gate = deferred();
       gate.promise.catch(() => {});
       gate.reject(new Error('unreachable'));

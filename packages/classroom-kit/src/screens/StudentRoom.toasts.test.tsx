@@ -4,31 +4,16 @@
 // welcome skipped under the activities' join band, the board opened only
 // after the room settled, the focus toasts, and the lost teacher's tag and
 // banner with their timing.
-import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeRooms } from '../livekit/room-fake';
+import { render } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
+import { useFakeRooms, settle, advance } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  const fakes = new FakeRooms();
-  rooms.current = fakes as never;
-  fakes.prepare = (r) => void r.join('u-gv-lan', 'Cô Lan');
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+useFakeRooms({ fakeClock: true });
 
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const toast = () => document.querySelector('[data-part="room-toast"]')?.textContent ?? '';
 /** The welcome's confetti, decoration hidden from assistive technology. */
 const confetti = () => document.querySelector('[data-part="room-toast-slot"] [data-part="confetti"][aria-hidden="true"]') !== null;

@@ -4,31 +4,15 @@
 // more than "saved"), the network signal and the weak-network band giving
 // way to an offline pill, the work's own banner taking the room's notice,
 // and the reconnect veil over a media tab of the teacher's board only.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeRooms } from '../livekit/room-fake';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { roomPropsFixture, type RoomPropsOverrides } from '../room/props-fixture';
+import { useFakeRooms, settle, advance } from './room-screen-fixture';
 import { StudentRoom } from './StudentRoom';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../livekit/room-factory', () => import('./room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-  const fakes = new FakeRooms();
-  rooms.current = fakes as never;
-  fakes.prepare = (r) => void r.join('u-gv-lan', 'Cô Lan');
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
-
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+useFakeRooms({ fakeClock: true });
 
 function fakeStore<S extends object>(first: S) {
   const subs = new Set<() => void>();

@@ -125,13 +125,19 @@ const phase = (r: Rig) => r.share.getState().mine?.phase ?? null;
 const plans = (r: Rig) => r.log.filter((c) => c.name === 'setTrackSubscriptionPermissions');
 const classmateList = (c: FakeCall) => (c.args[1] as TrackPermission[]).find((p) => p.participantIdentity === 'u-binh')?.allowedTrackSids;
 
-/** Start, choose a screen, get the slot: live. */
-async function live(r: Rig, slot = mySlot()): Promise<Screen> {
+/** Start and choose a screen: the slot is asked for. */
+async function chosen(r: Rig): Promise<Screen> {
   void r.share.start();
   await settle();
   const screen = new Screen();
   r.chooser.at(-1)!.resolve(streamOf(screen));
   await settle();
+  return screen;
+}
+
+/** Start, choose a screen, get the slot: live. */
+async function live(r: Rig, slot = mySlot()): Promise<Screen> {
+  const screen = await chosen(r);
   r.starts.at(-1)!.resolve(slot);
   await settle();
   return screen;
@@ -194,10 +200,7 @@ describe('a share from the chooser to live', () => {
 
   it('waits for the media server’s right to publish a screen, and publishes anyway when the wait runs out', async () => {
     const r = rig({ noRight: true });
-    void r.share.start();
-    await settle();
-    r.chooser[0]!.resolve(streamOf(new Screen()));
-    await settle();
+    await chosen(r);
     r.starts[0]!.resolve(mySlot());
     await settle();
     expect(r.log.some((c) => c.name === 'publishTrack')).toBe(false);
@@ -214,11 +217,7 @@ describe('refusals, in event order', () => {
     ['a network failure', new Error('offline'), { key: 'shareStartErr' }],
   ])('%s: the track stops, nothing published', async (_n, err, want) => {
     const r = rig();
-    void r.share.start();
-    await settle();
-    const screen = new Screen();
-    r.chooser[0]!.resolve(streamOf(screen));
-    await settle();
+    const screen = await chosen(r);
     r.starts[0]!.reject(err);
     await settle();
     expect(screen.stopped).toBe(true);
@@ -322,11 +321,7 @@ describe('generations', () => {
 
   it('a slot answered after the student gave up is released on the server', async () => {
     const r = rig();
-    void r.share.start();
-    await settle();
-    const screen = new Screen();
-    r.chooser[0]!.resolve(streamOf(screen));
-    await settle();
+    const screen = await chosen(r);
     r.share.stop();
     expect(screen.stopped).toBe(true);
     r.starts[0]!.resolve(mySlot({ shareId: 'sh-late' }));
@@ -337,10 +332,7 @@ describe('generations', () => {
 
   it('opening that hangs stops after its own timeout', async () => {
     const r = rig();
-    void r.share.start();
-    await settle();
-    r.chooser[0]!.resolve(streamOf(new Screen()));
-    await settle();
+    await chosen(r);
     await vi.advanceTimersByTimeAsync(SHARE_OPEN_TIMEOUT_MS);
     expect(phase(r)).toBeNull();
     expect(r.notices).toEqual([{ key: 'shareStartErr', tone: 'warn' }]);

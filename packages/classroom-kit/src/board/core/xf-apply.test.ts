@@ -6,6 +6,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { xfFont, xfInverse, xfPoint, xfRect, xfRotation, xfValid, type IntXf } from '../transform';
 import { BoardCore, CoreRuntime } from './bridge';
 import { coreBytes, coreModule } from './test-module';
+import { seededRandom } from '../../logic/seeded-random';
 
 interface WireProps {
   points?: number[];
@@ -71,20 +72,8 @@ describe('shared transform cases', () => {
   });
 });
 
-// mulberry32: the same inputs on every run.
-function rng(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-  };
-}
-
 describe('random inputs', () => {
-  const rand = rng(0x5eed);
+  const rand = seededRandom(0x5eed);
   const int = (lo: number, hi: number) => lo + Math.floor(rand() * (hi - lo + 1));
   // Small coefficients, near-identity ones and the limits all turn up.
   const coef = () => [int(-50_000_000, 50_000_000), int(-2_000_000, 2_000_000), 1_000_000, 0, 50_000_000, -50_000_000][int(0, 5)]!;

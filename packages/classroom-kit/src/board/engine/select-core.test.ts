@@ -8,7 +8,8 @@ import { CoreRuntime } from '../core/bridge';
 import { coreModule } from '../core/test-module';
 import type { BObject } from '../model/types';
 import { FakeBoard } from './fake-board';
-import { flush, useBoardTestClock } from './fake-clock';
+import { useBoardTestClock } from './fake-clock';
+import { openedForSelect } from './select-fixture';
 
 useBoardTestClock();
 
@@ -21,16 +22,11 @@ const TEACHER = { id: 'u-gv', isTeacher: true };
 const rect: BObject = { id: 'r', type: ObjectType.RECT, groupId: '', zKey: 'r', props: { points: [], box: { x: 300, y: 200, w: 200, h: 100 }, color: 'black', size: 2 } };
 const text: BObject = { id: 't', type: ObjectType.TEXT, groupId: '', zKey: 't', props: { points: [700, 400], text: 'ab', fontSize: 24, color: 'black' } };
 
-async function opened(objs: BObject[]) {
-  const b = new FakeBoard({ viewer: TEACHER, engine: { core: rt } });
-  for (const o of objs) b.seed('p1', o, TEACHER.id);
-  b.engine.bind();
-  await b.online(flush, { canWrite: true });
-  await flush();
-  b.engine.setUnitsPerCssPx(1);
-  b.engine.setTool('select');
-  return b;
-}
+const opened = (objs: BObject[]) =>
+  openedForSelect(
+    new FakeBoard({ viewer: TEACHER, engine: { core: rt } }),
+    objs.map((obj) => ({ obj, uid: TEACHER.id })),
+  );
 
 const opts = { tol: 10, rotGap: 28 };
 const props = (b: FakeBoard, id: string) => b.engine.page('p1')!.objects.get(id)!.props;

@@ -13,6 +13,7 @@ import { BoardEngine } from './engine';
 import { FakeBoard, stroke } from './fake-board';
 import { flush, useBoardTestClock } from './fake-clock';
 import { NUDGE_IDLE_MS } from './select-commands';
+import { openedForSelect } from './select-fixture';
 
 useBoardTestClock();
 
@@ -34,16 +35,8 @@ interface Seeded {
   uid: string;
 }
 
-async function opened(viewer = TEACHER, seeded: Seeded[] = [], o: ConstructorParameters<typeof FakeBoard>[0] = {}) {
-  const b = new FakeBoard({ viewer, perm: viewer.isTeacher ? {} : { writers: [viewer.id] }, ...o });
-  for (const s of seeded) b.seed('p1', s.obj, s.uid);
-  b.engine.bind();
-  await b.online(flush, { canWrite: true });
-  await flush();
-  b.engine.setUnitsPerCssPx(1);
-  b.engine.setTool('select');
-  return b;
-}
+const opened = (viewer = TEACHER, seeded: Seeded[] = [], o: ConstructorParameters<typeof FakeBoard>[0] = {}) =>
+  openedForSelect(new FakeBoard({ viewer, perm: viewer.isTeacher ? {} : { writers: [viewer.id] }, ...o }), seeded);
 
 const sent = (b: FakeBoard) => b.socket.ops();
 const kinds = (list: Op[]) => list.map((op) => op.kind);

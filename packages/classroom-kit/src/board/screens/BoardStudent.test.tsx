@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { FakeBoard } from '../engine/fake-board';
-import { flush, useBoardTestClock } from '../engine/fake-clock';
+import { flush } from '../engine/fake-clock';
+import { useBoardScreenSetup } from './board-screen-fixture';
 import type { BoardEngine } from '../engine/engine';
 import { boardHolder } from '../canvas/use-board';
 import { BoardStudent } from './BoardStudent';
@@ -12,21 +13,11 @@ import type { BoardToast } from './toast-of';
 import { boardToastOf } from './use-board-toasts';
 import { boardT } from './texts';
 
-useBoardTestClock();
+useBoardScreenSetup();
 
 // jsdom cannot paint a page: the export itself is stood in for.
 const exporter = vi.hoisted(() => ({ exportPng: vi.fn(async (): Promise<Blob | null> => null) }));
 vi.mock('../export/export', () => exporter);
-
-beforeEach(() => {
-  // jsdom has no 2D canvas; the painter skips layers without a context.
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
-afterEach(async () => {
-  cleanup();
-  // Let the holder release engines between tests.
-  await vi.advanceTimersByTimeAsync(10_000);
-});
 
 const VIEWER = { id: 'u-an', name: 'An Nguyễn' };
 

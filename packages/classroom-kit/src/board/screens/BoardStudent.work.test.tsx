@@ -3,22 +3,15 @@
 // panel deletes only the student's own pages and asks first, and the
 // work's save banner in place of the board's connection banner and of the
 // room's notice.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { FakeBoard, initPage } from '../engine/fake-board';
-import { flush, useBoardTestClock } from '../engine/fake-clock';
+import { flush } from '../engine/fake-clock';
+import { useBoardScreenSetup } from './board-screen-fixture';
 import { BoardStudent } from './BoardStudent';
 import type { BoardStudentProps } from './board-props';
 
-useBoardTestClock();
-
-beforeEach(() => {
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
-afterEach(async () => {
-  cleanup();
-  await vi.advanceTimersByTimeAsync(10_000);
-});
+useBoardScreenSetup();
 
 const VIEWER = { id: 'u-an', name: 'An Nguyễn' };
 const OWN = { owner: true };

@@ -1,22 +1,16 @@
 // @vitest-environment jsdom
 // Switching between the tabs makes no engine: the work screen, shown,
 // hidden or built anew, draws the engine the controller holds.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, render } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
 import { BoardEngine } from '../engine/engine';
 import { FakeBoard } from '../engine/fake-board';
-import { flush, useBoardTestClock } from '../engine/fake-clock';
+import { flush } from '../engine/fake-clock';
+import { useBoardScreenSetup } from '../screens/board-screen-fixture';
 import { BoardStudent } from '../screens/BoardStudent';
 import { WorkspaceController } from './controller';
 
-useBoardTestClock();
-beforeEach(() => {
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
-afterEach(async () => {
-  cleanup();
-  await vi.advanceTimersByTimeAsync(10_000);
-});
+useBoardScreenSetup();
 
 describe('switching to the work and back', () => {
   it('builds no engine, however often and however long the work is away', async () => {

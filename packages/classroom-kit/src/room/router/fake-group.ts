@@ -1,53 +1,12 @@
 // A scripted world for the router: reads and joins that resolve only when the
 // test says so, and timers that only move when the test says so.
 
-import type { Timers } from '../../logic/reconnect';
 import type { GroupCast, MyGroupView, RoomRef } from '../groups/types';
 import { GroupRouter } from './router';
 
-export const flush = async (): Promise<void> => {
-  for (let i = 0; i < 20; i++) await Promise.resolve();
-};
+import { FakeTime, flush } from '../../logic/fake-time';
 
-export class FakeTime implements Timers {
-  now = 0;
-  private seq = 0;
-  readonly timers = new Map<number, { at: number; fn: () => void }>();
-  setTimeout = (fn: () => void, ms: number): unknown => {
-    const id = ++this.seq;
-    this.timers.set(id, { at: this.now + Math.max(0, ms), fn });
-    return id;
-  };
-  clearTimeout = (h: unknown): void => void this.timers.delete(h as number);
-  /** Delays of the timers now pending, from now. */
-  pending(): number[] {
-    return [...this.timers.values()].map((t) => t.at - this.now).sort((a, b) => a - b);
-  }
-  /** Fires the earliest timer; false when none is left. */
-  async next(): Promise<boolean> {
-    await flush();
-    const due = [...this.timers.entries()].sort((a, b) => a[1].at - b[1].at || a[0] - b[0])[0];
-    if (!due) return false;
-    this.timers.delete(due[0]);
-    this.now = Math.max(this.now, due[1].at);
-    due[1].fn();
-    await flush();
-    return true;
-  }
-  async advance(ms: number): Promise<void> {
-    const at = this.now + ms;
-    await flush();
-    for (;;) {
-      const due = [...this.timers.entries()].filter(([, t]) => t.at <= at).sort((a, b) => a[1].at - b[1].at || a[0] - b[0])[0];
-      if (!due) break;
-      this.timers.delete(due[0]);
-      this.now = due[1].at;
-      due[1].fn();
-      await flush();
-    }
-    this.now = at;
-  }
-}
+export { FakeTime, flush };
 
 interface Pending<T> {
   resolve(v: T): void;

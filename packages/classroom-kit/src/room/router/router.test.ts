@@ -3,21 +3,11 @@ import { groupRtOf, type GroupRt } from '../groups/rt';
 import { MAIN_ROOM, sameRoom, type RoomRef } from '../groups/types';
 import { fakeRouter, flush, G, inGroup } from './fake-group';
 import { groupPhaseOf } from './phase';
+import { seededRandom } from '../../logic/seeded-random';
 import { groupRetryMs } from './router';
 
 const rt = (m: Record<string, unknown>): GroupRt => groupRtOf({ session_id: 's1', ...m })!;
 const changed = (v: number) => rt({ type: 'groups.changed', activity_id: 'a1', status: 'RUNNING', groups_version: v });
-
-function mulberry(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 describe('GroupRouter over scripted orderings', () => {
   // A small school server: the teacher moves the student between rooms; the
@@ -25,7 +15,7 @@ describe('GroupRouter over scripted orderings', () => {
   // out of order or not at all; reads and joins fail now and then.
   const SEEDS = Array.from({ length: 60 }, (_, i) => i + 1);
   it.each(SEEDS)('seed %i: the target room wins and one read, one join at most are in flight', async (seed) => {
-    const rnd = mulberry(seed);
+    const rnd = seededRandom(seed);
     const pick = <T,>(xs: readonly T[]): T => xs[Math.floor(rnd() * xs.length)]!;
     const ROOMS: readonly (string | null)[] = [null, 'g1', 'g2'];
     const f = fakeRouter({ random: rnd, spreadMs: 500 });

@@ -5,33 +5,17 @@
 // leave under a focus lock, the arrow keys of the bar, the own shortcuts
 // (stopped while the palette is open: every key in its search box stays
 // there) and the palette running the same handlers.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeRooms } from '../../../livekit/room-fake';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { roomPropsFixture, type RoomPropsOverrides } from '../../../room/props-fixture';
 import type { StudentRoomSlots } from '../../../room/props';
+import { useFakeRooms, settle, advance } from '../../room-screen-fixture';
 import { StudentRoom } from '../../StudentRoom';
 import { StudentDock } from './StudentDock';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../../../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../../../livekit/room-factory', () => import('../../room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-let fakes: FakeRooms;
-beforeEach(() => {
-  fakes = new FakeRooms();
-  rooms.current = fakes as never;
-  fakes.prepare = (r) => void r.join('u-gv-lan', 'Cô Lan');
-  localStorage.clear();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
-
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
+const room = useFakeRooms({ clearStorage: true });
 
 const slots: StudentRoomSlots = {
   dock: ({ dock }) => <StudentDock {...dock} inShell={false} />,
@@ -75,7 +59,7 @@ describe('the dock by age band and class level', () => {
   });
 
   it('the classmates toggle once a classmate is in, flipping the stored choice; hidden under a focus lock', async () => {
-    fakes.prepare = (r) => {
+    room.fakes.prepare = (r) => {
       r.join('u-gv-lan', 'Cô Lan');
       r.join('u-binh', 'Bình');
     };
@@ -110,7 +94,7 @@ describe('the media buttons', () => {
   });
 
   it('a camera that never starts: "Đang bật…", the allow band after 2 s', async () => {
-    fakes.prepare = (r) => {
+    room.fakes.prepare = (r) => {
       r.join('u-gv-lan', 'Cô Lan');
       r.localParticipant.answer = () => new Promise(() => {});
     };
@@ -272,8 +256,7 @@ describe('the own shortcuts while the palette is open', () => {
 });
 
 describe('the teacher’s mic command at the mic button', () => {
-  const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
-  async function withMic(first: RoomPropsOverrides) {
+    async function withMic(first: RoomPropsOverrides) {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
     let last: RoomPropsOverrides = { ageBand: 'KID', ...first };
     const view = render(<StudentRoom {...roomPropsFixture({ ...last, slots })} />);

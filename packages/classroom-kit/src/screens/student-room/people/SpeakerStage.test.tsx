@@ -4,40 +4,28 @@
 // and on the student (said once), the student's locked mic, and the video
 // gate switching off a classmate left out of the column; the top bar's
 // signal with its text.
-import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, render } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConnectionQuality, RoomEvent, Track } from 'livekit-client';
-import { FakeRooms } from '../../../livekit/room-fake';
 import { roomPropsFixture, type RoomPropsOverrides } from '../../../room/props-fixture';
+import { useFakeRooms, settle } from '../../room-screen-fixture';
 import { StudentRoom } from '../../StudentRoom';
 import { SpeakerStage } from './SpeakerStage';
 import { PEER_CAMS_KEY } from './class-cams';
 
-const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
-vi.mock('../../../livekit/room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
+vi.mock('../../../livekit/room-factory', () => import('../../room-screen-fixture').then((m) => m.fakeRoomFactory));
 
-let fakes: FakeRooms;
 let teacherHere = true;
+const room = useFakeRooms({ clearStorage: true });
 beforeEach(() => {
-  fakes = new FakeRooms();
-  rooms.current = fakes as never;
   teacherHere = true;
-  localStorage.clear();
-  fakes.prepare = (r) => {
+  room.fakes.prepare = (r) => {
     if (teacherHere) r.join('u-gv-lan', 'Lan');
     r.join('u-binh', 'Lê Văn Bình');
     r.remotePublish('u-binh', Track.Source.Camera);
   };
 });
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
 
-const settle = () =>
-  act(async () => {
-    for (let i = 0; i < 20; i++) await Promise.resolve();
-  });
 const slots = { people: () => <SpeakerStage /> };
 const mount = async (o: RoomPropsOverrides = {}) => {
   const view = render(<StudentRoom {...roomPropsFixture({ slots, ...o })} />);
@@ -92,7 +80,7 @@ describe('the speaker stage', () => {
   it('a classmate left out of the column stops receiving video; back in the column, it gets it again', async () => {
     localStorage.setItem(PEER_CAMS_KEY, '1');
     const view = await mount({ peerCamsAllowed: false });
-    const cam = () => fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!;
+    const cam = () => room.fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!;
     expect(wallIds()).toEqual(['u-an']);
     expect(cam().isEnabled).toBe(false);
     view.rerender(<StudentRoom {...roomPropsFixture({ slots, peerCamsAllowed: true })} />);
@@ -110,7 +98,7 @@ describe('tiles across changes', () => {
   it('a speaker change swaps the big tile and the column without rebuilding any tile element', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
     localStorage.setItem(PEER_CAMS_KEY, '1');
-    fakes.prepare = (r) => {
+    room.fakes.prepare = (r) => {
       r.join('u-gv-lan', 'Lan');
       r.join('u-binh', 'Lê Văn Bình');
       r.remotePublish('u-binh', Track.Source.Camera);
@@ -119,7 +107,7 @@ describe('tiles across changes', () => {
     await mount();
     const before = figures();
     expect(bigTile().dataset.id).toBe('u-gv-lan');
-    await act(async () => fakes.last.speakers(['u-binh']));
+    await act(async () => room.fakes.last.speakers(['u-binh']));
     for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
       await act(async () => void vi.advanceTimersByTime(250));
     }
@@ -187,7 +175,7 @@ describe('tiles across changes', () => {
     expect(label(bigTile())).toBe('Cô Trần Thị Lan');
     expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     expect(wallIds()).toEqual(['u-an', 'u-binh']);
-    expect(fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!.isEnabled).toBe(true);
+    expect(room.fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!.isEnabled).toBe(true);
   });
 
   it("the board cue on the tile of the student at the board, before a raised hand", async () => {
@@ -209,9 +197,9 @@ describe("the stage's network signal", () => {
     await mount();
     expect(signal()?.getAttribute('aria-label')).toBe('Mạng tốt');
     await act(async () => {
-      const me = fakes.last.localParticipant;
+      const me = room.fakes.last.localParticipant;
       me.setQuality(ConnectionQuality.Poor);
-      fakes.last.emit(RoomEvent.ConnectionQualityChanged, ConnectionQuality.Poor, me);
+      room.fakes.last.emit(RoomEvent.ConnectionQualityChanged, ConnectionQuality.Poor, me);
     });
     await settle();
     expect(signal()?.dataset.level).toBe('1');
