@@ -66,14 +66,17 @@ int main() {
       if (method == "Browser.getWindowForTarget") result = {{"windowId", 1}};
       Json reply{{"id", msg["id"]}, {"result", result}};
       if (msg.contains("sessionId")) reply["sessionId"] = msg["sessionId"];
+      // Reading stops before the answer goes out, so every write the answer
+      // sets off finds no reader; closed after it, the shell's set-up could
+      // all fit in the pipe first and then wait for ever.
+      const bool hang_up = method == "Target.attachToTarget" && mode == "hangup";
+      if (hang_up) close(3);
       send(reply);
       if (method == "Target.setDiscoverTargets")
         event("Target.targetCreated", {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}, {"url", "about:blank"}}}});
       if (method == "Target.attachToTarget" && mode == "exit") return 0;
-      if (method == "Target.attachToTarget" && mode == "hangup") {
-        close(3);
+      if (hang_up)
         for (;;) pause();
-      }
       if (method == "Browser.close") return 0;
       if (method == "Page.navigate" && mode == "calls") {
         event("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"url", msg["params"]["url"]}}}}, "S1");

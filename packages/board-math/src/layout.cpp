@@ -189,7 +189,9 @@ Box Layouter::condition(std::string_view s, const Ctx& c) {
   // A reaction's condition as written in \ce: text with ^x, _x, ^{…} and _{…}.
   Box out;
   Ctx sc = c;
-  sc.size = std::max<std::int32_t>(1, style_size(base_, Style::S) * c.size / std::max<std::int32_t>(1, base_));
+  // In 64 bits: a script size times a capped size still overflows 32.
+  sc.size = static_cast<std::int32_t>(std::max<std::int64_t>(
+      1, std::int64_t{style_size(base_, Style::S)} * c.size / std::max<std::int32_t>(1, base_)));
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t j = i;

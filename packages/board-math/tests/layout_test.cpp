@@ -194,6 +194,14 @@ TEST(Layout, LaysOutSizesPastTheCapAtTheCap) {
     EXPECT_GT(l.box.w, 0);
   }
   EXPECT_EQ(lay("x", 0, -5).size, 1);
+  // A reaction's condition at the cap: its script's size is worked out past
+  // 32 bits, so the ^o stays a smaller o, not a dot.
+  Layout ce = lay("\\ce{2KClO3 ->[t^o] 2KCl + 3O2}", 0, kMaxLayoutSize);
+  const Item* t = glyph_of(ce, 't');
+  const Item* o = glyph_of(ce, 'o');
+  ASSERT_TRUE(t && o);
+  EXPECT_LT(o->size, t->size);
+  EXPECT_GT(o->size, t->size / 2);
 }
 
 TEST(Layout, ScalesWithTheSize) {
