@@ -23,14 +23,16 @@ describe('the stage in the Linux window', () => {
     await enterClass(client, school, { subject: SUBJECT, session: SESSION });
     await step(client, `return document.querySelector('.sroom')?.dataset.roomScreen === 'stage'`, 'the stage', 20_000);
 
+    // The test school has no media server: once the media room's connect has
+    // failed (at once without WebRTC, after its tries in Chromium) nobody is
+    // in it, so the teacher's place is the disabled tile saying so.
     const big = await step(
       client,
       `const el = document.querySelector('[data-part="speaker-stage"] .room-pstage-big [data-part="teacher-tile"]');
-       return el ? { state: el.dataset.state ?? null, text: el.textContent } : null;`,
-      'the teacher tile in the big place',
-      20_000,
+       return el && el.dataset.state !== 'sending' ? { state: el.dataset.state ?? null, text: el.textContent } : null;`,
+      'the teacher tile in the big place, the media room settled',
+      30_000,
     );
-    // Without WebRTC the media room fails: nobody is in it, so the teacher's place is the disabled tile saying so.
     assert.equal(big.state, 'disabled');
     assert.match(big.text, /Giáo viên tạm rời lớp/);
     const own = await step(
