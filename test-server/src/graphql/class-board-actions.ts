@@ -15,6 +15,7 @@ import type { Account, ClassSession } from '../world';
 import { randomId } from '../world';
 import { workspaceFor } from './boards';
 import { badRequest, notFound, teacherOf, type SettingsContext } from './class-settings';
+import { DEMO_FORMULA_ID, demoTeacherWritesFormula } from './demo-formula';
 
 type OpKind = MessageInitShape<typeof OpSchema>['kind'];
 
@@ -75,6 +76,13 @@ export function handleClassBoard(c: SettingsContext, s: ClassSession, action: st
       const seq = commit(c, board, who, { case: 'setBoardVisible', value: { visible: shown } });
       rt.notifySession(s.id, 'session.changed', { parts: ['board'] });
       return { boardId: board.id, visible: !board.hidden, seq };
+    }
+    case 'formula': {
+      // The demo teacher's formula, on the class board's first page (once a board).
+      teacherOf(world, s, body);
+      const board = classBoardOf(c, s);
+      demoTeacherWritesFormula(c, s, board);
+      return { boardId: board.id, objectId: DEMO_FORMULA_ID };
     }
     case 'stage': {
       // Called to the board: among the writers and at the board; sent back: off the board, still a writer.
