@@ -542,7 +542,6 @@ class X11FocusPlatform final : public FocusPlatform {
   std::unique_ptr<FocusView> view(weft::Window& w) override {
     xcb_window_t xid = fixed_ ? fixed_ : xid_of(w);
     if (!xid || !x_.get()) return nullptr;
-    drawer_ = fixed_ ? 0 : w.window_process();
     return std::make_unique<X11View>(x_, xid, w, fixed_ ? nullptr : gtk_of(w));
   }
 
@@ -580,11 +579,14 @@ class X11FocusPlatform final : public FocusPlatform {
     auto live = std::make_shared<std::atomic<bool>>(true);
     auto queued = std::make_shared<std::atomic<bool>>(false);
     // A burst of steps is one foreign scroll: one task queued at a time.
-    auto step = [this, live, queued, xid, post, on_scroll] {
+    // The drawing browser is asked at each step, on the main thread: a step
+    // may come before any focus check has looked at the window.
+    weft::Window window = *w;
+    auto step = [this, live, queued, xid, window, post, on_scroll] {
       if (queued->exchange(true)) return;
-      if (!post([this, live, queued, xid, on_scroll] {
+      if (!post([this, live, queued, xid, window, on_scroll]() mutable {
             queued->store(false);
-            if (live->load() && !pointer_over(xid)) on_scroll();
+            if (live->load() && !pointer_over(xid, fixed_ ? 0 : window.window_process())) on_scroll();
           }))
         queued->store(false);
     };
@@ -600,7 +602,7 @@ class X11FocusPlatform final : public FocusPlatform {
  private:
   // Main thread: the pointer lies over the class window or over a window of
   // ours above it (a list or menu of the page), not over another program's.
-  bool pointer_over(xcb_window_t xid) {
+  bool pointer_over(xcb_window_t xid, std::int64_t drawer) {
     xcb_connection_t* c = x_.get();
     if (!c) return false;
     std::vector<WindowUnderPointer> path;
@@ -616,11 +618,10 @@ class X11FocusPlatform final : public FocusPlatform {
     std::vector<xcb_res_query_client_ids_cookie_t> asks;
     for (const auto& w : path) asks.push_back(ask_client_pid(c, w.id));
     for (std::size_t i = 0; i < path.size(); ++i) path[i].client_pid = client_pid(c, asks[i]);
-    return scroll_stays_in_class(path, xid, OwnProcesses(::getpid(), drawer_));
+    return scroll_stays_in_class(path, xid, OwnProcesses(::getpid(), drawer));
   }
 
   xcb_window_t fixed_;
-  std::int64_t drawer_ = 0;  // the process that draws the window, when not this one
   Display* randr_ = nullptr;  // main thread only
   bool monitor_list_ = false;  // the server lists monitors (RandR 1.5)
   Connection x_;
