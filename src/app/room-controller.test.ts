@@ -300,13 +300,14 @@ describe('entering, resync, the offline poll and owed reads', () => {
     expect(r.views).toEqual([]);
     r.c.setState(IN_ROOM);
     await vi.advanceTimersByTimeAsync(3_000);
-    expect(r.counts()).toEqual({ session: 1, board: 1, level: 1, hands: 1 });
+    // The activity notice heard meanwhile is read too (a quiz's new page would be missed).
+    expect(r.counts()).toEqual({ session: 1, board: 1, level: 1, hands: 1, activities: 1 });
     expect(r.views).toEqual(['ses-1:WORKSPACE']);
     // Owed once: back again owes nothing.
     r.c.setState({ ...IN_ROOM, rejoining: true });
     r.c.setState(IN_ROOM);
     await vi.advanceTimersByTimeAsync(3_000);
-    expect(r.counts()).toEqual({ session: 1, board: 1, level: 1, hands: 1 });
+    expect(r.counts()).toEqual({ session: 1, board: 1, level: 1, hands: 1, activities: 1 });
   });
 
   it('reads nothing after dispose', async () => {

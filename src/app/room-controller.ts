@@ -111,6 +111,9 @@ export class RoomController {
     if (!wasAllowed && this.roomReadsAllowed && this.owed && !entered) {
       this.owed = false;
       this.roomParts();
+      // An activity notice heard while rejoining is owed too: the activities'
+      // own re-read follows the network coming back, which may be long before.
+      this.pacers.activities();
       this.sendView(true);
     } else if (rejoined) {
       // Back with a new token: the school hears the view again (it keeps the seat by it).
