@@ -169,13 +169,15 @@ function RoomRoot(p: StudentRoomProps) {
   const save = useWorkSync(workSync as WorkSyncSource | null, { reachable: p.workspace.reachable, inWork: boardsView === 'workspace', imagesPending: !!work?.imagesUploading?.() });
   const savePlace = savePlaceOf(boardsView, save);
   const mediaTab = useStageMediaShown(p.board.sources, p.board.active);
+  const activityOverlayUp = overlayUpOf(p.activities);
   const veilPlace = veilPlaceOf({
     veil: flags.veil,
     screen,
     view: tabs.view,
     mediaTab,
     showcased: !!classState?.showcase || !!groupPresenting,
-    overlayUp: overlayUpOf(p.activities),
+    // The quiz layer draws its own veil: only the activities' overlay counts here.
+    overlayUp: activityOverlayUp,
   });
   const veilWords = t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil');
   const veilText = veilPlace === 'stage' ? veilWords : null;
@@ -196,7 +198,7 @@ function RoomRoot(p: StudentRoomProps) {
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
   const quiz = useRoomQuiz(p, {
     flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
-    veilText: flags.veil ? t(p.ageBand === 'LITTLE' ? 'offlineVeilLittle' : 'offlineVeil') : null, groupPresenting: !!groupPresenting,
+    veilText: flags.veil ? veilWords : null, groupPresenting: !!groupPresenting,
     stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase,
   });
 
@@ -255,7 +257,7 @@ function RoomRoot(p: StudentRoomProps) {
   const starsFn = (p.activities as { starsOf?: unknown }).starsOf;
   const plainShare = (p.share as { plain?: unknown }).plain;
   // A quiz over the board hides the floating frame as an activity overlay does.
-  const overlayUp = overlayUpOf(p.activities) || !!quiz.up;
+  const overlayUp = activityOverlayUp || !!quiz.up;
   const share = useStudentShare({
     share: studentShareInputOf(p.share),
     room: room.lk,
