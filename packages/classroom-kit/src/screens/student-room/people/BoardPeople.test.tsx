@@ -88,6 +88,23 @@ describe('the floating spotlight frame', () => {
     expect(float()).toBeNull();
   });
 
+  it("a running quiz's overlay hides the frame too, though the activities say no overlay", async () => {
+    const run = {
+      id: 'r1', quizTitle: 'Q', itemCount: 1, state: 'RUNNING', limitS: 0, startedAt: '2026-12-19T02:00:00.000Z', endsAt: null, showAgg: false,
+      mySubmitted: false, myAnswered: 0, myAutoSubmitted: false, submitted: 0, total: 0, aggregatePct: [], aggregateN: 0, aggFocus: null, focusItem: null,
+    };
+    const items = [{ id: 'i1', position: 0, kind: 'SHORT', prompt: [{ text: 'Một nửa?', math: null }], choices: [] }];
+    const quiz = { quizRun: vi.fn(async () => ({ run, items, mine: [], myCorrect: null })), saveQuizAnswer: vi.fn(async () => 1), submitQuiz: vi.fn() };
+    const activities = {
+      data: { timer: null, pick: null, quickCheck: null, plan: null, serverNow: '2026-12-19T02:00:00.000Z', quizRun: run, stars: null, studentPlan: [] },
+      reactionsOff: false, answer: vi.fn(), joinCue: null, starEvent: null, refetch: vi.fn(), quiz, overlayUp: false,
+    };
+    await mount('', { spotlight: spot, activities });
+    expect(document.querySelector('[data-part="quiz-layer"]')).not.toBeNull();
+    expect(float()).toBeNull();
+    sessionStorage.clear();
+  });
+
   it.each([
     { reduced: false, fadesMs: 200 },
     { reduced: true, fadesMs: 0 },
