@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CombinedGraphQLErrors } from '@apollo/client';
 import { ActivityError, type QuizRunDetailView } from '@moravine/classroom-kit/room/quiz-stars/types';
+import { readEndQuizLine } from '@moravine/classroom-kit/logic/notice-page';
 import { answerInputOf, endQuizStep, quizBackendFor } from './index';
 
 const refusal = (reason?: string) => new CombinedGraphQLErrors({ errors: [{ message: 'no', extensions: reason ? { code: 'BAD_REQUEST', reason } : { code: 'BAD_REQUEST' } }] });
@@ -53,4 +54,20 @@ describe('endQuizStep', () => {
     ['the score', d({ myCorrect: 2 }), 0, { title: 'T', correct: 2, n: 3 }],
     ['the score from the marks', d({ marks: [true, false, true] }), 0, { title: 'T', correct: 2, n: 3 }],
   ])('%s', (_, detail, left, out) => expect(endQuizStep(detail, left)).toEqual(out));
+});
+
+describe('the ended page reading its quiz line', () => {
+  const q = (state: 'RUNNING' | 'ENDED', mySubmitted: boolean) =>
+    ({ run: { quizTitle: 'Q', state, mySubmitted }, items: [{ id: 'a' }, { id: 'b' }], mine: [], myCorrect: 1 }) as unknown as QuizRunDetailView;
+  it.each([
+    ['a run still going is read again until handed in', [q('RUNNING', false), q('RUNNING', false), q('ENDED', true)], 3, { title: 'Q', correct: 1, n: 2 }],
+    ['at most three times more, then no line', [q('RUNNING', false), q('RUNNING', false), q('RUNNING', false), q('RUNNING', false), q('ENDED', true)], 4, null],
+    ['an ended run without a hand-in is not read again', [q('ENDED', false)], 1, null],
+    ['a failed read gives no line', [null], 1, null],
+  ])('%s', async (_n, answers, reads, line) => {
+    let i = 0;
+    const waits: number[] = [];
+    const got = await readEndQuizLine(async () => answers[i++] ?? null, async (ms) => void waits.push(ms), endQuizStep);
+    expect([got, i, waits.every((w) => w === 2_500)]).toEqual([line, reads, true]);
+  });
 });

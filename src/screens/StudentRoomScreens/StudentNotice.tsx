@@ -9,15 +9,15 @@ import { useNavigate } from '@tanstack/react-router';
 import { NoticePage } from '@moravine/classroom-kit/screens/index';
 import { clock } from '@moravine/classroom-kit/logic/time';
 import {
-  endQuizStep,
+  readEndQuizLine,
   nextWhen as nextWhenOf,
   shownStars,
   type CopyLevel,
-  type QuizDetailLike,
   type QuizLine,
   type StarsLike,
 } from '@moravine/classroom-kit/logic/notice-page';
 import { ME, QUIZ_RUN, ROOM_ENTRY, SESSION_ACTIVITIES } from '../../api';
+import { endQuizStep, quizDetailOf } from '../../lib/quiz';
 import { focus } from '../../app/focus';
 import { useEntryVars } from '../../app/card-session';
 import { isLinkViewer } from '../../app/join';
@@ -70,10 +70,10 @@ function useEndedReads(client: ApolloClient, on: boolean, subjectId: string, ses
       if (!id) return null;
       const read = () =>
         client.query({ query: QUIZ_RUN, variables: { quizRunId: id }, fetchPolicy: 'network-only' }).then(
-          (r) => (r.data?.quizRun as QuizDetailLike | null | undefined) ?? null,
+          (r) => (r.data?.quizRun ? quizDetailOf(r.data.quizRun) : null),
           () => null,
         );
-      return endQuizStep(read, (ms) => new Promise((r) => setTimeout(r, ms)));
+      return readEndQuizLine(read, (ms) => new Promise((r) => setTimeout(r, ms)), endQuizStep);
     });
     void Promise.all([entryP, nextP, actP, quizP]).then(([entry, next, act, quiz]) => {
       const es = entry?.session;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { copyLevelOf, endQuizStep, endedLine, endedTitleKey, levelKey, lockedAskButton, nextWhen, quizLineOf, quizWorthRereading, removedStateOf, shownStars, type QuizDetailLike } from './notice-page';
+import { copyLevelOf, endedLine, endedTitleKey, levelKey, lockedAskButton, nextWhen, quizLineOf, quizWorthRereading, removedStateOf, shownStars, type QuizDetailLike } from './notice-page';
 
 const EN = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
@@ -74,19 +74,5 @@ describe('the blocked screens', () => {
 
   it('never hides the ask while the lock state is unknown', () => {
     expect([lockedAskButton('unlocked'), lockedAskButton('unknown'), lockedAskButton('locked')]).toEqual(['primary', 'secondary', null]);
-  });
-});
-
-describe('the quiz step of the ended page', () => {
-  const q = (state: string, mySubmitted: boolean): QuizDetailLike => ({ run: { quizTitle: 'Q', state, mySubmitted }, items: [1, 2], mine: [], myCorrect: 1 });
-  it.each([
-    ['a run still going is read again until submitted', [q('RUNNING', false), q('RUNNING', false), q('ENDED', true)], 3, { title: 'Q', correct: 1, n: 2 }],
-    ['at most three times more, then no line', [q('RUNNING', false), q('RUNNING', false), q('RUNNING', false), q('RUNNING', false), q('ENDED', true)], 4, null],
-    ['an ended run without a submission is not read again', [q('ENDED', false)], 1, null],
-  ])('%s', async (_n, answers, reads, line) => {
-    let i = 0;
-    const waits: number[] = [];
-    const got = await endQuizStep(async () => answers[i++] ?? null, async (ms) => void waits.push(ms));
-    expect([got, i, waits.every((w) => w === 2_500)]).toEqual([line, reads, true]);
   });
 });

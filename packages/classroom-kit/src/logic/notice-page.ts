@@ -115,14 +115,18 @@ export function quizLineOf(q: QuizDetailLike | null): QuizLine | null {
   return { title: q.run.quizTitle, correct, n: q.items.length };
 }
 
-/** The quiz of the ended page: a run still going without the student's answers is read again, at most three times. */
-export async function endQuizStep(read: () => Promise<QuizDetailLike | null>, wait: (ms: number) => Promise<void>): Promise<QuizLine | null> {
-  let q = await read();
-  for (let i = 0; i < QUIZ_REREADS && quizWorthRereading(q); i++) {
+/** One look at the read quiz: read it again, its line, or nothing. */
+export type QuizStep<D> = (detail: D, readsLeft: number) => 'retry' | QuizLine | null;
+
+/** The quiz of the ended page: read, then read again while the step asks, at most three times more. */
+export async function readEndQuizLine<D>(read: () => Promise<D | null>, wait: (ms: number) => Promise<void>, step: QuizStep<D>): Promise<QuizLine | null> {
+  for (let left = QUIZ_REREADS; ; left--) {
+    const d = await read();
+    if (!d) return null;
+    const s = step(d, left);
+    if (s !== 'retry') return s;
     await wait(QUIZ_REREAD_MS);
-    q = await read();
   }
-  return quizLineOf(q);
 }
 
 export type RemovedState = 'waiting' | 'readmitted' | 'expired';
