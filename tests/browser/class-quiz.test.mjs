@@ -126,8 +126,18 @@ describe('an in-class quiz in Chromium', () => {
       async () => [centre(await page.locator('[data-part="timer-face"]').boundingBox()), centre(await inBoard.locator('.qd-head').boundingBox())],
       ([a, b]) => !!a && !!b && Math.abs(a[0] - b[0]) <= 1 && Math.abs(a[1] - b[1]) <= 1,
     );
+    // The activities reads from here on, with the page each answer names: a
+    // wait that times out says whether the read came and what it held.
+    const reads = [];
+    page.on('response', async (res) => {
+      if (!(res.request().postData() ?? '').includes('ClassroomSessionActivities')) return;
+      const body = await res.json().catch(() => null);
+      reads.push(body?.data?.classSession?.activities?.quizRun?.aggFocus ?? 'none');
+    });
     await quiz({ action: 'show', focus: 2 });
-    await until(() => inBoard.locator('.qd-foot').textContent(), (s) => s === 'Câu 3/4');
+    await until(() => inBoard.locator('.qd-foot').textContent(), (s) => s === 'Câu 3/4').catch((e) => {
+      throw new Error(`${e.message}; activities reads since the show: ${JSON.stringify(reads)}`);
+    });
     assert.equal(await inBoard.locator('[data-part="deck-right-of"]').textContent(), 'đúng 1/1 bài đã nộp');
     assert.equal(await inBoard.locator('[data-verdict]').textContent(), 'Bạn làm đúng câu này');
 
