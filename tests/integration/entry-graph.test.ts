@@ -5,14 +5,14 @@
 // part that holds them is reached only through a dynamic import.
 
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build, type Plugin } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ENTRY_KEY, MANIFEST_PATH, entryFiles, partFiles, readManifest, staticGraph, type Manifest } from '../../scripts/entry-graph.ts';
-import { ENTRY_BUDGET_BYTES, entrySizes, totalOf } from '../../scripts/entry-budget.ts';
+import { ENTRY_BUDGET_BYTES } from '../../scripts/entry-budget.ts';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const CLASS_PART = 'src/screens/class-part.ts';
@@ -81,9 +81,10 @@ describe('the built entry', () => {
   });
 
   it('stays within the entry budget', () => {
-    const total = totalOf(entrySizes(dist));
-    expect(total.raw).toBeGreaterThan(0);
-    expect(total.raw).toBeLessThanOrEqual(ENTRY_BUDGET_BYTES);
+    // The budget is on raw bytes: no compression here (seconds on a busy machine).
+    const raw = entryFiles(readManifest(dist)).reduce((n, f) => n + statSync(join(dist, f)).size, 0);
+    expect(raw).toBeGreaterThan(0);
+    expect(raw).toBeLessThanOrEqual(ENTRY_BUDGET_BYTES);
   });
 });
 
