@@ -22,5 +22,9 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.{ts,tsx}', 'packages/*/src/**/*.test.{ts,tsx}', 'test-server/src/**/*.test.ts', 'tests/integration/**/*.test.ts'],
     environment: 'node',
+    // Tests wait on conditions and fake clocks; the cap only ends a hung test,
+    // and a busy machine may give a heavy render or parse several seconds.
+    testTimeout: 20_000,
+    hookTimeout: 30_000,
   },
 });
