@@ -436,15 +436,18 @@ describe('watchdog and reconnecting', () => {
     expect(t.sync.getState().offlineSince).toBe(want);
   });
 
-  it('caps offline_ms at the largest u32 after an outage longer than it can hold', async () => {
+  it.each([
+    ['caps offline_ms at the largest u32 after an outage longer than it can hold', T0 - 2 ** 33, 4_294_967_295],
+    ['sends offline_ms 0 when the oldest stored op is dated after now (the clock was set back)', T0 + 60_000, 0],
+  ])('%s', async (_n, since, offlineMs) => {
     const stored = new MemoryQueue();
     await stored.put(strokeOp());
-    const queue: QueueStore = Object.assign(stored, { since: async () => T0 - 2 ** 33 });
+    const queue: QueueStore = Object.assign(stored, { since: async () => since });
     const t = setup({ queue });
     t.sync.start();
     await flush();
     t.sockets.last().open();
-    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ offlineMs: 4_294_967_295 });
+    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ offlineMs });
   });
 
   it('counts offline_ms of the next Hello from the offline start', async () => {
