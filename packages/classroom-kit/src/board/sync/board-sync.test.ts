@@ -651,6 +651,19 @@ describe('permission frames', () => {
     expect(t.sync.getState().canWrite).toBe(true);
   });
 
+  it.each([
+    ['an older version is passed over, its can_write too', 2n, [3, true, 1]],
+    ['the same version is taken: a close keeps the version and takes the right away', 3n, [3, false, 2]],
+  ])('after version 3, %s', async (_n, version, [held, canWrite, told]) => {
+    const onPermChanged = vi.fn();
+    const t = setup({}, { onPermChanged });
+    const s = await online(t);
+    s.push({ case: 'permChanged', value: { perm: { writers: ['u-an'], version: 3n }, canWrite: true } });
+    s.push({ case: 'permChanged', value: { perm: { writers: [], version }, canWrite: false } });
+    const st = t.sync.getState();
+    expect([st.perm.version, st.canWrite, onPermChanged.mock.calls.length]).toEqual([held, canWrite, told]);
+  });
+
   it('tells the engine when a reconnect shows another write right', async () => {
     const onPermChanged = vi.fn();
     const t = setup({}, { onPermChanged });
