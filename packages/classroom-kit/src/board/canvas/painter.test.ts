@@ -53,13 +53,20 @@ function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
     effects: () => ({ lasers: [{ uid: 'u-gv', name: 'Cô Lan', pts: [{ x: 1, y: 2, t: 3 }] }] }),
     viewer: { id: 'u-an' },
   };
-  const painter = new CanvasPainter(engine, { stat: fakeCanvas(), live: fakeCanvas() }, {
+  const stat = fakeCanvas();
+  const caches: HTMLCanvasElement[] = [];
+  const cacheCanvas = () => {
+    const c = fakeCanvas('cache');
+    caches.push(c);
+    return c;
+  };
+  const painter = new CanvasPainter(engine, { stat, live: fakeCanvas() }, {
     requestFrame: (fn) => (frames.set(nextFrame, fn), nextFrame++),
     cancelFrame: (h) => void frames.delete(h as number),
     now: () => now,
     dpr: () => 1,
     reducedMotion: () => false,
-  }, { gpuDrawing: () => !!o.gpu, cacheCanvas: o.cache === false ? null : () => fakeCanvas('cache') });
+  }, { gpuDrawing: () => !!o.gpu, cacheCanvas: o.cache === false ? null : cacheCanvas });
   painter.resize({ width: 800, height: 450, cssWidth: 800, cssHeight: 450, dx: 0, dy: 0 });
   const emit = (layer: DrawLayer, obj?: BObject) => listeners.forEach((cb) => cb(layer, obj));
   const runFrames = () => {
@@ -69,7 +76,7 @@ function setup(o: { gpu?: boolean; cache?: boolean } = {}) {
     return due.length;
   };
   const at = (ms: number) => (now = ms);
-  return { painter, emit, runFrames, listeners, engine, at, setOwn: (s: unknown) => (own = s) };
+  return { painter, emit, runFrames, listeners, engine, at, stat, caches, setOwn: (s: unknown) => (own = s) };
 }
 
 const stroke = (id: string, x = 10): BObject => ({ id, type: ObjectType.STROKE, groupId: '', zKey: id, props: { points: [x, 10, x + 20, 30], size: 2, color: 'black' } });
@@ -287,6 +294,16 @@ describe('CanvasPainter', () => {
     s.emit('view');
     s.runFrames();
     expect(cacheCalls).toEqual(['page']);
+  });
+
+  it('the cache images take the layer\u2019s new size at a resize', () => {
+    const s = setup();
+    s.painter.start();
+    s.runFrames();
+    s.painter.resize({ width: 1200, height: 675, cssWidth: 1200, cssHeight: 675, dx: 0, dy: 0 });
+    s.runFrames();
+    const size = (c: HTMLCanvasElement) => [c.width, c.height];
+    expect([size(s.stat), ...s.caches.map(size)]).toEqual([[1200, 675], [1200, 675], [1200, 675]]);
   });
 
   it('without cache images a view move repaints both layers from vectors', () => {

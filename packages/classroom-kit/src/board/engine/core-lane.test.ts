@@ -3,7 +3,7 @@
 // round-trip probe, and a trap mid-stroke that hands the stroke to the kit.
 
 import { describe, expect, it, vi } from 'vitest';
-import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
+import { ObjectType, RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { CoreRuntime } from '../core/bridge';
 import { clearInkRecords, inkStats } from '../core/ink-diag';
 import { coreModule } from '../core/test-module';
@@ -156,6 +156,23 @@ describe("others' strokes through the core", () => {
     expect(b.engine.live.size).toBe(0);
     // The teacher is told whose stroke it was.
     expect(b.notices.map((n) => [n.key, n.vars])).toContainEqual(['bLiveCut', { name: 'u-binh' }]);
+  });
+
+  it('drops a ghost for good when the board closes', async () => {
+    const b = await opened();
+    b.socket.push(frame('s1', [0, 0, 5, 5], { t: [0, 200] }));
+    await vi.advanceTimersByTimeAsync(40);
+    expect(b.engine.live.has('s1')).toBe(true);
+    const id = b.engine.addObject('p1', stroke('late'));
+    b.socket.push({ case: 'reject', value: { opId: id, reason: RejectReason.BOARD_CLOSED, n: 1 } });
+    await vi.advanceTimersByTimeAsync(40);
+    expect([b.engine.getState().closed, b.engine.live.size]).toEqual([true, 0]);
+    // Coming back to the page has the core tell its ghosts again: none is left to tell.
+    for (const page of ['p2', 'p1']) {
+      b.engine.goToPage(page);
+      await vi.advanceTimersByTimeAsync(40);
+    }
+    expect([b.engine.getState().viewPageId, b.engine.live.size]).toEqual(['p1', 0]);
   });
 
   it('marks a stroke that ended without its object as unsaved', async () => {

@@ -388,6 +388,19 @@ describe('permission', () => {
     b.socket.push({ case: 'permChanged', value: { perm: { writers: [], version: 2n }, canWrite: false } });
     await flush();
     expect(b.engine.getState().perm).toMatchObject({ writers: ['u-an'], version: 3 });
+    expect([b.engine.getState().canWrite, b.engine.writable()]).toEqual([true, true]);
+  });
+
+  it.each([
+    ['the connection\u2019s, newer than the board\u2019s', 5, 2, ['u-sync']],
+    ['the board\u2019s, newer than the connection\u2019s', 2, 5, ['u-board']],
+  ])('a board opened over a running connection takes the newer permission: %s', async (_n, online, board, writers) => {
+    const b = await opened({ viewer: STUDENT }, { perm: { writers: ['u-sync'], version: BigInt(online) } });
+    b.engine.dispose();
+    const perm = { writers: ['u-board'], auto: false, stage: '', version: board };
+    const next = new BoardEngine({ sync: b.sync, viewer: STUDENT, initial: { ...b.init, perm }, timers: fakeClockTimers });
+    expect(next.getState().perm).toMatchObject({ writers, version: Math.max(online, board) });
+    next.dispose();
   });
 
   it('a student draws only on the teacher\u2019s page', async () => {

@@ -196,12 +196,24 @@ describe('others drawing', () => {
     expect(b.engine.live.size).toBe(0);
   });
 
-  it('drops every page\u2019s live strokes when the board closes', async () => {
+  it.each([
+    ['an own op is refused as the board is closed', async (b: FakeBoard) => {
+      const id = b.engine.addObject('p1', stroke('late'));
+      b.socket.push({ case: 'reject', value: { opId: id, reason: RejectReason.BOARD_CLOSED, n: 1 } });
+    }],
+    ['the greeting after a reconnect says the board is closed', async (b: FakeBoard) => {
+      b.socket.serverClose(1006);
+      await vi.advanceTimersByTimeAsync(2000);
+      b.socket.open();
+      b.socket.helloOk({ closed: true });
+      await vi.advanceTimersByTimeAsync(100);
+    }],
+  ])('drops every page\u2019s live strokes when %s', async (_n, close) => {
     const { b } = await opened();
     b.socket.push(frame('s1', [0, 0, 5, 5]));
-    const id = b.engine.addObject('p1', stroke('late'));
-    b.socket.push({ case: 'reject', value: { opId: id, reason: RejectReason.BOARD_CLOSED, n: 1 } });
-    expect(b.engine.live.size).toBe(0);
+    expect(b.engine.live.size).toBe(1);
+    await close(b);
+    expect([b.engine.getState().closed, b.engine.live.size]).toEqual([true, 0]);
   });
 
   it('ignores its own frames', async () => {

@@ -46,6 +46,8 @@ export interface SyncPassHost {
   ownPageChange(): boolean;
   isLive(pageId: string): boolean;
   endDrawing(commit: boolean): void;
+  /** Live strokes of a page (null: every page) go. */
+  dropLive(pageId: string | null): void;
   /** Moves the current page (and the view with `follow`); true when the view went along. */
   changeCurrent(target: string, follow: boolean): boolean;
   /** A browsing student back on the teacher's page. */
@@ -109,7 +111,7 @@ export class SyncPass {
     let closed = s.closed;
     if (next.boardClosed && !prev.boardClosed && !closed) {
       closed = patch.closed = true;
-      h.seams.dropLive(null);
+      h.dropLive(null);
       // An own stroke on a work board is kept: it was drawn before the close.
       if (h.kind === 'workspace') h.endDrawing(true);
     }

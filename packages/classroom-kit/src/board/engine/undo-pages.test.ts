@@ -149,11 +149,14 @@ describe('deleting pages', () => {
     expect(b.socket.ops()).toEqual([]);
   });
 
-  it('deletes another page once the first delete is acknowledged', async () => {
+  it.each([
+    ['acknowledged', (b: FakeBoard, id: string) => b.socket.ack(id, 1)],
+    ['refused', (b: FakeBoard, id: string) => b.socket.push({ case: 'reject', value: { opId: id, reason: RejectReason.NO_PERMISSION, n: 1 } })],
+  ])('deletes another page once the first delete is %s', async (_n, settle) => {
     const b = await opened({ viewer: TEACHER });
     const first = b.engine.deletePage('p2');
-    b.socket.ack(b.socket.ops()[0]!.opId, 1);
-    await first;
+    settle(b, b.socket.ops()[0]!.opId);
+    await first.catch(() => undefined);
     const second = b.engine.deletePage('p3');
     b.socket.ack(b.socket.ops()[1]!.opId, 2);
     await second;

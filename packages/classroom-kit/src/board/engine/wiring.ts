@@ -72,6 +72,7 @@ export function wireEngine(e: EngineWiring, firstSync: SyncState): Wired {
       ownPageChange: e.ownPageChange,
       isLive: e.isLive,
       endDrawing: (commit) => e.endDrawing(commit),
+      dropLive: e.dropLive,
       changeCurrent: e.changeCurrent,
       backToCurrent: e.backToCurrent,
       notice: e.notice,

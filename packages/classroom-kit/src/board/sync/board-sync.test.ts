@@ -436,15 +436,18 @@ describe('watchdog and reconnecting', () => {
     expect(t.sync.getState().offlineSince).toBe(want);
   });
 
-  it('caps offline_ms at the largest u32 after an outage longer than it can hold', async () => {
+  it.each([
+    ['caps offline_ms at the largest u32 after an outage longer than it can hold', T0 - 2 ** 33, 4_294_967_295],
+    ['sends offline_ms 0 when the oldest stored op is dated after now (the clock was set back)', T0 + 60_000, 0],
+  ])('%s', async (_n, since, offlineMs) => {
     const stored = new MemoryQueue();
     await stored.put(strokeOp());
-    const queue: QueueStore = Object.assign(stored, { since: async () => T0 - 2 ** 33 });
+    const queue: QueueStore = Object.assign(stored, { since: async () => since });
     const t = setup({ queue });
     t.sync.start();
     await flush();
     t.sockets.last().open();
-    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ offlineMs: 4_294_967_295 });
+    expect(t.sockets.last().frames('hello')[0]).toMatchObject({ offlineMs });
   });
 
   it('counts offline_ms of the next Hello from the offline start', async () => {
@@ -646,6 +649,19 @@ describe('permission frames', () => {
     s.push({ case: 'permChanged', value: { perm: { writers: ['u-an'], version: 2n, actorUid: 'u-gv' }, canWrite: true } });
     expect(during).toBe(false);
     expect(t.sync.getState().canWrite).toBe(true);
+  });
+
+  it.each([
+    ['an older version is passed over, its can_write too', 2n, [3, true, 1]],
+    ['the same version is taken: a close keeps the version and takes the right away', 3n, [3, false, 2]],
+  ])('after version 3, %s', async (_n, version, [held, canWrite, told]) => {
+    const onPermChanged = vi.fn();
+    const t = setup({}, { onPermChanged });
+    const s = await online(t);
+    s.push({ case: 'permChanged', value: { perm: { writers: ['u-an'], version: 3n }, canWrite: true } });
+    s.push({ case: 'permChanged', value: { perm: { writers: [], version }, canWrite: false } });
+    const st = t.sync.getState();
+    expect([st.perm.version, st.canWrite, onPermChanged.mock.calls.length]).toEqual([held, canWrite, told]);
   });
 
   it('tells the engine when a reconnect shows another write right', async () => {

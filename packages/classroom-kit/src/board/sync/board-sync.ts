@@ -1057,6 +1057,9 @@ export class BoardSync {
   }
 
   private onPermChanged(p: PermChanged): void {
+    // A frame older than the permission held is stale, its can_write too; an
+    // equal version still counts (a close or a group's end keeps the version).
+    if (p.perm && fromU64(p.perm.version) < this.state.perm.version) return;
     const perm = permOf(p.perm, this.state.perm);
     this.handlers.onPermChanged?.(perm, p.canWrite, p.perm?.actorUid ?? '');
     this.publish({ perm, canWrite: p.canWrite, ...(this.state.groupId ? { groupEnded: p.groupEnded } : {}) });
