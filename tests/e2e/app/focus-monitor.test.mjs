@@ -8,7 +8,8 @@ import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { changes, focusLock, run, startLocked } from '../lib/focus-monitoring.mjs';
-import { freshHome, waitFor, xdotool, focusPage } from '../lib/shell.mjs';
+import { freshHome, skipOn, waitFor, xdotool, focusPage } from '../lib/shell.mjs';
+import { setRootWindowProperty } from '../lib/x11-property.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -158,6 +159,18 @@ describe('focus monitoring', () => {
     await waitFor(async () => (await run('xprop', ['-root', '_NET_ACTIVE_WINDOW'])).match(/0x0\b|None|not found/), { what: 'no active window' });
     await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"' });
     assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
+  });
+
+  // No active window while the class window still holds the keyboard: only
+  // a window that says itself it is the active one is in front then, which
+  // the Chromium window cannot.
+  it('no active window, the keyboard still in the class window, gives lost', { skip: skipOn({ webkitgtk: "GTK's own word that its window is active keeps it in front" }) }, async (t) => {
+    const { client, xid } = await startLocked(t);
+    await setRootWindowProperty('_NET_ACTIVE_WINDOW', 0);
+    await waitFor(async () => (await changes(client)).length >= 1, { what: 'a "lost"' });
+    assert.deepEqual(await changes(client), [{ type: 'lost', cause: 'SWITCHED_WINDOW' }]);
+    // It was the window manager's word alone: the keyboard never left.
+    assert.equal(Number(await xdotool('getwindowfocus')), Number(xid));
   });
 
   // Wheel buttons 6 and 7 scroll sideways.
