@@ -198,7 +198,17 @@ class ChromiumWin final : public WindowImpl {
   // comes straight back (the hint is advice some managers do not take).
   void on_iconic() {
     if (minimizable_) return;
-    if (auto w = on_screen()) (void)s_->x11->restore(w.value());
+    if (auto w = on_screen()) {
+      restoring_ = true;
+      (void)s_->x11->restore(w.value());
+    }
+  }
+  // Shown again after a restore: asked once more to be active, as a manager
+  // that is still unmapping the window may drop the first request.
+  void on_normal() {
+    if (!restoring_) return;
+    restoring_ = false;
+    if (auto w = on_screen()) (void)s_->x11->activate(w.value());
   }
   std::uint64_t x11_window() override {
     auto w = on_screen();
@@ -305,6 +315,7 @@ class ChromiumWin final : public WindowImpl {
   int window_id_ = -1;
   bool gone_ = false;
   bool keep_above_ = false, closable_ = true, minimizable_ = true;
+  bool restoring_ = false;  // restored from a minimise, not yet seen shown
   bool watched_ = false;
   std::string title_;
   std::vector<unsigned long> icon_;  // as _NET_WM_ICON holds it
@@ -716,6 +727,7 @@ void ChromiumBackend::State::on_x11_events() {
   chromium::X11Window::Events events = x11->take_events();
   if (!window || window->gone()) return;
   if (events.iconic) window->on_iconic();
+  if (events.normal) window->on_normal();
   if (events.icon_changed) window->keep_icon();
   if (events.title_changed) window->keep_title();
   if (events.hints_changed) window->keep_min_size();

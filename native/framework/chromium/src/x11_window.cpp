@@ -185,7 +185,11 @@ X11Window::Events X11Window::take_events() {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, ev.xproperty.window, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) ==
             Success && data && n >= 1 && format == 32)
-      out.iconic = out.iconic || reinterpret_cast<long*>(data)[0] == IconicState;
+    {
+      const long state = reinterpret_cast<long*>(data)[0];
+      out.iconic = out.iconic || state == IconicState;
+      out.normal = state == NormalState;
+    }
     if (data) XFree(data);
   }
   return out;

@@ -38,6 +38,7 @@ class X11Window {
   void watch(unsigned long window);
   struct Events {
     bool iconic = false;        // its ICCCM state turned to minimised
+    bool normal = false;        // its ICCCM state was last seen normal (shown)
     bool icon_changed = false;  // someone set its _NET_WM_ICON
     bool title_changed = false;  // or its title
     bool hints_changed = false;  // or its size hints
