@@ -14,7 +14,7 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpenerStandIn } from './app/boot-stand-ins';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
+import { SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
 import { createChunk } from './app/chunk';
 import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
@@ -26,7 +26,6 @@ import { FirstPasswordScreen } from './screens/FirstPasswordScreen';
 import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
 import { MyDayScreen } from './screens/MyDayScreen';
 import { LinkHomeScreen } from './screens/LinkHomeScreen';
-import { SavedWorksScreen } from './screens/SavedWorksScreen';
 import { JoinTokenScreen } from './screens/JoinTokenScreen';
 import { showInfoNotice } from './app/store';
 
@@ -76,7 +75,7 @@ const router = createRunningRouter(sessionStores(), {
       <WarmClass />
     </>
   ),
-  SavedWorksScreen,
+  SavedWorksScreen: SavedWorksRoute,
   SubjectLinkScreen: SubjectLinkRoute,
   StudentCheckScreen: StudentCheckRoute,
   StudentRoomScreen: StudentRoomRoute,

@@ -15,6 +15,7 @@ export const classPart = createChunk(() =>
 export const SubjectLinkRoute = chunkScreen(classPart, (part) => part.SubjectLinkScreen);
 export const StudentCheckRoute = chunkScreen(classPart, (part) => part.StudentCheckScreen);
 export const StudentRoomRoute = chunkScreen(classPart, (part) => part.StudentRoomScreen);
+export const SavedWorksRoute = chunkScreen(classPart, (part) => part.SavedWorksScreen);
 
 /** Placed beside a screen that leads into class: once it has painted and the page is idle, the class's code is fetched. */
 export function WarmClass() {

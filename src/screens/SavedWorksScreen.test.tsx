@@ -17,7 +17,7 @@ function open(token: string) {
 describe('saved works', () => {
   it('lists the work of lessons that are over, under the app bar with its entry marked', async () => {
     open('seed.an');
-    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(1), { timeout: 5000 });
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(3), { timeout: 5000 });
     expect(screen.getByRole('link', { name: 'Bài đã lưu' }).getAttribute('aria-current')).toBe('page');
     expect(screen.getByRole('link', { name: 'Lớp của tôi' }).getAttribute('aria-current')).toBeNull();
   });
@@ -27,7 +27,7 @@ describe('saved works', () => {
     open('seed.an');
     await waitFor(() => expect(screen.getByText('Chưa tải được bài đã lưu')).toBeTruthy(), { timeout: 5000 });
     screen.getByRole('button', { name: 'Thử lại' }).click();
-    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(1), { timeout: 5000 });
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(3), { timeout: 5000 });
   });
 
   it.each([

@@ -1,16 +1,16 @@
-// "Bài đã lưu": the student's saved own work, one card each (the viewer is
-// not built yet).
+// "Bài đã lưu": the student's saved own work, shown by the kit's list with
+// its read-only viewer. This screen reads the list, knows what is still
+// queued on this device and hands over the board readers and openers.
 
-import { useQuery } from '@apollo/client/react';
-import { SAVED_WORKS } from '../api';
+import { useApolloClient, useQuery } from '@apollo/client/react';
+import { useEffect, useMemo, useState } from 'react';
+import { ME, SAVED_WORKS } from '../api';
 import { AppBar } from '../components/AppBar';
-import { Button } from '../components/button';
-import { Pattern } from '../components/pattern';
-import { useT } from '../i18n';
-import { failureOf } from '../lib/errors';
-import { clock, dayParts, schoolToday } from '../lib/schedule';
-import { DEVICE_NAME_MAX, clipText, clipTitle } from '@moravine/classroom-kit/logic/clip-text';
-import { Icon, StatusPill } from '@moravine/classroom-kit/components/index';
+import { assetUrlResolver, backgroundUrlResolver, closeWorkViewer, collabFetchers, workViewer } from '../lib/collab';
+import { deviceInfo } from '../lib/shell';
+import { SavedWorks } from '@moravine/classroom-kit/board/saved';
+import { savedWorksOf } from './saved-works/works';
+import { useLocalPending } from './saved-works/use-local-pending';
 
 export type SavedWorksStatus = 'ready' | 'error' | 'loading';
 
@@ -18,73 +18,57 @@ export function savedWorksStatus(hasData: boolean, failed: boolean): SavedWorksS
   return hasData ? 'ready' : failed ? 'error' : 'loading';
 }
 
+/** This device's own name, as the server lists devices holding unsent parts. */
+function useOwnLabel(): string | null {
+  const [label, setLabel] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    deviceInfo().then(
+      (d) => live && setLabel(d.label),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return label;
+}
+
 export function SavedWorksScreen() {
-  const t = useT();
+  const client = useApolloClient();
   const q = useQuery(SAVED_WORKS, { fetchPolicy: 'cache-and-network' });
-  const works = q.data?.savedWorks;
-  const status = savedWorksStatus(!!works, !!q.error);
+  const me = useQuery(ME, { fetchPolicy: 'cache-first' }).data?.me ?? null;
+  const rows = q.data?.savedWorks;
+  const status = savedWorksStatus(!!rows, !!q.error);
+  const pending = useLocalPending();
+  const ownLabel = useOwnLabel();
+  const works = useMemo(() => savedWorksOf(rows ?? [], ownLabel, pending), [rows, ownLabel, pending]);
+  const boards = useMemo(() => {
+    const asset = assetUrlResolver(client);
+    return {
+      fetchers: collabFetchers(),
+      imageUrl: asset,
+      pageBackground: async (workspaceId: string, pageId: string) => backgroundUrlResolver(client, workspaceId)(pageId, '').catch(() => null),
+      open: workViewer(client),
+    };
+  }, [client]);
+  const viewer = useMemo(() => ({ id: me?.id ?? '', name: me?.fullName ?? '' }), [me?.id, me?.fullName]);
   return (
     <div className="screen" data-screen="S37">
       <AppBar screen="S37" />
       <main className="app-home">
-        <h1>{t('s37.nav')}</h1>
-        {status === 'loading' ? (
-          <div className="saved-works" aria-busy="true">
-            <span className="sr-only" role="status">
-              {t('s37.loading')}
-            </span>
-            {[0, 1, 2].map((i) => (
-              <div key={i} className="card card-skeleton" aria-hidden="true" />
-            ))}
-          </div>
-        ) : null}
-        {status === 'error' ? (
-          <Pattern
-            kind="error"
-            title={t('s37.loadFail')}
-            text={t(failureOf(q.error) === 'network' ? 's18.loadFailText' : 's18.server')}
-            actions={
-              <Button variant="primary" onClick={() => void q.refetch().catch(() => undefined)}>
-                {t('retry')}
-              </Button>
-            }
-          />
-        ) : null}
-        {works && works.length === 0 ? <Pattern kind="empty" title={t('s37.empty')} /> : null}
-        {works && works.length > 0 ? (
-          <ul className="saved-works">
-            {works.map((w) => {
-              const startsAt = Date.parse(w.startsAt);
-              const date = Number.isFinite(startsAt) ? dayParts(schoolToday(startsAt)) : null;
-              const savedAt = w.savedAt ? Date.parse(w.savedAt) : NaN;
-              const others = w.pendingDeviceLabels.map((d) => clipText(d, DEVICE_NAME_MAX)).filter(Boolean);
-              const cls = [clipTitle(w.subjectName), clipTitle(w.className)].filter(Boolean).join(' ');
-              const meta = [cls, date ? `${date.weekday} ${date.date} · ${clock(startsAt)}` : null].filter(Boolean).join(' · ');
-              return (
-                <li key={w.workspaceId} className="saved-card card">
-                  <div className="saved-art" aria-hidden="true">
-                    <Icon name={others.length > 0 ? 'ph-wifi-slash' : 'ph-pencil-simple'} />
-                  </div>
-                  <div className="saved-body">
-                    <h2 className="saved-title">{clipTitle(w.title) || clipTitle(w.subjectName)}</h2>
-                    <p className="saved-meta">{meta}</p>
-                    <div className="saved-foot">
-                      <StatusPill tone="neutral" icon="ph-book-open">
-                        {t('s37.pages', { count: w.pageCount })}
-                      </StatusPill>
-                      {others.length === 0 && Number.isFinite(savedAt) ? (
-                        <StatusPill tone="success" icon="ph-check">
-                          {t('s37.savedAt', { t: clock(savedAt) })}
-                        </StatusPill>
-                      ) : null}
-                    </div>
-                    {others.length > 0 ? <p className="saved-hint">{t('s37.otherDevice', { device: others.join(', ') })}</p> : null}
-                  </div>
-                </li>
-              );
-            })}
-          </ul>
-        ) : null}
+        <SavedWorks
+          works={works}
+          status={status}
+          onRetry={() => void q.refetch().catch(() => undefined)}
+          fetchers={boards.fetchers}
+          imageUrl={boards.imageUrl}
+          pageBackground={boards.pageBackground}
+          open={boards.open}
+          close={closeWorkViewer}
+          viewer={viewer}
+          language="VI"
+        />
       </main>
     </div>
   );

@@ -256,6 +256,15 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
           if (board.kind === 'TAB' || board.kind === 'SCREEN') announceTabs(ctx, board.id);
           return sendJson(res, 200, done);
         }
+        case 'unsent': {
+          // What a device of the owner would say at its next Hello.
+          if (board.kind !== 'WORKSPACE') throw new HttpError(409, `${board.id} is not a work board`);
+          const key = str(body.deviceKey, 'deviceKey');
+          const ops = optNum(body.ops, 'ops') ?? 0;
+          if (ops > 0) board.unsent.set(key, ops);
+          else board.unsent.delete(key);
+          return sendJson(res, 200, { unsent: Object.fromEntries(board.unsent) });
+        }
         case 'close':
           hub.closeBoard(board);
           return sendJson(res, 200, { ok: true });

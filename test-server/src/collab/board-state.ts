@@ -123,6 +123,8 @@ export interface BoardState {
   closed: boolean;
   /** Teacher hid the board (SetBoardVisible false). */
   hidden: boolean;
+  /** Device key → ops that device said it still holds for this board, at least 1. */
+  unsent: Map<string, number>;
   /** A sub-board taken off the session: connections close with 4411. */
   removed: boolean;
   viewLocked: boolean;
@@ -187,6 +189,8 @@ export interface BoardSpec {
   members?: string[];
   parentBoardId?: string;
   perm?: { writers?: string[]; writersAuto?: boolean };
+  /** Work boards: ops other devices of the owner still hold (device key → ops). */
+  unsentOn?: Record<string, number>;
 }
 
 /** A board with empty pages and nothing committed yet. */
@@ -215,6 +219,7 @@ export function newBoard(b: BoardSpec): BoardState {
     },
     closed: false,
     hidden: false,
+    unsent: new Map(Object.entries(b.unsentOn ?? {}).filter(([, n]) => n > 0)),
     removed: false,
     viewLocked: false,
     currentPageId: b.currentPageId ?? b.pages[0] ?? '',

@@ -45,6 +45,7 @@ import { TokenBucket } from './bucket';
 import { mayRelay } from './live-senders';
 import { foldOp, showcasePerm, type BoardEffect } from './fold';
 import { Outbox, SendBatcher, type Corkable } from './send-batch';
+import { noteUnsent, settledFrom } from './unsent';
 
 export const COLLAB_PROTOCOL = 'moravine.collab.v1';
 export const PROTO_VERSION = 1;
@@ -445,6 +446,7 @@ export class CollabHub {
     c.board = board;
     c.staff = access.staff;
     c.flushOnly = h.flushOnly;
+    if (board.kind === 'WORKSPACE' && board.ownerUid === account.id) noteUnsent(board, this.deviceOf(c), h.pendingOps);
     if (h.flushOnly) {
       c.canWrite = canWrite(board, account.id, c.staff, true);
       c.greeted = true;
@@ -522,7 +524,13 @@ export class CollabHub {
       flushOnly: c.flushOnly,
       skewMs: c.skewMs,
     });
+    if (!res.repeat) settledFrom(board, this.deviceOf(c));
     this.answer(c, op, res.outcome);
+  }
+
+  /** The device key the connection's sign-in was made on. */
+  private deviceOf(c: Conn): string | null {
+    return c.token ? (this.world().tokens.get(c.token)?.deviceKey ?? null) : null;
   }
 
   /**

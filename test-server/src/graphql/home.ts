@@ -1,7 +1,7 @@
 // Home: the day's lessons, saved works, and a student's record of a lesson.
 
-import { livePages } from '../collab/board-state';
-import type { Account, Participant } from '../world';
+import { livePages, type BoardState } from '../collab/board-state';
+import type { Account, Participant, World } from '../world';
 import { inClass, iso, isoOrNull, memberOf, schoolDate, studentOnly, viewerOf, type Root } from './common';
 import type { GqlContext } from './endpoint';
 import { lessonsOfDay, lessonView, nextLesson } from './schedule';
@@ -21,6 +21,12 @@ function subjectsOf(ctx: GqlContext, viewer: Account): Set<string> {
 
 function recordStatus(status: string): 'BUILDING' | 'COMPLETED' | 'NOT_STARTED' {
   return status === 'ENDED' ? 'COMPLETED' : status === 'LIVE' ? 'BUILDING' : 'NOT_STARTED';
+}
+
+/** The owner's devices that still hold unsent parts of a work, by their names. */
+function unsentLabels(world: World, b: BoardState): string[] {
+  const devices = [...world.devices.values()].filter((d) => d.accountId === b.ownerUid);
+  return [...b.unsent.keys()].map((key) => devices.find((d) => d.key === key)?.label ?? 'Máy không tên');
 }
 
 export function homeRoot(): Root {
@@ -63,7 +69,7 @@ export function homeRoot(): Root {
           pageCount: pages.length,
           firstPageId: pages[0]?.id ?? null,
           savedAt: isoOrNull(b.log[b.log.length - 1]?.serverTs ?? s.endedAt),
-          pendingDeviceLabels: [],
+          pendingDeviceLabels: unsentLabels(world, b),
           at: lesson.startsAt,
         });
       }

@@ -84,8 +84,12 @@ export const JOURNEYS = [
       await page.getByRole('article').first().waitFor();
       await stop('home', '.screen');
       await goTo(page, '/bai-da-luu');
-      await page.locator('.saved-card').first().waitFor();
+      await page.locator('[data-part="saved-card"] [data-part="saved-picture"][data-state="ready"]').first().waitFor();
       await stop('saved works', '.screen');
+      await page.getByRole('button', { name: 'Mở xem — bài Bảng nhân 9' }).click();
+      await page.locator('[data-part="saved-viewer"] [data-part="work-board"]').waitFor();
+      await stop('a saved work opened', '.screen');
+      await page.getByRole('button', { name: 'Quay lại' }).click();
       await goTo(page, '/lop/sub-ta-3a/kiem-tra');
       await page.getByRole('heading', { name: 'Check your devices' }).waitFor();
       await checkReady(page);

@@ -40,6 +40,7 @@ const DRAWINGS: Record<string, string> = {
   'ph-users': `<circle cx="96" cy="96" r="48" ${S}/><path d="M16 200a96 96 0 0 1 160 0m-8-152a48 48 0 0 1 0 96m32 56a96 96 0 0 1 40 0" ${S}/>`,
   'ph-user': `<circle cx="128" cy="96" r="56" ${S}/><path d="M32 216a112 112 0 0 1 192 0" ${S}/>`,
   'ph-timer': `<circle cx="128" cy="136" r="88" ${S}/><path d="M128 136V88M104 24h48" ${S}/>`,
+  'ph-cloud-slash': `<path d="M48 40l160 176" ${S}/><path d="M96 80a72 72 0 0 1 120 48 40 40 0 0 1 8 48M176 200H76a44 44 0 0 1-4-88" ${S}/>`,
   'ph-wifi-slash': `<path d="m48 40 160 176M24 96a160 160 0 0 1 56-32m56-8a160 160 0 0 1 96 40M56 128a112 112 0 0 1 48-24m64 8a112 112 0 0 1 32 16M92 160a64 64 0 0 1 72 0" ${S}/><circle cx="128" cy="200" r="12" fill="currentColor"/>`,
   'ph-smiley': `<circle cx="128" cy="128" r="96" ${S}/><path d="M88 152a48 48 0 0 0 80 0" ${S}/><circle cx="92" cy="108" r="12" fill="currentColor"/><circle cx="164" cy="108" r="12" fill="currentColor"/>`,
   'ph-pencil-simple': `<path d="M92 216H48v-44L164 56a16 16 0 0 1 22 0l22 22a16 16 0 0 1 0 22ZM136 84l36 36" ${S}/>`,

@@ -35,13 +35,16 @@ export class CatchUpIncomplete extends Error {
 /**
  * The page's state from the server: snapshot, then every op of the page
  * above the snapshot's seq. A server that still says "more" after the last
- * round (or sends an empty round and says "more") leaves ops missing: the
- * load fails rather than showing a page without them.
+ * round (or answers a round without a newer op and says "more") leaves ops
+ * missing: the load fails rather than showing a page without them.
+ * `rounds` bounds the catch-up (a live board's wait); without a bound the
+ * page is read to its end, as long as every round brings newer ops.
  */
 export async function fetchPage(
   deps: LoaderDeps,
   pageId: string,
   slot: { bgKey: string | null; background?: Background },
+  rounds: number = PAGE_OPS_ROUNDS,
 ): Promise<PageState> {
   const snap = await deps.loadSnapshot(pageId);
   const page: PageState = {
@@ -58,17 +61,24 @@ export async function fetchPage(
     if (o.uid) deps.noteOwner(pageId, o.id, o.uid);
   }
   for (let round = 0; ; round++) {
-    if (round === PAGE_OPS_ROUNDS) throw new CatchUpIncomplete(pageId);
+    if (round >= rounds) throw new CatchUpIncomplete(pageId);
+    const before = page.seq;
     const r = await deps.loadOps(page.seq, PAGE_OPS_ROUND, pageId);
     for (const b of r.ops) {
       const seq = fromU64(b.seq);
-      if (!b.op || seq <= page.seq) continue;
+      if (seq <= page.seq) continue;
+      if (!b.op) {
+        // Nothing to draw, but the round got past it.
+        page.seq = seq;
+        continue;
+      }
       const change = applyToPage(page, b.op, b.uid, seq, deps.now());
       deps.noteApplied?.(pageId, b.op, b.uid, seq);
       deps.noteChange?.(pageId, page, change, seq);
     }
     if (!r.more) break;
-    if (r.ops.length === 0) throw new CatchUpIncomplete(pageId);
+    // Asking again from the same seq would get the same answer.
+    if (page.seq <= before) throw new CatchUpIncomplete(pageId);
   }
   return page;
 }

@@ -14,9 +14,10 @@ export interface CollabFetchers {
 }
 
 /**
- * The page at the server's head. A server that still says "more" after the
- * last round fails the load (`CatchUpIncomplete`): a thumbnail missing ops
- * would look like lost work.
+ * The page at the server's head, read to its end round after round: a long
+ * lesson's page can hold far more ops than a live board waits for. A server
+ * that says "more" without sending a newer op fails the load
+ * (`CatchUpIncomplete`): a thumbnail missing ops would look like lost work.
  */
 export function loadPageState(
   fetchers: CollabFetchers,
@@ -33,5 +34,6 @@ export function loadPageState(
     },
     pageId,
     { bgKey: null, background: background ? backgroundFromName(background) : undefined },
+    Infinity,
   );
 }

@@ -14,8 +14,8 @@ function add(id: string, x: number): Op {
   });
 }
 
-/** A server whose log is `ops` (seq i + 1), answered `per` at a time; `moreAlways` keeps saying there is more. */
-function server(ops: Op[], o: { snapSeq?: number; per?: number; moreAlways?: boolean; snapIds?: string[] } = {}) {
+/** A server whose log is `ops` (seq i + 1), answered `per` at a time; `moreAlways` keeps saying there is more; `stuckAt` never answers past that seq. */
+function server(ops: Op[], o: { snapSeq?: number; per?: number; moreAlways?: boolean; snapIds?: string[]; stuckAt?: number } = {}) {
   const calls: { since: number; limit: number; pageId?: string }[] = [];
   const per = o.per ?? 500;
   const snapSeq = o.snapSeq ?? 0;
@@ -27,6 +27,8 @@ function server(ops: Op[], o: { snapSeq?: number; per?: number; moreAlways?: boo
     },
     fetchOps: async (boardId, since, limit, pageId) => {
       calls.push({ since, limit, pageId });
+      // A stuck server answers from the same place however far the reader got.
+      if (o.stuckAt !== undefined && since >= o.stuckAt) since = o.stuckAt - per;
       const slice = ops.slice(since, since + Math.min(limit, per)).map((op, k) => ({ seq: BigInt(since + k + 1), op, uid: 'u-an' }));
       const more = o.moreAlways === true || since + slice.length < ops.length;
       return toBinary(GetOpsResponseSchema, create(GetOpsResponseSchema, { ops: slice, headSeq: BigInt(ops.length), more }));
@@ -60,13 +62,21 @@ describe('a page rebuilt from its snapshot and ops', () => {
     expect(page.background).toBeUndefined();
   });
 
+  it('reads a long page to its end, well past what a live board waits for', async () => {
+    const ops = Array.from({ length: 30_001 }, (_, i) => add(`s${i}`, i % 100));
+    const s = server(ops);
+    const page = await loadPageState(s.fetchers, 'B', 'p1');
+    expect([s.calls.length, page.objects.size, page.seq]).toEqual([61, 30_001, 30_001]);
+  });
+
   it.each([
-    ['still says "more" after its last round', { moreAlways: true }, 5000],
-    ['says "more" with an empty answer', { moreAlways: true }, 0],
-  ])('reports a page incomplete when the server %s', async (_n, o, n) => {
+    ['says "more" with an empty answer', { moreAlways: true }, 0, 1],
+    ['still says "more" once its log ran out', { moreAlways: true }, 5000, 51],
+    ['keeps answering ops it already sent and says "more"', { moreAlways: true, stuckAt: 300 }, 5000, 4],
+  ])('reports a page incomplete when the server %s', async (_n, o, n, calls) => {
     const s = server(Array.from({ length: n }, (_, i) => add(`s${i}`, i)), { ...o, per: 100 });
     await expect(loadPageState(s.fetchers, 'B', 'p1')).rejects.toBeInstanceOf(CatchUpIncomplete);
-    expect(s.calls.length).toBeLessThanOrEqual(50);
+    expect(s.calls.length).toBe(calls);
   });
 });
 
