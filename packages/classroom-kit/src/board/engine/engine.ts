@@ -82,6 +82,8 @@ const noBgUrl = () => null;
 export class BoardEngine {
   readonly viewer: Viewer;
   readonly kind: BoardKind;
+  readonly boardId: string;
+  private readonly disposers = new Set<() => void>();
   /** Parts built around the engine plug in here. */
   readonly seams: EngineSeams = defaultSeams();
 
@@ -141,6 +143,7 @@ export class BoardEngine {
   constructor(options: EngineOptions) {
     this.o = options;
     this.sync = options.sync;
+    this.boardId = options.initial.id;
     this.viewer = options.viewer;
     this.now = options.now ?? Date.now;
     this.timers = options.timers ?? globalTimers;
@@ -631,6 +634,18 @@ export class BoardEngine {
     this.texts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
+    for (const fn of [...this.disposers]) fn();
+    this.disposers.clear();
+  }
+
+  /** Runs fn when the engine is disposed (at once when it already is). */
+  onDisposed(fn: () => void): () => void {
+    if (this.disposed) {
+      fn();
+      return () => {};
+    }
+    this.disposers.add(fn);
+    return () => void this.disposers.delete(fn);
   }
 
   /** The last channel drop after the first connection (local time), or null. */
