@@ -351,7 +351,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
-    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? ''),
+    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? '', client),
     disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });

@@ -55,6 +55,7 @@ export interface BoardViewInfo {
 }
 
 import type { WorkBanner } from '../../logic/work-save';
+import type { ImageBoardKind, StudentImageBackend } from '../student-image/types';
 
 export interface RailTarget {
   engine: ToolbarEngine;
@@ -99,4 +100,8 @@ export interface BoardStudentProps extends BoardStageProps {
   railFrom?: RailTarget | null;
   /** Another window owns the keyboard. */
   keysOff?: boolean;
+  /** The student photo backend: the tool column offers the photo button on the own work (and a group board). */
+  studentImages?: StudentImageBackend | null;
+  /** Which board the photos go on; the own work by default. */
+  imageKind?: ImageBoardKind;
 }
