@@ -1,0 +1,99 @@
+// Photos on the student's own work in Debian's Chromium against the test
+// school server: a webcam shot (Chromium's fake camera) taken, placed,
+// cropped and put back; a photo pasted and one dropped on the board; a
+// classmate's screen loads the photo of a work shown to the class.
+//   node --test tests/browser/class-photos.test.mjs
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { classSuite, inClass, SESSION, until } from './lib/student.mjs';
+
+let app;
+let browser;
+classSuite((s) => ({ app, browser } = s));
+
+const WORK = 'brd-bai-an';
+const photosOf = async () => {
+  const b = await app.control(`boards/${WORK}`);
+  return b.pages.flatMap((p) => p.objects.filter((o) => o.object.props?.assetId).map((o) => ({ page: p.id, id: o.object.id, assetId: o.object.props.assetId, box: o.object.props.box })));
+};
+
+async function onOwnWork(t) {
+  const { page, errors } = await inClass(browser, app, t);
+  await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+  await page.getByRole('tab', { name: /Bài của bạn/ }).click();
+  const work = page.locator('[data-pane="workspace"]');
+  await work.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+  return { page, errors, work };
+}
+
+/** A small PNG made in the page. */
+const pngIn = (page, w, h) =>
+  page.evaluateHandle(
+    async ([w, h]) => {
+      const c = new OffscreenCanvas(w, h);
+      const g = c.getContext('2d');
+      g.fillStyle = '#3a7';
+      g.fillRect(0, 0, w, h);
+      return new File([await c.convertToBlob({ type: 'image/png' })], 'hinh.png', { type: 'image/png' });
+    },
+    [w, h],
+  );
+
+describe('photos on the own work', () => {
+  it('takes a webcam shot, places it, crops it and puts the cropped one in its place', async (t) => {
+    const { page, errors, work } = await onOwnWork(t);
+    const button = work.getByRole('button', { name: 'Thêm ảnh' });
+    await button.click();
+    await work.getByRole('menuitem', { name: /Chụp bằng webcam/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Thêm ảnh vào bài' });
+    const shoot = dialog.getByRole('button', { name: 'Chụp' });
+    await until(() => shoot.isEnabled(), (on) => on, 20_000);
+    await shoot.click();
+    const [first] = await until(photosOf, (l) => l.length === 1, 20_000);
+    assert.equal(first.page, 'pw-an-1');
+
+    // The photo just added is selected alone: it offers crop and rotate.
+    await work.getByRole('button', { name: 'Cắt / xoay' }).click();
+    const crop = page.getByRole('dialog', { name: 'Cắt và xoay ảnh' });
+    const area = await crop.locator('[data-part="crop-area"]').boundingBox();
+    await page.mouse.move(area.x + area.width * 0.1, area.y + area.height * 0.1);
+    await page.mouse.down();
+    await page.mouse.move(area.x + area.width * 0.5, area.y + area.height * 0.6, { steps: 4 });
+    await page.mouse.up();
+    await crop.getByRole('button', { name: 'Bỏ cắt' }).waitFor();
+    await crop.getByRole('button', { name: 'Đưa vào bài' }).click();
+    const [cropped] = await until(photosOf, (l) => l.length === 1 && l[0].assetId !== first.assetId, 20_000);
+    assert.ok(cropped.box.w > 0, JSON.stringify(cropped));
+    const stats = await app.control(`objects/${cropped.assetId}`);
+    assert.equal(stats.puts, 1);
+    assert.deepEqual(errors, []);
+  });
+
+  it('puts a pasted photo in the middle of the view and a dropped one where it fell', async (t) => {
+    const { page, errors, work } = await onOwnWork(t);
+    const board = work.locator('.board__touch');
+    await board.click({ position: { x: 5, y: 5 } });
+    const file = await pngIn(page, 320, 240);
+    await page.evaluate((f) => {
+      const data = new DataTransfer();
+      data.items.add(f);
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, file);
+    await until(photosOf, (l) => l.length === 1, 20_000);
+
+    const r = await board.boundingBox();
+    await board.evaluate(
+      (el, [f, x, y]) => {
+        const data = new DataTransfer();
+        data.items.add(f);
+        el.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+        el.dispatchEvent(new DragEvent('drop', { dataTransfer: data, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+      },
+      [file, r.x + r.width * 0.2, r.y + r.height * 0.3],
+    );
+    const both = await until(photosOf, (l) => l.length === 2, 20_000);
+    const [pasted, dropped] = both;
+    assert.ok(dropped.box.x < pasted.box.x, JSON.stringify(both));
+    assert.deepEqual(errors, []);
+  });
+});
