@@ -65,6 +65,7 @@ import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { roomWorkOf } from './room-work';
+import { boardPhotoOptions } from './room-photos';
 import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
 import { tileStarsOf } from './tile-stars';
@@ -450,7 +451,11 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const stageBackend = useCallback((mainId: string) => stageBackendFor(client, mainId), [client]);
-  const showcase = useMemo(() => ({ open: workViewer(client), close: closeWorkViewer }), [client]);
+  const showcase = useMemo(() => {
+    const open = workViewer(client);
+    // A work shown to the class loads its photos by their assets, as the owner's own screen does.
+    return { open: async (id: string) => ({ ...(await open(id)), images: boardPhotoOptions(client, id) }), close: closeWorkViewer };
+  }, [client]);
   const sources = useStageController(board.board ? board.sync : null, board.board?.id ?? '', me?.id ?? '', stageBackend);
   const props = roomPropsOf(
     {

@@ -5,25 +5,45 @@
 //   node --test tests/browser/class-photos.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { classSuite, inClass, SESSION, until } from './lib/student.mjs';
+import { BINH, classSuite, inClass, intoLobby, SESSION, signedIn, SUBJECT, until } from './lib/student.mjs';
 
 let app;
 let browser;
 classSuite((s) => ({ app, browser } = s));
 
-const WORK = 'brd-bai-an';
-const photosOf = async () => {
-  const b = await app.control(`boards/${WORK}`);
+const photosOf = async (work = 'brd-bai-an') => {
+  const b = await app.control(`boards/${work}`);
   return b.pages.flatMap((p) => p.objects.filter((o) => o.object.props?.assetId).map((o) => ({ page: p.id, id: o.object.id, assetId: o.object.props.assetId, box: o.object.props.box })));
 };
 
-async function onOwnWork(t) {
-  const { page, errors } = await inClass(browser, app, t);
+/** On the own work: An by default, or Bình. */
+async function onOwnWork(t, who = null) {
+  const { page, errors } = who ? await enter(t, who) : await inClass(browser, app, t);
   await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
   await page.getByRole('tab', { name: /Bài của bạn/ }).click();
   const work = page.locator('[data-pane="workspace"]');
   await work.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
   return { page, errors, work };
+}
+
+const AN = { user: ['an.nguyen', 'an123456'], account: 'u-an' };
+
+/** Into the class through the lobby, with others already there. */
+async function enter(t, who) {
+  const { page, errors } = await signedIn(browser, app, t, { user: who.user });
+  await intoLobby(page, app, SUBJECT, SESSION, who.account);
+  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === who.account);
+  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+  await page.locator('main[data-placeholder]').waitFor({ timeout: 15_000 });
+  return { page, errors };
+}
+
+async function webcamShot(page, work) {
+  await work.getByRole('button', { name: 'Thêm ảnh' }).click();
+  await work.getByRole('menuitem', { name: /Chụp bằng webcam/ }).click();
+  const shoot = page.getByRole('dialog', { name: 'Thêm ảnh vào bài' }).getByRole('button', { name: 'Chụp' });
+  await until(() => shoot.isEnabled(), (on) => on, 20_000);
+  await shoot.click();
 }
 
 /** A small PNG made in the page. */
@@ -42,13 +62,7 @@ const pngIn = (page, w, h) =>
 describe('photos on the own work', () => {
   it('takes a webcam shot, places it, crops it and puts the cropped one in its place', async (t) => {
     const { page, errors, work } = await onOwnWork(t);
-    const button = work.getByRole('button', { name: 'Thêm ảnh' });
-    await button.click();
-    await work.getByRole('menuitem', { name: /Chụp bằng webcam/ }).click();
-    const dialog = page.getByRole('dialog', { name: 'Thêm ảnh vào bài' });
-    const shoot = dialog.getByRole('button', { name: 'Chụp' });
-    await until(() => shoot.isEnabled(), (on) => on, 20_000);
-    await shoot.click();
+    await webcamShot(page, work);
     const [first] = await until(photosOf, (l) => l.length === 1, 20_000);
     assert.equal(first.page, 'pw-an-1');
 
@@ -95,5 +109,19 @@ describe('photos on the own work', () => {
     const [pasted, dropped] = both;
     assert.ok(dropped.box.x < pasted.box.x, JSON.stringify(both));
     assert.deepEqual(errors, []);
+  });
+
+  it('a classmate sees the photo of a work shown to the class', async (t) => {
+    const binh = await onOwnWork(t, BINH);
+    await webcamShot(binh.page, binh.work);
+    const [photo] = await until(() => photosOf('brd-bai-binh'), (l) => l.length === 1, 20_000);
+    const an = await enter(t, AN);
+    await an.page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const before = (await app.control(`objects/${photo.assetId}`)).gets;
+    await app.control(`room/${SESSION}/showcase`, { accountId: BINH.account, pageId: photo.page, showName: true });
+    await an.page.locator('[data-part="class-board"] [data-part="showcase"][data-work="brd-bai-binh"][data-state="open"]').waitFor({ timeout: 20_000 });
+    // An's screen fetched the photo's bytes from its signed address.
+    await until(async () => (await app.control(`objects/${photo.assetId}`)).gets, (n) => n > before, 20_000);
+    assert.deepEqual([...binh.errors, ...an.errors], []);
   });
 });

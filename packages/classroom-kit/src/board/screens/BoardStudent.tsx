@@ -79,6 +79,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
     nameOf: p.nameOf,
     uploadImage: p.uploadImage,
     assetUrl: p.assetUrl,
+    ...(p.loadImage ? { loadImage: p.loadImage } : {}),
     backgroundUrl: p.backgroundUrl,
     staffIds,
     staffLabel: (uid) => labels.get(uid) ?? p.nameOf?.(uid) ?? uid,

@@ -25,6 +25,8 @@ export interface BoardStageProps {
   nameOf?: (uid: string) => string;
   uploadImage?: (file: Blob) => Promise<{ assetId: string; url: string }>;
   assetUrl?: (assetId: string) => string;
+  /** How images load; the page's own loading by default. */
+  loadImage?: (url: string, thumbHint?: string | null) => Promise<unknown>;
   backgroundUrl?: (pageId: string, assetId: string) => string;
   onToast?: (t: BoardToast) => void;
   /** The class camera strip beside the board. */
