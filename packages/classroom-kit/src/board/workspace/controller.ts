@@ -106,6 +106,10 @@ export class WorkspaceController {
     return this.drew || this.engine.hasContent() || this.sync.getState().pending > 0;
   }
 
+  subscribeImages(fn: () => void): () => void {
+    return this.studentImages ? engineImageQueue(this.engine).subscribe(fn) : () => {};
+  }
+
   /** Photos of the work not yet placed: the work is not saved while there are some. */
   imagesUploading(): boolean {
     return this.studentImages !== null && engineImageQueue(this.engine).pending() > 0;
