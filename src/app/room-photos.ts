@@ -6,7 +6,8 @@
 
 import type { ApolloClient } from '@apollo/client';
 import { defaultImageLoad } from '@moravine/classroom-kit/board/watch';
-import type { StudentImageBackend } from '@moravine/classroom-kit/board/student-image';
+import { photosWaiting, type StudentImageBackend } from '@moravine/classroom-kit/board/student-image';
+import { kitTables } from '@moravine/classroom-kit/i18n/tables';
 import { assetUrlResolver, imageUploader } from '../lib/collab';
 import { studentImageBackend } from '../lib/student-images';
 
@@ -36,4 +37,15 @@ export function boardPhotoOptions(client: ApolloClient, boardId: string): BoardP
   };
   byBoard.set(boardId, o);
   return o;
+}
+
+/** The window's close while photos wait: the student is asked first, in the class language. */
+export function photosOnClose(language: () => 'VI' | 'EN', confirm: (text: string) => boolean = (text) => window.confirm(text)) {
+  return {
+    waiting: photosWaiting,
+    confirm: () => {
+      const room = kitTables[language() === 'EN' ? 'en' : 'vi'].room;
+      return confirm(`${room.leaveQ ?? ''} ${room.leaveOnDevice ?? ''}`.trim());
+    },
+  };
 }

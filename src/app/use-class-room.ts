@@ -65,7 +65,7 @@ import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { roomWorkOf } from './room-work';
-import { boardPhotoOptions } from './room-photos';
+import { boardPhotoOptions, photosOnClose } from './room-photos';
 import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
 import { tileStarsOf } from './tile-stars';
@@ -358,10 +358,15 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   });
 
   const leave = (id: string) => client.mutate({ mutation: LEAVE_SESSION, variables: { sessionId: id } });
-  useLeaveOnWindowClose(inRoom ? sessionId : null, { locked: view.locked, state: view.focus }, async (id) => {
-    await focus.unlockAll().catch(ignore);
-    return leave(id);
-  });
+  useLeaveOnWindowClose(
+    inRoom ? sessionId : null,
+    { locked: view.locked, state: view.focus },
+    async (id) => {
+      await focus.unlockAll().catch(ignore);
+      return leave(id);
+    },
+    photosOnClose(() => heldLook.current.language),
+  );
 
   const mutate = (p: Promise<unknown>, then?: () => void) => void p.then(then, ignore);
   const cb = useStableCallbacks({

@@ -56,6 +56,14 @@ const inFlight = new Set<string>();
 /** The newest queue of each board. */
 const newest = new Map<string, ImageQueue>();
 
+/** Queues holding photos not yet placed, across the page. */
+const holding = new Set<ImageQueue>();
+
+/** Whether any photo of the page is still waiting to be placed (a close of the window asks first). */
+export function photosWaiting(): boolean {
+  return holding.size > 0;
+}
+
 const asError = (e: unknown): StudentImageError => (isStudentImageError(e) ? e : { kind: 'network' });
 
 export class ImageQueue {
@@ -318,6 +326,8 @@ export class ImageQueue {
     // Copies: the items change in place, a snapshot never does.
     this.snap = { items: this.items.map((i) => ({ ...i })), quota: this.quota };
     const want = this.items.length > 0 && !this.disposed;
+    if (want) holding.add(this);
+    else holding.delete(this);
     if (want !== this.prompting) {
       this.prompting = want;
       if (want) this.env.events?.addEventListener('beforeunload', this.onBeforeUnload);
