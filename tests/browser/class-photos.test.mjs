@@ -1,7 +1,9 @@
 // Photos on the student's own work in Debian's Chromium against the test
 // school server: a webcam shot (Chromium's fake camera) taken, placed,
 // cropped and put back; a photo pasted and one dropped on the board; a
-// classmate's screen loads the photo of a work shown to the class.
+// classmate's screen loads the photo of a work shown to the class; a photo
+// the store refused kept through a reload (the page asks first) and sent
+// once on the way back.
 //   node --test tests/browser/class-photos.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -123,5 +125,44 @@ describe('photos on the own work', () => {
     // An's screen fetched the photo's bytes from its signed address.
     await until(async () => (await app.control(`objects/${photo.assetId}`)).gets, (n) => n > before, 20_000);
     assert.deepEqual([...binh.errors, ...an.errors], []);
+  });
+
+  it('keeps a photo the store could not take through a reload, asking before it, and sends it once on the way back', async (t) => {
+    const { page, errors, work } = await onOwnWork(t);
+    const down = await app.control('fault', { kind: 'object-status', status: 503, path: '/edu/uploads/' });
+    const file = await pngIn(page, 640, 480);
+    await work.locator('[data-part="add-image-file"]').evaluate((input, f) => {
+      const data = new DataTransfer();
+      data.items.add(f);
+      input.files = data.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    }, file);
+    const pill = work.locator('[data-part="image-pill"][data-pill="failed"]');
+    await pill.waitFor({ timeout: 20_000 });
+    assert.equal(await pill.textContent(), 'Chưa gửi được — sẽ thử lại khi có mạng');
+
+    const asked = [];
+    page.on('dialog', (d) => {
+      asked.push(d.type());
+      void d.accept();
+    });
+    await fetch(`${app.url}/__test/fault/${down.id}`, { method: 'DELETE' });
+    await page.reload();
+    assert.deepEqual(asked, ['beforeunload']);
+    // Back into the class: the work sends what it kept, without the work tab being opened.
+    await page.locator('[data-armed]').waitFor({ timeout: 20_000 });
+    await page.getByRole('button', { name: /^Vào (phòng chờ|lớp)/ }).click();
+    const lobby = page.locator('main[data-screen="lobby"]');
+    const roomMain = page.locator('main[data-placeholder]');
+    await lobby.or(roomMain).first().waitFor({ timeout: 20_000 });
+    if (await lobby.isVisible()) {
+      const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === 'u-an' && e.status === 'WAITING');
+      await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
+    }
+    const [placed] = await until(photosOf, (l) => l.length === 1, 30_000);
+    const all = Object.values(await app.control('objects'));
+    assert.equal(all.reduce((n, s) => n + s.puts, 0), 1, JSON.stringify(all));
+    assert.equal(placed.page, 'pw-an-1');
+    assert.deepEqual(errors, []);
   });
 });
