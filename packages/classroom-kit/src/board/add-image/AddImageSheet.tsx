@@ -4,9 +4,9 @@
 // pill beside the button tells what the queue is doing.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import type { BoardEngine } from '../engine/engine';
-import { recentImageOf, setRecentImage, subscribeRecentImage } from '../image-recent';
+import { setRecentImage } from '../image-recent';
+import { recentPhotoOf } from './recent-photo';
 import { nextToastSeq, type BoardToast } from '../screens/toast-of';
 import { prepareImage, type PreparedImage } from '../student-image/prepare';
 import { engineImageQueue } from '../student-image/queue-of';
@@ -180,7 +180,6 @@ export function AddImageSheet({ engine, kind, backend, onToast, language = 'VI' 
           </span>
         )
       ) : null}
-      <RecentActions engine={engine} t={t} onEdit={() => setStep('crop')} />
       <input
         ref={chooser}
         type="file"
@@ -216,31 +215,7 @@ export function AddImageSheet({ engine, kind, backend, onToast, language = 'VI' 
   );
 }
 
-/** The recent photo, when it is selected alone and not locked. */
+/** The recent photo, when it is selected alone and not locked: crop and rotate replaces it. */
 function selectedRecent(engine: BoardEngine): boolean {
-  const r = recentImageOf(engine);
-  const sel = engine.selectedObjects();
-  const o = sel.length === 1 ? sel[0]! : null;
-  return !!r && !!o && o.type === ObjectType.IMAGE && o.props.assetId === r.assetId && !o.props.locked;
-}
-
-/** "Cắt / xoay" and "Xoá ảnh" while the photo just added is selected alone. */
-function RecentActions({ engine, t, onEdit }: { engine: BoardEngine; t: ReturnType<typeof addImageT>; onEdit(): void }) {
-  useSyncExternalStore(engine.subscribe, engine.getState, engine.getState);
-  useSyncExternalStore(
-    (fn) => subscribeRecentImage(engine, fn),
-    () => recentImageOf(engine),
-    () => recentImageOf(engine),
-  );
-  if (engine.viewer.isTeacher || !selectedRecent(engine)) return null;
-  return (
-    <div className="aim-recent" data-part="recent-photo">
-      <button type="button" className="kit-btn" onClick={onEdit}>
-        {t('cropRotate')}
-      </button>
-      <button type="button" className="kit-btn" onClick={() => engine.deleteSelected()}>
-        {t('deletePhoto')}
-      </button>
-    </div>
-  );
+  return recentPhotoOf(engine, engine.getState()) !== null;
 }
