@@ -16,6 +16,7 @@ import { shownStudentMode, studentMode } from '../model/perm';
 import { PageStrip } from '../pages-strip/PageStrip';
 import { StudentToolbar } from '../student-ui/StudentToolbar';
 import { AddImageSheet } from '../add-image/AddImageSheet';
+import { useLatest } from '../canvas/use-latest';
 import type { ToolbarState } from '../student-ui/engine-port';
 import type { BoardStudentProps } from './board-props';
 import { useBoardKeys, useExportPng, useRoomReports } from './board-effects';
@@ -157,6 +158,12 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const pages = state.pages.filter((x) => !x.deleted);
   // The photo button goes where the student's photos count: the own work, a group board.
   const photos = !rail && p.studentImages && (p.workspace?.owner || p.imageKind === 'group') ? p.studentImages : null;
+  const photoToast = useLatest(p.onToast);
+  // Made once per backend: the tool column is redrawn only when what it shows changes.
+  const photoButton = useMemo(
+    () => (photos ? <AddImageSheet engine={engine} kind={p.imageKind ?? 'work'} backend={photos} onToast={(toast) => photoToast.current?.(toast)} language={language} /> : undefined),
+    [photos, engine, p.imageKind, language, photoToast],
+  );
   const railState = (rail?.state ?? { ...state, chalk: backgroundOfInfo(state), ...openTextStyle(engine) }) as ToolbarState;
 
   return (
@@ -184,7 +191,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
               level={level}
               t={t}
               noImage={!!photos}
-              extra={photos ? <AddImageSheet engine={engine} kind={p.imageKind ?? 'work'} backend={photos} onToast={p.onToast} language={language} /> : undefined}
+              extra={photoButton}
             />
           </div>
         )}
