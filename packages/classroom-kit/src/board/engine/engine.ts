@@ -332,6 +332,8 @@ export class BoardEngine {
   imageLookup = (key: string): unknown => this.parts.images.lookup(key);
   /** Adds an uploaded photo to the page it was meant for, else to the page the student may write now; false when there is none. */
   placeImage = (pageId: string, image: PlacedImage): boolean => this.imgs.placeImage(pageId, image);
+  /** Whether an uploaded photo can be placed now, once a page has loaded, or not at all. */
+  imagePlaceable = (pageId: string): 'now' | 'later' | 'never' => this.imgs.placeable(pageId);
   /** A pasted or dropped PNG or JPG: uploaded, then added at `at` (else the view's centre). Present only with an uploader. */
   insertImage?: (file: Blob, at?: { x: number; y: number }) => Promise<boolean>;
   /** Whether the image's load has an outcome (loaded, failed or the missing tile): an export stops waiting for it. */

@@ -31,6 +31,7 @@ export interface ImageHost {
   uploader: ((file: Blob) => Promise<{ assetId: string; url: string }>) | undefined;
   /** Natural size of a pasted photo; rejects when it does not decode. */
   measure(file: Blob): Promise<{ w: number; h: number } | null>;
+  loadPage(id: string): void;
   disposed(): boolean;
 }
 
@@ -77,6 +78,22 @@ export class ImagePart {
     if (!this.h.addObject(pageId, obj)) return '';
     if (pageId === this.h.state().viewPageId) this.h.selectNew(obj.id);
     return obj.id;
+  }
+
+  /**
+   * Whether an uploaded photo can be placed now, only once a page has
+   * loaded (its load is asked for here), or not at all.
+   */
+  placeable(pageId: string): 'now' | 'later' | 'never' {
+    if (this.h.disposed() || this.h.state().closed) return 'never';
+    if (this.target(pageId)) return 'now';
+    const wanted = this.h.info(pageId);
+    if (wanted && !wanted.deleted && wanted.doneAtMs === undefined && (wanted.load === 'idle' || wanted.load === 'loading')) {
+      if (wanted.load === 'idle') this.h.loadPage(pageId);
+      return 'later';
+    }
+    const viewed = this.h.info(this.h.state().viewPageId);
+    return viewed && (viewed.load === 'idle' || viewed.load === 'loading') ? 'later' : 'never';
   }
 
   placeImage(pageId: string, image: PlacedImage): boolean {
@@ -137,6 +154,7 @@ export function imageHostOf(e: EngineWiring, x: Pick<ImageHost, 'visible' | 'put
     notice: (key) => e.notice(key),
     uploader: e.o.uploadImage,
     measure: e.o.measureImage ?? measureFile,
+    loadPage: (id) => void e.loadPage(id),
     disposed: e.disposed,
   };
 }

@@ -41,6 +41,10 @@ export type ImageQueueEvent =
 export interface QueueEngine {
   placeImage(pageId: string, image: { assetId: string; url: string; w: number; h: number }): boolean;
   isDisposed(): boolean;
+  /** 'later': the board is still loading the page; the queue waits for a change of the engine. */
+  imagePlaceable?(pageId: string): 'now' | 'later' | 'never';
+  subscribe?(fn: () => void): () => void;
+  onDisposed?(fn: () => void): () => void;
 }
 
 /** The page's events and timers; tests give their own. */
@@ -166,6 +170,7 @@ export class ImageQueue {
     if (this.disposed) return;
     this.disposed = true;
     this.stopWaiting();
+    for (const wake of [...this.wakers]) wake();
     this.items = [];
     this.changed();
     this.subs.clear();
@@ -257,9 +262,31 @@ export class ImageQueue {
       void this.stash?.put(this.rowOf(it));
     }
     if (this.disposed || this.engine.isDisposed()) return this.gone(it);
+    await this.untilPlaceable(it.pageId);
+    if (this.disposed || this.engine.isDisposed()) return this.gone(it);
     const up = it.uploaded!;
     const placed = this.engine.placeImage(it.pageId, { ...up, w: it.w, h: it.h });
     this.drop(it, placed ? { kind: 'placed', assetId: up.assetId } : { kind: 'lost' });
+  }
+
+  private readonly wakers = new Set<() => void>();
+
+  /** A photo uploaded while its board still loads waits for the board, not dropped as lost. */
+  private async untilPlaceable(pageId: string): Promise<void> {
+    const e = this.engine;
+    while (!this.disposed && !e.isDisposed() && e.imagePlaceable?.(pageId) === 'later' && e.subscribe) {
+      await new Promise<void>((wake) => {
+        const done = () => {
+          offState();
+          offGone?.();
+          this.wakers.delete(done);
+          wake();
+        };
+        const offState = e.subscribe!(done);
+        const offGone = e.onDisposed?.(done);
+        this.wakers.add(done);
+      });
+    }
   }
 
   private failed(it: QueuedImage, e: StudentImageError): void {
