@@ -22,6 +22,7 @@ import { isOpener, OwnShowcaseBand, ShowcaseCover, stageControllerOf, useStageSo
 import { StageStudent } from '@moravine/classroom-kit/board/stage-screens';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
+import type { BoardPhotoOptions } from './room-photos';
 
 const OWN_WORK = { owner: true };
 
@@ -51,9 +52,11 @@ export interface RoomBoardProps {
   hidden?: boolean;
   /** The student's work: its save banner, as the room tells it. */
   workBanner?: WorkBanner | null;
+  /** The work's photo uploader, backend and image loading. */
+  photos?: BoardPhotoOptions | null;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner, photos = null }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -123,6 +126,9 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onToast={setToast}
         onEngine={setEngine}
         onViewInfo={onViewInfo}
+        uploadImage={photos?.uploadImage}
+        assetUrl={photos?.assetUrl}
+        studentImages={photos?.studentImages ?? null}
       />
       {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? (

@@ -17,6 +17,7 @@ import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
 import { workBoardOf } from './room-work';
+import { boardPhotoOptions } from './room-photos';
 import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
 import { DockChatButton, RoomChat, useDockChat } from './room-chat';
@@ -94,7 +95,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
       teacherBoard: ({ active, places, onViewInfo }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} />,
       workspace: ({ controller, places, hidden, banner }) =>
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
-          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} />
+          <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} photos={boardPhotoOptions(client, controller.boardId)} />
         ) : null,
       people: () => (
         <>

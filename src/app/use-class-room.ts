@@ -65,6 +65,7 @@ import { useSessionBoardHolder } from './session-board';
 import { useWatermarkSeen } from './watermark-seen';
 import { useWorkspace } from './workspace';
 import { roomWorkOf } from './room-work';
+import { boardPhotoOptions, photosOnClose } from './room-photos';
 import { useStageController } from '@moravine/classroom-kit/board/stage';
 import { useLeaveOnWindowClose } from './window-close';
 import { tileStarsOf } from './tile-stars';
@@ -351,16 +352,21 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     ensure: async () => (await client.query({ query: ENSURE_WORKSPACE, variables: { sessionId }, fetchPolicy: 'network-only' })).data?.ensureWorkspace ?? null,
     stopDraining,
     createSync: (b: BoardFieldsFragment) => createBoardSync(b),
-    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? ''),
+    makeController: (sync, b) => roomWorkOf(sync, b, meRef.current?.id ?? '', client),
     disposeController: (c) => c.dispose(),
     sessionLost: (r) => reportSessionLost(r),
   });
 
   const leave = (id: string) => client.mutate({ mutation: LEAVE_SESSION, variables: { sessionId: id } });
-  useLeaveOnWindowClose(inRoom ? sessionId : null, { locked: view.locked, state: view.focus }, async (id) => {
-    await focus.unlockAll().catch(ignore);
-    return leave(id);
-  });
+  useLeaveOnWindowClose(
+    inRoom ? sessionId : null,
+    { locked: view.locked, state: view.focus },
+    async (id) => {
+      await focus.unlockAll().catch(ignore);
+      return leave(id);
+    },
+    photosOnClose(() => heldLook.current.language),
+  );
 
   const mutate = (p: Promise<unknown>, then?: () => void) => void p.then(then, ignore);
   const cb = useStableCallbacks({
@@ -450,7 +456,11 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   const active = useMemo(() => (board.shown && board.sync && board.board ? { sync: board.sync, initial: board.board } : null), [board.shown, board.sync, board.board]);
   const heldLook = useRef<HeldLook>({ viewer: { id: '', fullName: '' }, language: 'VI', level: undefined });
   const stageBackend = useCallback((mainId: string) => stageBackendFor(client, mainId), [client]);
-  const showcase = useMemo(() => ({ open: workViewer(client), close: closeWorkViewer }), [client]);
+  const showcase = useMemo(() => {
+    const open = workViewer(client);
+    // A work shown to the class loads its photos by their assets, as the owner's own screen does.
+    return { open: async (id: string) => ({ ...(await open(id)), images: boardPhotoOptions(client, id) }), close: closeWorkViewer };
+  }, [client]);
   const sources = useStageController(board.board ? board.sync : null, board.board?.id ?? '', me?.id ?? '', stageBackend);
   const props = roomPropsOf(
     {

@@ -26,6 +26,17 @@ describe('closeBlocked', () => {
 });
 
 describe('leaveOnClose', () => {
+  it.each([
+    ['no photo waits: leaves without asking', false, true, false, 1],
+    ['photos wait and the student stays: nothing happens', true, false, true, 0],
+    ['photos wait and the student closes anyway: leaves', true, true, false, 1],
+  ])('%s', async (_what, waiting, closeAnyway, keptOpen, leaves) => {
+    const leave = vi.fn(async () => {});
+    const confirm = vi.fn(() => closeAnyway);
+    await expect(leaveOnClose('s-1', () => OPEN, leave, { waiting: () => waiting, confirm })()).resolves.toBe(keptOpen);
+    expect([leave.mock.calls.length, confirm.mock.calls.length]).toEqual([leaves, waiting ? 1 : 0]);
+  });
+
   it('keeps the window without leaving while the lock holds', async () => {
     const leave = vi.fn();
     await expect(leaveOnClose('s-1', () => ({ locked: false, state: 'locking' }), leave)()).resolves.toBe(true);

@@ -20,10 +20,18 @@ export function closeBlocked(view: CloseView): boolean {
 
 export type Leave = (sessionId: string) => unknown;
 
-/** The close decision: stay while locked, else leave (briefly awaited) and close. */
-export function leaveOnClose(sessionId: string, currentView: () => CloseView, leave: Leave): () => Promise<boolean> {
+/** Photos still waiting to be sent: the close asks first, as a page's before-unload prompt does. */
+export interface UnsentAsk {
+  waiting(): boolean;
+  /** True: close anyway. */
+  confirm(): boolean;
+}
+
+/** The close decision: stay while locked or when the student keeps unsent photos, else leave (briefly awaited) and close. */
+export function leaveOnClose(sessionId: string, currentView: () => CloseView, leave: Leave, unsent?: UnsentAsk): () => Promise<boolean> {
   return async () => {
     if (closeBlocked(currentView())) return true;
+    if (unsent?.waiting() && !unsent.confirm()) return true;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const leaving = new Promise<unknown>((resolve) => resolve(leave(sessionId))).catch(() => undefined);
     const timeUp = new Promise<void>((resolve) => {
@@ -39,7 +47,7 @@ export function leaveOnClose(sessionId: string, currentView: () => CloseView, le
  * While the screen shows a session, closing the window leaves it. The view and
  * `leave` are read at the moment of the close request, not at registration.
  */
-export function useLeaveOnWindowClose(sessionId: string | null, view: CloseView, leave: Leave): void {
+export function useLeaveOnWindowClose(sessionId: string | null, view: CloseView, leave: Leave, unsent?: UnsentAsk): void {
   const viewRef = useRef(view);
   const leaveRef = useRef(leave);
   // Layout effect: a close right after a render must see that render's view.
@@ -54,6 +62,7 @@ export function useLeaveOnWindowClose(sessionId: string | null, view: CloseView,
         sessionId,
         () => viewRef.current,
         (id) => leaveRef.current(id),
+        unsent,
       ),
     );
   }, [sessionId]);

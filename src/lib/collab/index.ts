@@ -25,6 +25,7 @@ export {
   tabBackgroundUrlFor,
   workViewer,
 } from './adapters';
+export { imageUploader } from './image-uploader';
 export { PRELOAD_MAX, PreloadedImages, stageBackendFor, stageTabOf, type StageBackendDeps } from './stage';
 export { isPdfPageUrl, pdfPageNumber } from './pdf-url';
 export type * from './types';

@@ -66,6 +66,8 @@ function useSyncState(sync: SyncLike | null) {
 /** The last call word, as the room has always greeted. */
 const givenName = (full: string) => calledBy(full, false) || full;
 
+const noImages = () => () => {};
+
 export function StudentRoom(props: StudentRoomProps) {
   return (
     <RoomLanguageScope language={props.language}>
@@ -166,7 +168,9 @@ function RoomRoot(p: StudentRoomProps) {
   const host = useHostStrip(p.host);
   const rejoinedAt = useRejoinBand(p.rejoinedLeftAt);
   const boardsView = screen === 'boards' ? (tabs.view === 'workspace' ? 'workspace' : 'board') : 'stage';
-  const save = useWorkSync(workSync as WorkSyncSource | null, { reachable: p.workspace.reachable, inWork: boardsView === 'workspace', imagesPending: !!work?.imagesUploading?.() });
+  const subImages = useMemo(() => work?.subscribeImages?.bind(work) ?? noImages, [work]);
+  const imagesPending = useSyncExternalStore(subImages, () => !!work?.imagesUploading?.());
+  const save = useWorkSync(workSync as WorkSyncSource | null, { reachable: p.workspace.reachable, inWork: boardsView === 'workspace', imagesPending });
   const savePlace = savePlaceOf(boardsView, save);
   const mediaTab = useStageMediaShown(p.board.sources, p.board.active);
   const activityOverlayUp = overlayUpOf(p.activities);

@@ -11,6 +11,7 @@ import type { Tool } from '../model/vocab';
 import { isBoardUnderlayHeld, subscribeBoardUnderlay } from '../underlay-signal/registry';
 import { MiniMap } from '../viewui/MiniMap';
 import { SelectionBar } from '../viewui/SelectionBar';
+import { useRecentPhoto } from '../add-image/recent-photo';
 import { StudentZoom } from '../viewui/StudentZoom';
 import { AUTHOR_TICK_MS, EMPTY_HINT_MS } from './constants';
 import { EmptyHint, ErrorCover, LoadingCover } from './covers';
@@ -54,6 +55,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
   const surface = useRef<CanvasSurface | null>(null);
   const [kind, setKind] = useState<RenderKind>('2d');
   const onNotYours = useLatest(props.onNotYours);
+  const photo = useRecentPhoto(engine, state);
   const underHeld = useSyncExternalStore(subscribeBoardUnderlay, () => isBoardUnderlayHeld(frame.current), () => false);
   const imageLoading = t('imageLoading');
   const imageMissing = t('imageMissing');
@@ -150,7 +152,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
         <RemoteCursors engine={engine} state={state} />
         {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
-        {!cover && <SelectionBar engine={engine} state={state} />}
+        {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (
           <>

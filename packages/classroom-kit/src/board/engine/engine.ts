@@ -53,6 +53,7 @@ import type { TextDraftView } from './text-drafts';
 import type { BRun } from '../model/types';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
+import { ImagePart, imageHostOf, type PlacedImage } from './image-part';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
   BOARD_INK,
@@ -81,6 +82,8 @@ const noBgUrl = () => null;
 export class BoardEngine {
   readonly viewer: Viewer;
   readonly kind: BoardKind;
+  readonly boardId: string;
+  private readonly disposers = new Set<() => void>();
   /** Parts built around the engine plug in here. */
   readonly seams: EngineSeams = defaultSeams();
 
@@ -134,10 +137,13 @@ export class BoardEngine {
   private readonly sel: SelectParts;
   /** The text box being typed and the drafts of text boxes. */
   private readonly texts: TextParts;
+  /** Photos: placed after the student's queue uploaded them, or pasted and dropped. */
+  private readonly imgs: ImagePart;
 
   constructor(options: EngineOptions) {
     this.o = options;
     this.sync = options.sync;
+    this.boardId = options.initial.id;
     this.viewer = options.viewer;
     this.now = options.now ?? Date.now;
     this.timers = options.timers ?? globalTimers;
@@ -213,15 +219,26 @@ export class BoardEngine {
     this.view = w.view;
     this.fx = w.laser;
     this.shapes = shapeParts(this.wiring());
+    const visible = () => {
+      const d = this.view.display;
+      return d && d.zoom > 0 ? { x: d.x, y: d.y, w: BOARD_W / d.zoom, h: BOARD_H / d.zoom } : { x: 0, y: 0, w: BOARD_W, h: BOARD_H };
+    };
     this.sel = selectParts(this.wiring(), {
       vertex: this.shapes.vertex,
-      visible: () => {
-        const d = this.view.display;
-        return d && d.zoom > 0 ? { x: d.x, y: d.y, w: BOARD_W / d.zoom, h: BOARD_H / d.zoom } : { x: 0, y: 0, w: BOARD_W, h: BOARD_H };
-      },
+      visible,
       undoDrop: (entry) => this.parts.undo.remove(entry),
     });
     this.texts = textParts(this.wiring());
+    this.imgs = new ImagePart(imageHostOf(this.wiring(), {
+      visible,
+      putImage: (assetId, url) => void this.parts.images.put(assetId, url),
+      selectNew: (id) => {
+        this.setTool('select');
+        this.sel.gesture.select([id]);
+      },
+    }));
+    // No paste-and-drop path, and no image button, without an uploader.
+    if (options.uploadImage) this.insertImage = (file, at) => this.imgs.insertImage(file, at);
     // A board given no core loads the page's one and is told when it is there.
     if (options.core === undefined || options.viewCore === undefined) void loadCurrentCore().then((rt) => rt && this.coreLoaded());
   }
@@ -313,6 +330,12 @@ export class BoardEngine {
   deletePage = (id: string): Promise<void> => this.parts.pages.deletePage(id);
   tapReadonly = (): void => this.parts.refusals.tapReadonly();
   imageLookup = (key: string): unknown => this.parts.images.lookup(key);
+  /** Adds an uploaded photo to the page it was meant for, else to the page the student may write now; false when there is none. */
+  placeImage = (pageId: string, image: PlacedImage): boolean => this.imgs.placeImage(pageId, image);
+  /** Whether an uploaded photo can be placed now, once a page has loaded, or not at all. */
+  imagePlaceable = (pageId: string): 'now' | 'later' | 'never' => this.imgs.placeable(pageId);
+  /** A pasted or dropped PNG or JPG: uploaded, then added at `at` (else the view's centre). Present only with an uploader. */
+  insertImage?: (file: Blob, at?: { x: number; y: number }) => Promise<boolean>;
   /** Whether the image's load has an outcome (loaded, failed or the missing tile): an export stops waiting for it. */
   imageKnown = (key: string): boolean => this.parts.images.known(key);
   setMissingImageLabel = (label: string): void => this.parts.images.setMissingImageLabel(label);
@@ -613,6 +636,18 @@ export class BoardEngine {
     this.texts.dispose();
     this.subs.clear();
     this.drawSubs.clear();
+    for (const fn of [...this.disposers]) fn();
+    this.disposers.clear();
+  }
+
+  /** Runs fn when the engine is disposed (at once when it already is). */
+  onDisposed(fn: () => void): () => void {
+    if (this.disposed) {
+      fn();
+      return () => {};
+    }
+    this.disposers.add(fn);
+    return () => void this.disposers.delete(fn);
   }
 
   /** The last channel drop after the first connection (local time), or null. */

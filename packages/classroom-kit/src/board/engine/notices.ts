@@ -149,6 +149,12 @@ export const ENGINE_NOTICES = {
     vi: 'Ảnh không dán sang bảng khác được — đã dán phần còn lại',
     en: "Images can't be pasted into another board — pasted the rest",
   },
+  // Photos pasted or dropped on the board.
+  bImgType: { tone: 'warn', long: false, vi: 'Chỉ nhận PNG hoặc JPG', en: 'Only PNG or JPG images' },
+  bImgBig: { tone: 'warn', long: false, vi: 'Ảnh quá 10 MB — chọn ảnh nhỏ hơn', en: 'Image over 10 MB — choose a smaller one' },
+  bImgBroken: { tone: 'warn', long: false, vi: 'Ảnh bị hỏng, không mở được — chọn ảnh khác', en: "This image is damaged and won't open — choose another" },
+  bImgFull: { tone: 'warn', long: false, vi: 'Bài đã đủ ảnh — không thêm ảnh được nữa', en: 'This work already has all its images — no more can be added' },
+  bImgFailed: { tone: 'warn', long: false, vi: 'Chưa chèn được ảnh. Kiểm tra mạng rồi thử lại.', en: "Couldn't insert the image. Check the network and try again." },
 } as const satisfies Record<string, NoticeSpec>;
 
 export type EngineNoticeKey = keyof typeof ENGINE_NOTICES;

@@ -136,6 +136,8 @@ export interface EngineOptions {
   viewer: Viewer;
   initial: BoardInit;
   uploadImage?: (file: Blob) => Promise<{ assetId: string; url: string }>;
+  /** A pasted photo's natural size (null: unknown); rejects when it does not decode. Default: the page's decoder. */
+  measureImage?: (file: Blob) => Promise<{ w: number; h: number } | null>;
   assetUrl?: (assetId: string) => string;
   nameOf?: (uid: string) => string;
   onNotice?: (n: BoardNotice) => void;

@@ -15,6 +15,8 @@ import { backgroundOfInfo } from './page-info';
 import { shownStudentMode, studentMode } from '../model/perm';
 import { PageStrip } from '../pages-strip/PageStrip';
 import { StudentToolbar } from '../student-ui/StudentToolbar';
+import { AddImageSheet } from '../add-image/AddImageSheet';
+import { useLatest } from '../canvas/use-latest';
 import type { ToolbarState } from '../student-ui/engine-port';
 import type { BoardStudentProps } from './board-props';
 import { useBoardKeys, useExportPng, useRoomReports } from './board-effects';
@@ -78,6 +80,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
     nameOf: p.nameOf,
     uploadImage: p.uploadImage,
     assetUrl: p.assetUrl,
+    ...(p.loadImage ? { loadImage: p.loadImage } : {}),
     backgroundUrl: p.backgroundUrl,
     staffIds,
     staffLabel: (uid) => labels.get(uid) ?? p.nameOf?.(uid) ?? uid,
@@ -153,6 +156,14 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const n = engine.pagePosition(state.viewPageId);
   const ariaLabel = figureName(p, t, state.viewPageId, n, strokes);
   const pages = state.pages.filter((x) => !x.deleted);
+  // The photo button goes where the student's photos count: the own work, a group board.
+  const photos = !rail && p.studentImages && (p.workspace?.owner || p.imageKind === 'group') ? p.studentImages : null;
+  const photoToast = useLatest(p.onToast);
+  // Made once per backend: the tool column is redrawn only when what it shows changes.
+  const photoButton = useMemo(
+    () => (photos ? <AddImageSheet engine={engine} kind={p.imageKind ?? 'work'} backend={photos} onToast={(toast) => photoToast.current?.(toast)} language={language} /> : undefined),
+    [photos, engine, p.imageKind, language, photoToast],
+  );
   const railState = (rail?.state ?? { ...state, chalk: backgroundOfInfo(state), ...openTextStyle(engine) }) as ToolbarState;
 
   return (
@@ -174,7 +185,14 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
       <div ref={mainRow} className="bst-main" data-has-strip={strip ? '' : undefined}>
         {showRail && (
           <div className="bst-rail-slot">
-            <StudentToolbar engine={rail?.engine ?? (engine as never)} state={railState} level={level} t={t} />
+            <StudentToolbar
+              engine={rail?.engine ?? (engine as never)}
+              state={railState}
+              level={level}
+              t={t}
+              noImage={!!photos}
+              extra={photoButton}
+            />
           </div>
         )}
         <div className={`bst-board ${BOARD_FIT_CLASS}`}>

@@ -25,6 +25,8 @@ export interface BoardStageProps {
   nameOf?: (uid: string) => string;
   uploadImage?: (file: Blob) => Promise<{ assetId: string; url: string }>;
   assetUrl?: (assetId: string) => string;
+  /** How images load; the page's own loading by default. */
+  loadImage?: (url: string, thumbHint?: string | null) => Promise<unknown>;
   backgroundUrl?: (pageId: string, assetId: string) => string;
   onToast?: (t: BoardToast) => void;
   /** The class camera strip beside the board. */
@@ -55,6 +57,7 @@ export interface BoardViewInfo {
 }
 
 import type { WorkBanner } from '../../logic/work-save';
+import type { ImageBoardKind, StudentImageBackend } from '../student-image/types';
 
 export interface RailTarget {
   engine: ToolbarEngine;
@@ -99,4 +102,8 @@ export interface BoardStudentProps extends BoardStageProps {
   railFrom?: RailTarget | null;
   /** Another window owns the keyboard. */
   keysOff?: boolean;
+  /** The student photo backend: the tool column offers the photo button on the own work (and a group board). */
+  studentImages?: StudentImageBackend | null;
+  /** Which board the photos go on; the own work by default. */
+  imageKind?: ImageBoardKind;
 }

@@ -63,7 +63,7 @@ export function ShowcaseStudent(p: ShowcaseStudentProps) {
     <section className="work-showcase" data-part="showcase" data-work={p.showcase.workspaceId} data-state={board.status} aria-label={band}>
       <ShowcaseBand text={band} stars={p.ownerName ? p.ownerStars : null} />
       {board.status === 'open' ? (
-        <BoardStudent key={p.showcase.workspaceId} sync={board.sync} initial={board.initial} viewer={p.viewer} workspace={WATCHER} level={p.level} language={language} hidden={p.hidden} onEngine={setEngine} />
+        <BoardStudent key={p.showcase.workspaceId} sync={board.sync} initial={board.initial} viewer={p.viewer} workspace={WATCHER} level={p.level} language={language} hidden={p.hidden} onEngine={setEngine} assetUrl={board.images?.assetUrl} loadImage={board.images?.loadImage} />
       ) : board.status === 'failed' ? (
         <Alert kind="danger" title={t('showFailed')} />
       ) : (

@@ -9,6 +9,8 @@ import type { BoardInit } from '../engine/init';
 export interface ShowcaseOpened<S> {
   sync: S;
   initial: BoardInit;
+  /** How the work's inserted photos load. */
+  images?: { assetUrl: (assetId: string) => string; loadImage: (url: string) => Promise<unknown> };
 }
 
 export interface ShowcaseOpener<S> {

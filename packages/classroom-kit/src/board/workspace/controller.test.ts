@@ -4,6 +4,7 @@ import { OpSchema } from '../../generated/moravine/collab/v1/op_pb';
 import { holdBoard } from '../canvas/use-board';
 import { flush, useBoardTestClock } from '../engine/fake-clock';
 import { FakeBoard, initPage } from '../engine/fake-board';
+import { engineImageQueue } from '../student-image/queue-of';
 import { workEngineOptions, WorkspaceController } from './controller';
 
 useBoardTestClock();
@@ -67,5 +68,27 @@ describe('the work for the whole lesson', () => {
     ctl.openFirstTime();
     expect(ctl.engine.getState().viewPageId).toBe('w1');
     ctl.dispose();
+  });
+});
+
+describe('photos of the work', () => {
+  it('keep the work unsaved while one waits, tell the room when that changes, and go with the engine', async () => {
+    const b = new FakeBoard({ initPages: [initPage('w1', 0)], currentPageId: 'w1' });
+    let answer!: (v: { assetId: string; url: string }) => void;
+    const ctl = new WorkspaceController({ sync: b.sync, initial: b.init, viewerId: 'u-an', studentImages: { upload: () => new Promise((r) => (answer = r)) } });
+    await b.online(flush, { canWrite: true });
+    await flush();
+    let told = 0;
+    ctl.subscribeImages(() => told++);
+    expect(ctl.imagesUploading()).toBe(false);
+    engineImageQueue(ctl.engine).add({ file: new File([new Uint8Array(4)], 'anh.jpg', { type: 'image/jpeg' }), w: 4, h: 3 }, 'w1');
+    expect([ctl.imagesUploading(), told > 0]).toEqual([true, true]);
+    await flush();
+    answer({ assetId: 'as-1', url: 'https://x/as-1' });
+    await flush();
+    expect(ctl.imagesUploading()).toBe(false);
+    expect([...ctl.engine.page('w1')!.objects.values()].map((o) => o.props.assetId)).toEqual(['as-1']);
+    ctl.dispose();
+    expect(engineImageQueue(ctl.engine).pending()).toBe(0);
   });
 });

@@ -8,6 +8,8 @@ import type { BoardEngine } from '../engine/engine';
 import type { BoardInit } from '../engine/init';
 import type { BoardNotice, PageInfo } from '../engine/types';
 import type { BoardSync } from '../sync/board-sync';
+import { engineImageQueue } from '../student-image/queue-of';
+import type { StudentImageBackend } from '../student-image/types';
 
 export interface WorkspaceControllerOptions {
   /** The work board's sync, already started. */
@@ -17,8 +19,10 @@ export interface WorkspaceControllerOptions {
   uploadImage?: UseBoardOptions['uploadImage'];
   assetUrl?: (assetId: string) => string;
   backgroundUrl?: (pageId: string, assetId: string) => string;
+  /** How images load (inserted photos through their asset address). */
+  loadImage?: UseBoardOptions['loadImage'];
   /** The student image backend; none: no add-image button. */
-  studentImages?: unknown;
+  studentImages?: StudentImageBackend;
   /** Made for tests; the board engine otherwise. */
   make?: (o: UseBoardOptions, taps: { onNotice(n: BoardNotice): void; onAssigned(a: Assigned): void }) => { engine: BoardEngine; drop: () => void };
 }
@@ -47,6 +51,7 @@ export function workEngineOptions(o: WorkspaceControllerOptions): UseBoardOption
     uploadImage: o.uploadImage,
     assetUrl: o.assetUrl,
     backgroundUrl: o.backgroundUrl,
+    ...(o.loadImage ? { loadImage: o.loadImage } : {}),
   };
 }
 
@@ -54,7 +59,7 @@ export class WorkspaceController {
   readonly engine: BoardEngine;
   readonly sync: BoardSync;
   readonly boardId: string;
-  readonly studentImages: unknown;
+  readonly studentImages: StudentImageBackend | null;
   private readonly notices = new Set<(n: BoardNotice) => void>();
   private readonly assigned = new Set<(a: Assigned) => void>();
   private readonly drop: () => void;
@@ -78,6 +83,8 @@ export class WorkspaceController {
     const held = (o.make ?? holdBoard)(workEngineOptions(o), taps);
     this.engine = held.engine;
     this.drop = held.drop;
+    // Photos left unsent at the last visit go out as soon as the work is back, seen or not.
+    if (this.studentImages) engineImageQueue(this.engine).setBackend(this.studentImages);
     // The board read does not say what is drawn: content is known from this stay's own work.
     this.offOwn = o.sync.listen((d) => {
       if (d.own) this.drew = true;
@@ -99,8 +106,13 @@ export class WorkspaceController {
     return this.drew || this.engine.hasContent() || this.sync.getState().pending > 0;
   }
 
+  subscribeImages(fn: () => void): () => void {
+    return this.studentImages ? engineImageQueue(this.engine).subscribe(fn) : () => {};
+  }
+
+  /** Photos of the work not yet placed: the work is not saved while there are some. */
   imagesUploading(): boolean {
-    return false;
+    return this.studentImages !== null && engineImageQueue(this.engine).pending() > 0;
   }
 
   /**

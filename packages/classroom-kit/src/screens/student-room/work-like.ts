@@ -16,6 +16,8 @@ export interface WorkControllerLike {
   hasContent?(): boolean;
   /** Student images still uploading. */
   imagesUploading?(): boolean;
+  /** Told when the photos waiting change. */
+  subscribeImages?(fn: () => void): () => void;
   onAssigned?(fn: (a: { pageId: string; title: string }) => void): () => void;
   openFirstTime?(): void;
 }
