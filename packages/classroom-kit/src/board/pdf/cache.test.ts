@@ -136,6 +136,15 @@ describe('failures', () => {
     expect(f.destroyed).toEqual([`${DOC}?sig=old`]);
   });
 
+  it('a waiting job asked again with a newly signed address draws with the newer one', async () => {
+    const { f, cache } = rig((url) => ({ pages: 5, expired: url.endsWith('sig=old') }));
+    await cache.info(`${DOC}?sig=old`).catch(() => {});
+    cache.prefetch(page(2, 'old'));
+    const image = await cache.render(page(2, 'new'));
+    expect(cache.imageUrl(image)).toBe(page(2, 'new'));
+    expect(f.opened).toEqual([`${DOC}?sig=old`, `${DOC}?sig=new`]);
+  });
+
   it.each([
     ['a page past the end', page(9, 'new'), 'pdf-page', 1],
     ['an address still refused after one reopen', `https://store.test/m/gone.pdf?sig=new#pdf-page=1`, 'Unexpected server response (403)', 2],
@@ -146,6 +155,14 @@ describe('failures', () => {
     const before = f.opened.length;
     await expect(cache.render(url)).rejects.toThrow(message);
     expect(f.opened.length - before).toBe(opens - 1);
+  });
+
+  it('a document that can read no more of its file is opened again by the next ask', async () => {
+    const { f, cache } = rig(() => ({ pages: 3, broken: f.opened.length === 1 }));
+    await expect(cache.render(page(1))).rejects.toThrow('pdf: 403');
+    await expect(cache.render(page(1))).resolves.toBeTruthy();
+    expect(f.opened).toEqual([`${DOC}?sig=a`, `${DOC}?sig=a`]);
+    expect(f.destroyed).toEqual([`${DOC}?sig=a`]);
   });
 
   it('a failed open is not kept: the next ask opens again', async () => {

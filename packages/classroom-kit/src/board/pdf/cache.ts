@@ -23,6 +23,8 @@ export interface PdfDocLike {
   numPages: number;
   getPage(n: number): Promise<PdfPageLike>;
   destroy?(): unknown;
+  /** The document can read no more of its file (a refused range): the next request opens it again. */
+  readonly broken?: boolean;
 }
 
 export type PdfUrlOpen = (url: string) => Promise<PdfDocLike>;
@@ -61,6 +63,9 @@ interface Doc {
 interface Job {
   id: string;
   urgent: boolean;
+  /** The newest address asked for this page (a later ask may bring a newly signed one). */
+  ref: PdfPageRef;
+  url: string;
   seq: number;
   run(): Promise<PdfCanvas>;
   done(image: PdfCanvas): void;
@@ -135,7 +140,7 @@ export class PdfPageCache {
   /** The page count and the width / height of page 1, without drawing. */
   async info(url: string): Promise<{ pages: number; ratio: number }> {
     const ref = pdfPageOf(url) ?? { url: url.split('#')[0]!, doc: pdfDocKey(url), page: 1 };
-    return this.withDoc(ref, async (doc) => {
+    return this.withDoc(() => ref, async (doc) => {
       const page = await doc.getPage(1);
       const vp = page.getViewport({ scale: 1 });
       page.cleanup?.();
@@ -181,6 +186,8 @@ export class PdfPageCache {
     const id = `${kind}:${keyOf(ref)}`;
     const sharing = this.inFlight.get(id);
     if (sharing) {
+      sharing.job.ref = ref;
+      sharing.job.url = url;
       if (urgent && !sharing.job.urgent) {
         sharing.job.urgent = true;
         sharing.job.seq = ++this.seq;
@@ -190,7 +197,7 @@ export class PdfPageCache {
     }
     let job!: Job;
     const promise = new Promise<PdfCanvas>((done, fail) => {
-      job = { id, urgent, seq: ++this.seq, run: () => this.draw(kind, ref, url, job), done, fail };
+      job = { id, urgent, ref, url, seq: ++this.seq, run: () => this.draw(kind, job), done, fail };
     });
     this.inFlight.set(id, { job, promise });
     this.jobs.push(job);
@@ -243,13 +250,14 @@ export class PdfPageCache {
     });
   }
 
-  private async draw(kind: 'full' | 'small', ref: PdfPageRef, url: string, job: Job): Promise<PdfCanvas> {
-    const key = keyOf(ref);
+  private async draw(kind: 'full' | 'small', job: Job): Promise<PdfCanvas> {
+    const key = keyOf(job.ref);
     const ready = this.full.get(key) ?? (kind === 'small' ? this.small.get(key) : undefined);
     if (ready) return ready;
     const epoch = this.epoch;
     let pages = 0;
-    const out = await this.withDoc(ref, async (doc) => {
+    const out = await this.withDoc(() => job.ref, async (doc) => {
+      const ref = job.ref;
       pages = doc.numPages;
       if (ref.page > doc.numPages) throw err('pdf-page');
       const page = await doc.getPage(ref.page);
@@ -265,6 +273,7 @@ export class PdfPageCache {
       release(out.canvas);
       throw err(CLEARED);
     }
+    const { ref, url } = job;
     this.drawn.set(out.canvas, { key, url, ctx: out.ctx });
     if (kind === 'small') {
       this.putSmall(key, out.canvas);
@@ -380,15 +389,19 @@ export class PdfPageCache {
   }
 
   /** Runs `fn` with the document marked busy; reopens once when it was opened with an older address. */
-  private async withDoc<T>(ref: PdfPageRef, fn: (doc: PdfDocLike) => Promise<T>): Promise<T> {
+  private async withDoc<T>(refOf: () => PdfPageRef, fn: (doc: PdfDocLike) => Promise<T>): Promise<T> {
     for (let attempt = 0; ; attempt++) {
+      const ref = refOf();
       const d = this.doc(ref);
       d.busy += 1;
+      let doc: PdfDocLike | null = null;
       try {
-        return await fn(await d.open);
+        doc = await d.open;
+        return await fn(doc);
       } catch (e) {
+        if (doc?.broken) this.dropDoc(ref.doc, d);
         const m = messageOf(e);
-        const stale = d.url !== ref.url && m !== 'pdf-page' && m !== 'canvas';
+        const stale = d.url !== refOf().url && m !== 'pdf-page' && m !== 'canvas';
         if (attempt > 0 || !stale) throw e;
         if (this.docs.get(ref.doc) === d) this.dropDoc(ref.doc, d);
       } finally {

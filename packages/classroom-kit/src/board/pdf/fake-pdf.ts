@@ -9,6 +9,8 @@ export interface FakeDocSpec {
   size?: (page: number) => { width: number; height: number };
   /** Reading a page fails (as range reads of an expired address do). */
   expired?: boolean;
+  /** Reading a page fails and the document can read no more. */
+  broken?: boolean;
 }
 
 export interface FakePdf {
@@ -49,10 +51,18 @@ export function fakePdf(spec: (url: string) => FakeDocSpec | null): FakePdf {
         throw new Error('network');
       }
       if (!s) throw new Error('403');
+      let broken = false;
       const doc: PdfDocLike = {
         numPages: s.pages,
+        get broken() {
+          return broken;
+        },
         getPage: async (n) => {
           if (s.expired) throw new Error('Unexpected server response (403)');
+          if (s.broken) {
+            broken = true;
+            throw new Error('pdf: 403');
+          }
           const size = s.size?.(n) ?? { width: 1600, height: 900 };
           return {
             getViewport: ({ scale }) => ({ width: size.width * scale, height: size.height * scale }),
