@@ -73,6 +73,7 @@ describe('the bounds', () => {
     }
     expect(cache.state(first)).toBe('small');
     expect([first.width, first.height]).toEqual([320, 180]);
+    expect(cache.counts().pixelBytes).toBe((6 * 1920 * 1080 + 3 * 320 * 180) * 4);
     expect(cache.imageUrl(first)).toBe(page(1));
     expect(await cache.render(page(1), { thumb: true })).toBe(first);
     expect(f.drawn).toHaveLength(9);
@@ -191,7 +192,7 @@ describe('failures', () => {
     expect(cache.state(held)).toBe('gone');
     await turn();
     expect(f.destroyed).toEqual([`${DOC}?sig=a`]);
-    expect(cache.counts()).toEqual({ docs: 0, full: 0, small: 0, jobs: 0 });
+    expect(cache.counts()).toEqual({ docs: 0, full: 0, small: 0, jobs: 0, pixelBytes: 0 });
   });
 });
 

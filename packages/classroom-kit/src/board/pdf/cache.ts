@@ -176,8 +176,10 @@ export class PdfPageCache {
   }
 
   /** What the cache holds now. */
-  counts(): { docs: number; full: number; small: number; jobs: number } {
-    return { docs: this.docs.size, full: this.full.size, small: this.small.size, jobs: this.jobs.length };
+  counts(): { docs: number; full: number; small: number; jobs: number; pixelBytes: number } {
+    let pixelBytes = 0;
+    for (const c of [...this.full.values(), ...this.small.values()]) pixelBytes += c.width * c.height * 4;
+    return { docs: this.docs.size, full: this.full.size, small: this.small.size, jobs: this.jobs.length, pixelBytes };
   }
 
   // Jobs.
