@@ -1,8 +1,8 @@
 // PDF pages drawn by the real pdf.js in Debian's Chromium, through the kit's
 // page cache and the application's opener, from the test school server's
 // object store on another origin (signed reads, byte ranges, CORS): one page
-// of a 30 MB file reads a small part of it; the library's worker, fonts and
-// decoders come from the page's own origin under its page policy; the
+// of a 30 MB file reads a small part of it; the library and its worker come
+// from the page's own origin under its page policy, nothing from elsewhere; the
 // review's list draws only the pages near the scrolled area.
 //   node --test tests/browser/pdf-pages.test.mjs
 import { after, before, describe, it } from 'node:test';
@@ -47,21 +47,30 @@ async function open(t, query = {}) {
   const context = await newContext(browser, { viewport: { width: 1280, height: 800 } });
   t.after(() => context.close());
   context.setDefaultTimeout(WAIT_MS);
+  const asked = [];
+  context.on('request', (r) => asked.push(r.url()));
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
   await page.goto(`${lab.url}lab.html?${new URLSearchParams({ only: 'pdf-pages', ...query })}`);
   await page.waitForSelector('#pdf-lab[data-ready="true"]');
-  return { page, problems, blocked: () => page.evaluate(() => window.labCsp) };
+  return { page, problems, asked, blocked: () => page.evaluate(() => window.labCsp) };
 }
 
 describe('PDF pages with pdf.js in Chromium', () => {
-  it('one page of a 30 MB file is drawn from a few ranges of it, its text in the standard font from the page’s own files', async (t) => {
+  it('the build carries the library’s decoders, standard fonts and character maps with their licences, and not its script engine', async () => {
+    const status = async (path) => (await fetch(`${lab.url}assets/pdfjs/6.4.299/${path}`)).status;
+    const got = {};
+    for (const path of ['wasm/openjpeg.wasm', 'wasm/jbig2.wasm', 'wasm/qcms_bg.wasm', 'standard_fonts/LiberationSans-Regular.ttf', 'cmaps/UniJIS-UCS2-H.bcmap', 'wasm/LICENSE_OPENJPEG', 'wasm/quickjs-eval.wasm']) got[path] = await status(path);
+    assert.deepEqual(got, { 'wasm/openjpeg.wasm': 200, 'wasm/jbig2.wasm': 200, 'wasm/qcms_bg.wasm': 200, 'standard_fonts/LiberationSans-Regular.ttf': 200, 'cmaps/UniJIS-UCS2-H.bcmap': 200, 'wasm/LICENSE_OPENJPEG': 200, 'wasm/quickjs-eval.wasm': 404 });
+  });
+
+  it('one page of a 30 MB file is drawn from a few ranges of it, pdf.js and its worker from the page’s own origin', async (t) => {
     // The 30 MB lie in an image of the last page.
     const file = makePdf({ colors: [BLUE, GREEN, GREEN, BLUE], padBytes: 30 * MB });
     const url = await school.put('pdf-big', file);
-    const { page, problems, blocked } = await open(t);
+    const { page, problems, asked, blocked } = await open(t);
     const sent = async () => (await school.stats('pdf-big')).bytesServed;
 
     const first = await page.evaluate((u) => window.pdfLab.render(`${u}#pdf-page=1`), url);
@@ -81,6 +90,10 @@ describe('PDF pages with pdf.js in Chromium', () => {
     assert.deepEqual([thumb.width, thumb.height, thumb.state], [320, 180, 'small']);
     assert.ok((await sent()) <= 2 * MB, `three pages of the file: ${await sent()} bytes`);
     assert.deepEqual(await page.evaluate((u) => window.pdfLab.info(u), url), { pages: 4, ratio: 16 / 9 });
+    const own = (part) => asked.some((u) => u.startsWith(lab.url) && u.includes(part));
+    assert.ok(own('/pdf.worker.min-'), `the worker from the page's origin: ${asked.filter((u) => u.includes('pdf'))}`);
+    assert.deepEqual(asked.filter((u) => !u.startsWith(lab.url) && !u.startsWith(school.url)), [], 'nothing from elsewhere');
+    assert.deepEqual(await page.evaluate((u) => window.pdfLab.blob(`${u}#pdf-page=2`, 160), url), { type: 'image/png', width: 160, height: 90 });
     assert.deepEqual(await blocked(), []);
     assert.deepEqual(problems, []);
   });

@@ -2,7 +2,7 @@
 // application's own opener. `window.pdfLab` draws and reads back; with
 // `?pdf=<address>` the review's PDF view shows the file.
 import { useEffect, useState } from 'react';
-import { clearPdfPages, pdfCacheCounts, pdfImageState, pdfInfo, prefetchPdfPage, renderPdfPage, setPdfOpener } from '@moravine/classroom-kit/board/pdf';
+import { clearPdfPages, pdfCacheCounts, pdfImageState, pdfInfo, pdfPageBlob, prefetchPdfPage, renderPdfPage, setPdfOpener } from '@moravine/classroom-kit/board/pdf';
 import { PdfView } from '@moravine/classroom-kit/review';
 import { openPdfUrl } from '../../lib/collab/pdf-open';
 
@@ -10,6 +10,8 @@ export interface PdfLab {
   /** Draws a page; answers its size, state, the colour at its middle and the time it took. */
   render(url: string, o?: { thumb?: boolean; background?: boolean }): Promise<{ width: number; height: number; state: string; middle: number[]; ms: number }>;
   info(url: string): Promise<{ pages: number; ratio: number }>;
+  /** The page's PNG for image elements: its type and decoded size. */
+  blob(url: string, width?: number): Promise<{ type: string; width: number; height: number }>;
   prefetch(url: string): void;
   counts(): ReturnType<typeof pdfCacheCounts>;
   clear(): void;
@@ -36,6 +38,11 @@ export function PdfPagesSection() {
         return { width: c.width, height: c.height, state: pdfImageState(c), middle: [px[0]!, px[1]!, px[2]!], ms };
       },
       info: pdfInfo,
+      async blob(u, width) {
+        const b = await pdfPageBlob(u, width);
+        const bitmap = await createImageBitmap(b);
+        return { type: b.type, width: bitmap.width, height: bitmap.height };
+      },
       prefetch: prefetchPdfPage,
       counts: pdfCacheCounts,
       clear: clearPdfPages,

@@ -19,7 +19,7 @@ export function pdfjsAssetFiles(): Map<string, string> {
   const out = new Map<string, string>();
   for (const folder of PDFJS_FOLDERS) {
     for (const name of readdirSync(join(ROOT, folder))) {
-      if (LEFT_OUT.test(name) || name.startsWith('LICENSE')) continue;
+      if (LEFT_OUT.test(name)) continue;
       out.set(`assets/pdfjs/${PDFJS_VERSION}/${folder}/${name}`, join(ROOT, folder, name));
     }
   }
