@@ -313,6 +313,8 @@ export class BoardEngine {
   deletePage = (id: string): Promise<void> => this.parts.pages.deletePage(id);
   tapReadonly = (): void => this.parts.refusals.tapReadonly();
   imageLookup = (key: string): unknown => this.parts.images.lookup(key);
+  /** The same for page-strip thumbnails, where a small picture of a PDF page will do. */
+  thumbImageLookup = (key: string): unknown => this.parts.images.lookup(key, true);
   /** Whether the image's load has an outcome (loaded, failed or the missing tile): an export stops waiting for it. */
   imageKnown = (key: string): boolean => this.parts.images.known(key);
   setMissingImageLabel = (label: string): void => this.parts.images.setMissingImageLabel(label);

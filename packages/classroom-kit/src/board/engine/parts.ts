@@ -222,7 +222,11 @@ export function buildParts(e: EngineInner): EngineParts {
     },
     isPdfUrl: (url) => PDF_PAGE.test(url),
     // A board shows its loading frame rather than a shrunk page: full resolution is asked for again.
-    released: (img) => (pdfImageState(img) === 'small' || pdfImageState(img) === 'gone' ? pdfImageUrl(img) : null),
+    // Strips and grids keep a small picture and ask again only for a released one, as a thumbnail.
+    released: (img, thumb) => {
+      const s = pdfImageState(img);
+      return s === 'gone' || (s === 'small' && !thumb) ? pdfImageUrl(img) : null;
+    },
     ratioOfImage,
     arrived: (key, ratioChanged) => {
       const slot = pageOfKey(key);
