@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { CLEARED, NO_OPENER, PDF_PAGES_MAX, PDF_SMALL_MAX, PdfPageCache, type PdfCanvas } from './cache';
-import { fakePdf, type FakeDocSpec, type FakePdf } from './fake-pdf';
+import { fakePdf, type FakeDoc, type FakePdf } from './fake-pdf';
 
 const DOC = 'https://store.test/m/lesson.pdf';
 const page = (n: number, sig = 'a') => `${DOC}?sig=${sig}#pdf-page=${n}`;
 
-function rig(spec: (url: string) => FakeDocSpec | null = () => ({ pages: 200 })) {
-  const f = fakePdf(spec);
+function rig(docOf: (url: string) => FakeDoc | null = () => ({ pages: 200 })) {
+  const f = fakePdf(docOf);
   const cache = new PdfPageCache(f.env);
   cache.setOpener(f.open);
   return { f, cache };

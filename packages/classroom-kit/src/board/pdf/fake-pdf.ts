@@ -3,7 +3,7 @@
 
 import type { PdfCacheEnv, PdfCanvas, PdfContext, PdfDocLike, PdfUrlOpen } from './cache';
 
-export interface FakeDocSpec {
+export interface FakeDoc {
   pages: number;
   /** Page size in points; 1600 × 900 unless given. */
   size?: (page: number) => { width: number; height: number };
@@ -28,7 +28,7 @@ export interface FakePdf {
   canvases: PdfCanvas[];
 }
 
-export function fakePdf(spec: (url: string) => FakeDocSpec | null): FakePdf {
+export function fakePdf(docOf: (url: string) => FakeDoc | null): FakePdf {
   const idle: (() => void)[] = [];
   let active = 0;
   const f: FakePdf = {
@@ -45,7 +45,7 @@ export function fakePdf(spec: (url: string) => FakeDocSpec | null): FakePdf {
     },
     open: async (url) => {
       f.opened.push(url);
-      const s = spec(url);
+      const s = docOf(url);
       if (f.failOpens > 0) {
         f.failOpens -= 1;
         throw new Error('network');
