@@ -24,9 +24,14 @@ function loadLib(): Promise<PdfJs> {
   return lib;
 }
 
-/** One worker for every document; a new one once it was destroyed. */
+/**
+ * One worker for every document; a new one once it was destroyed. pdf.js
+ * starts it from the application's own script, and where the engine cannot
+ * run it as a worker, parses on the page instead.
+ */
 function sharedWorker(pdfjs: PdfJs): Worker {
-  if (!worker || worker.destroyed) worker = new pdfjs.PDFWorker({ port: new globalThis.Worker(workerUrl, { type: 'module' }) as never });
+  pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+  if (!worker || worker.destroyed) worker = new pdfjs.PDFWorker();
   return worker;
 }
 
