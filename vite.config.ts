@@ -4,9 +4,10 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { boardCoreAsset } from './packages/board-core/vite-plugin.ts';
 import { boardMathAsset } from './packages/board-math/vite-plugin.ts';
+import { pdfjsAssets } from './src/lib/collab/pdfjs-assets.ts';
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), boardCoreAsset(), boardMathAsset()],
+  plugins: [react(), tailwindcss(), boardCoreAsset(), boardMathAsset(), pdfjsAssets()],
   base: '/',
   build: {
     outDir: 'dist',

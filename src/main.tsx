@@ -11,7 +11,7 @@ import { BUILD_MEASUREMENT_ID, installAnalytics } from './lib/analytics';
 import { installExternalLinkOpener } from './lib/shell';
 import { createApolloClient } from './app/apollo';
 import { installSessionLostHandler } from './app/session-lost';
-import { installPdfOpenerStandIn } from './app/boot-stand-ins';
+import { installPdfOpener } from './app/pdf-pages';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
 import { SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
@@ -40,7 +40,7 @@ mountIconSprite();
 warmBrandWait();
 // 4. Outside links leave through the shell; PDF pages have their opener.
 installExternalLinkOpener();
-installPdfOpenerStandIn();
+installPdfOpener();
 // 5. The board's switches as the page was opened, before the router rewrites
 // the address; the board core itself loads with the class's code.
 noteOpenedSwitches();

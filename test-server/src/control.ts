@@ -11,7 +11,7 @@ import { headSeq, livePages, type BoardState } from './collab/board-state';
 import { opFromJson, type CollabHub, type Conn } from './collab/hub';
 import { brokenBundleOf } from './app-files';
 import { FAULT_KINDS, type FaultKind } from './faults';
-import { HttpError, optNum, optStr, optStrList, readBody, readJson, sendJson, str, UPLOAD_MAX } from './http-util';
+import { HttpError, optNum, optStr, optStrList, readBody, readJson, SCHOOL_FILE_MAX, sendJson, str } from './http-util';
 import { handleRtControl } from './rt/control';
 import { handleUpdateControl } from './update/control';
 import { handleFocusControl } from './graphql/focus-faults';
@@ -206,7 +206,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   }
   if (what === 'assets' && id !== undefined && method === 'PUT') {
     // A file of the school's own (a teacher's photo, a page background): served at once, visible to everyone.
-    const data = await readBody(req, UPLOAD_MAX);
+    const data = await readBody(req, SCHOOL_FILE_MAX);
     const mime = (req.headers['content-type'] ?? 'application/octet-stream').toLowerCase();
     const now = ctx.clock.now();
     putSchoolFile(ctx.world, id, mime, data, now);

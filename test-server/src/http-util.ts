@@ -5,6 +5,8 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 export const BODY_MAX = 1024 * 1024;
 /** Largest file an upload address takes. */
 export const UPLOAD_MAX = 20 * 1024 * 1024;
+/** Teaching material the school put in itself (a long PDF) may be larger than a board upload. */
+export const SCHOOL_FILE_MAX = 64 * 1024 * 1024;
 
 /** The headers the front end sends on its own requests. */
 export const ALLOWED_HEADERS = ['Authorization', 'Content-Type', 'X-Requested-With', 'X-Request-ID', 'X-Moravine-Device', 'Range'];

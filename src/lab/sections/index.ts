@@ -10,6 +10,7 @@ import { KeysSection } from './keys';
 import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
+import { PdfPagesSection } from './pdf-pages';
 import { TipsSection } from './tips';
 import { FitNameSection, ToastSection } from './toast';
 import { UpdateSection } from './update';
@@ -42,4 +43,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
+  { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
 ];

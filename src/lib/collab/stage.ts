@@ -8,6 +8,7 @@ import type { QueueStore } from '@moravine/classroom-kit/board/queue';
 import { BOARD, BOARD_TABS, type MaterialTabFieldsFragment } from '../../api';
 import { boardInitOf, createBoardSync, msOf, readBoard } from './board';
 import { appConnection, type CollabConnection } from './connection';
+import { prefetchPdfPage } from '@moravine/classroom-kit/board/pdf/shared';
 import { isPdfPageUrl } from './pdf-url';
 import type { FileKind, MediaKind, StageBackend, StageMedia, StageTab } from './types';
 
@@ -83,7 +84,7 @@ export interface StageBackendDeps {
   queue?: (boardId: string) => QueueStore;
   /** Loads one page picture that the map keeps. */
   image?: (url: string) => unknown;
-  /** Draws a PDF page ahead, when the PDF page cache is there. */
+  /** Draws a PDF page ahead; the kit's PDF page cache unless given. */
   prefetchPdf?: (url: string) => void;
 }
 
@@ -95,7 +96,7 @@ export function stageBackendFor(client: ApolloClient, mainId: string, deps: Stag
 
   const preload = (url: string | null | undefined) => {
     if (!url) return;
-    if (isPdfPageUrl(url)) deps.prefetchPdf?.(url);
+    if (isPdfPageUrl(url)) (deps.prefetchPdf ?? prefetchPdfPage)(url);
     else preloaded.add(url);
   };
 

@@ -96,8 +96,31 @@ export async function serveObject(env: ObjectEnv, req: IncomingMessage, res: Ser
     res.write(half, () => res.destroy());
     return;
   }
-  stats.bytesServed += body.length;
-  res.end(body);
+  await sendCounted(res, body, (n) => (stats.bytesServed += n));
+}
+
+const SEND_CHUNK = 64 * 1024;
+
+// In slices as the connection takes them, so a reader that stops early (an
+// aborted whole-file read) is counted for what it was sent, not for the file.
+async function sendCounted(res: ServerResponse, body: Buffer, sent: (n: number) => void): Promise<void> {
+  for (let at = 0; at < body.length; at += SEND_CHUNK) {
+    if (res.destroyed) return;
+    const part = body.subarray(at, at + SEND_CHUNK);
+    sent(part.length);
+    if (!res.write(part)) {
+      await new Promise<void>((go) => {
+        const done = () => {
+          res.off('drain', done);
+          res.off('close', done);
+          go();
+        };
+        res.on('drain', done);
+        res.on('close', done);
+      });
+    }
+  }
+  res.end();
 }
 
 /**

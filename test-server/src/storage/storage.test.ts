@@ -113,6 +113,25 @@ describe('fault switches', () => {
     expect((await stats()).bytesServed).toBe(50);
   });
 
+  it('counts a whole read that the reader gave up after its headers for what was sent, not for the file', async () => {
+    const big = new Uint8Array(48 * 1024 * 1024);
+    const put = await fetch(`${server.url}/__test/assets/tl-lon`, { method: 'PUT', body: big, headers: { 'Content-Type': 'application/pdf' } });
+    const { url } = (await put.json()) as { url: string };
+    const stop = new AbortController();
+    const res = await fetch(url, { signal: stop.signal });
+    expect(res.status).toBe(200);
+    stop.abort();
+    // Settled once two reads of the counter agree.
+    let last = -1;
+    let now = (await stats('tl-lon')).bytesServed;
+    while (now !== last) {
+      last = now;
+      await new Promise((r) => setImmediate(r));
+      now = (await stats('tl-lon')).bytesServed;
+    }
+    expect(now).toBeLessThan(big.length / 2);
+  });
+
   it('holds a slow answer back', async () => {
     const url = await schoolFile();
     await control(server, 'fault', { kind: 'object-delay', path: 'tl-sach', ms: 1500, count: 1 });

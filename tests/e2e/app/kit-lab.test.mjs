@@ -6,26 +6,10 @@
 // fresh nonces.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { focusPage, startClient, startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { focusPage, startShell, waitFor, windowId, xdotool } from '../lib/shell.mjs';
+import { clientPolicy } from '../lib/client-policy.mjs';
 import { buildLab, serveLab } from '../../browser/lib/lab-server.mjs';
 import { assertProbe, CONTROL, PROBE } from '../../browser/lib/lab-probe.mjs';
-
-const LOCAL_URL = 'http://localhost:47872/';
-
-async function clientPolicy() {
-  const client = await startClient(null);
-  try {
-    const href = await waitFor(
-      () => client.evaluate('return document.readyState === "complete" && location.href !== "about:blank" ? location.href : null'),
-      { what: 'the entry page' },
-    );
-    assert.equal(href, LOCAL_URL, 'the client serves through its local asset server');
-    const answer = await fetch(`${LOCAL_URL}index.html`);
-    return answer.headers.get('content-security-policy');
-  } finally {
-    await client.stop();
-  }
-}
 
 describe('kit lab in the Linux window', () => {
   let build;

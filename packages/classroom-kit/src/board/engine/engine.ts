@@ -336,6 +336,8 @@ export class BoardEngine {
   imagePlaceable = (pageId: string): 'now' | 'later' | 'never' => this.imgs.placeable(pageId);
   /** A pasted or dropped PNG or JPG: uploaded, then added at `at` (else the view's centre). Present only with an uploader. */
   insertImage?: (file: Blob, at?: { x: number; y: number }) => Promise<boolean>;
+  /** The same for page-strip thumbnails, where a small picture of a PDF page will do. */
+  thumbImageLookup = (key: string): unknown => this.parts.images.lookup(key, true);
   /** Whether the image's load has an outcome (loaded, failed or the missing tile): an export stops waiting for it. */
   imageKnown = (key: string): boolean => this.parts.images.known(key);
   setMissingImageLabel = (label: string): void => this.parts.images.setMissingImageLabel(label);

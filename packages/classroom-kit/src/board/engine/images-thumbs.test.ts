@@ -8,7 +8,7 @@ import { nearestFirst, thumbSize, Thumbs, type ThumbHost, type ThumbJob } from '
 
 useBoardTestClock();
 
-function store(load: (url: string, thumb: boolean) => Promise<unknown>) {
+function store(load: (url: string, thumb: boolean) => Promise<unknown>, released: ImageStoreHost['released'] = () => null) {
   const arrived: string[] = [];
   const failed: [string, boolean][] = [];
   let n = 0;
@@ -17,7 +17,7 @@ function store(load: (url: string, thumb: boolean) => Promise<unknown>) {
     load,
     sourceOf: (key) => ({ once: `https://store/${key}?once`, again: () => `https://store/${key}?v${++n}` }),
     isPdfUrl: (url) => url.includes('#pdf-page='),
-    released: () => null,
+    released,
     ratioOfImage: (img) => (img as { w?: number; h?: number }).w! / (img as { h: number }).h,
     arrived: (key) => arrived.push(key),
     failed: (key, forGood) => failed.push([key, forGood]),
@@ -26,6 +26,25 @@ function store(load: (url: string, thumb: boolean) => Promise<unknown>) {
 }
 
 describe('image store', () => {
+  // A PDF page image shrunk to a thumbnail in the page cache: boards want it whole again, strips take it.
+  it.each([
+    ['a board', false, { image: null, loads: [['https://store/d.pdf#pdf-page=2', false]] }],
+    ['a page strip', true, { image: 'small', loads: [] }],
+  ])('a shrunk PDF page drawn by %s', async (_, thumb, want) => {
+    const loads: [string, boolean][] = [];
+    const { s } = store(
+      (url, t) => (loads.push([url, t]), Promise.resolve({ w: 16, h: 9, state: loads.length === 1 ? 'small' : 'hot' })),
+      (img, forThumb) => ((img as { state: string }).state === 'small' && !forThumb ? 'https://store/d.pdf#pdf-page=2' : null),
+    );
+    // A key whose address is a PDF page.
+    const key = 'd.pdf#pdf-page=2';
+    s.lookup(key);
+    await flush();
+    loads.length = 0;
+    const got = s.lookup(key, thumb) as { state: string } | null;
+    expect({ image: got?.state ?? null, loads }).toEqual(want);
+  });
+
   it('a URL that keeps failing is retried after 3, 6 and 9 s and the fourth failure shows the missing-image tile', async () => {
     const urls: string[] = [];
     const { s, failed } = store((url) => (urls.push(url), Promise.reject(new Error('404'))));

@@ -32,8 +32,8 @@ export interface ImageStoreHost {
   load(url: string, thumb: boolean): Promise<LoadedImage>;
   sourceOf(key: string): ImageSource | null;
   isPdfUrl(url: string): boolean;
-  /** The URL a released PDF page bitmap was drawn from, else null. */
-  released(image: LoadedImage): string | null;
+  /** The URL to draw a PDF page image again from (its memory was released, or a board needs more than a thumbnail), else null. */
+  released(image: LoadedImage, thumb: boolean): string | null;
   /** Width / height of a loaded image, when it has one. */
   ratioOfImage(image: LoadedImage): number | null;
   arrived(key: string, ratioChanged: boolean): void;
@@ -69,8 +69,8 @@ export class ImageStore {
     if (label) this.label = label;
   }
 
-  /** The image, a tile, or null while it loads (a load starts). */
-  lookup(key: string): LoadedImage | null {
+  /** The image, a tile, or null while it loads (a load starts). `thumb`: a small picture will do. */
+  lookup(key: string, thumb = false): LoadedImage | null {
     if (key.startsWith('ruled:')) return null;
     const e = this.entries.get(key);
     if (e === undefined) {
@@ -78,11 +78,11 @@ export class ImageStore {
       return null;
     }
     if (e === null) return null;
-    const again = this.pdfKeys.has(key) ? this.h.released(e.image) : null;
+    const again = this.pdfKeys.has(key) ? this.h.released(e.image, thumb) : null;
     if (again !== null) {
       this.entries.delete(key);
       this.pdfUrls.set(key, again);
-      this.load(key, false);
+      this.load(key, thumb);
       return null;
     }
     return e.image;

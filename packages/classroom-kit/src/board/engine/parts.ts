@@ -10,6 +10,8 @@ import type { OpDelivery } from '../sync/board-sync';
 import type { BoardSync } from '../sync/board-sync';
 import { InkWriters } from '../writers/writers';
 import { defaultImageLoad } from '../watch/image-cache';
+import { pdfImageState, pdfImageUrl, renderPdfPage } from '../pdf/shared';
+import { isPdfPageUrl } from '../pdf/urls';
 import { ReceivedClears } from './clears';
 import { ImageStore } from './images';
 import type { EngineNoticeKey } from './notices';
@@ -204,6 +206,7 @@ export function buildParts(e: EngineInner): EngineParts {
     load: (url, thumb) => {
       if (o.loadImage) return o.loadImage(url, thumb ? 'thumb' : null);
       // In a page the board's image loading (PDF pages through the PDF cache); elsewhere nothing loads.
+      if (isPdfPageUrl(url)) return renderPdfPage(url, { thumb });
       return typeof Image !== 'undefined' ? defaultImageLoad(url) : Promise.reject(new Error('no image loader'));
     },
     sourceOf: (key) => {
@@ -218,7 +221,12 @@ export function buildParts(e: EngineInner): EngineParts {
       return o.assetUrl ? { once: null, again: () => o.assetUrl!(key) } : null;
     },
     isPdfUrl: (url) => PDF_PAGE.test(url),
-    released: () => null,
+    // A board shows its loading frame rather than a shrunk page: full resolution is asked for again.
+    // Strips and grids keep a small picture and ask again only for a released one, as a thumbnail.
+    released: (img, thumb) => {
+      const s = pdfImageState(img);
+      return s === 'gone' || (s === 'small' && !thumb) ? pdfImageUrl(img) : null;
+    },
     ratioOfImage,
     arrived: (key, ratioChanged) => {
       const slot = pageOfKey(key);

@@ -8,6 +8,8 @@ import { renderThumbPainter } from '../render/thumbs';
 
 export interface ThumbImages {
   imageLookup(key: string): unknown;
+  /** Where a small picture will do; imageLookup when absent. */
+  thumbImageLookup?(key: string): unknown;
 }
 
 /** A painter for `EngineOptions.thumbPainter`; call `attach` with the engine once it exists. */
@@ -15,7 +17,7 @@ export function engineThumbPainter(): { painter: ThumbPainter; attach(engine: Th
   let engine: ThumbImages | null = null;
   const painter = renderThumbPainter(
     () => readPalette(),
-    (key) => (engine?.imageLookup(key) as BoardImage | null | undefined) ?? null,
+    (key) => ((engine ? (engine.thumbImageLookup ? engine.thumbImageLookup(key) : engine.imageLookup(key)) : null) as BoardImage | null | undefined) ?? null,
     () => readChalkPalette(),
   );
   return {

@@ -2,6 +2,8 @@
 // load per key, a failed key stays failed until its resolver is set again,
 // and every success tells the screens to redraw.
 
+import { kitWatchPdf } from '../pdf/shared';
+
 /** Board images whose URLs are PDF pages, as the PDF page cache draws them. */
 export interface WatchPdf<I> {
   isPdfUrl(url: string): boolean;
@@ -19,7 +21,7 @@ export function bgImageKey(pageId: string): string {
 }
 export type ImageLoad<I> = (url: string) => Promise<I>;
 
-let defaultPdf: WatchPdf<unknown> | null = null;
+let defaultPdf: WatchPdf<unknown> | null = kitWatchPdf;
 
 /** Registers the PDF page drawing that the default loader and released-image checks use. */
 export function setWatchPdf(pdf: WatchPdf<unknown> | null): void {
