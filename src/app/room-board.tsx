@@ -39,8 +39,8 @@ export interface RoomBoardProps {
   room: RoomBoardRoom;
   classTotal?: number;
   slots?: RoomBoardSlots;
-  /** The section's part name: the class board, or the student's own work. */
-  part?: 'class-board' | 'work-board';
+  /** The section's part name: the class board, the student's own work, or the group's board. */
+  part?: 'class-board' | 'work-board' | 'group-board';
   /** Told the board's engine once it is drawn, and null when it goes. */
   onEngine?(engine: BoardEngine | null): void;
   /** Told what the board views (its page, its follow state), for the room's tab. */

@@ -1,0 +1,208 @@
+// The group room: the top bar with the group's tab and pills, the notice or
+// the retry band, the group board with the side column and the dock, and
+// the leave menu, the hand-in dialog and the offline cover over it.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { ToolButton } from '../../components/tool-button';
+import { useRoomT } from '../../i18n/language';
+import type { BoardEngine } from '../../board/engine';
+import { exportPng } from '../../board/export/export';
+import type { ParticipantView } from '../../livekit/room-view';
+import type { GroupTier } from '../../logic/group-tier';
+import { realTimers, type Timers } from '../../logic/reconnect';
+import type { MyGroupView } from '../groups/types';
+import type { GroupRouter } from '../router/router';
+import { useRemain } from '../parts/use-remain';
+import { useAwayMates } from './away-mates';
+import { groupNoticeOf } from './group-room-rules';
+import { HsGroupTab } from './HsGroupTab';
+import { HsLeaveMenu } from './HsLeaveMenu';
+import { HsCastPins, HsMates } from './HsMates';
+import { HsRoomPills } from './HsRoomPills';
+import { HsSubmitDialog, SHOT_WAIT_MS } from './HsSubmitDialog';
+import { HsTaskCard } from './HsTaskCard';
+import type { HsGroupCtl } from './use-hs-group';
+import { useRouterState } from './use-router-state';
+import './group-room.css';
+
+/** What the board builder is given: the column beside the board, the dock below, a cover over it. */
+export interface GroupStage {
+  boardId: string;
+  groupName: string;
+  side: ReactNode;
+  dock: ReactNode;
+  cover: ReactNode;
+  /** The group has ended: the board only looks. */
+  readOnly: boolean;
+  onEngine(engine: BoardEngine | null): void;
+}
+
+export interface HsGroupRoomProps {
+  ctl: HsGroupCtl;
+  router: GroupRouter;
+  viewerId: string;
+  title: string;
+  language: string;
+  tier: GroupTier;
+  assistantId: string | null;
+  offline: boolean;
+  media: { flaky: boolean; failed: boolean; local: ParticipantView | null; remotes: readonly ParticipantView[] };
+  /** Builds the group board inside the stage; absent: the board's skeleton. */
+  board?: (stage: GroupStage) => ReactNode;
+  /** The dock's media controls; the group room adds its help and leave tools. */
+  dock(tools: { help: ReactNode; leave: ReactNode; micLocked: boolean }): ReactNode;
+  /** The microphone is on, and how to switch it off (the group's mic lock). */
+  micOn: boolean;
+  micOff(): void;
+  signal: ReactNode;
+  pills?: ReactNode;
+  /** The room's leave-class confirmation (not under focus lock). */
+  onLeaveClass(): void;
+  /** The focus lock holds: leaving the class is refused with its toast. */
+  focusLocked: boolean;
+  onLeaveBlocked(): void;
+  /** Monotonic ms, the router's clock. */
+  now(): number;
+  timers?: Timers;
+}
+
+export function HsGroupRoom(p: HsGroupRoomProps) {
+  const t = useRoomT();
+  const rs = useRouterState(p.router);
+  const my = rs.my;
+  const { router, now, ctl } = p;
+  const timers = p.timers ?? realTimers;
+  const remain = useRemain(useCallback(() => router.remainS(now()), [router, now]), timers);
+  const back = useRemain(useCallback(() => router.returnRemainS(now()), [router, now]), timers);
+  const engine = useRef<BoardEngine | null>(null);
+  const [shown, setShown] = useState<BoardEngine | null>(null);
+  const onEngine = useCallback((e: BoardEngine | null) => {
+    engine.current = e;
+    setShown(e);
+  }, []);
+  const hasInk = useHasInk(shown);
+  const shoot = useCallback(async () => {
+    const e = engine.current;
+    if (!e) return null;
+    return exportPng(e, e.getState().viewPageId, undefined, SHOT_WAIT_MS);
+  }, []);
+
+  const group = my?.group ?? null;
+  const notice = groupNoticeOf({ offline: p.offline, phase: rs.phase, mediaFlaky: p.media.flaky, mediaFailed: p.media.failed });
+  const live = notice === 'host';
+  const present = useMemo(() => [p.viewerId, ...p.media.remotes.map((r) => r.identity)], [p.viewerId, p.media.remotes]);
+  const memberIds = useMemo(() => group?.members.map((m) => m.id) ?? [], [group]);
+  const away = useAwayMates(memberIds, present, live);
+  const mates = useMemo(() => {
+    const all = [...(p.media.local ? [p.media.local] : []), ...p.media.remotes];
+    return {
+      present: new Set(present),
+      speaking: new Set(all.filter((x) => x.speaking).map((x) => x.identity)),
+      micOn: new Set(all.filter((x) => x.micOn).map((x) => x.identity)),
+      writing: new Set<string>(),
+      away,
+    };
+  }, [p.media.local, p.media.remotes, present, away]);
+
+  useGroupMicLock(!!my?.micLocked, p.micOn, p.micOff);
+
+  if (!my || !group) return null;
+  const little = p.tier === 'EARLY';
+  const running = my.status === 'RUNNING';
+  const leave = <ToolButton part="group-leave-tool" icon="ph-sign-out" label={t('grpHsLeave')} iconOnly danger student hasPopup="dialog" onClick={ctl.openLeave} />;
+  const raised = my.handUp && my.visitors.length === 0;
+  const help = ctl.help && running ? <ToolButton part="group-help" icon="ph-hand" label={t('handFlag')} student pressed={raised} raised={raised} onClick={() => ctl.help?.(!my.handUp)} /> : null;
+  const side = (
+    <aside className="hs-side" aria-label={t('grpHsSideAria', { group: group.name })} data-part="group-side">
+      <HsMates group={group} viewerId={p.viewerId} visitors={my.visitors} assistantId={p.assistantId} language={p.language} little={little} live={mates} />
+      <HsTaskCard
+        my={my}
+        little={little}
+        remainS={remain}
+        hasInk={hasInk}
+        taskSeq={rs.taskSeq}
+        timers={timers}
+        {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
+        {...(ctl.present ? { present: ctl.present } : {})}
+      />
+      <HsCastPins casts={rs.casts} />
+    </aside>
+  );
+  const dock = p.dock({ help, leave, micLocked: my.micLocked });
+  const cover = null;
+  return (
+    <div className="hs-room" data-part="group-room" data-phase={rs.phase} data-group={group.id}>
+      <header className="hs-top">
+        <span className="hs-title">{p.title}</span>
+        <HsGroupTab name={group.name} remainS={remain} returnRemainS={back} />
+        <div className="hs-status">
+          {p.pills}
+          <HsRoomPills my={my} assistantId={p.assistantId} />
+          {p.signal}
+        </div>
+      </header>
+      {notice === 'retry' ? (
+        <div className="hs-retry" role="status" data-part="group-retry">
+          <span className="spinner" aria-hidden="true" />
+          <strong>{t('groupsJoinErrT')}</strong>
+          <span>{t('groupsJoinErrText')}</span>
+        </div>
+      ) : null}
+      <div className="hs-stage">
+        {my.boardId && p.board ? (
+          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, readOnly: !running, onEngine })
+        ) : (
+          <div className="hs-stage-row">
+            <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading">
+              {t('groupsJoiningT', { g: group.name })}
+            </div>
+            {side}
+            <div className="hs-dock-row">{dock}</div>
+          </div>
+        )}
+      </div>
+      {ctl.leaveOpen ? (
+        <HsLeaveMenu
+          group={group.name}
+          showReturn={ctl.state.showReturn}
+          canReturn={ctl.state.canReturn}
+          {...(ctl.toMain ? { onToMain: ctl.toMain } : {})}
+          onLeaveClass={() => {
+            ctl.closeLeave();
+            if (p.focusLocked) p.onLeaveBlocked();
+            else p.onLeaveClass();
+          }}
+          onStay={ctl.closeLeave}
+        />
+      ) : null}
+      {ctl.submitOpen && ctl.submit && running ? <HsSubmitDialog group={group.name} shoot={shoot} submit={ctl.submit} onClose={ctl.closeSubmit} /> : null}
+      {p.offline ? (
+        <div className="hs-offline" role="status" data-part="group-offline">
+          <p>{t('grpHsOffline', { place: group.name })}</p>
+          <p>{t('grpHsOfflineKept')}</p>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+/** Whether the board has ink, re-read on every change of its engine. */
+function useHasInk(engine: BoardEngine | null): boolean {
+  const [ink, setInk] = useState(false);
+  useEffect(() => {
+    if (!engine) return setInk(false);
+    const read = () => setInk(engine.hasInk());
+    read();
+    return engine.subscribe(read);
+  }, [engine]);
+  return ink;
+}
+
+/** Keeps the microphone off while the teacher has muted the group (the media server took the right already). */
+export function useGroupMicLock(locked: boolean, micOn: boolean, turnOff: () => void): void {
+  const off = useRef(turnOff);
+  off.current = turnOff;
+  useEffect(() => {
+    if (locked && micOn) off.current();
+  }, [locked, micOn]);
+}

@@ -1,0 +1,80 @@
+// Handing in the group's work: the picture of the board is taken once when
+// the dialog opens, shown, and that same picture is handed in. Without a
+// picture (it could not be drawn) the work is handed in without one.
+
+import { useEffect, useRef, useState } from 'react';
+import { useRoomT } from '../../i18n/language';
+
+/** Wait for images when drawing the hand-in picture or a reference page (ms). */
+export const SHOT_WAIT_MS = 1_500;
+
+export interface HsSubmitDialogProps {
+  group: string;
+  /** Draws the viewed page; null or a rejection = no picture. */
+  shoot(): Promise<Blob | null>;
+  submit(shot: Blob | null): Promise<void>;
+  onClose(): void;
+}
+
+type Shot = { state: 'taking' } | { state: 'ready'; blob: Blob | null; url: string | null };
+
+export function HsSubmitDialog({ group, shoot, submit, onClose }: HsSubmitDialogProps) {
+  const t = useRoomT();
+  const [shot, setShot] = useState<Shot>({ state: 'taking' });
+  const [sending, setSending] = useState(false);
+  const no = useRef<HTMLButtonElement>(null);
+  const shootOnce = useRef(shoot);
+  useEffect(() => {
+    let live = true;
+    let url: string | null = null;
+    shootOnce.current().then(
+      (blob) => {
+        url = blob && typeof URL.createObjectURL === 'function' ? URL.createObjectURL(blob) : null;
+        if (live) setShot({ state: 'ready', blob, url });
+      },
+      () => live && setShot({ state: 'ready', blob: null, url: null }),
+    );
+    return () => {
+      live = false;
+      if (url) URL.revokeObjectURL(url);
+    };
+  }, []);
+  useEffect(() => no.current?.focus(), []);
+  const sendingRef = useRef(false);
+  sendingRef.current = sending;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && !sendingRef.current) onClose();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  const go = async () => {
+    if (shot.state !== 'ready' || sending) return;
+    setSending(true);
+    try {
+      await submit(shot.blob);
+    } finally {
+      setSending(false);
+    }
+  };
+  return (
+    <div className="hs-cover" data-part="group-submit-cover">
+      <div className="hs-menu hs-submit" role="dialog" aria-modal="true" aria-labelledby="hs-submit-t" data-part="group-submit-dialog" data-shot={shot.state === 'taking' ? 'taking' : shot.blob ? 'ready' : 'none'}>
+        <h2 id="hs-submit-t">{t('grpHsSubmitT')}</h2>
+        <p>{t('grpHsSubmitText', { group })}</p>
+        <div className="hs-submit-shot">
+          {shot.state === 'taking' ? <span className="spinner" role="status" aria-busy="true" /> : shot.url ? <img src={shot.url} alt="" /> : null}
+        </div>
+        <div className="hs-menu-row">
+          <button ref={no} type="button" className="btn secondary" data-part="group-submit-no" onClick={onClose} disabled={sending}>
+            {t('grpHsSubmitNo')}
+          </button>
+          <button type="button" className="btn primary" data-part="group-submit-go" aria-busy={sending || undefined} disabled={shot.state !== 'ready' || sending} onClick={() => void go()}>
+            {t('grpHsSubmitGo')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
