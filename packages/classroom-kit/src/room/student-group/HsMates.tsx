@@ -67,10 +67,10 @@ export function HsMates({ group, viewerId, visitors, assistantId, language, litt
               </span>
               {state === 'muted' && !me ? <i className="ph ph-microphone-slash hs-mate-badge" title={t('grpHsMateMuted', { name: given })} role="img" aria-label={t('grpHsMateMuted', { name: given })} /> : null}
               <span className="hs-mate-name">
-                {me ? t(little ? 'grpHsMateMeOnlyLittle' : 'grpHsMateMeOnly') : (
+                {me ? <span className="hs-mate-given">{t(little ? 'grpHsMateMeOnlyLittle' : 'grpHsMateMeOnly')}</span> : (
                   <>
                     {head && head !== given ? <span className="hs-mate-head">{head} </span> : null}
-                    {given}
+                    <span className="hs-mate-given">{given}</span>
                   </>
                 )}
               </span>

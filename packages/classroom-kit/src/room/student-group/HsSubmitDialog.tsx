@@ -29,7 +29,7 @@ export function HsSubmitDialog({ group, shoot, submit, onClose }: HsSubmitDialog
     let url: string | null = null;
     shootOnce.current().then(
       (blob) => {
-        url = blob && typeof URL.createObjectURL === 'function' ? URL.createObjectURL(blob) : null;
+        url = blob ? previewUrl(blob) : null;
         if (live) setShot({ state: 'ready', blob, url });
       },
       () => live && setShot({ state: 'ready', blob: null, url: null }),
@@ -77,4 +77,13 @@ export function HsSubmitDialog({ group, shoot, submit, onClose }: HsSubmitDialog
       </div>
     </div>
   );
+}
+
+/** A preview address for the picture; without one the picture is still handed in. */
+function previewUrl(blob: Blob): string | null {
+  try {
+    return URL.createObjectURL(blob);
+  } catch {
+    return null;
+  }
 }
