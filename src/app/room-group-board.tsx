@@ -1,6 +1,6 @@
 // The group's board inside the group room: read once per board id, its sync
 // started while the room shows it and stopped when it goes; the group room's
-// column and dock stand beside and below it.
+// column and dock stand beside and below it, a followed shared screen over it.
 
 import { useEffect, useState } from 'react';
 import { useApolloClient } from '@apollo/client/react';
@@ -20,6 +20,7 @@ export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoard
   const [opened, setOpened] = useState<Opened | null>(null);
   const { boardId } = stage;
   useEffect(() => {
+    if (!boardId) return;
     let live = true;
     let sync: BoardSync | null = null;
     void readBoard(client, boardId).then((b) => {
@@ -38,8 +39,8 @@ export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoard
     <div className="hs-stage-row">
       {opened ? (
         <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} />
-      ) : (
-        <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading" />
+      ) : stage.cover ? null : (
+        stage.skeleton
       )}
       {stage.side}
       <div className="hs-dock-row">{stage.dock}</div>

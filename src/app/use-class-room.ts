@@ -27,6 +27,7 @@ import {
   SEND_REACTION,
   SESSION_ACTIVITIES,
   SESSION_BOARD,
+  SHARE_VIEW_TOKEN,
   START_SCREEN_SHARE,
   STOP_SCREEN_SHARE,
   type BoardFieldsFragment,
@@ -216,6 +217,13 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       }),
     [client, sessionId],
   );
+  // The group room's view-only grant for a teacher's share in the main room.
+  const shareView = useCallback(async () => {
+    const r = await client.mutate({ mutation: SHARE_VIEW_TOKEN, variables: { sessionId } });
+    const g = r.data?.shareViewToken;
+    if (!g) throw new Error('no share view grant');
+    return g;
+  }, [client, sessionId]);
   const latestEvents = useStableCallbacks(events);
   const latestReads = useStableCallbacks(reads);
 
@@ -491,6 +499,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       share: {
         event: shareEvent,
         backend: shareBackend,
+        shareView,
         initialStage: stageRefOf(boardRead.read?.stage),
         // The session blocks capture of the app's window: its own window may not be shared either.
         ...(inShell && session?.captureBlock ? { guardTitle: APP_TITLE } : {}),

@@ -38,7 +38,7 @@ import { RoomQuizUpContext, useRoomQuiz } from './student-room/use-room-quiz';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
-import { groupRoomOf } from './student-room/group-room';
+import { groupRoomOf, useGroupGain } from './student-room/group-room';
 import { RoomSignalView } from '../components/RoomParts';
 import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-router-state';
 import { useGroupWorkDot } from '../room/student-group/work-seen';
@@ -311,7 +311,9 @@ function RoomRoot(p: StudentRoomProps) {
 
   // The group room draws into its section with the group controller of the layer.
   const [groupHost, setGroupHost] = useState<HTMLElement | null>(null);
-  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave }) : null;
+  const [following, setFollowing] = useState(false);
+  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing }) : null;
+  const groupGain = useGroupGain(groupRouter, screen === 'group', following);
 
   return (
     <RoomHandsContext.Provider value={hands}>
@@ -411,7 +413,7 @@ function RoomRoot(p: StudentRoomProps) {
       {commands.palette}
       {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
-      <RoomMediaPart view={room} language={p.language} />
+      <RoomMediaPart view={room} language={p.language} gain={groupGain} />
       {asking ? (
         <ConfirmDialog
           icon="ph-sign-out"

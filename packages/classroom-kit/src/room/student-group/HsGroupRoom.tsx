@@ -10,7 +10,11 @@ import { exportPng } from '../../board/export/export';
 import type { ParticipantView } from '../../livekit/room-view';
 import type { GroupTier } from '../../logic/group-tier';
 import { realTimers, type Timers } from '../../logic/reconnect';
-import type { MyGroupView } from '../groups/types';
+import type { ShareSlot } from '../../share/model';
+import type { ToastSpec } from '../../screens/student-room/toast-slot';
+import { FollowAudio, FollowView, useGroupShareFollow } from '../group-follow/use-group-share-follow';
+import type { ShareViewGrant } from '../main-share-view/main-share-view';
+import { GROUP_ROOM_PHASES } from '../router/phase';
 import type { GroupRouter } from '../router/router';
 import { useRemain } from '../parts/use-remain';
 import { useAwayMates } from './away-mates';
@@ -27,11 +31,14 @@ import './group-room.css';
 
 /** What the board builder is given: the column beside the board, the dock below, a cover over it. */
 export interface GroupStage {
-  boardId: string;
+  /** Null while the group has no board yet: the builder shows its skeleton. */
+  boardId: string | null;
   groupName: string;
   side: ReactNode;
   dock: ReactNode;
   cover: ReactNode;
+  /** What stands in the board's place until it is open. */
+  skeleton: ReactNode;
   /** The group has ended: the board only looks. */
   readOnly: boolean;
   onEngine(engine: BoardEngine | null): void;
@@ -61,6 +68,11 @@ export interface HsGroupRoomProps {
   /** The focus lock holds: leaving the class is refused with its toast. */
   focusLocked: boolean;
   onLeaveBlocked(): void;
+  /** A teacher's share in the main room, to follow from here. */
+  follow?: { slot: ShareSlot | null; shareView?: (() => Promise<ShareViewGrant>) | null; url: string | null };
+  /** Told while a shared screen is followed (the room's sound goes quieter). */
+  onFollowing?(on: boolean): void;
+  toast(t: ToastSpec): void;
   /** Monotonic ms, the router's clock. */
   now(): number;
   timers?: Timers;
@@ -105,6 +117,19 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   }, [p.media.local, p.media.remotes, present, away]);
 
   useGroupMicLock(!!my?.micLocked, p.micOn, p.micOff);
+  const { toast, onFollowing } = p;
+  const follow = useGroupShareFollow({
+    inGroupRoom: GROUP_ROOM_PHASES.has(rs.phase) && !!group,
+    slot: p.follow?.slot ?? null,
+    viewerId: p.viewerId,
+    broadcasting: !!my?.broadcasting,
+    visitors: my?.visitors ?? NO_VISITORS,
+    shareView: p.follow?.shareView ?? null,
+    url: p.follow?.url ?? null,
+    language: p.language,
+    onNotice: useCallback((n) => toast({ text: n.key === 'grpFollowShare' ? t(n.key, n.vars) : t(n.key), kind: 'info', long: true }), [toast, t]),
+  });
+  useEffect(() => onFollowing?.(follow.on), [follow.on, onFollowing]);
 
   if (!my || !group) return null;
   const little = p.tier === 'EARLY';
@@ -129,7 +154,12 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     </aside>
   );
   const dock = p.dock({ help, leave, micLocked: my.micLocked });
-  const cover = null;
+  const skeleton = (
+    <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading">
+      {t('groupsJoiningT', { g: group.name })}
+    </div>
+  );
+  const cover = follow.on && follow.view ? <FollowView view={follow.view} sharerName={follow.sharerName} /> : null;
   return (
     <div className="hs-room" data-part="group-room" data-phase={rs.phase} data-group={group.id}>
       <header className="hs-top">
@@ -149,18 +179,17 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
         </div>
       ) : null}
       <div className="hs-stage">
-        {my.boardId && p.board ? (
-          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, readOnly: !running, onEngine })
+        {p.board ? (
+          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine })
         ) : (
           <div className="hs-stage-row">
-            <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading">
-              {t('groupsJoiningT', { g: group.name })}
-            </div>
+            {cover ?? skeleton}
             {side}
             <div className="hs-dock-row">{dock}</div>
           </div>
         )}
       </div>
+      {follow.view ? <FollowAudio audio={follow.view.audio} /> : null}
       {ctl.leaveOpen ? (
         <HsLeaveMenu
           group={group.name}
@@ -185,6 +214,8 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     </div>
   );
 }
+
+const NO_VISITORS: readonly never[] = [];
 
 /** Whether the board has ink, re-read on every change of its engine. */
 function useHasInk(engine: BoardEngine | null): boolean {
