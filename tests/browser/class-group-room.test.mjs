@@ -3,7 +3,9 @@
 // the group room with its tab, teammates and task, and the other's strokes
 // on the group board; An raises the group's hand, hands the work in (with
 // its picture, and without one when the upload fails) and goes back to the
-// main room through the leave menu.
+// main room through the leave menu; a teacher's shared screen in the main
+// room is followed over a second, view-only media connection that receives
+// the sharer's screen and microphone and nothing else.
 //   node --test tests/browser/class-group-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -119,6 +121,43 @@ describe('the group room', () => {
     await until(() => groups(undefined), (g) => g.places['u-an']?.entered === false);
     await an.page.locator('main[data-placeholder] .sroom:not([data-room-screen="group"])').waitFor({ timeout: 15_000 });
     await an.page.locator('[data-part="group-rejoin"]').waitFor({ timeout: 15_000 });
+    assert.deepEqual(an.errors, []);
+  });
+
+  it('follows a teacher sharing in the main room: the second connection subscribes to the sharer’s screen and microphone only', async (t) => {
+    const an = await admitted(t, AN);
+    await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
+    await inGroupRoom(an.page);
+    const inGroup = await until(() => groups(undefined), (g) => g.groupTokens.some((x) => x.accountId === 'u-an'));
+    const groupToken = inGroup.groupTokens.find((x) => x.accountId === 'u-an').token;
+    await until(() => app.control('media/rooms'), (r) => r.length === 1 && r[0] === groupToken);
+
+    // The teacher takes the share slot: a view-only connection to the main room opens beside the group room's.
+    await app.control(`room/${SESSION}/share-take`, {});
+    const rooms = await until(() => app.control('media/rooms'), (r) => r.length === 2);
+    const viewToken = rooms.find((x) => x !== groupToken);
+    const send = async (cmd) => (await app.control('media/send', { token: viewToken, cmd }))[0];
+    await send({ op: 'join', identity: 'u-binh', name: 'Bình', mic: true, camera: true });
+    await send({ op: 'join', identity: 'u-gv-lan', name: 'Lan', mic: true, camera: true });
+    await send({ op: 'publish', identity: 'u-gv-lan', source: 'screen' });
+    await an.page.locator('[data-part="group-follow"] video').waitFor({ timeout: 15_000 });
+    await an.page.getByText('đang chia sẻ màn hình. Bảng nhóm vẫn được giữ.', { exact: false }).first().waitFor({ timeout: 10_000 });
+
+    // At the SDK seam: joined without automatic subscription, dynacast off, and only the sharer's screen and microphone asked for.
+    const calls = await send({ op: 'calls' });
+    const conn = calls.find((c) => c.name === 'connect' && c.args[1] === viewToken);
+    assert.deepEqual(conn.args[2], { autoSubscribe: false });
+    assert.equal(calls.find((c) => c.room === conn.room && c.name === 'new Room').args[0].dynacast, false);
+    const asked = calls.filter((c) => c.room === conn.room && c.name === 'setSubscribed').map((c) => c.args.join(' '));
+    assert.deepEqual(asked.sort(), ['u-gv-lan microphone true', 'u-gv-lan screen_share true']);
+    // The group board stays underneath.
+    assert.equal(await an.page.locator('[data-part="group-board"]').count(), 1);
+
+    // The share ends: the view goes, the connection closes and the student is told.
+    await app.control(`room/${SESSION}/share-stop`, {});
+    await an.page.locator('[data-part="group-follow"]').waitFor({ state: 'detached', timeout: 15_000 });
+    await an.page.getByText('Giáo viên đã dừng chia sẻ').first().waitFor({ timeout: 10_000 });
+    await until(() => app.control('media/rooms'), (r) => r.length === 1 && r[0] === groupToken);
     assert.deepEqual(an.errors, []);
   });
 });

@@ -112,6 +112,8 @@ const log: FakeCall[] = [];
 
 export class MediaFakeRoom extends FakeRoom {
   private socket: WebSocket | null = null;
+  /** Joined without automatic subscription: remote tracks wait for the layer to subscribe. */
+  private manual = false;
 
   constructor(options: RoomOptions) {
     super(++rooms, options, log);
@@ -149,8 +151,9 @@ export class MediaFakeRoom extends FakeRoom {
     this.emit(RoomEvent.LocalTrackPublished, published, this.localParticipant);
   }
 
-  override async connect(url: string, token: string): Promise<void> {
-    this.record('connect', url, token);
+  override async connect(url: string, token: string, options?: { autoSubscribe?: boolean }): Promise<void> {
+    this.record('connect', url, token, ...(options ? [options] : []));
+    this.manual = options?.autoSubscribe === false;
     this.setState(ConnectionState.Connecting);
     const socket = new WebSocket(`${url}${url.includes('?') ? '&' : '?'}token=${encodeURIComponent(token)}`);
     this.socket = socket;
@@ -282,7 +285,9 @@ export class MediaFakeRoom extends FakeRoom {
     if (!src) throw new Error(`no such source ${source}`);
     const made = src === Track.Source.Microphone ? toneTrack(300 + 40 * this.remoteParticipants.size) : canvasTrack(identity);
     const kind = src === Track.Source.Microphone ? Track.Kind.Audio : Track.Kind.Video;
-    this.remotePublish(identity, src, { muted, track: new MediaTrack(this, kind, src, made.track, made.stop) });
+    const track = new MediaTrack(this, kind, src, made.track, made.stop);
+    if (!this.manual) return void this.remotePublish(identity, src, { muted, track });
+    this.remoteAnnounce(identity, src, { muted, held: track });
   }
 }
 

@@ -87,6 +87,8 @@ export class FakePublication implements SdkRemotePublication {
   track?: FakeTrack;
   /** What the layer asked for last (undefined: never). */
   requestedDisabled: boolean | undefined;
+  /** The track a subscription will give, in a room joined without automatic subscription. */
+  held?: FakeTrack;
   constructor(
     private readonly owner: FakeParticipant,
     readonly source: Track.Source,
@@ -110,7 +112,7 @@ export class FakePublication implements SdkRemotePublication {
     this.owner.record('setSubscribed', this.owner.identity, this.source, subscribed);
     const room = this.owner.room;
     if (subscribed) {
-      this.track ??= new FakeTrack(this.kind, this.source, undefined, undefined, this.trackSid);
+      this.track ??= this.held ?? new FakeTrack(this.kind, this.source, undefined, undefined, this.trackSid);
       room.emit(RoomEvent.TrackSubscribed, this.track, this, this.owner);
     } else if (this.track) {
       const t = this.track;
@@ -286,10 +288,11 @@ export class FakeRoom extends Emitter implements SdkRoom {
     return pub;
   }
   /** A remote participant publishes a track nobody has subscribed to yet (rooms joined without automatic subscription). */
-  remoteAnnounce(identity: string, source: Track.Source): FakePublication {
+  remoteAnnounce(identity: string, source: Track.Source, opts: { muted?: boolean; held?: FakeTrack } = {}): FakePublication {
     const p = this.remoteParticipants.get(identity) ?? this.join(identity);
-    const pub = p.publish(source);
+    const pub = p.publish(source, { muted: opts.muted ?? false });
     pub.track = undefined;
+    if (opts.held) pub.held = opts.held;
     this.emit(RoomEvent.TrackPublished, pub, p);
     return pub;
   }
