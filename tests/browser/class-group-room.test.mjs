@@ -160,4 +160,30 @@ describe('the group room', () => {
     await until(() => app.control('media/rooms'), (r) => r.length === 1 && r[0] === groupToken);
     assert.deepEqual(an.errors, []);
   });
+
+  it('the teacher mutes the group: the media room takes the microphone, the dock shows the lock, and lifting it lets the student speak again', async (t) => {
+    const an = await admitted(t, AN);
+    const started = await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
+    const groupId = started.groups[0].id;
+    await room(an.page).waitFor({ timeout: 20_000 });
+    const inGroup = await until(() => groups(undefined), (g) => g.groupTokens.some((x) => x.accountId === 'u-an'));
+    const token = inGroup.groupTokens.find((x) => x.accountId === 'u-an').token;
+    await until(() => app.control('media/rooms'), (r) => r.includes(token));
+    const localSources = async () => ((await app.control('media/send', { token, cmd: { op: 'state' } }))[0].local ?? []).map((p) => p.source);
+    const mic = an.page.locator('[data-part="group-room"] [data-part="dock-mic"]');
+
+    await mic.click();
+    await an.page.locator('[data-part="group-room"] [data-part="dock-mic"][data-state="on"]').waitFor({ timeout: 10_000 });
+    await until(localSources, (s) => s.includes('microphone'));
+
+    await groups({ op: 'mic', groupId, locked: true });
+    await an.page.locator('[data-part="group-room"] [data-part="dock-mic"][data-state="locked"][data-lock="GROUP"]').waitFor({ timeout: 10_000 });
+    await until(localSources, (s) => !s.includes('microphone'));
+
+    await groups({ op: 'mic', groupId, locked: false });
+    await an.page.locator('[data-part="group-room"] [data-part="dock-mic"][data-state="off"]').waitFor({ timeout: 10_000 });
+    await mic.click();
+    await until(localSources, (s) => s.includes('microphone'));
+    assert.deepEqual(an.errors, []);
+  });
 });

@@ -107,6 +107,9 @@ const QUALITIES: Record<string, ConnectionQuality> = {
   unknown: ConnectionQuality.Unknown,
 };
 
+/** The microphone among the publish sources of a grant. */
+const MIC_SOURCE = 2;
+
 let rooms = 0;
 const log: FakeCall[] = [];
 
@@ -144,6 +147,12 @@ export class MediaFakeRoom extends FakeRoom {
       return;
     }
     if (pub && !pub.isMuted) return;
+    const sources = this.localParticipant.permissions?.canPublishSources ?? [];
+    // As the media server does: no microphone without the right (a group's mic lock).
+    if (kind === 'mic' && sources.length > 0 && !sources.includes(MIC_SOURCE)) {
+      this.record('publish refused', 'mic');
+      throw new Error('insufficient permissions to publish a microphone');
+    }
     const stream = await navigator.mediaDevices.getUserMedia(kind === 'mic' ? { audio: true } : { video: { width: 640, height: 360 } });
     const mst = stream.getTracks()[0]!;
     const track = new MediaTrack(this, kind === 'mic' ? Track.Kind.Audio : Track.Kind.Video, source, mst, () => mst.stop());
@@ -255,10 +264,14 @@ export class MediaFakeRoom extends FakeRoom {
         this.drop(reason);
         return null;
       }
-      case 'grants':
-        this.localParticipant.permissions = { canPublish: Boolean(cmd.canPublish), canPublishSources: (cmd.sources as number[]) ?? [] };
+      case 'grants': {
+        const sources = (cmd.sources as number[]) ?? [];
+        this.localParticipant.permissions = { canPublish: Boolean(cmd.canPublish), canPublishSources: sources };
+        // A right taken away takes the published microphone with it.
+        if (sources.length > 0 && !sources.includes(MIC_SOURCE)) await this.switchLocal('mic', false);
         this.emit(RoomEvent.ParticipantPermissionsChanged, undefined, this.localParticipant);
         return null;
+      }
       case 'calls':
         return log.map((c) => ({ room: c.room, name: c.name, args: JSON.parse(JSON.stringify(c.args, (_k, v: unknown) => (v instanceof MediaStreamTrack ? v.kind : v))) }));
       case 'state':
