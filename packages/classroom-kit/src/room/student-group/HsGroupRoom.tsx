@@ -17,6 +17,8 @@ import type { ShareViewGrant } from '../main-share-view/main-share-view';
 import { GROUP_ROOM_PHASES } from '../router/phase';
 import type { GroupRouter } from '../router/router';
 import { useRemain } from '../parts/use-remain';
+import { startPageIdOf } from '../board/group-board-rules';
+import { useStartPage } from '../board/use-start-page';
 import { useAwayMates } from './away-mates';
 import { groupNoticeOf } from './group-room-rules';
 import { HsGroupTab } from './HsGroupTab';
@@ -93,6 +95,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     setShown(e);
   }, []);
   const hasInk = useHasInk(shown);
+  useStartPage(shown, startPageIdOf(my));
   const shoot = useCallback(async () => {
     const e = engine.current;
     if (!e) return null;
