@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { ToolButton } from '../../components/tool-button';
 import { useRoomT } from '../../i18n/language';
 import type { BoardEngine } from '../../board/engine';
-import { exportPng } from '../../board/export/export';
+import { exportPageCrop, exportPng } from '../../board/export/export';
 import type { ParticipantView } from '../../livekit/room-view';
 import type { GroupTier } from '../../logic/group-tier';
 import { realTimers, type Timers } from '../../logic/reconnect';
@@ -24,6 +24,7 @@ import { groupNoticeOf } from './group-room-rules';
 import { HsGroupTab } from './HsGroupTab';
 import { HsLeaveMenu } from './HsLeaveMenu';
 import { HsCastPins, HsMates } from './HsMates';
+import { HsRefPane, REF_PAGE_LONG_SIDE, type HsRefView } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
 import { HsSubmitDialog, SHOT_WAIT_MS } from './HsSubmitDialog';
 import { HsTaskCard } from './HsTaskCard';
@@ -96,6 +97,11 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   }, []);
   const hasInk = useHasInk(shown);
   useStartPage(shown, startPageIdOf(my));
+  const [ref, setRef] = useState<HsRefView | null>(null);
+  const drawRef = useCallback(async (pageId: string) => {
+    const e = engine.current;
+    return e ? exportPageCrop(e, pageId, SHOT_WAIT_MS, REF_PAGE_LONG_SIDE) : null;
+  }, []);
   const shoot = useCallback(async () => {
     const e = engine.current;
     if (!e) return null;
@@ -141,19 +147,32 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   const raised = my.handUp && my.visitors.length === 0;
   const help = ctl.help && running ? <ToolButton part="group-help" icon="ph-hand" label={t('handFlag')} student pressed={raised} raised={raised} onClick={() => ctl.help?.(!my.handUp)} /> : null;
   const side = (
-    <aside className="hs-side" aria-label={t('grpHsSideAria', { group: group.name })} data-part="group-side">
-      <HsMates group={group} viewerId={p.viewerId} visitors={my.visitors} assistantId={p.assistantId} language={p.language} little={little} live={mates} />
-      <HsTaskCard
-        my={my}
-        little={little}
-        remainS={remain}
-        hasInk={hasInk}
-        taskSeq={rs.taskSeq}
-        timers={timers}
-        {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
-        {...(ctl.present ? { present: ctl.present } : {})}
-      />
-      <HsCastPins casts={rs.casts} />
+    <aside className={`hs-side${ref ? ' wide' : ''}`} aria-label={t('grpHsSideAria', { group: group.name })} data-part="group-side">
+      {ref ? (
+        <HsRefPane
+          view={ref}
+          draw={drawRef}
+          onMove={(at) => setRef({ ...ref, at })}
+          onWrite={(id) => engine.current?.goToPage(id)}
+          onClose={() => setRef(null)}
+        />
+      ) : (
+        <>
+          <HsMates group={group} viewerId={p.viewerId} visitors={my.visitors} assistantId={p.assistantId} language={p.language} little={little} live={mates} />
+          <HsTaskCard
+            my={my}
+            little={little}
+            remainS={remain}
+            hasInk={hasInk}
+            taskSeq={rs.taskSeq}
+            timers={timers}
+            onOpen={(a) => setRef({ title: a.title ?? t('groupsAttachPage'), pageIds: a.pageIds, at: 0 })}
+            {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
+            {...(ctl.present ? { present: ctl.present } : {})}
+          />
+          <HsCastPins casts={rs.casts} />
+        </>
+      )}
     </aside>
   );
   const dock = p.dock({ help, leave, micLocked: my.micLocked });

@@ -8,6 +8,7 @@ import { useAwayMates } from './away-mates';
 import { HsGroupTab } from './HsGroupTab';
 import { HsLeaveMenu } from './HsLeaveMenu';
 import { HsMates, type MatesLive } from './HsMates';
+import { HsRefPane } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
 import { HsSubmitDialog } from './HsSubmitDialog';
 import { HsTaskCard } from './HsTaskCard';
@@ -190,5 +191,34 @@ describe('useAwayMates', () => {
     rerender({ present: ['u-an', 'u-binh'], live: true });
     await act(() => time.advance(60_000));
     expect([...result.current]).toEqual([]);
+  });
+});
+
+describe('the reference pane', () => {
+  const view = { title: 'Bảng cửu chương', pageIds: ['p1', 'p2', 'p3'], at: 1 };
+  it.each([
+    ['a page drawn', async () => new Blob(['x'], { type: 'image/png' }), 'img'],
+    ['a page that cannot be drawn', async () => null, 'Chưa mở được trang này'],
+    ['drawing fails', () => Promise.reject(new Error('draw')), 'Chưa mở được trang này'],
+  ])('%s', async (_n, draw, want) => {
+    const made: string[] = [];
+    const revoked: string[] = [];
+    vi.spyOn(URL, 'createObjectURL').mockImplementation(() => (made.push(`blob:${made.length}`), `blob:${made.length - 1}`));
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation((u) => void revoked.push(u));
+    const moves: number[] = [];
+    const writes: string[] = [];
+    const { unmount } = render(<HsRefPane view={view} draw={vi.fn(draw)} onMove={(a) => moves.push(a)} onWrite={(id) => writes.push(id)} onClose={() => {}} />);
+    await act(flush);
+    expect(screen.getByRole('region', { name: 'Tài liệu giáo viên giao — Bảng cửu chương' })).toBeTruthy();
+    if (want === 'img') expect(screen.getByRole('img', { name: 'Bảng cửu chương, trang 2' })).toBeTruthy();
+    else expect(screen.getByRole('alert').textContent).toBe(want);
+    expect(screen.getByText('Trang 2/3')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Trang sau' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Viết lên trang này' }));
+    expect([moves, writes]).toEqual([[2], ['p2']]);
+    unmount();
+    // The picture is let go with the pane.
+    expect(revoked).toEqual(made);
+    vi.restoreAllMocks();
   });
 });
