@@ -73,6 +73,8 @@ import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
 import { routeClassChat, useClassChat } from './room-chat';
 import { useRoomGroups, type RoomGroups } from './room-groups';
+import { useGroupChat, useInsideGroupId } from './room-group-chat';
+import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -186,11 +188,15 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
 
   const chat = useClassChat(client, sessionId, me, session);
   const groupsRef = useRef<RoomGroups | null>(null);
+  const groupChatRef = useRef<ChatStore | null>(null);
   const events: RoomEvents = {
     ...laterRoomHandlers,
     group: (m) => groupsRef.current?.onRt(m),
     refreshGroups: () => groupsRef.current?.refresh(),
-    chat: (m, to) => routeClassChat(chat, m, to),
+    chat: (m, to) => {
+      routeClassChat(chat, m, to);
+      if (to !== 'class') groupChatRef.current?.onRt(m as unknown as Parameters<ChatStore['onRt']>[0]);
+    },
     ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
       if (label) setSwitchedTo(label);
@@ -271,6 +277,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     gradeHint: levels?.gradeHint,
   });
   groupsRef.current = roomGroups;
+  const groupChat = useGroupChat(client, sessionId, me, useInsideGroupId(roomGroups.groups.router));
+  groupChatRef.current = groupChat;
   const pollMs = useSafetyPollMs(true);
   useEffect(() => controller.setSafetyPoll(hidden ? 0 : pollMs), [controller, hidden, pollMs]);
 
@@ -507,7 +515,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
     cb,
   );
-  props.groups = { ...props.groups, ...roomGroups.groups };
+  props.groups = { ...props.groups, ...roomGroups.groups, chat: groupChat };
   heldLook.current = { viewer: props.viewer, language: props.language, level: props.board.level };
   return { props, sessionId, offline, focus: view, switchedTo, rejoining };
 }

@@ -186,4 +186,23 @@ describe('the group room', () => {
     await until(localSources, (s) => s.includes('microphone'));
     assert.deepEqual(an.errors, []);
   });
+
+  it('talks in the group discussion: a teammate’s message reaches the other, and the school keeps it in the group', async (t) => {
+    const binh = await admitted(t, BINH);
+    const an = await admitted(t, AN);
+    const started = await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
+    await room(an.page).waitFor({ timeout: 20_000 });
+    await room(binh.page).waitFor({ timeout: 20_000 });
+    const discussion = (page) => page.getByRole('region', { name: 'Thảo luận Nhóm Mây' });
+    // Both open the discussion before anything is said (a box with messages opens by itself).
+    for (const p of [an.page, binh.page]) await p.getByRole('button', { name: 'Mở thảo luận nhóm' }).click();
+    const box = discussion(an.page).locator('textarea');
+    await box.fill('mình vẽ hình vuông nhé');
+    await box.press('Enter');
+    const chat = await until(() => app.control(`room/${SESSION}/chat`), (c) => c.messages.some((m) => m.body === 'mình vẽ hình vuông nhé'));
+    assert.equal(chat.messages.find((m) => m.body === 'mình vẽ hình vuông nhé').groupId, started.groups[0].id);
+    await discussion(binh.page).getByText('mình vẽ hình vuông nhé').waitFor({ timeout: 15_000 });
+    assert.deepEqual(an.errors, []);
+    assert.deepEqual(binh.errors, []);
+  });
 });

@@ -24,6 +24,10 @@ import { groupNoticeOf } from './group-room-rules';
 import { HsGroupTab } from './HsGroupTab';
 import { HsLeaveMenu } from './HsLeaveMenu';
 import { HsCastPins, HsMates } from './HsMates';
+import { HsChatBox } from './HsChatBox';
+import { ChatButton } from '../../chat/ChatButton';
+import { useChatPanel } from '../../chat/hooks';
+import type { ChatStore } from '../../chat/store';
 import { HsRefPane, REF_PAGE_LONG_SIDE, type HsRefView } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
 import { HsSubmitDialog, SHOT_WAIT_MS } from './HsSubmitDialog';
@@ -76,6 +80,8 @@ export interface HsGroupRoomProps {
   /** Told while a shared screen is followed (the room's sound goes quieter). */
   onFollowing?(on: boolean): void;
   toast(t: ToastSpec): void;
+  /** The group's chat store, when the app has one. */
+  chat?: ChatStore | null;
   /** Monotonic ms, the router's clock. */
   now(): number;
   timers?: Timers;
@@ -170,12 +176,23 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
             {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
             {...(ctl.present ? { present: ctl.present } : {})}
           />
-          <HsCastPins casts={rs.casts} />
+          {p.chat ? (
+            <HsChatBox store={p.chat} groupName={group.name} notes={rs.casts.map((c) => ({ id: c.id, text: c.body }))} groupEnded={!running} blocked={null} />
+          ) : (
+            <HsCastPins casts={rs.casts} />
+          )}
         </>
       )}
     </aside>
   );
-  const dock = p.dock({ help, leave, micLocked: my.micLocked });
+  const tools = p.chat ? (
+    <>
+      {help}
+      {help ? <span className="room-dock-sep" aria-hidden="true" /> : null}
+      <GroupChatButton store={p.chat} />
+    </>
+  ) : help;
+  const dock = p.dock({ help: tools, leave, micLocked: my.micLocked });
   const skeleton = (
     <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading">
       {t('groupsJoiningT', { g: group.name })}
@@ -238,6 +255,12 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
 }
 
 const NO_VISITORS: readonly never[] = [];
+
+/** The group discussion's button in the dock. */
+function GroupChatButton({ store }: { store: ChatStore }) {
+  const chat = useChatPanel(store);
+  return <ChatButton chat={chat} />;
+}
 
 /** Whether the board has ink, re-read on every change of its engine. */
 function useHasInk(engine: BoardEngine | null): boolean {

@@ -13,6 +13,7 @@ import type { RoomFlags } from './flags';
 import { studentShareInputOf } from '../../share/student';
 import type { ShareViewGrant } from '../../room/main-share-view/main-share-view';
 import type { ToastSpec } from './toast-slot';
+import type { ChatStore } from '../../chat/store';
 
 export interface GroupRoomInputs {
   p: StudentRoomProps;
@@ -51,6 +52,7 @@ export function groupRoomOf(i: GroupRoomInputs): NonNullable<HsMainLayerProps['g
     focusLocked: flags.locked,
     onLeaveBlocked: i.onLeave,
     toast: i.toast,
+    chat: (p.groups.chat as ChatStore | null | undefined) ?? null,
     onFollowing: i.onFollowing,
     follow: { slot: studentShareInputOf(p.share).slot, shareView: shareViewOf(p.share), url: p.connection?.url ?? null },
   };
