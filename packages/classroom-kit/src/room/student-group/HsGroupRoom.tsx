@@ -172,6 +172,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
             hasInk={hasInk}
             taskSeq={rs.taskSeq}
             timers={timers}
+            language={p.language}
             onOpen={(a) => setRef({ title: a.title ?? t('groupsAttachPage'), pageIds: a.pageIds, at: 0 })}
             {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
             {...(ctl.present ? { present: ctl.present } : {})}

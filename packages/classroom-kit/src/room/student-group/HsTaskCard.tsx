@@ -7,6 +7,7 @@ import { realTimers, type Timers } from '../../logic/reconnect';
 import { clock } from '../../logic/time';
 import { TASK_CHANGED_MS } from '../groups/constants';
 import type { GroupAttachment, GroupTask, MyGroupView } from '../groups/types';
+import { useRoomSpeech } from '../../screens/student-room/read-aloud';
 import { submitLookOf } from './group-room-rules';
 
 export interface HsTaskCardProps {
@@ -20,6 +21,8 @@ export interface HsTaskCardProps {
   present?: (on: boolean) => void;
   onOpen?: (a: GroupAttachment) => void;
   timers?: Timers;
+  /** The room's language, for reading the task aloud. */
+  language?: string;
 }
 
 /** The tasks before the current one, newest first. */
@@ -28,8 +31,9 @@ export function earlierTasksOf(tasks: readonly GroupTask[]): GroupTask[] {
   return sorted.slice(1);
 }
 
-export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, present, onOpen, timers = realTimers }: HsTaskCardProps) {
+export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, present, onOpen, timers = realTimers, language = 'VI' }: HsTaskCardProps) {
   const t = useRoomT();
+  const speech = useRoomSpeech(language);
   const changed = useChangedPill(taskSeq, timers);
   const [prevOpen, setPrevOpen] = useState(false);
   const [presentBusy, setPresentBusy] = useState(false);
@@ -61,6 +65,12 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
       {little && timeUp ? <p className="hs-task-up">{t('groupsKidTimeUp')}</p> : null}
       {my.nextTask ? <p className="hs-task-next">{t('grpHsNext', { next: my.nextTask })}</p> : null}
       {text ? <p className="hs-task-text" data-part="group-task-text">{text}</p> : null}
+      {little && text && speech.can ? (
+        <button type="button" className="btn secondary" data-part="group-task-speak" onClick={() => speech.say(text)}>
+          <i className="ph ph-speaker-high" aria-hidden="true" />
+          {t('bSpeak')}
+        </button>
+      ) : null}
       <Attachments list={attachments} onOpen={onOpen} />
       <Questions list={my.questions} />
       {showActions ? (

@@ -12,6 +12,7 @@ import { HsRefPane } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
 import { HsSubmitDialog } from './HsSubmitDialog';
 import { HsTaskCard } from './HsTaskCard';
+import { RoomSpeechProvider } from '../../screens/student-room/read-aloud';
 
 afterEach(cleanup);
 
@@ -220,5 +221,25 @@ describe('the reference pane', () => {
     // The picture is let go with the pane.
     expect(revoked).toEqual(made);
     vi.restoreAllMocks();
+  });
+});
+
+describe('reading the task aloud', () => {
+  it.each([
+    ['the youngest, with a voice', true, true, true],
+    ['the youngest, no voice on the device', true, false, false],
+    ['older students', false, true, false],
+  ])('%s', (_n, little, can, shown) => {
+    const said: string[] = [];
+    const speech = { can: () => can, say: (text: string) => void said.push(text), subscribe: () => () => {} };
+    render(
+      <RoomSpeechProvider speech={speech}>
+        <HsTaskCard my={my({ task: 'Vẽ một hình vuông' })} little={little} remainS={300} hasInk={false} taskSeq={0} />
+      </RoomSpeechProvider>,
+    );
+    const btn = screen.queryByRole('button', { name: 'Nghe đọc to' });
+    expect(!!btn).toBe(shown);
+    if (btn) fireEvent.click(btn);
+    expect(said).toEqual(shown ? ['Vẽ một hình vuông'] : []);
   });
 });
