@@ -124,7 +124,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onEngine={setEngine}
         onViewInfo={onViewInfo}
       />
-      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
+      {engine && part !== 'group-board' ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? (
         <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
       ) : null}

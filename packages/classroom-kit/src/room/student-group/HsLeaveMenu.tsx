@@ -2,6 +2,7 @@
 // allows it), leave the class, or stay. Escape or the cover means stay.
 
 import { useEffect, useRef } from 'react';
+import { Button } from '../../components/button';
 import { useRoomT } from '../../i18n/language';
 
 export interface HsLeaveMenuProps {
@@ -31,25 +32,25 @@ export function HsLeaveMenu({ group, showReturn, canReturn, onToMain, onLeaveCla
         <h2 id="hs-leave-t">{t('grpHsLeaveT', { group })}</h2>
         {toMain ? (
           <div className="hs-menu-item">
-            <button
+            <Button
               ref={first}
-              type="button"
-              className={`btn ${canReturn ? 'primary' : 'secondary'}`}
+              student
+              variant={canReturn ? 'primary' : 'secondary'}
               aria-disabled={!canReturn || undefined}
               data-part="group-to-main"
               onClick={canReturn ? onToMain : undefined}
             >
               {t('grpHsToMain')}
-            </button>
+            </Button>
             <p>{t(canReturn ? 'grpHsToMainHint' : 'grpHsToMainOff')}</p>
           </div>
         ) : null}
-        <button ref={toMain ? undefined : first} type="button" className="btn danger" data-part="group-leave-class" onClick={onLeaveClass}>
+        <Button ref={toMain ? undefined : first} student variant="danger" data-part="group-leave-class" onClick={onLeaveClass}>
           {t('grpHsLeaveClass')}
-        </button>
-        <button type="button" className="btn ghost" data-part="group-stay" onClick={onStay}>
+        </Button>
+        <Button student variant="ghost" data-part="group-stay" onClick={onStay}>
           {t('grpHsStay')}
-        </button>
+        </Button>
       </div>
     </div>
   );

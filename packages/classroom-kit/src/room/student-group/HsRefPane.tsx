@@ -4,6 +4,7 @@
 // when the page changes and when the pane closes.
 
 import { useEffect, useState } from 'react';
+import { Button } from '../../components/button';
 import { useRoomT } from '../../i18n/language';
 
 /** Long side of a drawn reference page (px). */
@@ -54,9 +55,9 @@ export function HsRefPane({ view, draw, onMove, onWrite, onClose }: HsRefPanePro
     <section className="hs-ref" aria-label={t('grpHsRefH', { title: view.title })} data-part="group-ref">
       <header>
         <h3>{t('grpHsRefH', { title: view.title })}</h3>
-        <button type="button" className="btn ghost" aria-label={t('grpHsRefClose')} onClick={onClose}>
+        <Button student variant="ghost" aria-label={t('grpHsRefClose')} onClick={onClose}>
           <i className="ph ph-x" aria-hidden="true" />
-        </button>
+        </Button>
       </header>
       <div className="hs-ref-pic" aria-busy={pic.state === 'drawing' || undefined}>
         {pic.state === 'drawing' ? <span className="spinner" role="status" /> : null}
@@ -65,19 +66,19 @@ export function HsRefPane({ view, draw, onMove, onWrite, onClose }: HsRefPanePro
       </div>
       {n > 1 ? (
         <div className="hs-ref-pager">
-          <button type="button" className="btn secondary" aria-label={t('grpHsRefPrev')} disabled={view.at <= 0} onClick={() => onMove(view.at - 1)}>
+          <Button student variant="secondary" aria-label={t('grpHsRefPrev')} disabled={view.at <= 0} onClick={() => onMove(view.at - 1)}>
             <i className="ph ph-caret-left" aria-hidden="true" />
-          </button>
+          </Button>
           <span>{t('grpHsRefPage', { k, n })}</span>
-          <button type="button" className="btn secondary" aria-label={t('grpHsRefNext')} disabled={view.at >= n - 1} onClick={() => onMove(view.at + 1)}>
+          <Button student variant="secondary" aria-label={t('grpHsRefNext')} disabled={view.at >= n - 1} onClick={() => onMove(view.at + 1)}>
             <i className="ph ph-caret-right" aria-hidden="true" />
-          </button>
+          </Button>
         </div>
       ) : null}
       {pageId ? (
-        <button type="button" className="btn primary" data-part="group-ref-write" onClick={() => onWrite(pageId)}>
+        <Button student variant="primary" data-part="group-ref-write" onClick={() => onWrite(pageId)}>
           {t('grpHsRefWrite')}
-        </button>
+        </Button>
       ) : null}
     </section>
   );

@@ -3,6 +3,7 @@
 // picture (it could not be drawn) the work is handed in without one.
 
 import { useEffect, useRef, useState } from 'react';
+import { Button } from '../../components/button';
 import { useRoomT } from '../../i18n/language';
 
 /** Wait for images when drawing the hand-in picture or a reference page (ms). */
@@ -67,12 +68,12 @@ export function HsSubmitDialog({ group, shoot, submit, onClose }: HsSubmitDialog
           {shot.state === 'taking' ? <span className="spinner" role="status" aria-busy="true" /> : shot.url ? <img src={shot.url} alt="" /> : null}
         </div>
         <div className="hs-menu-row">
-          <button ref={no} type="button" className="btn secondary" data-part="group-submit-no" onClick={onClose} disabled={sending}>
+          <Button ref={no} student variant="secondary" data-part="group-submit-no" onClick={onClose} disabled={sending}>
             {t('grpHsSubmitNo')}
-          </button>
-          <button type="button" className="btn primary" data-part="group-submit-go" aria-busy={sending || undefined} disabled={shot.state !== 'ready' || sending} onClick={() => void go()}>
+          </Button>
+          <Button student variant="primary" data-part="group-submit-go" busy={sending} disabled={shot.state !== 'ready'} onClick={() => void go()}>
             {t('grpHsSubmitGo')}
-          </button>
+          </Button>
         </div>
       </div>
     </div>

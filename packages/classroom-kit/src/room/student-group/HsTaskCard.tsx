@@ -2,6 +2,7 @@
 // hand-in and presenting buttons, and the tasks given before this one.
 
 import { useEffect, useRef, useState } from 'react';
+import { Button } from '../../components/button';
 import { useRoomT } from '../../i18n/language';
 import { realTimers, type Timers } from '../../logic/reconnect';
 import { clock } from '../../logic/time';
@@ -66,10 +67,10 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
       {my.nextTask ? <p className="hs-task-next">{t('grpHsNext', { next: my.nextTask })}</p> : null}
       {text ? <p className="hs-task-text" data-part="group-task-text">{text}</p> : null}
       {little && text && speech.can ? (
-        <button type="button" className="btn secondary" data-part="group-task-speak" onClick={() => speech.say(text)}>
+        <Button student variant="secondary" data-part="group-task-speak" onClick={() => speech.say(text)}>
           <i className="ph ph-speaker-high" aria-hidden="true" />
           {t('bSpeak')}
-        </button>
+        </Button>
       ) : null}
       <Attachments list={attachments} onOpen={onOpen} />
       <Questions list={my.questions} />
@@ -77,24 +78,24 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
         <div className="hs-task-actions">
           {my.submitRequired && onSubmit ? (
             <>
-              <button type="button" className={`btn ${look.primary ? 'primary' : 'secondary'}`} data-part="group-submit" onClick={onSubmit}>
+              <Button student variant={look.primary ? 'primary' : 'secondary'} data-part="group-submit" onClick={onSubmit}>
                 {t(look.key)}
-              </button>
+              </Button>
               {look.nudge ? <p className="hs-task-nudge">{t(little ? 'grpHsSubmitTimeUpNudgeLittle' : 'grpHsSubmitTimeUpNudge')}</p> : null}
             </>
           ) : null}
           {askPresent ? (
-            <button type="button" className={`btn ${requested ? 'primary' : 'secondary'}`} aria-pressed={requested} aria-busy={presentBusy || undefined} disabled={presentBusy} data-part="group-present" onClick={askPresent}>
+            <Button student variant={requested ? 'primary' : 'secondary'} aria-pressed={requested} busy={presentBusy} data-part="group-present" onClick={askPresent}>
               {t(requested ? 'grpHsPresentUndo' : 'grpHsPresentReq')}
-            </button>
+            </Button>
           ) : null}
         </div>
       ) : null}
       {earlier.length > 0 ? (
         <div className="hs-task-prev">
-          <button type="button" className="btn ghost" aria-expanded={prevOpen} onClick={() => setPrevOpen((o) => !o)}>
+          <Button student variant="ghost" aria-expanded={prevOpen} onClick={() => setPrevOpen((o) => !o)}>
             {prevOpen ? t('grpHsTaskPrevHide') : t('grpHsTaskPrevShow', { count: earlier.length })}
-          </button>
+          </Button>
           {prevOpen ? (
             <ol>
               {earlier.map((x) => (

@@ -81,7 +81,7 @@ describe('the task card', () => {
     const { container } = card(over, o);
     if (want === null) return expect(container.innerHTML).toBe('');
     const btn = container.querySelector('[data-part="group-submit"]');
-    const got = btn ? [btn.textContent, btn.classList.contains('primary') ? 'primary' : 'secondary', container.querySelector('.hs-task-nudge')?.textContent].filter(Boolean).join('|') : (container.querySelector('.hs-task-up')?.textContent ?? '');
+    const got = btn ? [btn.textContent, btn.getAttribute('data-variant'), container.querySelector('.hs-task-nudge')?.textContent].filter(Boolean).join('|') : (container.querySelector('.hs-task-up')?.textContent ?? '');
     expect(got).toBe(want);
   });
 
