@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useEffect } from 'react';
+import type { BoardEngine } from '../../board/engine';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FakeTime, flush } from '../../logic/fake-time';
 import type { MyGroupView } from '../groups/types';
@@ -89,5 +91,33 @@ describe('the group room frame', () => {
     const off = vi.fn();
     await mount({ read: my({ micLocked: true }), props: { micOn: true, micOff: off } });
     expect(off).toHaveBeenCalledTimes(1);
+  });
+
+  it('tells who writes on the group board, and the hand-in button turns primary once there is ink', async () => {
+    const subs = new Set<() => void>();
+    let state = { writingUids: [] as string[], viewPageId: 'p1', pages: [{ id: 'p1' }] };
+    let ink = false;
+    const engine = { hasInk: () => ink, getState: () => state, subscribe: (fn: () => void) => (subs.add(fn), () => void subs.delete(fn)), goToPage: () => {} } as unknown as BoardEngine;
+    const change = (next: Partial<typeof state>, withInk: boolean) => act(() => {
+      state = { ...state, ...next };
+      ink = withInk;
+      for (const fn of [...subs]) fn();
+    });
+    function Board({ onEngine }: { onEngine(e: BoardEngine | null): void }) {
+      useEffect(() => {
+        onEngine(engine);
+        return () => onEngine(null);
+      }, [onEngine]);
+      return null;
+    }
+    await mount({ read: my({ task: 'Vẽ', submitRequired: true }), ctl: { submit: async () => {} }, props: { board: (stage) => <>{stage.side}<Board onEngine={stage.onEngine} /></> } });
+    const submit = () => document.querySelector('[data-part="group-submit"]')!.getAttribute('data-variant');
+    expect(submit()).toBe('secondary');
+    await change({ writingUids: ['u-binh', 'u-an'] }, true);
+    expect(document.querySelector('[data-part="group-writers"]')?.textContent).toBe('Bình đang viết ở đây');
+    expect(document.querySelector('[data-mate="u-binh"] .hs-mate-sub')?.textContent).toBe('đang viết');
+    expect(submit()).toBe('primary');
+    await change({ writingUids: [] }, true);
+    expect(document.querySelector('[data-part="group-writers"]')?.textContent).toBe('');
   });
 });

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ToolButton } from '../../components/tool-button';
 import { useRoomT } from '../../i18n/language';
+import { givenName } from '../../logic/names';
 import type { BoardEngine } from '../../board/engine';
 import { exportPageCrop, exportPng } from '../../board/export/export';
 import type { ParticipantView } from '../../livekit/room-view';
@@ -101,7 +102,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     engine.current = e;
     setShown(e);
   }, []);
-  const hasInk = useHasInk(shown);
+  const { hasInk, writing } = useBoardReads(shown);
   useStartPage(shown, startPageIdOf(my));
   const [ref, setRef] = useState<HsRefView | null>(null);
   const drawRef = useCallback(async (pageId: string) => {
@@ -126,10 +127,10 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
       present: new Set(present),
       speaking: new Set(all.filter((x) => x.speaking).map((x) => x.identity)),
       micOn: new Set(all.filter((x) => x.micOn).map((x) => x.identity)),
-      writing: new Set<string>(),
+      writing: new Set(writing),
       away,
     };
-  }, [p.media.local, p.media.remotes, present, away]);
+  }, [p.media.local, p.media.remotes, present, away, writing]);
 
   useGroupMicLock(!!my?.micLocked, p.micOn, p.micOff);
   const { toast, onFollowing } = p;
@@ -230,6 +231,12 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
         )}
       </div>
       {follow.view ? <FollowAudio audio={follow.view.audio} /> : null}
+      <span className="sr-only" aria-live="polite" data-part="group-writers">
+        {writing
+          .filter((id) => id !== p.viewerId)
+          .map((id) => t('grpHsMateCursor', { name: mateName(group.members, id) }))
+          .join('. ')}
+      </span>
       {ctl.leaveOpen ? (
         <HsLeaveMenu
           group={group.name}
@@ -257,23 +264,36 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
 
 const NO_VISITORS: readonly never[] = [];
 
+/** A teammate's given name, else the id as the board knows it. */
+function mateName(members: readonly { id: string; fullName: string }[], id: string): string {
+  const m = members.find((x) => x.id === id);
+  return m ? givenName(m.fullName, true) || m.fullName : id;
+}
+
 /** The group discussion's button in the dock. */
 function GroupChatButton({ store }: { store: ChatStore }) {
   const chat = useChatPanel(store);
   return <ChatButton chat={chat} />;
 }
 
-/** Whether the board has ink, re-read on every change of its engine. */
-function useHasInk(engine: BoardEngine | null): boolean {
-  const [ink, setInk] = useState(false);
+/** Whether the board has ink and who writes on it now, re-read on every change of its engine. */
+function useBoardReads(engine: BoardEngine | null): { hasInk: boolean; writing: readonly string[] } {
+  const [reads, setReads] = useState<{ hasInk: boolean; writing: readonly string[] }>(NO_READS);
   useEffect(() => {
-    if (!engine) return setInk(false);
-    const read = () => setInk(engine.hasInk());
+    if (!engine) return setReads(NO_READS);
+    const read = () =>
+      setReads((r) => {
+        const hasInk = engine.hasInk();
+        const writing = engine.getState().writingUids;
+        return r.hasInk === hasInk && r.writing.join('\n') === writing.join('\n') ? r : { hasInk, writing };
+      });
     read();
     return engine.subscribe(read);
   }, [engine]);
-  return ink;
+  return reads;
 }
+
+const NO_READS = { hasInk: false, writing: [] as readonly string[] };
 
 /** Keeps the microphone off while the teacher has muted the group (the media server took the right already). */
 export function useGroupMicLock(locked: boolean, micOn: boolean, turnOff: () => void): void {
