@@ -196,6 +196,8 @@ describe('the group room', () => {
     const discussion = (page) => page.getByRole('region', { name: 'Thảo luận Nhóm Mây' });
     // Both open the discussion before anything is said (a box with messages opens by itself).
     for (const p of [an.page, binh.page]) await p.getByRole('button', { name: 'Mở thảo luận nhóm' }).click();
+    // Open, the discussion takes the whole column.
+    await an.page.locator('[data-part="group-mates"]').waitFor({ state: 'detached' });
     const box = discussion(an.page).locator('textarea');
     await box.fill('mình vẽ hình vuông nhé');
     await box.press('Enter');

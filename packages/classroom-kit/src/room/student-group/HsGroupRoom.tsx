@@ -2,7 +2,7 @@
 // the retry band, the group board with the side column and the dock, and
 // the leave menu, the hand-in dialog and the offline cover over it.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { ToolButton } from '../../components/tool-button';
 import { useRoomT } from '../../i18n/language';
 import { givenName } from '../../logic/names';
@@ -27,7 +27,7 @@ import { HsLeaveMenu } from './HsLeaveMenu';
 import { HsCastPins, HsMates } from './HsMates';
 import { HsChatBox } from './HsChatBox';
 import { ChatButton } from '../../chat/ChatButton';
-import { useChatPanel } from '../../chat/hooks';
+import { chatPanelOf, useChatPanel } from '../../chat/hooks';
 import type { ChatStore } from '../../chat/store';
 import { HsRefPane, REF_PAGE_LONG_SIDE, type HsRefView } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
@@ -103,6 +103,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     setShown(e);
   }, []);
   const { hasInk, writing } = useBoardReads(shown);
+  const chatOpen = useChatOpen(p.chat ?? null);
   useStartPage(shown, startPageIdOf(my));
   const [ref, setRef] = useState<HsRefView | null>(null);
   const drawRef = useCallback(async (pageId: string) => {
@@ -154,8 +155,10 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   const raised = my.handUp && my.visitors.length === 0;
   const help = ctl.help && running ? <ToolButton part="group-help" icon="ph-hand" label={t('handFlag')} student pressed={raised} raised={raised} onClick={() => ctl.help?.(!my.handUp)} /> : null;
   const side = (
-    <aside className={`hs-side${ref ? ' wide' : ''}`} aria-label={t('grpHsSideAria', { group: group.name })} data-part="group-side">
-      {ref ? (
+    <aside className={`hs-side${ref || chatOpen ? ' wide' : ''}`} aria-label={t('grpHsSideAria', { group: group.name })} data-part="group-side">
+      {chatOpen && p.chat && !ref ? (
+        <HsChatBox store={p.chat} groupName={group.name} notes={rs.casts.map((c) => ({ id: c.id, text: c.body }))} groupEnded={!running} blocked={null} />
+      ) : ref ? (
         <HsRefPane
           view={ref}
           draw={drawRef}
@@ -268,6 +271,15 @@ const NO_VISITORS: readonly never[] = [];
 function mateName(members: readonly { id: string; fullName: string }[], id: string): string {
   const m = members.find((x) => x.id === id);
   return m ? givenName(m.fullName, true) || m.fullName : id;
+}
+
+const noSub = () => () => {};
+const closed = () => false;
+
+/** The group discussion is open (it then takes the whole column). */
+function useChatOpen(store: ChatStore | null): boolean {
+  const panel = store ? chatPanelOf(store) : null;
+  return useSyncExternalStore(panel ? panel.subscribe : noSub, panel ? () => panel.getSnapshot().open : closed);
 }
 
 /** The group discussion's button in the dock. */
