@@ -40,8 +40,8 @@ export interface RoomBoardProps {
   room: RoomBoardRoom;
   classTotal?: number;
   slots?: RoomBoardSlots;
-  /** The section's part name: the class board, or the student's own work. */
-  part?: 'class-board' | 'work-board';
+  /** The section's part name: the class board, the student's own work, or the group's board. */
+  part?: 'class-board' | 'work-board' | 'group-board';
   /** Told the board's engine once it is drawn, and null when it goes. */
   onEngine?(engine: BoardEngine | null): void;
   /** Told what the board views (its page, its follow state), for the room's tab. */
@@ -130,7 +130,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         assetUrl={photos?.assetUrl}
         studentImages={photos?.studentImages ?? null}
       />
-      {engine ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
+      {engine && part !== 'group-board' ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? (
         <WorkBar engine={engine} sync={active.sync} language={language} markDone={markDone} onToast={setToast} slot={slots?.status ?? null} reachable={!room.reconnecting} inWork={!hidden} />
       ) : null}

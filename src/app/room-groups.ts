@@ -14,7 +14,7 @@ import { GroupRouter } from '@moravine/classroom-kit/room/router/router';
 import { sessionCastStore } from '@moravine/classroom-kit/room/router/cast-store';
 import { RAISE_GROUP_HAND, REQUEST_PRESENT } from '../api';
 import type { RtMessage } from '../lib/rt';
-import { groupActionsOf, myGroupFetcherOf } from '../lib/groups';
+import { groupActionsOf, groupShotUploader, myGroupFetcherOf } from '../lib/groups';
 import { apolloEnterDeps, enterOnce } from './enter';
 import type { Names } from './entry-steps';
 import { useRoomStore, type RoomRef } from './room';
@@ -78,8 +78,9 @@ export function useRoomGroups(a: RoomGroupsArgs): RoomGroups {
       ...groupActionsOf(client, sessionId),
       onRaiseHand: (on) => client.mutate({ mutation: RAISE_GROUP_HAND, variables: { sessionId, on } }),
       onRequestPresent: (on) => client.mutate({ mutation: REQUEST_PRESENT, variables: { sessionId, on } }),
+      uploadImage: groupShotUploader(client, () => router.getState().my?.boardId ?? null),
     };
-  }, [a.client, a.sessionId]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [a.client, a.sessionId, router]); // eslint-disable-line react-hooks/exhaustive-deps
   const tier = groupTierOf(a.grade, a.gradeHint);
   const groups = useMemo<StudentRoomGroups>(() => ({ router, tier, actions, offline: a.offline }), [router, tier, actions, a.offline]);
   return useMemo(

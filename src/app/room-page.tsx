@@ -16,6 +16,7 @@ import { useFullscreen } from '../lib/web-focus';
 import { focus as focusController } from './focus';
 import type { ClassRoom } from './use-class-room';
 import { RoomBoard } from './room-board';
+import { GroupBoard } from './room-group-board';
 import { workBoardOf } from './room-work';
 import { boardPhotoOptions } from './room-photos';
 import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
@@ -97,6 +98,7 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
           <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} photos={boardPhotoOptions(client, controller.boardId)} />
         ) : null,
+      groupRoom: (stage) => <GroupBoard stage={stage} room={room} />,
       people: () => (
         <>
           <SpeakerStage />

@@ -4,6 +4,7 @@
 
 import { shareSlotOf } from '../lib/share';
 import type { ShareBackend, ShareEvent, StageRef } from '@moravine/classroom-kit/share/model';
+import type { ShareViewGrant } from '@moravine/classroom-kit/room/main-share-view/main-share-view';
 import { useRef } from 'react';
 import type { MediaPrefs, RoomConnection } from '@moravine/classroom-kit/livekit/useRoom';
 import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
@@ -81,7 +82,7 @@ export interface RoomPropsInputs {
   /** The stars each tile draws. */
   starsOf?: (accountId: string) => number;
   /** The screen share's latest slot event, its backend, the stage of the board read and the capture guard. */
-  share?: { event: ShareEvent | null; backend: ShareBackend | null; initialStage: StageRef | null; guardTitle?: string };
+  share?: { event: ShareEvent | null; backend: ShareBackend | null; initialStage: StageRef | null; guardTitle?: string; shareView?: () => Promise<ShareViewGrant> };
 }
 
 function personOf(p: ClassSessionFieldsFragment['teacher'], gender: RoomPropsInputs['gender']): RoomPersonRef | undefined {
@@ -151,6 +152,7 @@ export function roomPropsOf(i: RoomPropsInputs, cb: RoomCallbacks): StudentRoomP
       staffIds: [teacher?.id, assistant?.id].filter((x): x is string => !!x),
       initialStage: i.share?.initialStage ?? null,
       ...(i.share?.guardTitle ? { guardTitle: i.share.guardTitle } : {}),
+      ...(i.share?.shareView ? { shareView: i.share.shareView } : {}),
       shell: i.shell,
       ...(i.shell === 'macos' && i.pickSurface ? { pickSurface: i.pickSurface } : {}),
     },

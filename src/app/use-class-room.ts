@@ -27,6 +27,7 @@ import {
   SEND_REACTION,
   SESSION_ACTIVITIES,
   SESSION_BOARD,
+  SHARE_VIEW_TOKEN,
   START_SCREEN_SHARE,
   STOP_SCREEN_SHARE,
   type BoardFieldsFragment,
@@ -73,6 +74,8 @@ import { usePageVisible } from '../lib/my-day-poll';
 import { useStudentActivities, type StudentActivities } from '../lib/activities';
 import { routeClassChat, useClassChat } from './room-chat';
 import { useRoomGroups, type RoomGroups } from './room-groups';
+import { useGroupChat, useInsideGroupId } from './room-group-chat';
+import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 export interface ClassRoom {
   props: StudentRoomProps;
@@ -186,11 +189,15 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
 
   const chat = useClassChat(client, sessionId, me, session);
   const groupsRef = useRef<RoomGroups | null>(null);
+  const groupChatRef = useRef<ChatStore | null>(null);
   const events: RoomEvents = {
     ...laterRoomHandlers,
     group: (m) => groupsRef.current?.onRt(m),
     refreshGroups: () => groupsRef.current?.refresh(),
-    chat: (m, to) => routeClassChat(chat, m, to),
+    chat: (m, to) => {
+      routeClassChat(chat, m, to);
+      if (to !== 'class') groupChatRef.current?.onRt(m as unknown as Parameters<ChatStore['onRt']>[0]);
+    },
     ended: () => onSessionEnded(notices, endOfBoard),
     switched: (label) => {
       if (label) setSwitchedTo(label);
@@ -217,6 +224,13 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       }),
     [client, sessionId],
   );
+  // The group room's view-only grant for a teacher's share in the main room.
+  const shareView = useCallback(async () => {
+    const r = await client.mutate({ mutation: SHARE_VIEW_TOKEN, variables: { sessionId } });
+    const g = r.data?.shareViewToken;
+    if (!g) throw new Error('no share view grant');
+    return g;
+  }, [client, sessionId]);
   const latestEvents = useStableCallbacks(events);
   const latestReads = useStableCallbacks(reads);
 
@@ -264,6 +278,8 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     gradeHint: levels?.gradeHint,
   });
   groupsRef.current = roomGroups;
+  const groupChat = useGroupChat(client, sessionId, me, useInsideGroupId(roomGroups.groups.router));
+  groupChatRef.current = groupChat;
   const pollMs = useSafetyPollMs(true);
   useEffect(() => controller.setSafetyPoll(hidden ? 0 : pollMs), [controller, hidden, pollMs]);
 
@@ -501,6 +517,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
       share: {
         event: shareEvent,
         backend: shareBackend,
+        shareView,
         initialStage: stageRefOf(boardRead.read?.stage),
         // The session blocks capture of the app's window: its own window may not be shared either.
         ...(inShell && session?.captureBlock ? { guardTitle: APP_TITLE } : {}),
@@ -508,7 +525,7 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
     },
     cb,
   );
-  props.groups = { ...props.groups, ...roomGroups.groups };
+  props.groups = { ...props.groups, ...roomGroups.groups, chat: groupChat };
   heldLook.current = { viewer: props.viewer, language: props.language, level: props.board.level };
   return { props, sessionId, offline, focus: view, switchedTo, rejoining };
 }

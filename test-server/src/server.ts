@@ -23,6 +23,7 @@ import { OBJECTS_PATH, UPLOADS_PATH } from './storage/signing';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
 import { setScreenGrant } from './graphql/screen-share';
+import { setGroupMicGrant } from './graphql/groups/ops';
 import { servedSchema as schema } from './graphql/served-schema';
 import { loadSeed, World, type Seed } from './world';
 import type { SigningKey } from './update/minisign';
@@ -106,6 +107,10 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
   setScreenGrant(rt, (w, accountId, on) => {
     const tokens = [...w.roomTokens.values()].filter((t) => t.accountId === accountId).map((t) => t.token);
     media.grantScreen(tokens, on);
+  });
+  setGroupMicGrant(rt, (w, room, locked) => {
+    const tokens = [...w.roomTokens.values()].filter((t) => t.room === room).map((t) => t.token);
+    media.grantMic(tokens, !locked);
   });
   const demoTeacher = opts.demoTeacher
     ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)

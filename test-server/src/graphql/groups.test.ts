@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   CHOOSE_GROUP, CLASS_SESSION, POST_CHAT_MESSAGE, DECLINE_GROUP_INVITE, ENTER_GROUP_ROOM, JOIN_SESSION, LEAVE_TO_MAIN, MY_GROUP, RAISE_GROUP_HAND, REQUEST_PRESENT,
-  SUBMIT_GROUP_WORK,
+  SHARE_VIEW_TOKEN, SUBMIT_GROUP_WORK,
 } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { control } from '../testing/harness';
@@ -107,6 +107,24 @@ describe('what the school refuses', () => {
     expect(last!.status).toBe(status);
     expect(j.reason).toBe(reason);
     expect(typeof j.message).toBe('string');
+  });
+});
+
+describe('following a teacher share from a group room', () => {
+  const shareTake = (body: Record<string, unknown>) => control(server, `room/${SESSION}/share-take`, body);
+  it.each<[string, Array<() => Promise<unknown>>, { code: string; reason: string } | null]>([
+    ['outside a group room', [() => groups({ op: 'start', groups: [{ members: ['u-an'] }] }), () => shareTake({})], { code: 'FAILED_PRECONDITION', reason: 'NOT_IN_GROUP_ROOM' }],
+    ['nobody shares', [() => groups({ op: 'start', groups: [{ members: ['u-an'] }], entered: true })], { code: 'NOT_FOUND', reason: 'NO_SHARE' }],
+    ['a teacher shares', [() => groups({ op: 'start', groups: [{ members: ['u-an'] }], entered: true }), () => shareTake({})], null],
+  ])('%s', async (_n, steps, refused) => {
+    await bothIn();
+    for (const step of steps) await step();
+    const a = await gql(server, SHARE_VIEW_TOKEN, { sessionId: SESSION }, asAn);
+    if (refused) return expect(await reasonOf(Promise.resolve(a))).toMatchObject(refused);
+    const slot = await control<{ slot: { shareId: string; sharerId: string } }>(server, `room/${SESSION}/share-slot`, {});
+    expect(a.data?.shareViewToken).toMatchObject({ room: SESSION, shareId: slot.slot.shareId, sharerId: 'u-gv-lan' });
+    const tokens = [...server.world.roomTokens.values()].filter((t) => t.token === a.data?.shareViewToken.token);
+    expect(tokens.map((t) => [t.accountId, t.room])).toEqual([['u-an', SESSION]]);
   });
 });
 

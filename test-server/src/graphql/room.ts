@@ -59,7 +59,7 @@ function deviceLabelOf(world: World, accountId: string, key: string | null): str
   return DEFAULT_DEVICE_LABEL;
 }
 
-function issueRoomToken(ctx: GqlContext, account: Account, room: string, participantId: string | null) {
+export function issueRoomToken(ctx: GqlContext, account: Account, room: string, participantId: string | null) {
   const token = `rt-${randomId(24)}`;
   ctx.world.roomTokens.set(token, { token, accountId: account.id, room, issuedAt: ctx.now, expiresAt: ctx.now + ROOM_TOKEN_MS });
   return {

@@ -24,6 +24,8 @@ const ANSWER_MS = 5_000;
 /** The media server's numbers for camera and microphone, and for a screen with its sound. */
 export const AV_SOURCES = [1, 2];
 export const SCREEN_SOURCES = [3, 4];
+/** The microphone among the sources. */
+export const MIC_SOURCE = 2;
 
 interface Page {
   readonly token: string;
@@ -135,6 +137,12 @@ export class MediaControl {
   /** The rooms of these tokens may (or may no longer) publish a screen; camera and microphone stay. */
   grantScreen(tokens: readonly string[], on: boolean): void {
     const cmd = { op: 'grants', canPublish: true, sources: on ? [...AV_SOURCES, ...SCREEN_SOURCES] : AV_SOURCES };
+    for (const p of this.pages) if (tokens.includes(p.token)) void this.ask(p, cmd);
+  }
+
+  /** The rooms of these tokens may publish a microphone (or no longer); the camera stays. */
+  grantMic(tokens: readonly string[], on: boolean): void {
+    const cmd = { op: 'grants', canPublish: true, sources: on ? AV_SOURCES : AV_SOURCES.filter((s) => s !== MIC_SOURCE) };
     for (const p of this.pages) if (tokens.includes(p.token)) void this.ask(p, cmd);
   }
 

@@ -107,11 +107,16 @@ const QUALITIES: Record<string, ConnectionQuality> = {
   unknown: ConnectionQuality.Unknown,
 };
 
+/** The microphone among the publish sources of a grant. */
+const MIC_SOURCE = 2;
+
 let rooms = 0;
 const log: FakeCall[] = [];
 
 export class MediaFakeRoom extends FakeRoom {
   private socket: WebSocket | null = null;
+  /** Joined without automatic subscription: remote tracks wait for the layer to subscribe. */
+  private manual = false;
 
   constructor(options: RoomOptions) {
     super(++rooms, options, log);
@@ -142,6 +147,12 @@ export class MediaFakeRoom extends FakeRoom {
       return;
     }
     if (pub && !pub.isMuted) return;
+    const sources = this.localParticipant.permissions?.canPublishSources ?? [];
+    // As the media server does: no microphone without the right (a group's mic lock).
+    if (kind === 'mic' && sources.length > 0 && !sources.includes(MIC_SOURCE)) {
+      this.record('publish refused', 'mic');
+      throw new Error('insufficient permissions to publish a microphone');
+    }
     const stream = await navigator.mediaDevices.getUserMedia(kind === 'mic' ? { audio: true } : { video: { width: 640, height: 360 } });
     const mst = stream.getTracks()[0]!;
     const track = new MediaTrack(this, kind === 'mic' ? Track.Kind.Audio : Track.Kind.Video, source, mst, () => mst.stop());
@@ -149,8 +160,9 @@ export class MediaFakeRoom extends FakeRoom {
     this.emit(RoomEvent.LocalTrackPublished, published, this.localParticipant);
   }
 
-  override async connect(url: string, token: string): Promise<void> {
-    this.record('connect', url, token);
+  override async connect(url: string, token: string, options?: { autoSubscribe?: boolean }): Promise<void> {
+    this.record('connect', url, token, ...(options ? [options] : []));
+    this.manual = options?.autoSubscribe === false;
     this.setState(ConnectionState.Connecting);
     const socket = new WebSocket(`${url}${url.includes('?') ? '&' : '?'}token=${encodeURIComponent(token)}`);
     this.socket = socket;
@@ -252,10 +264,14 @@ export class MediaFakeRoom extends FakeRoom {
         this.drop(reason);
         return null;
       }
-      case 'grants':
-        this.localParticipant.permissions = { canPublish: Boolean(cmd.canPublish), canPublishSources: (cmd.sources as number[]) ?? [] };
+      case 'grants': {
+        const sources = (cmd.sources as number[]) ?? [];
+        this.localParticipant.permissions = { canPublish: Boolean(cmd.canPublish), canPublishSources: sources };
+        // A right taken away takes the published microphone with it.
+        if (sources.length > 0 && !sources.includes(MIC_SOURCE)) await this.switchLocal('mic', false);
         this.emit(RoomEvent.ParticipantPermissionsChanged, undefined, this.localParticipant);
         return null;
+      }
       case 'calls':
         return log.map((c) => ({ room: c.room, name: c.name, args: JSON.parse(JSON.stringify(c.args, (_k, v: unknown) => (v instanceof MediaStreamTrack ? v.kind : v))) }));
       case 'state':
@@ -282,7 +298,9 @@ export class MediaFakeRoom extends FakeRoom {
     if (!src) throw new Error(`no such source ${source}`);
     const made = src === Track.Source.Microphone ? toneTrack(300 + 40 * this.remoteParticipants.size) : canvasTrack(identity);
     const kind = src === Track.Source.Microphone ? Track.Kind.Audio : Track.Kind.Video;
-    this.remotePublish(identity, src, { muted, track: new MediaTrack(this, kind, src, made.track, made.stop) });
+    const track = new MediaTrack(this, kind, src, made.track, made.stop);
+    if (!this.manual) return void this.remotePublish(identity, src, { muted, track });
+    this.remoteAnnounce(identity, src, { muted, held: track });
   }
 }
 

@@ -87,6 +87,8 @@ export class FakePublication implements SdkRemotePublication {
   track?: FakeTrack;
   /** What the layer asked for last (undefined: never). */
   requestedDisabled: boolean | undefined;
+  /** The track a subscription will give, in a room joined without automatic subscription. */
+  held?: FakeTrack;
   constructor(
     private readonly owner: FakeParticipant,
     readonly source: Track.Source,
@@ -104,6 +106,19 @@ export class FakePublication implements SdkRemotePublication {
   }
   emitTrackUpdate(): void {
     this.owner.record('emitTrackUpdate', this.trackSid, this.requestedDisabled);
+  }
+  /** Subscribing gives the track (as the media server would); unsubscribing takes it away. */
+  setSubscribed(subscribed: boolean): void {
+    this.owner.record('setSubscribed', this.owner.identity, this.source, subscribed);
+    const room = this.owner.room;
+    if (subscribed) {
+      this.track ??= this.held ?? new FakeTrack(this.kind, this.source, undefined, undefined, this.trackSid);
+      room.emit(RoomEvent.TrackSubscribed, this.track, this, this.owner);
+    } else if (this.track) {
+      const t = this.track;
+      this.track = undefined;
+      room.emit(RoomEvent.TrackUnsubscribed, t, this, this.owner);
+    }
   }
 }
 
@@ -212,8 +227,8 @@ export class FakeRoom extends Emitter implements SdkRoom {
   record(name: string, ...args: unknown[]): void {
     this.log.push({ room: this.id, name, args });
   }
-  async connect(url: string, token: string): Promise<void> {
-    this.record('connect', url, token);
+  async connect(url: string, token: string, options?: { autoSubscribe?: boolean }): Promise<void> {
+    this.record('connect', url, token, ...(options ? [options] : []));
     this.setState(ConnectionState.Connecting);
     try {
       if (this.connectGate) await this.connectGate.promise;
@@ -270,6 +285,15 @@ export class FakeRoom extends Emitter implements SdkRoom {
     const pub = p.publish(source, opts);
     this.emit(RoomEvent.TrackPublished, pub, p);
     this.emit(RoomEvent.TrackSubscribed, pub.track, pub, p);
+    return pub;
+  }
+  /** A remote participant publishes a track nobody has subscribed to yet (rooms joined without automatic subscription). */
+  remoteAnnounce(identity: string, source: Track.Source, opts: { muted?: boolean; held?: FakeTrack } = {}): FakePublication {
+    const p = this.remoteParticipants.get(identity) ?? this.join(identity);
+    const pub = p.publish(source, { muted: opts.muted ?? false });
+    pub.track = undefined;
+    if (opts.held) pub.held = opts.held;
+    this.emit(RoomEvent.TrackPublished, pub, p);
     return pub;
   }
   speakers(identities: readonly string[]): void {

@@ -39,6 +39,8 @@ export interface SdkPublication {
 export interface SdkRemotePublication extends SdkPublication {
   readonly isEnabled: boolean;
   setEnabled(enabled: boolean): void;
+  /** Only for rooms joined without automatic subscription. */
+  setSubscribed?(subscribed: boolean): void;
 }
 
 export interface SdkParticipant {
@@ -78,7 +80,7 @@ export interface SdkRoom {
   readonly localParticipant: SdkLocalParticipant;
   readonly remoteParticipants: ReadonlyMap<string, SdkRemoteParticipant>;
   readonly canPlaybackAudio: boolean;
-  connect(url: string, token: string): Promise<void>;
+  connect(url: string, token: string, options?: { autoSubscribe?: boolean }): Promise<void>;
   disconnect(stopTracks?: boolean): Promise<void>;
   startAudio(): Promise<void>;
   on(event: RoomEvent, listener: Listener): unknown;

@@ -124,6 +124,8 @@ export interface StudentRoomHost {
 }
 
 export type { StudentRoomGroups } from './groups/room-groups';
+import type { GroupStage } from './student-group/HsGroupRoom';
+export type { GroupStage } from './student-group/HsGroupRoom';
 import type { StudentRoomGroups } from './groups/room-groups';
 export type StudentRoomActivities = Record<string, unknown>;
 export type StudentRoomShare = Record<string, unknown>;
@@ -152,8 +154,11 @@ export interface StudentRoomSlots {
   teacherBoard?(p: { active: ActiveBoard; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void; onViewInfo?(info: BoardViewInfo | null): void }): ReactNode;
   /** The student's work on its tab; without it the loading frame shows. `banner`: the work's own save banner. */
   workspace?(p: { controller: unknown; places: BoardPlaces; hidden: boolean; toast(t: RoomToast): void; banner?: WorkBanner | null }): ReactNode;
-  /** The group room, which replaces every main-room screen. */
-  groupRoom?(): ReactNode;
+  /**
+   * The group board inside the group room, which replaces every main-room screen; `stage`
+   * holds the column beside the board and the dock below. Without it the board's skeleton shows.
+   */
+  groupRoom?(stage: GroupStage): ReactNode;
   /** The camera column beside the teacher on the stage. */
   people?(): ReactNode;
   /**

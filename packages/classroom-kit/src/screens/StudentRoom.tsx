@@ -38,6 +38,8 @@ import { RoomQuizUpContext, useRoomQuiz } from './student-room/use-room-quiz';
 import { useWorkTabs } from './student-room/use-work-tabs';
 import { keptBoardOf, screenOf, type Presenting } from './student-room/view';
 import { HsGroupPills, HsMainLayer } from '../room/student-group/HsMainLayer';
+import { groupRoomOf, useGroupGain } from './student-room/group-room';
+import { RoomSignalView } from '../components/RoomParts';
 import { useGroupMediaFeedback, useGroupsView } from '../room/student-group/use-router-state';
 import { useGroupWorkDot } from '../room/student-group/work-seen';
 import { syncOf, stageSourcesOf, workControllerOf, type SyncLike } from './student-room/work-like';
@@ -313,6 +315,12 @@ function RoomRoot(p: StudentRoomProps) {
   const hasPeople = !!p.slots?.people;
   const boardPeople = useMemo(() => (hasPeople ? <BoardPeople /> : null), [hasPeople]);
 
+  // The group room draws into its section with the group controller of the layer.
+  const [groupHost, setGroupHost] = useState<HTMLElement | null>(null);
+  const [following, setFollowing] = useState(false);
+  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing }) : null;
+  const groupGain = useGroupGain(groupRouter, screen === 'group', following);
+
   return (
     <RoomHandsContext.Provider value={hands}>
     <RoomShareContext.Provider value={share}>
@@ -332,7 +340,9 @@ function RoomRoot(p: StudentRoomProps) {
     >
       {screen === 'group' ? (
         <section className="room-screen room-group" data-screen="S46">
-          {p.slots?.groupRoom?.() ?? (
+          {groupRouter ? (
+            <div ref={setGroupHost} className="room-group-host" />
+          ) : (
             <div className="room-loading" role="status" aria-busy="true">
               {t('wsLoading')}
             </div>
@@ -402,14 +412,14 @@ function RoomRoot(p: StudentRoomProps) {
       </RoomPeopleContext.Provider>
       {share.head}
       {share.stoppedVeil}
-      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} /> : null}
+      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} /> : null}
       <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.()}</RoomQuizUpContext.Provider>
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}
       {commands.sheet}
       <RoomToastLine shown={slot.shown} p={p} t={t} />
-      <RoomMediaPart view={room} language={p.language} />
+      <RoomMediaPart view={room} language={p.language} gain={groupGain} />
       {asking ? (
         <ConfirmDialog
           icon="ph-sign-out"

@@ -2,7 +2,7 @@
 
 import type { RtHub } from '../../rt/hub';
 import type { World } from '../../world';
-import { activitiesOf, activityOf, groupOf, newGroup, nextId, placeOf, type GroupActivity, type GroupMethod, type GroupRec, type JoinOverride } from './state';
+import { activitiesOf, activityOf, groupOf, groupRoomName, newGroup, nextId, placeOf, type GroupActivity, type GroupMethod, type GroupRec, type JoinOverride } from './state';
 
 export interface GroupPorts {
   world: World;
@@ -139,10 +139,22 @@ export function setTask(p: GroupPorts, sessionId: string, groupId: string | null
   bump(p, a, false);
 }
 
+/** The media server takes (or gives back) the microphone right of everyone in a group's room. */
+export type GroupMicGrant = (world: World, room: string, locked: boolean) => void;
+
+const micGrants = new WeakMap<RtHub, GroupMicGrant>();
+
+/** The server wires its media control here, once per realtime hub. */
+export function setGroupMicGrant(rt: RtHub, grant: GroupMicGrant): void {
+  micGrants.set(rt, grant);
+}
+
 export function setMic(p: GroupPorts, sessionId: string, groupId: string, locked: boolean): void {
   const g = groupById(running(p.world, sessionId), groupId);
   g.micLocked = locked;
   g.micVersion += 1;
+  // The right goes first: the notice only tells the devices what already holds.
+  micGrants.get(p.rt)?.(p.world, groupRoomName(sessionId, g.id), locked);
   p.rt.notifySession(sessionId, 'group.mic.changed', { group_id: g.id, locked, mic_version: g.micVersion });
 }
 

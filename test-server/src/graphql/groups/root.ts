@@ -4,7 +4,9 @@
 import { inClass, studentOnly, type Ports, type Root } from '../common';
 import { refusal, type GqlContext } from '../endpoint';
 import { bump, type GroupPorts } from './ops';
-import { activityOf, groupOf, placeOf, type GroupActivity } from './state';
+import { issueRoomToken } from '../room';
+import { slotOf } from '../screen-share';
+import { activityOf, groupOf, placeOf, truthRoomOf, type GroupActivity } from './state';
 import { myGroupView } from './view';
 
 function studentIn(ctx: GqlContext, sessionId: unknown) {
@@ -32,6 +34,17 @@ export function groupsRoot(ports: Ports): Root {
   const gp = (ctx: GqlContext): GroupPorts => ({ world: ctx.world, rt: ports.rt, now: ctx.now });
   const answer = (ctx: GqlContext, a: GroupActivity, me: string) => myGroupView(ctx.world, a, me, ctx.now);
   return {
+    // A view-only grant to the main room for a student inside a group room
+    // while a teacher or assistant holds the share slot.
+    shareViewToken({ sessionId }, ctx) {
+      const { c, a, me } = runningFor(ctx, sessionId);
+      if (truthRoomOf(a, me).kind !== 'GROUP') throw refusal('FAILED_PRECONDITION', 'Bạn không ở phòng nhóm', { reason: 'NOT_IN_GROUP_ROOM' });
+      const slot = slotOf(c.session).slot;
+      if (!slot || slot.role === 'STUDENT') throw refusal('NOT_FOUND', 'Giáo viên không chia sẻ màn hình', { reason: 'NO_SHARE' });
+      const t = issueRoomToken(ctx, c.viewer, c.session.id, `view:${me}`);
+      return { room: t.room, token: t.token, shareId: slot.shareId, sharerId: slot.sharerId };
+    },
+
     myGroup({ sessionId }, ctx) {
       const c = inClass(ctx, sessionId);
       const a = activityOf(ctx.world, c.session.id);

@@ -36,6 +36,8 @@ export interface StudentRoomGroups {
   phase?: GroupPhase | null;
   running?: boolean;
   presenting?: { groupId?: string; name?: string | null } | null;
+  /** The chat store of the group the student is inside (a `ChatStore`). */
+  chat?: object | null;
   /** Own stars given at or after a time (ms), for the closing sheet. */
   starsSince?(sinceMs: number): number;
 }

@@ -1,12 +1,14 @@
 // What the main room shows about groups: the rejoin band, the invitation
 // card, the closing sheet, the chooser and the offline cover.
 
+import { createPortal } from 'react-dom';
 import { useRoomT } from '../../i18n/language';
 import type { StudentRoomGroups } from '../groups/room-groups';
 import type { GroupRouter } from '../router/router';
 import type { ToastSpec } from '../../screens/student-room/toast-slot';
 import { HsChooseCard } from './HsChooseCard';
 import { HsClosingSheet } from './HsClosingSheet';
+import { HsGroupRoom, type HsGroupRoomProps } from './HsGroupRoom';
 import { HsInviteCard } from './HsInviteCard';
 import { HsMainPills } from './HsMainPills';
 import { HsRejoinBand } from './HsRejoinBand';
@@ -25,9 +27,11 @@ export interface HsMainLayerProps {
   now?: () => number;
   /** The group room shows instead of the main room: the controller keeps watching, nothing is drawn. */
   hidden?: boolean;
+  /** While hidden, the group room drawn into `host` with this controller. */
+  groupRoom?: (Omit<HsGroupRoomProps, 'ctl' | 'router' | 'now' | 'viewerId' | 'tier' | 'offline'> & { host: HTMLElement | null }) | null;
 }
 
-export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false }: HsMainLayerProps) {
+export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false, groupRoom = null }: HsMainLayerProps) {
   const t = useRoomT();
   const rs = useRouterState(router);
   const tier = groups.tier ?? 'UPPER';
@@ -36,7 +40,11 @@ export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, 
   const ctl = useHsGroup({ router, my, tier, offline, actions: groups.actions ?? NO_ACTIONS, toast, now });
   const st = ctl.state;
   const card = !!(my && st.invite && !st.invite.auto && ctl.enter && my.group);
-  if (hidden) return null;
+  if (hidden) {
+    if (!groupRoom?.host) return null;
+    const { host, ...room } = groupRoom;
+    return createPortal(<HsGroupRoom {...room} ctl={ctl} router={router} now={now} viewerId={viewerId} tier={tier} offline={offline} />, host);
+  }
   return (
     <div className="hs-layer" data-part="groups" data-phase={rs.phase}>
       {st.rejoin && my?.group ? <HsRejoinBand ctl={ctl} router={router} groupName={my.group.name} now={now} /> : null}

@@ -49,11 +49,11 @@ export function useRoomMedia(props: RoomMediaProps, receiveVideo?: (identity: st
 }
 
 /** The media part on the page: its state for tests and tools, and the class's sound. */
-export function RoomMediaPart({ view, language }: { view: RoomView; language: StudentRoomProps['language'] }) {
+export function RoomMediaPart({ view, language, gain }: { view: RoomView; language: StudentRoomProps['language']; gain?: ((identity: string) => number) | undefined }) {
   return (
     <section className="room-media" data-media={view.state} data-part="class-media">
       <RoomLanguageScope language={language}>
-        <RoomSound view={view} />
+        <RoomSound view={view} {...(gain ? { gain } : {})} />
       </RoomLanguageScope>
     </section>
   );
