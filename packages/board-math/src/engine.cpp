@@ -6,6 +6,7 @@
 #include "codes.hpp"
 #include "layout.hpp"
 #include "metrics.hpp"
+#include "pack_ops.hpp"
 #include "parser.hpp"
 #include "source_box.hpp"
 #include "speech.hpp"
@@ -28,8 +29,6 @@ std::vector<std::uint8_t>& out() {
   if (g_out == nullptr) g_out = new std::vector<std::uint8_t>();
   return *g_out;
 }
-
-constexpr std::size_t kMaxSearchBytes = 256;
 
 // The reply's body is written by an op after the status byte; an op answers
 // false when the request is malformed.
@@ -178,13 +177,6 @@ void typing_context(Reader& r) {
   r.u8();
 }
 
-void pack_query(Reader& r) {
-  r.u32();
-  r.u8();
-  r.u8();
-  r.u8();
-}
-
 bool unimplemented(Reader& r, Writer& w) {
   if (!r.ok()) return false;
   return status(w, ST_UNIMPLEMENTED);
@@ -229,29 +221,6 @@ bool op_chips(Reader& r, Writer& w) {
   return unimplemented(r, w);
 }
 
-bool op_pack(Reader& r, Writer& w) {
-  pack_query(r);
-  return unimplemented(r, w);
-}
-
-bool op_pack_groups(Reader& r, Writer& w) {
-  pack_query(r);
-  r.u8();
-  return unimplemented(r, w);
-}
-
-bool op_pack_search(Reader& r, Writer& w) {
-  pack_query(r);
-  std::string_view text = r.str();
-  if (text.size() > kMaxSearchBytes) return false;
-  return unimplemented(r, w);
-}
-
-bool op_pack_keypad(Reader& r, Writer& w) {
-  r.u32();
-  return unimplemented(r, w);
-}
-
 bool op_paste(Reader& r, Writer& w) {
   typing_context(r);
   r.u8();
@@ -279,9 +248,9 @@ constexpr Entry kOps[] = {
     {RULED_SIZE, op_ruled_size},
     {CHIPS, op_chips},
     {PACK_VERSION, op_pack_version},
-    {PACK_STRIP, op_pack},
-    {PACK_FREQUENT, op_pack},
-    {PACK_STRUCTURE, op_pack},
+    {PACK_STRIP, op_pack_strip},
+    {PACK_FREQUENT, op_pack_frequent},
+    {PACK_STRUCTURE, op_pack_structure},
     {PACK_GROUPS, op_pack_groups},
     {PACK_SEARCH, op_pack_search},
     {PACK_KEYPAD, op_pack_keypad},
