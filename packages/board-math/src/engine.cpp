@@ -7,6 +7,7 @@
 #include "layout.hpp"
 #include "metrics.hpp"
 #include "pack_ops.hpp"
+#include "typing_ops.hpp"
 #include "parser.hpp"
 #include "source_box.hpp"
 #include "speech.hpp"
@@ -182,12 +183,6 @@ bool unimplemented(Reader& r, Writer& w) {
   return status(w, ST_UNIMPLEMENTED);
 }
 
-bool op_convert(Reader& r, Writer& w) {
-  typing_context(r);
-  r.u8();
-  r.str();
-  return unimplemented(r, w);
-}
 
 bool op_text_line_metrics(Reader& r, Writer& w) {
   std::int32_t size = r.i32();
@@ -215,11 +210,6 @@ bool op_ruled_size(Reader& r, Writer& w) {
   return true;
 }
 
-bool op_chips(Reader& r, Writer& w) {
-  typing_context(r);
-  r.str();
-  return unimplemented(r, w);
-}
 
 bool op_paste(Reader& r, Writer& w) {
   typing_context(r);

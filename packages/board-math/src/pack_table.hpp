@@ -11,7 +11,7 @@
 namespace bm {
 
 // Subject families as the page side numbers them.
-enum Family : std::uint8_t { F_MATH = 0, F_PHYSICS, F_CHEMISTRY, F_BIOLOGY, F_SCIENCE, F_INFORMATICS, F_OTHER };
+enum Family : std::uint8_t { FAM_MATH = 0, FAM_PHYSICS, FAM_CHEMISTRY, FAM_BIOLOGY, FAM_SCIENCE, FAM_INFORMATICS, FAM_OTHER };
 inline constexpr int kFamilyCount = 7;
 
 struct PackItemDef {

@@ -31,7 +31,7 @@ void each_id(std::string_view s, F&& fn) {
 
 Family own_family(const PackItemDef& item) {
   int f = item.families.empty() ? -1 : family_of_letter(item.families[0]);
-  return f < 0 ? F_OTHER : static_cast<Family>(f);
+  return f < 0 ? FAM_OTHER : static_cast<Family>(f);
 }
 
 // Search texts folded once, on first use: the module has no constructors.
@@ -73,9 +73,9 @@ bool words_match(std::string_view text, const std::vector<std::string_view>& wor
 PackQuery normalise_query(std::uint32_t grade, std::uint8_t family, bool student, std::uint8_t language) {
   PackQuery q;
   q.grade = grade == 0 ? 9 : std::min<std::uint32_t>(grade, 12);
-  q.family = family < kFamilyCount ? static_cast<Family>(family) : F_OTHER;
+  q.family = family < kFamilyCount ? static_cast<Family>(family) : FAM_OTHER;
   const Range& r = kFamilyGrades[q.family];
-  if (!in_range(q.grade, r.first, r.last)) q.family = F_OTHER;
+  if (!in_range(q.grade, r.first, r.last)) q.family = FAM_OTHER;
   q.student = student;
   q.language = language;
   return q;

@@ -12,7 +12,7 @@ namespace bm {
 
 struct PackQuery {
   std::uint32_t grade = 9;
-  Family family = F_MATH;
+  Family family = FAM_MATH;
   bool student = false;
   std::uint8_t language = 0;
 };

@@ -54,8 +54,9 @@ TEST(Contract, LaterOpsAnswerUnimplementedAndPacksAnswer) {
     w.u8(0);
   };
   const Bytes unimpl = {ST_UNIMPLEMENTED};
-  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); }), unimpl);
-  EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); }), unimpl);
+  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); }), std::nullopt);
+  EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); })->at(0), ST_OK);
   // The palette answers; a search past 256 bytes and trailing bytes are malformed.
   for (std::uint32_t op : {PACK_STRIP, PACK_FREQUENT, PACK_STRUCTURE}) {
     auto res = call_op(op, query);

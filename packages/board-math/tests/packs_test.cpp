@@ -105,10 +105,10 @@ TEST(Packs, QueriesAreNormalised) {
     Family want_family;
   };
   const Case cases[] = {
-      {0, F_MATH, 9, F_MATH},          {13, F_MATH, 12, F_MATH},        {200, F_PHYSICS, 12, F_PHYSICS},
-      {9, F_PHYSICS, 9, F_OTHER},      {10, F_CHEMISTRY, 10, F_CHEMISTRY}, {3, F_SCIENCE, 3, F_OTHER},
-      {4, F_SCIENCE, 4, F_SCIENCE},    {10, F_SCIENCE, 10, F_OTHER},    {5, F_INFORMATICS, 5, F_OTHER},
-      {0, F_BIOLOGY, 9, F_OTHER},      {7, 9, 7, F_OTHER},
+      {0, FAM_MATH, 9, FAM_MATH},          {13, FAM_MATH, 12, FAM_MATH},        {200, FAM_PHYSICS, 12, FAM_PHYSICS},
+      {9, FAM_PHYSICS, 9, FAM_OTHER},      {10, FAM_CHEMISTRY, 10, FAM_CHEMISTRY}, {3, FAM_SCIENCE, 3, FAM_OTHER},
+      {4, FAM_SCIENCE, 4, FAM_SCIENCE},    {10, FAM_SCIENCE, 10, FAM_OTHER},    {5, FAM_INFORMATICS, 5, FAM_OTHER},
+      {0, FAM_BIOLOGY, 9, FAM_OTHER},      {7, 9, 7, FAM_OTHER},
   };
   for (const Case& c : cases) {
     PackQuery q = normalise_query(c.grade, c.family, true, 0);
@@ -123,27 +123,27 @@ TEST(Packs, FrequentItemsByFamilyAndGrade) {
     Ids want;
   };
   const Case cases[] = {
-      {{1, F_MATH}, {"unit_cm"}},
-      {{2, F_MATH}, {"div_table", "unit_dm"}},
-      {{3, F_MATH}, {"unit_mm"}},
-      {{4, F_MATH}, {"degree", "expr_letters", "unit_cm2"}},
-      {{5, F_MATH}, {"percent", "circle_area", "unit_cm3", "speed"}},
-      {{6, F_MATH}, {"in", "set_n", "gcd", "lcm", "divisors", "multiples", "mixed"}},
-      {{7, F_MATH}, {"angle_hat", "parallel", "set_q", "triangle"}},
-      {{8, F_MATH}, {"similar", "linear_fn"}},
-      {{9, F_MATH}, {"cbrt", "line_eq", "parabola", "quadratic_reduced", "sin", "system", "vieta"}},
-      {{0, F_MATH}, {"cbrt", "line_eq", "parabola", "quadratic_reduced", "sin", "system", "vieta"}},
-      {{10, F_MATH}, {"sign_table", "variation_table", "forall", "cup", "circle_eq", "line_delta"}},
-      {{11, F_MATH}, {"sequence", "log", "exp"}},
-      {{12, F_MATH}, {"point_xyz", "sphere", "conditional_prob"}},
-      {{10, F_PHYSICS}, {"phys_motion", "phys_omega", "phys_ms"}},
-      {{10, F_CHEMISTRY}, {"chem_equilibrium", "chem_molarity", "chem_ph", "chem_nuclide", "chem_gas"}},
-      {{10, F_BIOLOGY}, {"bio_male", "bio_gamete"}},
-      {{6, F_SCIENCE}, {"sci_density", "sci_pressure"}},
-      {{10, F_INFORMATICS}, {"inf_xor", "inf_pow2"}},
-      {{4, F_OTHER}, {"other_pm"}},
+      {{1, FAM_MATH}, {"unit_cm"}},
+      {{2, FAM_MATH}, {"div_table", "unit_dm"}},
+      {{3, FAM_MATH}, {"unit_mm"}},
+      {{4, FAM_MATH}, {"degree", "expr_letters", "unit_cm2"}},
+      {{5, FAM_MATH}, {"percent", "circle_area", "unit_cm3", "speed"}},
+      {{6, FAM_MATH}, {"in", "set_n", "gcd", "lcm", "divisors", "multiples", "mixed"}},
+      {{7, FAM_MATH}, {"angle_hat", "parallel", "set_q", "triangle"}},
+      {{8, FAM_MATH}, {"similar", "linear_fn"}},
+      {{9, FAM_MATH}, {"cbrt", "line_eq", "parabola", "quadratic_reduced", "sin", "system", "vieta"}},
+      {{0, FAM_MATH}, {"cbrt", "line_eq", "parabola", "quadratic_reduced", "sin", "system", "vieta"}},
+      {{10, FAM_MATH}, {"sign_table", "variation_table", "forall", "cup", "circle_eq", "line_delta"}},
+      {{11, FAM_MATH}, {"sequence", "log", "exp"}},
+      {{12, FAM_MATH}, {"point_xyz", "sphere", "conditional_prob"}},
+      {{10, FAM_PHYSICS}, {"phys_motion", "phys_omega", "phys_ms"}},
+      {{10, FAM_CHEMISTRY}, {"chem_equilibrium", "chem_molarity", "chem_ph", "chem_nuclide", "chem_gas"}},
+      {{10, FAM_BIOLOGY}, {"bio_male", "bio_gamete"}},
+      {{6, FAM_SCIENCE}, {"sci_density", "sci_pressure"}},
+      {{10, FAM_INFORMATICS}, {"inf_xor", "inf_pow2"}},
+      {{4, FAM_OTHER}, {"other_pm"}},
       // Physics below its grades is the other family.
-      {{8, F_PHYSICS}, {"other_pm"}},
+      {{8, FAM_PHYSICS}, {"other_pm"}},
   };
   for (const Case& c : cases) EXPECT_EQ(items_op(PACK_FREQUENT, c.q), c.want) << c.q.grade << "/" << int(c.q.family);
 }
@@ -164,7 +164,7 @@ TEST(Packs, StripForStudentsAndTeachers) {
       {"sin_cos_identity", "limit"},
       {"variation_table", "integral"},
   };
-  for (std::uint32_t g = 1; g <= 12; ++g) EXPECT_EQ(items_op(PACK_STRIP, {g, F_MATH}), student[g]) << g;
+  for (std::uint32_t g = 1; g <= 12; ++g) EXPECT_EQ(items_op(PACK_STRIP, {g, FAM_MATH}), student[g]) << g;
   EXPECT_EQ(pack_strips().size(), 46u);
   for (const StripDef& s : pack_strips()) {
     Q q{s.grade, s.family, false};
@@ -184,12 +184,12 @@ TEST(Packs, StructureRowFollowsGradeAndFamily) {
     Ids want;
   };
   const Case cases[] = {
-      {{2, F_MATH}, {}},
-      {{3, F_MATH}, {"frac", "paren"}},
-      {{6, F_MATH}, {"frac", "mixed", "power", "power2", "paren"}},
-      {{12, F_MATH}, {"frac", "mixed", "power", "power2", "subscript", "sqrt", "cbrt", "nroot", "abs", "paren"}},
-      {{10, F_PHYSICS}, {"power", "power2", "subscript", "sqrt", "paren"}},
-      {{10, F_INFORMATICS}, {"paren"}},
+      {{2, FAM_MATH}, {}},
+      {{3, FAM_MATH}, {"frac", "paren"}},
+      {{6, FAM_MATH}, {"frac", "mixed", "power", "power2", "paren"}},
+      {{12, FAM_MATH}, {"frac", "mixed", "power", "power2", "subscript", "sqrt", "cbrt", "nroot", "abs", "paren"}},
+      {{10, FAM_PHYSICS}, {"power", "power2", "subscript", "sqrt", "paren"}},
+      {{10, FAM_INFORMATICS}, {"paren"}},
   };
   for (const Case& c : cases) EXPECT_EQ(items_op(PACK_STRUCTURE, c.q), c.want) << c.q.grade << "/" << int(c.q.family);
 }
@@ -215,13 +215,13 @@ std::vector<std::pair<std::string, std::size_t>> groups_op(const Q& q, bool othe
 
 TEST(Packs, GroupsComeInOrderForTheFamily) {
   using G = std::vector<std::pair<std::string, std::size_t>>;
-  EXPECT_EQ(groups_op({1, F_MATH}, false), (G{{"numbers", 1}, {"column", 1}, {"compare", 1}, {"units", 1}}));
-  EXPECT_EQ(groups_op({1, F_MATH}, true), (G{{"numbers", 1}, {"column", 1}, {"compare", 2}, {"units", 1}}));
+  EXPECT_EQ(groups_op({1, FAM_MATH}, false), (G{{"numbers", 1}, {"column", 1}, {"compare", 1}, {"units", 1}}));
+  EXPECT_EQ(groups_op({1, FAM_MATH}, true), (G{{"numbers", 1}, {"column", 1}, {"compare", 2}, {"units", 1}}));
   // Order is the table's; subject groups only for their families.
   std::vector<std::string> math10, phys10, all10;
-  for (auto& g : groups_op({10, F_MATH}, false)) math10.push_back(g.first);
-  for (auto& g : groups_op({10, F_PHYSICS}, false)) phys10.push_back(g.first);
-  for (auto& g : groups_op({10, F_MATH}, true)) all10.push_back(g.first);
+  for (auto& g : groups_op({10, FAM_MATH}, false)) math10.push_back(g.first);
+  for (auto& g : groups_op({10, FAM_PHYSICS}, false)) phys10.push_back(g.first);
+  for (auto& g : groups_op({10, FAM_MATH}, true)) all10.push_back(g.first);
   EXPECT_EQ(math10, (std::vector<std::string>{"numbers", "fractions", "compare", "units", "geometry", "powers", "greek", "trig", "logic"}));
   EXPECT_NE(std::find(phys10.begin(), phys10.end(), "physics"), phys10.end());
   EXPECT_EQ(std::find(phys10.begin(), phys10.end(), "chemistry"), phys10.end());
@@ -236,19 +236,19 @@ TEST(Packs, SearchFoldsDiacritics) {
     std::string_view first;  // empty: no answer
   };
   const Case cases[] = {
-      {"phan so", {3, F_MATH}, "frac"},
-      {"Phân số", {3, F_MATH}, "frac"},
-      {"PHÂN SỐ", {3, F_MATH}, "frac"},
-      {"Pha\xcc\x82n so\xcc\x82\xcc\x81", {3, F_MATH}, "frac"},  // marks typed apart
-      {"dao ham", {11, F_MATH}, "derivative"},
-      {"đạo hàm", {11, F_MATH}, "derivative"},
-      {"Đạo", {11, F_MATH}, "derivative"},
-      {"bxd", {10, F_MATH}, "sign_table"},
-      {"can bac hai", {8, F_MATH}, "sqrt"},
-      {"cân bằng", {10, F_CHEMISTRY}, "chem_equilibrium"},
-      {"square root", {8, F_MATH}, "sqrt"},
-      {"zzzz", {8, F_MATH}, ""},
-      {"   ", {8, F_MATH}, ""},
+      {"phan so", {3, FAM_MATH}, "frac"},
+      {"Phân số", {3, FAM_MATH}, "frac"},
+      {"PHÂN SỐ", {3, FAM_MATH}, "frac"},
+      {"Pha\xcc\x82n so\xcc\x82\xcc\x81", {3, FAM_MATH}, "frac"},  // marks typed apart
+      {"dao ham", {11, FAM_MATH}, "derivative"},
+      {"đạo hàm", {11, FAM_MATH}, "derivative"},
+      {"Đạo", {11, FAM_MATH}, "derivative"},
+      {"bxd", {10, FAM_MATH}, "sign_table"},
+      {"can bac hai", {8, FAM_MATH}, "sqrt"},
+      {"cân bằng", {10, FAM_CHEMISTRY}, "chem_equilibrium"},
+      {"square root", {8, FAM_MATH}, "sqrt"},
+      {"zzzz", {8, FAM_MATH}, ""},
+      {"   ", {8, FAM_MATH}, ""},
   };
   for (const Case& c : cases) {
     Ids got = items_op(PACK_SEARCH, c.q, c.text);
@@ -263,13 +263,13 @@ TEST(Packs, SearchFoldsDiacritics) {
 
 TEST(Packs, SearchPrefersTheGrade) {
   // Both degree signs match "do c"; the science one is for grades 4 to 9.
-  Ids sci = items_op(PACK_SEARCH, {6, F_SCIENCE}, "do c");
+  Ids sci = items_op(PACK_SEARCH, {6, FAM_SCIENCE}, "do c");
   ASSERT_GE(sci.size(), 2u);
   EXPECT_EQ(sci[0], "sci_celsius");
-  Ids math = items_op(PACK_SEARCH, {11, F_MATH}, "do c");
+  Ids math = items_op(PACK_SEARCH, {11, FAM_MATH}, "do c");
   ASSERT_GE(math.size(), 2u);
   EXPECT_EQ(math[0], "unit_celsius");
-  EXPECT_LE(items_op(PACK_SEARCH, {6, F_MATH}, "a").size(), kMaxSearchResults);
+  EXPECT_LE(items_op(PACK_SEARCH, {6, FAM_MATH}, "a").size(), kMaxSearchResults);
 }
 
 TEST(Packs, FoldText) {

@@ -77,8 +77,6 @@ describe('op layouts', () => {
   });
 
   it.each<[string, number, (w: Writer) => void]>([
-    ['CONVERT', OP.CONVERT, (w) => ctx(w).u8(1).str('x/2')],
-    ['CHIPS', OP.CHIPS, (w) => ctx(w).str('ab')],
     ['PASTE', OP.PASTE, (w) => ctx(w).u8(0).u8(0).str('x').str('')],
     ['EDIT_OPEN', OP.EDIT_OPEN, (w) => ctx(w).i32(45000).u8(0).str('x')],
     ['editor range', 30, () => {}],
@@ -86,7 +84,13 @@ describe('op layouts', () => {
     expect(status(op, write)).toEqual([ST.UNIMPLEMENTED]);
   });
 
+  it('CONVERT answers the LaTeX and, on commit, the text form', () => {
+    const r = new Reader(call(OP.CONVERT, (w) => ctx(w).u8(0).str('x/2')) as Uint8Array);
+    expect([r.u8(), r.str(), r.str(), r.left]).toEqual([ST.OK, '\\frac{x}{2}', 'x/2', 0]);
+  });
+
   it.each<[string, number, (w: Writer) => void]>([
+    ['CHIPS', OP.CHIPS, (w) => ctx(w).str('ab')],
     ['PACK_STRIP', OP.PACK_STRIP, query],
     ['PACK_FREQUENT', OP.PACK_FREQUENT, query],
     ['PACK_STRUCTURE', OP.PACK_STRUCTURE, query],
