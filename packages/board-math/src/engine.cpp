@@ -171,12 +171,6 @@ bool op_src_hole(Reader& r, Writer& w) {
   return true;
 }
 
-void typing_context(Reader& r) {
-  r.u32();
-  r.u8();
-  r.str();
-  r.u8();
-}
 
 bool unimplemented(Reader& r, Writer& w) {
   if (!r.ok()) return false;
@@ -211,14 +205,6 @@ bool op_ruled_size(Reader& r, Writer& w) {
 }
 
 
-bool op_paste(Reader& r, Writer& w) {
-  typing_context(r);
-  r.u8();
-  r.u8();
-  r.str();
-  r.str();
-  return unimplemented(r, w);
-}
 
 bool op_anything(Reader& r, Writer& w) { return unimplemented(r, w); }
 

@@ -10,5 +10,6 @@ namespace bm {
 bool read_typing_ctx(bc::Reader& r, TypingCtx& ctx);
 bool op_convert(bc::Reader& r, bc::Writer& w);
 bool op_chips(bc::Reader& r, bc::Writer& w);
+bool op_paste(bc::Reader& r, bc::Writer& w);
 
 }  // namespace bm

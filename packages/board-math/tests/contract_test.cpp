@@ -68,7 +68,8 @@ TEST(Contract, LaterOpsAnswerUnimplementedAndPacksAnswer) {
   EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str(std::string(256, 'a')); })->at(0), ST_OK);
   EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str(std::string(257, 'a')); }), std::nullopt);
   EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); })->at(0), ST_OK);
-  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); }), unimpl);
+  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); }), std::nullopt);
   for (std::uint32_t op = EDIT_OPEN; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
 }
 

@@ -3,7 +3,17 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { setMathRuntimeSource } from './api';
 import { MathRuntime } from './instance';
 import { MATH_ABI_VERSION } from './ops';
-import { keypadPages, packFrequent, packGroups, packSearch, packStrip, packStructure, type PackQuery } from './packs';
+import {
+  keypadPages,
+  packFrequent,
+  packGroups,
+  packSearch,
+  packStrip,
+  packStructure,
+  pasteClassify,
+  pasteToFormula,
+  type PackQuery,
+} from './packs';
 import { mathModule } from './test-module';
 
 beforeAll(() => {
@@ -58,5 +68,28 @@ describe('palette packs', () => {
     expect(groups.ok && groups.value.find((g) => g.id === 'chemistry')!.label).toBe('Hoá học');
     const pages = keypadPages(1);
     expect(pages.ok && pages.value.map((p) => [p.id, p.first])).toEqual([['numbers', true]]);
+  });
+});
+
+describe('paste through the engine', () => {
+  const ctx = { grade: 9, family: 'MATH' as const, label: 'Toán', language: 'vi' as const };
+
+  it('reads the board’s own copy format back as its LaTeX', () => {
+    const html =
+      '<math xmlns="http://www.w3.org/1998/Math/MathML" data-moravine-board="math"><semantics><mrow><mtext>1/2</mtext></mrow>' +
+      '<annotation encoding="application/x-tex">\\frac{1}{2}</annotation></semantics></math>';
+    expect(pasteClassify('1/2', html, ctx, false)).toEqual({
+      ok: true,
+      value: { hasMath: true, offerKeepText: false, offerConvert: false, runs: [{ kind: 'math', text: '\\frac{1}{2}' }] },
+    });
+  });
+
+  it('answers for the largest paste the page passes on', () => {
+    const res = pasteClassify('ắ'.repeat(20_000), '<p>' + 'ắ'.repeat(40_000) + '</p>', ctx, false);
+    expect(res.ok).toBe(true);
+  });
+
+  it('puts everything into the formula inside one', () => {
+    expect(pasteToFormula('x^2', '', ctx)).toEqual({ ok: true, value: 'x^{2}' });
   });
 });
