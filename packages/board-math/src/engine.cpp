@@ -6,6 +6,7 @@
 #include "codes.hpp"
 #include "layout.hpp"
 #include "metrics.hpp"
+#include "edit_ops.hpp"
 #include "pack_ops.hpp"
 #include "typing_ops.hpp"
 #include "parser.hpp"
@@ -232,6 +233,12 @@ constexpr Entry kOps[] = {
     {PACK_KEYPAD, op_pack_keypad},
     {PASTE, op_paste},
     {SPEECH, op_speech},
+    {EDIT_OPEN, op_edit_open},
+    {EDIT_EXEC, op_edit_exec},
+    {EDIT_CLOSE, op_edit_close},
+    {EDIT_VARIABLES, op_edit_variables},
+    {EDIT_SUBSTITUTE, op_edit_substitute},
+    {EDIT_OUTPUT, op_edit_output},
     {SRC_TO_LATEX, op_src_to_latex},
     {SRC_FROM_LATEX, op_src_from_latex},
     {SRC_KEY, op_src_key},

@@ -70,7 +70,9 @@ TEST(Contract, LaterOpsAnswerUnimplementedAndPacksAnswer) {
   EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); })->at(0), ST_OK);
   EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); })->at(0), ST_OK);
   EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); }), std::nullopt);
-  for (std::uint32_t op = EDIT_OPEN; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
+  // The session ops need their handle; the rest of the editor range is reserved.
+  for (std::uint32_t op = EDIT_OPEN; op <= EDIT_OUTPUT; ++op) EXPECT_EQ(call_op(op, nullptr), std::nullopt) << op;
+  for (std::uint32_t op = EDIT_OUTPUT + 1; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
 }
 
 TEST(Contract, FormulaOpsAnswerTheParseStatusOrMalformed) {

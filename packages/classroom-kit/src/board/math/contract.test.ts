@@ -77,7 +77,6 @@ describe('op layouts', () => {
   });
 
   it.each<[string, number, (w: Writer) => void]>([
-    ['EDIT_OPEN', OP.EDIT_OPEN, (w) => ctx(w).i32(45000).u8(0).str('x')],
     ['editor range', 30, () => {}],
   ])('%s answers UNIMPLEMENTED', (_n, op, write) => {
     expect(status(op, write)).toEqual([ST.UNIMPLEMENTED]);
