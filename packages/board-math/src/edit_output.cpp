@@ -19,6 +19,16 @@ std::int64_t dist(const Stop& s, std::int32_t x, std::int32_t y) {
   return dx + 4 * dy;
 }
 
+// Where the node at a layout path was written, or kAtEnd.
+std::size_t node_offset(const Tree& t, const Path& path) {
+  std::uint32_t n = t.root;
+  for (std::uint32_t k : path) {
+    if (k >= t.nodes[n].kids.size()) return kAtEnd;
+    n = t.nodes[n].kids[k];
+  }
+  return t.nodes[n].src_end == 0 ? kAtEnd : t.nodes[n].src_begin;
+}
+
 int nearest(const std::vector<Stop>& stops, std::int32_t x, std::int32_t y) {
   int best = 0;
   for (std::size_t k = 1; k < stops.size(); ++k)
@@ -31,8 +41,35 @@ int nearest(const std::vector<Stop>& stops, std::int32_t x, std::int32_t y) {
 int resolve_caret(Session& s, const Layout& l, const Tree& tree) {
   const std::vector<Stop>& stops = l.box.stops;
   const int last = static_cast<int>(stops.size()) - 1;
-  int at = s.stop < 0 || s.stop > last ? last : s.stop;
+  std::vector<std::size_t> offs;
+  for (const Stop& st : stops) offs.push_back(stop_offset(tree, st.path));
+  // The caret's stop: the first standing for its offset, else the last
+  // before it, else the end.
+  std::size_t want = shown_caret(s);
+  int at = -1;
+  for (int k = 0; k <= last; ++k) {
+    std::size_t o = offs[static_cast<std::size_t>(k)];
+    if (o == kAtEnd) continue;
+    if (o == want || (want != kAtEnd && o < want && (at < 0 || offs[static_cast<std::size_t>(at)] < o))) at = k;
+    if (o == want) break;
+  }
+  if (at < 0 || want == kAtEnd) at = last;
+  // The root's end stands for the end of the formula.
+  if (want != kAtEnd && offs[static_cast<std::size_t>(at)] != want) {
+    for (int k = last; k >= 0; --k)
+      if (offs[static_cast<std::size_t>(k)] == want) at = k;
+  }
   const Stop& cur = stops[static_cast<std::size_t>(at)];
+  const std::size_t cur_off = offs[static_cast<std::size_t>(at)];
+  auto step = [&](int from, int dir) {
+    // Stops standing for the same offset are one place for the caret.
+    int k = from;
+    while (k + dir >= 0 && k + dir <= last) {
+      k += dir;
+      if (offs[static_cast<std::size_t>(k)] != kAtEnd && offs[static_cast<std::size_t>(k)] != cur_off) return k;
+    }
+    return from;
+  };
   // The holes come with the layout only when it shows them.
   Layout with_slots;
   const bool slot_move = s.move == Session::Move::NextSlot || s.move == Session::Move::PrevSlot;
@@ -41,11 +78,10 @@ int resolve_caret(Session& s, const Layout& l, const Tree& tree) {
   std::vector<const Boxed*> holes;
   for (const Boxed& b : sl.box.slots)
     if (b.kind == SLOT_EMPTY) holes.push_back(&b);
-  if (s.move != Session::Move::NextSlot && s.move != Session::Move::PrevSlot && s.move != Session::Move::None) s.slot = -1;
   switch (s.move) {
     case Session::Move::None: break;
-    case Session::Move::Left: at = std::max(0, at - 1); break;
-    case Session::Move::Right: at = std::min(last, at + 1); break;
+    case Session::Move::Left: at = step(at, -1); break;
+    case Session::Move::Right: at = step(at, 1); break;
     case Session::Move::Home: at = 0; break;
     case Session::Move::End: at = last; break;
     case Session::Move::Up:
@@ -63,22 +99,36 @@ int resolve_caret(Session& s, const Layout& l, const Tree& tree) {
     }
     case Session::Move::NextSlot:
     case Session::Move::PrevSlot: {
-      // Holes in the order of the formula.
-      int k = s.move == Session::Move::NextSlot ? s.slot + 1 : (s.slot < 0 ? static_cast<int>(holes.size()) : s.slot) - 1;
-      if (k < 0 || k >= static_cast<int>(holes.size())) {
-        s.tab = s.move == Session::Move::NextSlot ? 1 : 2;
-        s.slot = -1;
+      // The nearest hole after (before) the caret in the formula's source.
+      const bool next = s.move == Session::Move::NextSlot;
+      const std::size_t from = caret_of(s.st);
+      std::size_t best = kAtEnd;
+      for (const Boxed* h : holes) {
+        std::size_t o = node_offset(tree, h->path);
+        if (o == kAtEnd) continue;
+        if (next && o > from && (best == kAtEnd || o < best)) best = o;
+        if (!next && o < from && (best == kAtEnd || o > best)) best = o;
+      }
+      if (best == kAtEnd) {
+        s.tab = next ? 1 : 2;
         break;
       }
-      const Boxed* hole = holes[static_cast<std::size_t>(k)];
-      at = nearest(stops, hole->x + hole->w / 2, hole->y + hole->h / 2);
-      s.slot = k;
-      break;
+      s.st.at = best;
+      for (int k = 0; k <= last; ++k)
+        if (offs[static_cast<std::size_t>(k)] == best) {
+          at = k;
+          break;
+        }
+      s.move = Session::Move::None;
+      return at;
     }
     case Session::Move::Hit: at = nearest(stops, s.move_x, s.move_y); break;
   }
+  if (s.move != Session::Move::None && !s.st.calc) {
+    std::size_t o = offs[static_cast<std::size_t>(at)];
+    if (o != kAtEnd) s.st.at = o;
+  }
   s.move = Session::Move::None;
-  s.stop = at == last ? -1 : at;
   return at;
 }
 

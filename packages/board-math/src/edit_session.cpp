@@ -33,11 +33,31 @@ std::string preview_of(const Session& s) {
   return convert_typing(s.st.pending, s.ctx, true).latex;
 }
 
-// The pending keys become part of the formula.
+bool valid(std::string_view latex);
+
+// A hole at the caret is filled by what is put there.
+std::size_t hole_at(std::string_view latex, std::size_t a) {
+  constexpr std::string_view kHole = "\\square";
+  if (latex.substr(a, kHole.size()) != kHole) return 0;
+  std::size_t e = a + kHole.size();
+  bool letter = e < latex.size() && ((latex[e] >= 'a' && latex[e] <= 'z') || (latex[e] >= 'A' && latex[e] <= 'Z'));
+  return letter ? 0 : kHole.size();
+}
+
+// The pending keys become part of the formula at the caret; keys that
+// would not make a formula there are dropped.
 void commit(Session& s) {
   if (s.st.pending.empty()) return;
-  s.st.latex += convert_typing(s.st.pending, s.ctx, false).latex;
+  std::string add = convert_typing(s.st.pending, s.ctx, false).latex;
   s.st.pending.clear();
+  std::size_t a = caret_of(s.st);
+  std::string next = s.st.latex.substr(0, a) + add + s.st.latex.substr(a + hole_at(s.st.latex, a));
+  if (!valid(next)) {
+    s.notice = "invalid";
+    return;
+  }
+  s.st.latex = std::move(next);
+  s.st.at = a + add.size();
 }
 
 bool valid(std::string_view latex) { return latex.empty() || validate_latex(latex) == R_NONE; }
@@ -107,9 +127,45 @@ bool unwrap(std::string& latex) {
   return false;
 }
 
+// LaTeX put in at the caret, which then stands after it.
 void append(Session& s, std::string_view latex) {
   commit(s);
-  s.st.latex += latex;
+  std::size_t a = caret_of(s.st);
+  std::string next = s.st.latex.substr(0, a) + std::string(latex) + s.st.latex.substr(a + hole_at(s.st.latex, a));
+  if (!valid(next)) {
+    s.notice = "invalid";
+    return;
+  }
+  s.st.latex = std::move(next);
+  s.st.at = a + latex.size();
+}
+
+// The end of the piece that starts at i (see last_piece).
+std::size_t next_piece(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  auto group_end = [&](std::size_t j) {
+    int depth = 0;
+    for (; j < s.size(); ++j) {
+      if (s[j] == '{') ++depth;
+      else if (s[j] == '}' && --depth == 0) return j + 1;
+    }
+    return s.size();
+  };
+  std::size_t j = i;
+  if (s[j] == '^' || s[j] == '_') ++j;
+  if (j < s.size() && s[j] == '\\') {
+    ++j;
+    while (j < s.size() && ((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z'))) ++j;
+    if (j == i + 1 && j < s.size()) ++j;
+    while (j < s.size() && (s[j] == '{' || s[j] == '[')) j = s[j] == '{' ? group_end(j) : s.find(']', j) + 1;
+    return std::min(j, s.size());
+  }
+  if (j < s.size() && s[j] == '{') return group_end(j);
+  if (j < s.size()) {
+    next_cp(s, j);
+    return j;
+  }
+  return s.size();
 }
 
 // Commands that would change what a calculation is: refused.
@@ -200,7 +256,7 @@ bool accept_ghost(Session& s) {
   if (tpl.empty()) return false;
   remember(s);
   s.st.pending.clear();
-  s.st.latex += tpl;
+  append(s, tpl);
   s.auto_step = true;
   return true;
 }
@@ -250,9 +306,39 @@ void close_session(std::uint32_t handle) {
 
 std::size_t live_sessions() { return reg().live.size(); }
 
+std::size_t caret_of(const EditState& st) { return st.at > st.latex.size() ? st.latex.size() : st.at; }
+
 std::string shown_latex(const Session& s) {
   if (s.st.calc) return stored_latex(*s.st.calc);
-  return s.st.latex + preview_of(s);
+  std::size_t a = caret_of(s.st);
+  std::string preview = preview_of(s);
+  std::size_t hole = preview.empty() ? 0 : hole_at(s.st.latex, a);
+  return s.st.latex.substr(0, a) + preview + s.st.latex.substr(a + hole);
+}
+
+std::size_t shown_caret(const Session& s) {
+  if (s.st.calc) return kAtEnd;
+  return caret_of(s.st) + preview_of(s).size();
+}
+
+std::size_t stop_offset(const Tree& t, const Path& path) {
+  if (path.empty() || t.nodes.empty()) return kAtEnd;
+  std::uint32_t n = t.root;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    const Node& x = t.nodes[n];
+    if (path[i] >= x.kids.size()) return kAtEnd;
+    n = x.kids[path[i]];
+  }
+  const Node& row = t.nodes[n];
+  if (row.kind != K::Row) return kAtEnd;
+  std::size_t k = path.back();
+  if (k < row.kids.size()) {
+    const Node& kid = t.nodes[row.kids[k]];
+    return kid.src_end == 0 ? kAtEnd : kid.src_begin;
+  }
+  if (row.src_end != 0 || n == t.root) return row.src_end;
+  if (!row.kids.empty() && t.nodes[row.kids.back()].src_end != 0) return t.nodes[row.kids.back()].src_end;
+  return kAtEnd;
 }
 
 bool exec_command(Session& s, bc::Reader& r) {
@@ -339,6 +425,7 @@ bool exec_command(Session& s, bc::Reader& r) {
         }
         remember(s);
         s.st.latex = l;
+        s.st.at = kAtEnd;
         break;
       }
       if (found == nullptr || s.st.latex.empty()) {
@@ -349,6 +436,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       std::string inner = s.st.latex;
       if (cmd == CMD_VARIANT) unwrap(inner);
       s.st.latex = std::string(found->open) + inner + std::string(found->close);
+      s.st.at = kAtEnd;
       break;
     }
     case CMD_UNWRAP: {
@@ -361,6 +449,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       }
       remember(s);
       s.st.latex = l;
+      s.st.at = kAtEnd;
       break;
     }
     case CMD_MOVE:
@@ -368,6 +457,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       std::uint8_t dir;
       if (!read_dir(r, dir) || !r.done()) return false;
       s.selected_all = cmd == CMD_EXTEND && s.selected_all;
+      commit(s);
       constexpr Session::Move kMoves[] = {Session::Move::Left, Session::Move::Right, Session::Move::Up,
                                           Session::Move::Down, Session::Move::Home,  Session::Move::End};
       s.move = kMoves[dir];
@@ -376,6 +466,7 @@ bool exec_command(Session& s, bc::Reader& r) {
     case CMD_NEXT_SLOT:
     case CMD_PREV_SLOT:
       if (!r.done()) return false;
+      commit(s);
       s.move = cmd == CMD_NEXT_SLOT ? Session::Move::NextSlot : Session::Move::PrevSlot;
       break;
     case CMD_BACKSPACE:
@@ -395,7 +486,18 @@ bool exec_command(Session& s, bc::Reader& r) {
         s.st.calc->at(c.order[static_cast<std::size_t>(k)]).blank = false;
         break;
       }
-      if (cmd == CMD_DELETE) break;  // the caret stands at the end
+      if (cmd == CMD_DELETE) {
+        commit(s);
+        std::size_t a = caret_of(s.st);
+        std::size_t b = next_piece(s.st.latex, a);
+        std::string next = s.st.latex.substr(0, a) + s.st.latex.substr(b);
+        if (b > a && valid(next)) {
+          remember(s);
+          s.st.latex = std::move(next);
+          s.st.at = a;
+        }
+        break;
+      }
       if (was_auto && !s.undo.empty()) {
         // Backspace right after an automatic step undoes it.
         s.redo.clear();
@@ -410,7 +512,13 @@ bool exec_command(Session& s, bc::Reader& r) {
       } else if (!s.st.pending.empty()) {
         drop_last_cp(s.st.pending);
       } else {
-        s.st.latex.erase(last_piece(s.st.latex));
+        std::size_t a = caret_of(s.st);
+        std::size_t b = last_piece(std::string_view(s.st.latex).substr(0, a));
+        std::string next = s.st.latex.substr(0, b) + s.st.latex.substr(a);
+        if (valid(next)) {
+          s.st.latex = std::move(next);
+          s.st.at = b;
+        }
       }
       break;
     }
@@ -424,6 +532,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       bool extend = r.boolean();
       if (!r.done()) return false;
       s.selected_all = extend && s.selected_all;
+      commit(s);
       s.move = Session::Move::Hit;
       s.move_x = x;
       s.move_y = y;
@@ -526,7 +635,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       }
       remember(s);
       if (cmd == CMD_SET_LATEX) {
-        s.st = EditState{std::string(latex), "", std::nullopt};
+        s.st = EditState{std::string(latex), "", std::nullopt, kAtEnd};
       } else {
         append(s, latex);
       }
@@ -540,8 +649,9 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
-      s.st.latex += "\\text{" + s.st.pending + "}";
+      std::string keys = s.st.pending;
       s.st.pending.clear();
+      append(s, "\\text{" + keys + "}");
       break;
     }
     case CMD_PASTE: {

@@ -29,10 +29,13 @@ enum EditCmd : std::uint8_t {
   CMD_INSERT_LATEX = 61, CMD_PASTE = 62,
 };
 
+inline constexpr std::size_t kAtEnd = static_cast<std::size_t>(-1);
+
 struct EditState {
   std::string latex;    // committed
-  std::string pending;  // keys not yet committed
+  std::string pending;  // keys not yet committed, previewed at the caret
   std::optional<ColumnCalc> calc;
+  std::size_t at = kAtEnd;  // the caret's byte offset in latex
 };
 
 struct Session {
@@ -43,8 +46,6 @@ struct Session {
   std::uint8_t flags = 0;
   EditState st;
   std::vector<EditState> undo, redo;
-  int stop = -1;  // caret stop index; -1 = the end
-  int slot = -1;  // the hole the caret was last moved into
   // A caret move asked for, resolved against the next layout.
   enum class Move : std::uint8_t { None, Left, Right, Up, Down, Home, End, NextSlot, PrevSlot, Hit } move = Move::None;
   std::int32_t move_x = 0, move_y = 0;
@@ -78,7 +79,14 @@ struct Ghost {
 // The palette item whose Tab keyword the pending keys begin, if any.
 std::optional<Ghost> ghost_for(const Session& s);
 
-// The LaTeX shown: the calculation, or the formula with its pending keys.
+// The LaTeX shown: the calculation, or the formula with its pending keys
+// previewed at the caret.
 std::string shown_latex(const Session& s);
+// Where the caret stands in the shown LaTeX.
+std::size_t shown_caret(const Session& s);
+std::size_t caret_of(const EditState& st);
+
+// The byte offset in the LaTeX that a caret stop stands for, or kAtEnd.
+std::size_t stop_offset(const Tree& tree, const Path& path);
 
 }  // namespace bm

@@ -175,7 +175,9 @@ class Converter {
       }
       if (c == '^' || c == '_') {
         ++i_;
-        Atom base = take_operand(out);
+        // Keys that begin with a script attach it to what stands before
+        // them in the formula.
+        Atom base = out.empty() && !in_group ? Atom{"", ""} : take_operand(out);
         // A second script of the same kind scripts the whole: {x^{2}}^{3}.
         if (base.script == c) base.latex = "{" + base.latex + "}";
         Atom script = operand();

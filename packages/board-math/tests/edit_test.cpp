@@ -253,6 +253,31 @@ TEST(Edit, ScriptedTyping) {
   }, "as text");
 }
 
+TEST(Edit, EditsAtTheCaret) {
+  run_script("x+1", {
+      {CMD_MOVE, dir(4), "x+1", "", ""},
+      {CMD_KEY, str("2"), "2x+1", "2", ""},
+      {CMD_MOVE, dir(1), "2x+1", "", ""},
+      {CMD_KEY, str("^"), "2x^{\\square}+1", "^", ""},
+      {CMD_KEY, str("3"), "2x^{3}+1", "^3", ""},
+      {CMD_MOVE, dir(5), "2x^{3}+1", "", ""},
+      {CMD_BACKSPACE, {}, "2x^{3}+", "", ""},
+      {CMD_MOVE, dir(4), "2x^{3}+", "", ""},
+      {CMD_DELETE, {}, "x^{3}+", "", ""},
+      {CMD_DELETE, {}, "^{3}+", "", ""},
+      {CMD_DELETE, {}, "+", "", ""},
+  }, "caret");
+  run_script("\\frac{\\square}{\\square}", {
+      {CMD_MOVE, dir(4), "\\frac{\\square}{\\square}", "", ""},
+      {CMD_NEXT_SLOT, {}, "\\frac{\\square}{\\square}", "", ""},
+      {CMD_KEY, str("1"), "\\frac{1}{\\square}", "1", ""},
+      {CMD_NEXT_SLOT, {}, "\\frac{1}{\\square}", "", ""},
+      {CMD_KEY, str("2"), "\\frac{1}{2}", "2", ""},
+      {CMD_BUILD_UP, {}, "\\frac{1}{2}", "", ""},
+      {CMD_INSERT_LATEX, str("x"), "\\frac{1}{2x}", "", ""},
+  }, "holes");
+}
+
 TEST(Edit, GhostCompletesTabKeywords) {
   std::uint32_t h = open("", nullptr, 11);
   exec(h, CMD_KEY, str("g"));

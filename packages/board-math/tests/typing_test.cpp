@@ -92,6 +92,8 @@ TEST(Typing, KeysBecomeLatex) {
       {"x^(n+1)", 9, FAM_MATH, R"(x^{n+1})"},
       {"a_1", 9, FAM_MATH, R"(a_{1})"},
       {"x^", 8, FAM_MATH, R"(x^{\square})"},
+      {"^2", 8, FAM_MATH, R"(^{2})"},
+      {"+^2", 8, FAM_MATH, R"(+\square^{2})"},
       {"x²", 8, FAM_MATH, R"(x^{2})"},
       {"3*4", 8, FAM_MATH, R"(3\cdot 4)"},
       {"3,5+1", 5, FAM_MATH, R"(3{,}5+1)"},
