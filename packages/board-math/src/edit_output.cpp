@@ -6,6 +6,7 @@
 #include "edit_session.hpp"
 #include "packs.hpp"
 #include "parser.hpp"
+#include "table_edit.hpp"
 #include "textform.hpp"
 #include "utf8.hpp"
 
@@ -169,6 +170,50 @@ void write_calc(bc::Writer& w, const ColumnCalc& c) {
   w.i32(c.next());
 }
 
+// A sign or variation table's cells to fill: the marks of the x row, the
+// signs and the zeros of the sign rows, the values of the y row.
+void write_table_calc(bc::Writer& w, const TableModel& t) {
+  struct Cell {
+    int row, col;
+    std::string_view kind;
+    bool filled;
+  };
+  std::vector<Cell> cells;
+  const int cols = static_cast<int>(t.rows[0].cells.size());
+  for (int r = 0; r < static_cast<int>(t.rows.size()); ++r) {
+    for (int c = 1; c < cols; ++c) {
+      const std::string& text = t.rows[static_cast<std::size_t>(r)].cells[static_cast<std::size_t>(c)].text;
+      bool mark = c % 2 == 1, inner = c > 1 && c < cols - 1;
+      std::string_view kind;
+      if (r == 0) kind = mark && inner ? "mark" : "";
+      else if (t.variation && r == 3) kind = mark ? "value" : "";
+      else if (!t.variation || r == 1) kind = mark ? (inner ? "msign" : "") : "isign";
+      if (kind.empty()) continue;
+      cells.push_back({r, c, kind, !text.empty() && text != "\\square"});
+    }
+  }
+  int current = -1, next = -1;
+  for (int k = 0; k < static_cast<int>(cells.size()); ++k) {
+    if (cells[static_cast<std::size_t>(k)].filled) continue;
+    if (current < 0) current = k;
+    else if (next < 0) next = k;
+  }
+  w.str(t.variation ? "table_variation" : "table_sign");
+  w.str("");
+  w.u8(current < 0 ? 16 : 0);
+  w.u32(0);
+  w.u32(static_cast<std::uint32_t>(cells.size()));
+  for (const Cell& c : cells) {
+    write_path(w, Path{0, static_cast<std::uint32_t>(c.row), static_cast<std::uint32_t>(c.col)});
+    w.str("r" + decimal_digits(static_cast<std::uint64_t>(c.row)) + "c" + decimal_digits(static_cast<std::uint64_t>(c.col)));
+    w.str(c.kind);
+    w.u32(static_cast<std::uint32_t>(c.row));
+    w.boolean(c.filled);
+  }
+  w.i32(current);
+  w.i32(next);
+}
+
 }  // namespace
 
 std::optional<Ghost> ghost_for(const Session& s) {
@@ -264,8 +309,10 @@ void write_output(Session& s, bc::Writer& w) {
   w.u8(s.tab);
   w.boolean(!s.notice.empty());
   if (!s.notice.empty()) w.str(s.notice);
-  w.boolean(s.st.calc.has_value());
+  std::optional<TableModel> table = s.st.calc ? std::nullopt : read_table(s.st.latex);
+  w.boolean(s.st.calc.has_value() || table.has_value());
   if (s.st.calc) write_calc(w, *s.st.calc);
+  else if (table) write_table_calc(w, *table);
 }
 
 std::vector<std::string> session_variables(const Session& s) {

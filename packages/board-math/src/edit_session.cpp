@@ -2,6 +2,7 @@
 
 #include "codes.hpp"
 #include "paste.hpp"
+#include "table_edit.hpp"
 #include "table_templates.hpp"
 #include "utf8.hpp"
 #include "validate.hpp"
@@ -261,6 +262,21 @@ bool accept_ghost(Session& s) {
   return true;
 }
 
+// A table edit taken, the caret in the cell it names.
+void apply_table(Session& s, const TableEdit& e) {
+  if (!e.ok) {
+    s.notice = e.notice;
+    return;
+  }
+  remember(s);
+  s.st.latex = e.latex;
+  s.st.at = kAtEnd;
+  std::optional<TableModel> t = read_table(e.latex);
+  if (t && e.row >= 0 && e.row < static_cast<int>(t->rows.size()) && e.col >= 0 &&
+      e.col < static_cast<int>(t->rows[static_cast<std::size_t>(e.row)].cells.size()))
+    s.st.at = t->rows[static_cast<std::size_t>(e.row)].cells[static_cast<std::size_t>(e.col)].begin;
+}
+
 bool read_dir(bc::Reader& r, std::uint8_t& dir) {
   dir = r.u8();
   return r.ok() && dir <= 5;
@@ -414,6 +430,10 @@ bool exec_command(Session& s, bc::Reader& r) {
       std::string_view id = r.str();
       if (!r.done()) return false;
       commit(s);
+      if (cmd == CMD_VARIANT && id.substr(0, 4) == "tbl_") {
+        apply_table(s, table_variant(s.st.latex, id, caret_of(s.st)));
+        break;
+      }
       const Wrapper* found = nullptr;
       for (const Wrapper& w : kWrappers)
         if (w.id == id) found = &w;
@@ -553,11 +573,28 @@ bool exec_command(Session& s, bc::Reader& r) {
       break;
     case CMD_ADD_ROW:
     case CMD_REMOVE_ROW:
-    case CMD_NEXT_ROW:
-    case CMD_PREV_ROW:
       if (!r.done()) return false;
-      s.notice = s.st.latex.find("\\begin{") == std::string::npos ? "no_env" : "no_rows";
+      commit(s);
+      apply_table(s, table_row(s.st.latex, cmd == CMD_ADD_ROW, caret_of(s.st)));
       break;
+    case CMD_NEXT_ROW:
+    case CMD_PREV_ROW: {
+      if (!r.done()) return false;
+      commit(s);
+      std::optional<TableModel> t = read_table(s.st.latex);
+      int row = -1, col = -1;
+      if (!t || !table_cell_at(*t, caret_of(s.st), row, col)) {
+        s.notice = t ? "no_rows" : "no_env";
+        break;
+      }
+      int to = row + (cmd == CMD_NEXT_ROW ? 1 : -1);
+      if (to < 0 || to >= static_cast<int>(t->rows.size())) {
+        s.notice = "no_rows";
+        break;
+      }
+      s.st.at = t->rows[static_cast<std::size_t>(to)].cells[static_cast<std::size_t>(col)].begin;
+      break;
+    }
     case CMD_TO_COLUMN:
       if (!r.done()) return false;
       if (!s.st.calc) to_column(s);

@@ -422,6 +422,30 @@ TEST(Edit, WrittenCalculation) {
   }
 }
 
+TEST(Edit, TablesFromTheEditor) {
+  std::uint32_t h = open("");
+  Out o = exec(h, CMD_INSERT_TEMPLATE, str("bxd"));
+  ASSERT_TRUE(o.calc);
+  EXPECT_EQ(o.calc_op, "table_sign");
+  EXPECT_EQ(o.cells, 4u);  // the inner mark, two signs and the zero under the mark
+  EXPECT_EQ(o.current, 0);
+  o = exec(h, CMD_VARIANT, str("tbl_add"));
+  EXPECT_EQ(o.notice, "");
+  EXPECT_EQ(o.cells, 7u);
+  o = exec(h, CMD_NEXT_ROW);
+  o = exec(h, CMD_VARIANT, str("tbl_zero"));
+  EXPECT_NE(o.latex.find("& 0 &"), std::string::npos) << o.latex;
+  EXPECT_EQ(exec(h, CMD_VARIANT, str("tbl_plus")).notice, "no_variant");
+  EXPECT_EQ(exec(h, CMD_NEXT_ROW).notice, "no_rows");
+  o = exec(h, CMD_UNDO);
+  EXPECT_EQ(o.latex.find("& 0 &"), std::string::npos) << o.latex;
+  close(h);
+  h = open("x+1");
+  EXPECT_EQ(exec(h, CMD_ADD_ROW).notice, "no_env");
+  EXPECT_EQ(exec(h, CMD_VARIANT, str("tbl_add")).notice, "no_variant");
+  close(h);
+}
+
 TEST(Edit, MalformedCommands) {
   std::uint32_t h = open("x");
   EXPECT_EQ(test::call_op(EDIT_EXEC, [&](bc::Writer& w) { w.u32(h); w.u8(99); }), std::nullopt);
