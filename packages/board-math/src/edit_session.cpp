@@ -36,6 +36,27 @@ std::string preview_of(const Session& s) {
 
 bool valid(std::string_view latex);
 
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether s ends with a control word (\pi), which a letter after it would
+// lengthen.
+bool ends_in_word(std::string_view s) {
+  std::size_t i = s.size();
+  while (i > 0 && is_letter(s[i - 1])) --i;
+  return i < s.size() && i > 0 && s[i - 1] == '\\';
+}
+
+// before + mid + after, with a space where a command would run into letters.
+std::string glue(std::string_view before, std::string_view mid, std::string_view after) {
+  std::string out(before);
+  if (!mid.empty() && is_letter(mid.front()) && ends_in_word(before)) out += ' ';
+  out += mid;
+  if (!after.empty() && is_letter(after.front()) && ends_in_word(out)) out += ' ';
+  out += after;
+  return out;
+}
+
+
 // A hole at the caret is filled by what is put there.
 std::size_t hole_at(std::string_view latex, std::size_t a) {
   constexpr std::string_view kHole = "\\square";
@@ -52,13 +73,15 @@ void commit(Session& s) {
   std::string add = convert_typing(s.st.pending, s.ctx, false).latex;
   s.st.pending.clear();
   std::size_t a = caret_of(s.st);
-  std::string next = s.st.latex.substr(0, a) + add + s.st.latex.substr(a + hole_at(s.st.latex, a));
+  std::size_t hole = hole_at(s.st.latex, a);
+  std::string next = glue(std::string_view(s.st.latex).substr(0, a), add, std::string_view(s.st.latex).substr(a + hole));
   if (!valid(next)) {
     s.notice = "invalid";
     return;
   }
+  std::size_t grown = next.size() + hole - s.st.latex.size();
   s.st.latex = std::move(next);
-  s.st.at = a + add.size();
+  s.st.at = a + grown;
 }
 
 bool valid(std::string_view latex) { return latex.empty() || validate_latex(latex) == R_NONE; }
@@ -132,13 +155,15 @@ bool unwrap(std::string& latex) {
 void append(Session& s, std::string_view latex) {
   commit(s);
   std::size_t a = caret_of(s.st);
-  std::string next = s.st.latex.substr(0, a) + std::string(latex) + s.st.latex.substr(a + hole_at(s.st.latex, a));
+  std::string next = glue(std::string_view(s.st.latex).substr(0, a), latex,
+                          std::string_view(s.st.latex).substr(a + hole_at(s.st.latex, a)));
   if (!valid(next)) {
     s.notice = "invalid";
     return;
   }
+  std::size_t grown = next.size() - s.st.latex.size() + hole_at(s.st.latex, a);
   s.st.latex = std::move(next);
-  s.st.at = a + latex.size();
+  s.st.at = a + grown;
 }
 
 // The end of the piece that starts at i (see last_piece).
@@ -262,6 +287,28 @@ bool accept_ghost(Session& s) {
   return true;
 }
 
+// What is selected goes; the caret stands where it was.
+bool take_selection(Session& s) {
+  if (s.selected_all) {
+    s.selected_all = s.selecting = false;
+    s.st.latex.clear();
+    s.st.pending.clear();
+    s.st.at = kAtEnd;
+    return true;
+  }
+  std::size_t lo, hi;
+  if (!selected_range(s, lo, hi)) {
+    s.selecting = false;
+    return false;
+  }
+  s.selecting = false;
+  std::string next = s.st.latex.substr(0, lo) + s.st.latex.substr(hi);
+  if (!valid(next)) return false;
+  s.st.latex = std::move(next);
+  s.st.at = lo;
+  return true;
+}
+
 // A table edit taken, the caret in the cell it names.
 void apply_table(Session& s, const TableEdit& e) {
   if (!e.ok) {
@@ -323,6 +370,14 @@ void close_session(std::uint32_t handle) {
 std::size_t live_sessions() { return reg().live.size(); }
 
 std::size_t caret_of(const EditState& st) { return st.at > st.latex.size() ? st.latex.size() : st.at; }
+
+bool selected_range(const Session& s, std::size_t& lo, std::size_t& hi) {
+  if (!s.selecting || s.st.calc) return false;
+  std::size_t c = caret_of(s.st), a = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
+  lo = a < c ? a : c;
+  hi = a < c ? c : a;
+  return lo < hi;
+}
 
 std::string shown_latex(const Session& s) {
   if (s.st.calc) return stored_latex(*s.st.calc);
@@ -393,6 +448,7 @@ bool exec_command(Session& s, bc::Reader& r) {
         }
       } else {
         remember(s);
+        take_selection(s);
         s.st.pending += key;
       }
       break;
@@ -406,6 +462,7 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
+      take_selection(s);
       append(s, t.latex);
       break;
     }
@@ -422,7 +479,14 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
-      append(s, tpl);
+      std::string with(tpl);
+      std::size_t lo, hi;
+      if (selected_range(s, lo, hi) && with.find("\\square") != std::string::npos) {
+        // The selection goes into the template's first hole.
+        with.replace(with.find("\\square"), 7, s.st.latex.substr(lo, hi - lo));
+      }
+      take_selection(s);
+      append(s, with);
       break;
     }
     case CMD_WRAP:
@@ -453,6 +517,18 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
+      std::size_t lo, hi;
+      if (cmd == CMD_WRAP && selected_range(s, lo, hi)) {
+        // Only the selection is wrapped.
+        std::string wrapped = std::string(found->open) + s.st.latex.substr(lo, hi - lo) + std::string(found->close);
+        std::string next = s.st.latex.substr(0, lo) + wrapped + s.st.latex.substr(hi);
+        if (valid(next)) {
+          s.st.latex = std::move(next);
+          s.st.at = lo + wrapped.size();
+        }
+        s.selecting = false;
+        break;
+      }
       std::string inner = s.st.latex;
       if (cmd == CMD_VARIANT) unwrap(inner);
       s.st.latex = std::string(found->open) + inner + std::string(found->close);
@@ -476,8 +552,10 @@ bool exec_command(Session& s, bc::Reader& r) {
     case CMD_EXTEND: {
       std::uint8_t dir;
       if (!read_dir(r, dir) || !r.done()) return false;
-      s.selected_all = cmd == CMD_EXTEND && s.selected_all;
+      s.selected_all = false;
       commit(s);
+      if (cmd == CMD_EXTEND && !s.selecting) s.anchor = caret_of(s.st);
+      s.selecting = cmd == CMD_EXTEND;
       constexpr Session::Move kMoves[] = {Session::Move::Left, Session::Move::Right, Session::Move::Up,
                                           Session::Move::Down, Session::Move::Home,  Session::Move::End};
       s.move = kMoves[dir];
@@ -506,6 +584,15 @@ bool exec_command(Session& s, bc::Reader& r) {
         s.st.calc->at(c.order[static_cast<std::size_t>(k)]).blank = false;
         break;
       }
+      if (s.st.pending.empty() && (s.selected_all || s.selecting)) {
+        std::size_t lo, hi;
+        if (s.selected_all || selected_range(s, lo, hi)) {
+          remember(s);
+          take_selection(s);
+          break;
+        }
+        s.selecting = false;
+      }
       if (cmd == CMD_DELETE) {
         commit(s);
         std::size_t a = caret_of(s.st);
@@ -526,10 +613,7 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
-      if (s.selected_all) {
-        s.st = EditState{};
-        s.selected_all = false;
-      } else if (!s.st.pending.empty()) {
+      if (!s.st.pending.empty()) {
         drop_last_cp(s.st.pending);
       } else {
         std::size_t a = caret_of(s.st);
@@ -551,8 +635,10 @@ bool exec_command(Session& s, bc::Reader& r) {
       std::int32_t x = r.i32(), y = r.i32();
       bool extend = r.boolean();
       if (!r.done()) return false;
-      s.selected_all = extend && s.selected_all;
+      s.selected_all = false;
       commit(s);
+      if (extend && !s.selecting) s.anchor = caret_of(s.st);
+      s.selecting = extend;
       s.move = Session::Move::Hit;
       s.move_x = x;
       s.move_y = y;
@@ -657,6 +743,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       std::vector<EditState>& from = cmd == CMD_UNDO ? s.undo : s.redo;
       std::vector<EditState>& to = cmd == CMD_UNDO ? s.redo : s.undo;
       if (from.empty()) break;
+      s.selecting = s.selected_all = false;
       to.push_back(s.st);
       s.st = from.back();
       from.pop_back();
@@ -671,6 +758,8 @@ bool exec_command(Session& s, bc::Reader& r) {
         break;
       }
       remember(s);
+      if (cmd == CMD_INSERT_LATEX) take_selection(s);
+      s.selecting = s.selected_all = false;
       if (cmd == CMD_SET_LATEX) {
         s.st = EditState{std::string(latex), "", std::nullopt, kAtEnd};
       } else {

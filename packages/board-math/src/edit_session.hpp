@@ -50,6 +50,9 @@ struct Session {
   enum class Move : std::uint8_t { None, Left, Right, Up, Down, Home, End, NextSlot, PrevSlot, Hit } move = Move::None;
   std::int32_t move_x = 0, move_y = 0;
   bool selected_all = false;
+  // A selection from the anchor to the caret (byte offsets in latex).
+  bool selecting = false;
+  std::size_t anchor = 0;
   bool hovering = false;
   std::int32_t hover_x = 0, hover_y = 0;
   // What the last command said.
@@ -85,6 +88,8 @@ std::string shown_latex(const Session& s);
 // Where the caret stands in the shown LaTeX.
 std::size_t shown_caret(const Session& s);
 std::size_t caret_of(const EditState& st);
+// The selected bytes [lo, hi) of the formula, or false.
+bool selected_range(const Session& s, std::size_t& lo, std::size_t& hi);
 
 // The byte offset in the LaTeX that a caret stop stands for, or kAtEnd.
 std::size_t stop_offset(const Tree& tree, const Path& path);

@@ -278,6 +278,58 @@ TEST(Edit, EditsAtTheCaret) {
   }, "holes");
 }
 
+TEST(Edit, SelectionsAreReplacedWrappedAndDeleted) {
+  std::uint32_t h = open("a+b+c");
+  exec(h, CMD_MOVE, dir(4));
+  Out o;
+  for (int k = 0; k < 3; ++k) o = exec(h, CMD_EXTEND, dir(1));
+  EXPECT_TRUE(o.selection);
+  EXPECT_EQ(o.latex, "a+b+c");
+  o = exec(h, CMD_KEY, str("x"));
+  EXPECT_EQ(o.latex, "x+c");
+  EXPECT_FALSE(o.selection);
+  o = exec(h, CMD_BUILD_UP);
+  EXPECT_EQ(o.latex, "x+c");
+  close(h);
+
+  struct Case {
+    const char* start;
+    int extend;  // characters selected from the start
+    std::uint8_t cmd;
+    Fill data;
+    const char* latex;
+  };
+  const Case cases[] = {
+      {"a+b", 1, CMD_WRAP, str("sqrt"), "\\sqrt{a}+b"},
+      {"ab", 1, CMD_INSERT_TEMPLATE, str("frac"), "\\frac{a}{\\square}b"},
+      {"a+b", 2, CMD_BACKSPACE, {}, "b"},
+      {"a+b", 2, CMD_DELETE, {}, "b"},
+      {"a+b", 2, CMD_INSERT_LATEX, str("\\pi"), "\\pi b"},
+      {"a+b", 0, CMD_WRAP, str("sqrt"), "\\sqrt{a+b}"},
+  };
+  for (const Case& c : cases) {
+    h = open(c.start);
+    exec(h, CMD_MOVE, dir(4));
+    for (int k = 0; k < c.extend; ++k) exec(h, CMD_EXTEND, dir(1));
+    EXPECT_EQ(exec(h, c.cmd, c.data).latex, c.latex) << c.start << " " << int(c.cmd);
+    close(h);
+  }
+  // A letter after a command keeps them apart.
+  h = open("\\alpha");
+  EXPECT_EQ(exec(h, CMD_INSERT_TEXT, str("x")).latex, "\\alpha x");
+  exec(h, CMD_MOVE, dir(4));
+  exec(h, CMD_MOVE, dir(1));
+  EXPECT_EQ(exec(h, CMD_INSERT_LATEX, str("\\beta")).latex, "\\alpha \\beta x");
+  close(h);
+  // Moving without extending drops the selection.
+  h = open("ab");
+  exec(h, CMD_MOVE, dir(4));
+  exec(h, CMD_EXTEND, dir(1));
+  EXPECT_FALSE(exec(h, CMD_MOVE, dir(1)).selection);
+  EXPECT_EQ(exec(h, CMD_BACKSPACE).latex, "a");
+  close(h);
+}
+
 TEST(Edit, GhostCompletesTabKeywords) {
   std::uint32_t h = open("", nullptr, 11);
   exec(h, CMD_KEY, str("g"));
