@@ -187,7 +187,12 @@ struct Step {
   const char* notice;
 };
 
-void run_script(std::string_view start, const std::vector<Step>& steps, const char* name) {
+using Cursor = std::vector<std::uint32_t>;
+
+// The steps' LaTeX, pending keys and notices, and the caret's path after
+// each step when `cursors` is given.
+void run_script(std::string_view start, const std::vector<Step>& steps, const char* name,
+                const std::vector<Cursor>& cursors = {}) {
   std::uint32_t h = open(start);
   std::int32_t last_x = -1;
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -198,6 +203,7 @@ void run_script(std::string_view start, const std::vector<Step>& steps, const ch
     EXPECT_EQ(o.pending, s.pending) << name << " step " << k;
     EXPECT_EQ(o.notice, s.notice) << name << " step " << k;
     EXPECT_TRUE(o.caret) << name << " step " << k;
+    if (!cursors.empty()) EXPECT_EQ(o.cursor, cursors[k]) << name << " step " << k;
     EXPECT_EQ(o.underline, !o.pending.empty()) << name << " step " << k;
     last_x = o.caret_x;
   }
@@ -220,7 +226,7 @@ TEST(Edit, ScriptedTyping) {
       {CMD_UNDO, {}, "x", "", ""},
       {CMD_UNDO, {}, "x^{2}", "", ""},
       {CMD_REDO, {}, "x", "", ""},
-  }, "typing");
+  }, "typing", {{1}, {1}, {1}, {2}, {3}, {3}, {2}, {1}, {1}, {0}, {1}, {1}, {1}});
   run_script("", {
       {CMD_KEY, str("1"), "1", "1", ""},
       {CMD_KEY, str("/"), "\\frac{1}{\\square}", "1/", ""},
@@ -266,7 +272,7 @@ TEST(Edit, EditsAtTheCaret) {
       {CMD_DELETE, {}, "x^{3}+", "", ""},
       {CMD_DELETE, {}, "^{3}+", "", ""},
       {CMD_DELETE, {}, "+", "", ""},
-  }, "caret");
+  }, "caret", {{0}, {1}, {2}, {2}, {2}, {4}, {3}, {0}, {0}, {0}, {0}});
   run_script("\\frac{\\square}{\\square}", {
       {CMD_MOVE, dir(4), "\\frac{\\square}{\\square}", "", ""},
       {CMD_NEXT_SLOT, {}, "\\frac{\\square}{\\square}", "", ""},
@@ -275,7 +281,7 @@ TEST(Edit, EditsAtTheCaret) {
       {CMD_KEY, str("2"), "\\frac{1}{2}", "2", ""},
       {CMD_BUILD_UP, {}, "\\frac{1}{2}", "", ""},
       {CMD_INSERT_LATEX, str("x"), "\\frac{1}{2x}", "", ""},
-  }, "holes");
+  }, "holes", {{0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {0, 1, 1}, {0, 1, 2}});
 }
 
 TEST(Edit, SelectionsAreReplacedWrappedAndDeleted) {
