@@ -6,6 +6,9 @@
 #include "codes.hpp"
 #include "layout.hpp"
 #include "metrics.hpp"
+#include "edit_ops.hpp"
+#include "pack_ops.hpp"
+#include "typing_ops.hpp"
 #include "parser.hpp"
 #include "source_box.hpp"
 #include "speech.hpp"
@@ -28,8 +31,6 @@ std::vector<std::uint8_t>& out() {
   if (g_out == nullptr) g_out = new std::vector<std::uint8_t>();
   return *g_out;
 }
-
-constexpr std::size_t kMaxSearchBytes = 256;
 
 // The reply's body is written by an op after the status byte; an op answers
 // false when the request is malformed.
@@ -171,31 +172,12 @@ bool op_src_hole(Reader& r, Writer& w) {
   return true;
 }
 
-void typing_context(Reader& r) {
-  r.u32();
-  r.u8();
-  r.str();
-  r.u8();
-}
-
-void pack_query(Reader& r) {
-  r.u32();
-  r.u8();
-  r.u8();
-  r.u8();
-}
 
 bool unimplemented(Reader& r, Writer& w) {
   if (!r.ok()) return false;
   return status(w, ST_UNIMPLEMENTED);
 }
 
-bool op_convert(Reader& r, Writer& w) {
-  typing_context(r);
-  r.u8();
-  r.str();
-  return unimplemented(r, w);
-}
 
 bool op_text_line_metrics(Reader& r, Writer& w) {
   std::int32_t size = r.i32();
@@ -223,43 +205,7 @@ bool op_ruled_size(Reader& r, Writer& w) {
   return true;
 }
 
-bool op_chips(Reader& r, Writer& w) {
-  typing_context(r);
-  r.str();
-  return unimplemented(r, w);
-}
 
-bool op_pack(Reader& r, Writer& w) {
-  pack_query(r);
-  return unimplemented(r, w);
-}
-
-bool op_pack_groups(Reader& r, Writer& w) {
-  pack_query(r);
-  r.u8();
-  return unimplemented(r, w);
-}
-
-bool op_pack_search(Reader& r, Writer& w) {
-  pack_query(r);
-  std::string_view text = r.str();
-  if (text.size() > kMaxSearchBytes) return false;
-  return unimplemented(r, w);
-}
-
-bool op_pack_keypad(Reader& r, Writer& w) {
-  r.u32();
-  return unimplemented(r, w);
-}
-
-bool op_paste(Reader& r, Writer& w) {
-  typing_context(r);
-  r.u8();
-  r.u8();
-  r.str();
-  r.str();
-  return unimplemented(r, w);
-}
 
 bool op_anything(Reader& r, Writer& w) { return unimplemented(r, w); }
 
@@ -279,14 +225,20 @@ constexpr Entry kOps[] = {
     {RULED_SIZE, op_ruled_size},
     {CHIPS, op_chips},
     {PACK_VERSION, op_pack_version},
-    {PACK_STRIP, op_pack},
-    {PACK_FREQUENT, op_pack},
-    {PACK_STRUCTURE, op_pack},
+    {PACK_STRIP, op_pack_strip},
+    {PACK_FREQUENT, op_pack_frequent},
+    {PACK_STRUCTURE, op_pack_structure},
     {PACK_GROUPS, op_pack_groups},
     {PACK_SEARCH, op_pack_search},
     {PACK_KEYPAD, op_pack_keypad},
     {PASTE, op_paste},
     {SPEECH, op_speech},
+    {EDIT_OPEN, op_edit_open},
+    {EDIT_EXEC, op_edit_exec},
+    {EDIT_CLOSE, op_edit_close},
+    {EDIT_VARIABLES, op_edit_variables},
+    {EDIT_SUBSTITUTE, op_edit_substitute},
+    {EDIT_OUTPUT, op_edit_output},
     {SRC_TO_LATEX, op_src_to_latex},
     {SRC_FROM_LATEX, op_src_from_latex},
     {SRC_KEY, op_src_key},

@@ -51,12 +51,15 @@ class Parser : public ParseState {
   Stop row_into(std::uint32_t row, bool in_env, bool in_bracket) {
     if (!enter()) return Stop::Fail;
     Stop why = Stop::End;
+    std::size_t item_at = pos;
+    if (ok()) nodes()[row].src_begin = static_cast<std::uint32_t>(pos);
     for (;;) {
       if (!step()) {
         why = Stop::Fail;
         break;
       }
       skip_spaces();
+      item_at = pos;
       if (pos >= src.size()) break;
       char c = src[pos];
       if (c == '}') {
@@ -77,6 +80,9 @@ class Parser : public ParseState {
           why = Stop::Fail;
           break;
         }
+        Node& scripted = nodes()[nodes()[row].kids.back()];
+        if (scripted.src_end == 0) scripted.src_begin = static_cast<std::uint32_t>(item_at);
+        scripted.src_end = static_cast<std::uint32_t>(pos);
         continue;
       }
       if (c == '\\') {
@@ -107,10 +113,22 @@ class Parser : public ParseState {
         why = Stop::Fail;
         break;
       }
-      if (item != kNone) kid(row, item);
+      if (item != kNone) {
+        kid(row, item);
+        mark(item, item_at);
+      }
     }
+    if (ok()) nodes()[row].src_end = static_cast<std::uint32_t>(item_at);
     leave();
     return ok() ? why : Stop::Fail;
+  }
+
+  // An item's bytes, unless it is a group (which keeps its content's).
+  void mark(std::uint32_t item, std::size_t from) {
+    Node& n = nodes()[item];
+    if (n.kind == K::Row && n.src_end != 0) return;
+    n.src_begin = static_cast<std::uint32_t>(from);
+    n.src_end = static_cast<std::uint32_t>(pos);
   }
 
   // ^, _ or a prime after the last item of the row.
@@ -125,6 +143,9 @@ class Parser : public ParseState {
       if (!ok()) return false;
       base = add(K::Scripts);
       if (!ok()) return false;
+      // The scripted item starts where its base does.
+      nodes()[base].src_begin = nodes()[target].src_begin;
+      nodes()[base].src_end = nodes()[target].src_end;
       std::uint32_t sub = add(K::Row), sup = add(K::Row);
       if (!ok()) return false;
       nodes()[base].kids = {target, sub, sup};
@@ -166,8 +187,10 @@ class Parser : public ParseState {
     } else if (src.substr(pos, 2) == "\\\\") {
       fail(ST_BAD_LATEX);
     } else {
+      std::size_t from = pos;
       out = atom(false);
       if (ok() && out == kNone) out = add(K::Row);
+      if (ok()) mark(out, from);
     }
     leave();
     return ok() ? out : kNone;

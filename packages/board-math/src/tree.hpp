@@ -46,6 +46,10 @@ struct Node {
   std::string text;
   std::string aux;
   std::vector<std::uint32_t> kids;
+  // Where the node was written in the LaTeX: an item's bytes, a row's (or a
+  // braced group's) content; 0, 0 when not recorded. Editors map caret
+  // positions back to the source with these.
+  std::uint32_t src_begin = 0, src_end = 0;
 };
 
 struct Tree {

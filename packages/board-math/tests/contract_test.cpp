@@ -40,7 +40,7 @@ TEST(Contract, FallbackTextAnswersTheTextOrTheParseStatus) {
   EXPECT_EQ(call_str(FALLBACK_TEXT, "\\frac{1}"), (Bytes{ST_BAD_LATEX}));
 }
 
-TEST(Contract, LaterOpsAnswerUnimplemented) {
+TEST(Contract, LaterOpsAnswerUnimplementedAndPacksAnswer) {
   auto ctx = [](bc::Writer& w) {
     w.u32(7);
     w.u8(0);
@@ -54,15 +54,25 @@ TEST(Contract, LaterOpsAnswerUnimplemented) {
     w.u8(0);
   };
   const Bytes unimpl = {ST_UNIMPLEMENTED};
-  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); }), unimpl);
-  EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); }), unimpl);
-  for (std::uint32_t op : {PACK_STRIP, PACK_FREQUENT, PACK_STRUCTURE}) EXPECT_EQ(call_op(op, query), unimpl) << op;
-  EXPECT_EQ(call_op(PACK_GROUPS, [&](bc::Writer& w) { query(w); w.u8(1); }), unimpl);
-  EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str("phan so"); }), unimpl);
+  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); w.str("x/2"); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(CONVERT, [&](bc::Writer& w) { ctx(w); w.u8(1); }), std::nullopt);
+  EXPECT_EQ(call_op(CHIPS, [&](bc::Writer& w) { ctx(w); w.str("abc"); })->at(0), ST_OK);
+  // The palette answers; a search past 256 bytes and trailing bytes are malformed.
+  for (std::uint32_t op : {PACK_STRIP, PACK_FREQUENT, PACK_STRUCTURE}) {
+    auto res = call_op(op, query);
+    ASSERT_TRUE(res) << op;
+    EXPECT_EQ(res->at(0), ST_OK) << op;
+    EXPECT_EQ(call_op(op, [&](bc::Writer& w) { query(w); w.u8(0); }), std::nullopt) << op;
+  }
+  EXPECT_EQ(call_op(PACK_GROUPS, [&](bc::Writer& w) { query(w); w.u8(1); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str(std::string(256, 'a')); })->at(0), ST_OK);
   EXPECT_EQ(call_op(PACK_SEARCH, [&](bc::Writer& w) { query(w); w.str(std::string(257, 'a')); }), std::nullopt);
-  EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); }), unimpl);
-  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); }), unimpl);
-  for (std::uint32_t op = EDIT_OPEN; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
+  EXPECT_EQ(call_op(PACK_KEYPAD, [](bc::Writer& w) { w.u32(3); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); w.str(""); })->at(0), ST_OK);
+  EXPECT_EQ(call_op(PASTE, [&](bc::Writer& w) { ctx(w); w.u8(0); w.u8(0); w.str("x"); }), std::nullopt);
+  // The session ops need their handle; the rest of the editor range is reserved.
+  for (std::uint32_t op = EDIT_OPEN; op <= EDIT_OUTPUT; ++op) EXPECT_EQ(call_op(op, nullptr), std::nullopt) << op;
+  for (std::uint32_t op = EDIT_OUTPUT + 1; op <= EDIT_LAST; ++op) EXPECT_EQ(call_op(op, nullptr), unimpl) << op;
 }
 
 TEST(Contract, FormulaOpsAnswerTheParseStatusOrMalformed) {

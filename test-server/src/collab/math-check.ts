@@ -67,13 +67,14 @@ function braceProblem(s: string): MathProblem | null {
   return depth === 0 ? null : 'unbalanced_brace';
 }
 
-/** The {name} after \begin or \end, or null when there is none. */
+/** The {name} after \begin or \end, or null when there is none (an empty name, or one holding a brace, is none). */
 function envName(s: string, from: number): string | null {
   let i = from;
   while (s[i] === ' ') i++;
   if (s[i] !== '{') return null;
   const close = s.indexOf('}', i + 1);
-  return close < 0 ? null : s.slice(i + 1, close);
+  const name = close < 0 ? '' : s.slice(i + 1, close);
+  return name === '' || name.includes('{') ? null : name;
 }
 
 function envProblem(s: string): MathProblem | null {
@@ -101,9 +102,12 @@ export function latexProblem(latex: string): MathProblem | null {
   return braceProblem(latex) ?? envProblem(latex);
 }
 
-/** A formula run: its LaTeX, then its text form. */
+/** A formula run: its LaTeX, then its text form (at most MATH_RUN_MAX_BYTES of UTF-8). */
 export function runProblem(latex: string, text: string): MathProblem | null {
-  return latexProblem(latex) ?? (text === '' ? 'text_empty' : null);
+  const p = latexProblem(latex);
+  if (p) return p;
+  if (text === '') return 'text_empty';
+  return utf8.encode(text).length > MATH_RUN_MAX_BYTES ? 'text_too_long' : null;
 }
 
 export function hasFormula(props: ObjectProps): boolean {

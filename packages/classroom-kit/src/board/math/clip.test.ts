@@ -33,6 +33,8 @@ describe('what a paste gives the engine', () => {
     ['long text cut at the cap', 'a'.repeat(PASTE_TEXT_MAX + 10), '', { text: PASTE_TEXT_MAX, html: 0 }],
     ['oversized HTML dropped', 'x', 'h'.repeat(PASTE_HTML_MAX + 1), { text: 1, html: 0 }],
     ['HTML at the cap kept', 'x', 'h'.repeat(PASTE_HTML_MAX), { text: 1, html: PASTE_HTML_MAX }],
+    ['HTML past the cap in bytes though not in characters dropped', 'x', 'ắ'.repeat(PASTE_HTML_MAX / 2), { text: 1, html: 0 }],
+    ['two-byte HTML at the cap in bytes kept', 'x', 'é'.repeat(PASTE_HTML_MAX / 2), { text: 1, html: PASTE_HTML_MAX / 2 }],
   ])('%s', (_n, text, html, want) => {
     const got = capPaste(text, html);
     expect({ text: got.text.length, html: got.html.length }).toEqual(want);

@@ -29,9 +29,20 @@ export function writeMathClip(data: Pick<DataTransfer, 'setData'>, latex: string
   data.setData('text/html', clip['text/html']);
 }
 
-/** What of a clipboard the engine is given: longer text is cut, oversized HTML dropped. */
+/**
+ * What of a clipboard the engine is given: longer text is cut, oversized HTML
+ * dropped. Text is counted in UTF-16 units, HTML in UTF-8 bytes (what the
+ * engine reads): at most 48 KiB and 64 KiB, well inside the engine's own bound.
+ */
 export const PASTE_TEXT_MAX = 16_384;
-export const PASTE_HTML_MAX = 131_072;
+export const PASTE_HTML_MAX = 65_536;
+
+/** Whether the HTML is over the cap in UTF-8 bytes (n units are n to 3n bytes). */
+function overHtmlCap(html: string): boolean {
+  if (html.length > PASTE_HTML_MAX) return true;
+  if (html.length * 3 <= PASTE_HTML_MAX) return false;
+  return new TextEncoder().encode(html).length > PASTE_HTML_MAX;
+}
 
 export function capPaste(text: string, html: string): { text: string; html: string } {
   let t = text;
@@ -42,5 +53,5 @@ export function capPaste(text: string, html: string): { text: string; html: stri
     if (last >= 0xd800 && last <= 0xdbff) t = t.slice(0, -1);
   }
   // Cut HTML would not parse as what it was; the text stands for it.
-  return { text: t, html: html.length > PASTE_HTML_MAX ? '' : html };
+  return { text: t, html: overHtmlCap(html) ? '' : html };
 }

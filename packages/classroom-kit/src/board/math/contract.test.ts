@@ -77,17 +77,29 @@ describe('op layouts', () => {
   });
 
   it.each<[string, number, (w: Writer) => void]>([
-    ['CONVERT', OP.CONVERT, (w) => ctx(w).u8(1).str('x/2')],
-    ['CHIPS', OP.CHIPS, (w) => ctx(w).str('ab')],
-    ['PACK_STRIP', OP.PACK_STRIP, query],
-    ['PACK_GROUPS', OP.PACK_GROUPS, (w) => query(w).u8(0)],
-    ['PACK_SEARCH', OP.PACK_SEARCH, (w) => query(w).str('phan so')],
-    ['PACK_KEYPAD', OP.PACK_KEYPAD, (w) => w.u32(3)],
-    ['PASTE', OP.PASTE, (w) => ctx(w).u8(0).u8(0).str('x').str('')],
-    ['EDIT_OPEN', OP.EDIT_OPEN, (w) => ctx(w).i32(45000).u8(0).str('x')],
     ['editor range', 30, () => {}],
   ])('%s answers UNIMPLEMENTED', (_n, op, write) => {
     expect(status(op, write)).toEqual([ST.UNIMPLEMENTED]);
+  });
+
+  it('CONVERT answers the LaTeX and, on commit, the text form', () => {
+    const r = new Reader(call(OP.CONVERT, (w) => ctx(w).u8(0).str('x/2')) as Uint8Array);
+    expect([r.u8(), r.str(), r.str(), r.left]).toEqual([ST.OK, '\\frac{x}{2}', 'x/2', 0]);
+  });
+
+  it.each<[string, number, (w: Writer) => void]>([
+    ['CHIPS', OP.CHIPS, (w) => ctx(w).str('ab')],
+    ['PACK_STRIP', OP.PACK_STRIP, query],
+    ['PACK_FREQUENT', OP.PACK_FREQUENT, query],
+    ['PACK_STRUCTURE', OP.PACK_STRUCTURE, query],
+    ['PACK_GROUPS', OP.PACK_GROUPS, (w) => query(w).u8(0)],
+    ['PACK_SEARCH', OP.PACK_SEARCH, (w) => query(w).str('phan so')],
+    ['PACK_KEYPAD', OP.PACK_KEYPAD, (w) => w.u32(3)],
+  ])('%s answers OK with a list', (_n, op, write) => {
+    const reply = call(op, write) as Uint8Array;
+    const r = new Reader(reply);
+    expect(r.u8()).toBe(ST.OK);
+    expect(r.u32()).toBeGreaterThan(0);
   });
 
   it('answers malformed requests and unknown ops with 0xFFFFFFFF, without a rebuild', () => {

@@ -62,10 +62,26 @@ describe('editor sessions', () => {
     expect(warn).toHaveBeenCalledWith('board-math: kết quả bộ soạn hỏng');
   });
 
-  it('answers unimplemented from the real engine for now', async () => {
+  it('edits with the real engine: typing, a written calculation, eviction of the ninth', async () => {
     const { mathBytes } = await import('./test-module');
     const rt = MathRuntime.fromModule(new WebAssembly.Module(mathBytes()), MATH_ABI_VERSION)!;
     setMathRuntimeSource(() => rt);
-    expect(MathEditSession.open(ctx, 'x')).toEqual({ ok: false, reason: 'unimplemented' });
+    const opened = MathEditSession.open(ctx, '');
+    if (!opened.ok) throw new Error(opened.reason);
+    const s = opened.value.session;
+    for (const text of ['x', '^', '2']) s.exec({ cmd: 'key', text });
+    const typed = s.exec({ cmd: 'buildUp' });
+    expect(typed.ok && [typed.value.latex, typed.value.pending, typed.value.caret !== null]).toEqual(['x^{2}', '', true]);
+    expect(s.variables()).toEqual({ ok: true, value: ['x'] });
+    expect(s.substitute([['x', '3']])).toEqual({ ok: true, value: '3^{2}' });
+    s.exec({ cmd: 'setLatex', latex: '47+85' });
+    const calc = s.exec({ cmd: 'toColumn' });
+    expect(calc.ok && calc.value.calc).toMatchObject({ op: 'add', current: 0, next: 1 });
+    expect(calc.ok && calc.value.calc!.cells.map((c) => c.kind)).toEqual(['result', 'result', 'result']);
+    const others = Array.from({ length: 8 }, () => MathEditSession.open(ctx, 'y'));
+    expect(others.every((o) => o.ok)).toBe(true);
+    expect(s.refresh()).toEqual({ ok: false, reason: 'no_session' });
+    expect(s.snapshot().latex).toContain('\\begin{array}');
+    for (const o of others) if (o.ok) o.value.session.close();
   });
 });
