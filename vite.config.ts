@@ -27,5 +27,6 @@ export default defineConfig({
     // and a busy machine may give a heavy render or parse several seconds.
     testTimeout: 20_000,
     hookTimeout: 30_000,
+    globalSetup: ['tests/setup/wasm-modules.ts'],
   },
 });

@@ -2,10 +2,12 @@
 // (assets/board_core-<hash>.wasm) even before any page code imports it;
 // the kit's loader imports the same file with ?url, which Rollup merges
 // with this one.
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 
+const BUILD_SCRIPT = fileURLToPath(new URL('./build-wasm.sh', import.meta.url));
 export const BOARD_CORE_WASM = fileURLToPath(new URL('./dist/board_core.wasm', import.meta.url));
 
 export function boardCoreAsset(): Plugin {
@@ -13,6 +15,8 @@ export function boardCoreAsset(): Plugin {
     name: 'board-core-asset',
     apply: 'build',
     buildStart() {
+      // Built first when its sources changed: a page build never packs a stale module.
+      execFileSync('bash', [BUILD_SCRIPT], { stdio: 'inherit' });
       this.emitFile({ type: 'asset', name: 'board_core.wasm', source: readFileSync(BOARD_CORE_WASM) });
     },
   };

@@ -57,7 +57,9 @@ describe('the first own password', () => {
     await u.click(screen.getByRole('button', { name: 'Lưu mật khẩu và tiếp tục' }));
     expect(await rig.left('/doi-mat-khau')).toBe('/');
     expect(rig.tokens).toHaveLength(1);
-    expect(useClassroom.getState().pending).toBeNull();
+    // The screen forgets the pending sign-in once the navigation has finished,
+    // which is later than the route changing (the home route loads first).
+    await waitFor(() => expect(useClassroom.getState().pending).toBeNull());
     expect(useClassroom.getState().flash).toEqual({ kind: 'success', title: 'Đã lưu mật khẩu mới — nhớ ghi vào sổ.' });
   });
 

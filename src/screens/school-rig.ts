@@ -32,9 +32,11 @@ export function useSpawnedSchool(now: number = SCHOOL_NOON): SpawnedServer {
       await started?.close();
     },
   };
+  // The start ends as soon as the server listens (or exits); the bound only
+  // ends one that never will: many workers start theirs together.
   beforeAll(async () => {
     started = await spawnTestServer();
-  }, 30_000);
+  }, 4 * SCREEN_WAIT_MS);
   afterAll(() => server.close());
   beforeEach(async () => {
     await control(server, 'reset', { now });

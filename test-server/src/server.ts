@@ -38,6 +38,8 @@ export interface ServerOptions {
   /** Control API and seed tokens' inspection; never on for a server others reach. */
   testMode?: boolean;
   seed?: Seed;
+  /** The server's clock; one on real time when not given. */
+  clock?: Clock;
   /** Page origins allowed besides the defaults. */
   origins?: string[];
   hub?: Partial<HubSettings>;
@@ -63,8 +65,7 @@ export interface ServerContext {
   /** The served front end, when there is one. */
   readonly app: AppFiles | null;
   readonly update: UpdateServer;
-  /** The seed again; `now` starts the clock there first, so the seed's times are laid out from it. */
-  /** A fresh world from the seed; `frozen` stops the clock at `now` (times laid out then stay exact). */
+  /** A fresh world from the seed, its times laid out from exactly `now`; `frozen` stops the clock there. */
   reset(seed?: Seed, now?: number, frozen?: boolean): void;
 }
 
@@ -80,7 +81,7 @@ export interface SchoolServer extends ServerContext {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export async function startSchoolServer(opts: ServerOptions = {}): Promise<SchoolServer> {
-  const clock = createClock();
+  const clock = opts.clock ?? createClock();
   const faults = new Faults();
   const baseSeed = opts.seed ?? loadSeed();
   let world = new World(clock, baseSeed, opts.testMode ?? false);
@@ -139,7 +140,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
       clock.reset();
       if (frozen) clock.freeze(true);
       if (now !== undefined) clock.set(now);
-      world = new World(clock, seed ?? baseSeed, testMode);
+      world = new World(clock, seed ?? baseSeed, testMode, now);
       if (app) app.broken = app.brokenAtStart;
       update.reset();
     },

@@ -421,14 +421,18 @@ export class World {
 
   /**
    * `seedTokens`: take the fixture's fixed tokens (test mode only; otherwise
-   * every token comes from a sign-in and is random).
+   * every token comes from a sign-in and is random). `from`: the time the
+   * seed's times are laid out from, the clock's now when not given; a reset
+   * to a time passes it, since a running clock has moved on by the time the
+   * world is made.
    */
   constructor(
     readonly clock: Clock,
     seed: Seed,
     seedTokens = true,
+    from?: number,
   ) {
-    const now = clock.now();
+    const now = from ?? clock.now();
     const at = (min: number) => now + min * 60_000;
     for (const s of seed.schools) this.schools.set(s.id, { ...s });
     for (const a of seed.accounts) this.accounts.set(a.id, { ...a });

@@ -1,6 +1,7 @@
 // The parser and the text form on arbitrary LaTeX (valid or not): besides
 // crashes, sanitizer reports and stack overflows it checks that every
-// status is a defined one and that the tree stays within its limits.
+// status is a defined one, that the tree stays within its limits and that an
+// accepted tree is one its readers can walk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine.hpp"
 #include "parser.hpp"
 #include "textform.hpp"
+#include "tree_check.hpp"
 #include "wire.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bm::ParseResult p = bm::parse_latex(latex);
   if (p.status > bm::ST_TOO_MANY_NODES) std::abort();
   if (p.tree.nodes.size() > bm::kMaxNodes) std::abort();
-  if (p.status == bm::ST_OK) (void)bm::text_form(p.tree);
+  if (p.status == bm::ST_OK) {
+    if (!bm::tree_well_formed(p.tree)) std::abort();
+    (void)bm::text_form(p.tree);
+  }
 
   std::vector<std::uint8_t> req;
   bc::Writer w(req);

@@ -350,9 +350,9 @@ class Parser : public ParseState {
     }
     if (cmd.size() == 1 && !is_letter(cmd[0])) {
       char e = cmd[0];
-      if (e == '{' || e == '}' || e == '#' || e == '%' || e == '&' || e == '_' || e == '$')
-        return sym(static_cast<char32_t>(e), e == '{' ? C_OPEN : e == '}' ? C_CLOSE : C_ORD, F_MATH);
       if (e == '|') return sym(0x2016, C_ORD, F_MATH);
+      if (is_escaped_char(e))
+        return sym(static_cast<char32_t>(e), e == '{' ? C_OPEN : e == '}' ? C_CLOSE : C_ORD, F_MATH);
       return raw(std::string(src.substr(start, pos - start)));
     }
     if (const SymbolInfo* s = find_symbol(cmd)) return sym(s->cp, s->cls, F_MATH);
@@ -449,12 +449,12 @@ class Parser : public ParseState {
       }
       return wrap(K::Not, cmd, body);
     }
-    if (cmd == "textstyle" || cmd == "displaystyle" || cmd == "scriptstyle" || cmd == "scriptscriptstyle") {
+    if (is_style_command(cmd)) {
       std::uint32_t n = add(K::Style);
       if (ok()) nodes()[n].text.assign(cmd);
       return n;
     }
-    if (cmd == "nolimits" || cmd == "limits" || cmd == "nonumber" || cmd == "notag") return kNone;
+    if (is_dropped_command(cmd)) return kNone;
     if (cmd == "label") {
       std::string ignored;
       braced_text(ignored);

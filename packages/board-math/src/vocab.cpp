@@ -94,6 +94,12 @@ constexpr std::string_view kEnvs[] = {
     "pmatrix", "bmatrix", "Bmatrix", "vmatrix", "Vmatrix", "smallmatrix", "rcases",
 };
 
+constexpr std::string_view kDropped[] = {"nolimits", "limits", "nonumber", "notag"};
+
+constexpr std::string_view kStyles[] = {"textstyle", "displaystyle", "scriptstyle", "scriptscriptstyle"};
+
+constexpr std::string_view kEscaped = "{}#%&_$|";
+
 struct Space {
   std::string_view name;
   int width;
@@ -150,6 +156,22 @@ bool is_accent(std::string_view name) { return contains(kAccents, name); }
 bool is_math_font(std::string_view name) { return contains(kMathFonts, name); }
 bool is_text_command(std::string_view name) { return contains(kTextCommands, name); }
 bool is_known_env(std::string_view name) { return contains(kEnvs, name); }
+bool is_dropped_command(std::string_view name) { return contains(kDropped, name); }
+bool is_style_command(std::string_view name) { return contains(kStyles, name); }
+bool is_escaped_char(char c) { return kEscaped.find(c) != std::string_view::npos; }
+
+std::vector<std::string_view> commands_without_argument() {
+  std::vector<std::string_view> out;
+  for (const SymbolInfo& s : kSymbols) out.push_back(s.name);
+  for (const SymbolInfo& s : kLargeOps) out.push_back(s.name);
+  for (std::string_view f : kFunctions) out.push_back(f);
+  for (const Space& s : kSpaces) out.push_back(s.name);
+  for (std::string_view s : kStyles) out.push_back(s);
+  for (std::string_view d : kDropped) out.push_back(d);
+  for (std::size_t i = 0; i < kEscaped.size(); ++i) out.push_back(kEscaped.substr(i, 1));
+  out.push_back("square");
+  return out;
+}
 
 int big_size(std::string_view n) {
   std::string_view base = n;

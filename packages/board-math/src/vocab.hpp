@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace bm {
 
@@ -32,6 +33,17 @@ int big_size(std::string_view name);
 bool space_width(std::string_view name, int& width);
 // Environments laid out as rows of cells.
 bool is_known_env(std::string_view name);
+// Commands that give nothing to draw (\notag, \limits and friends).
+bool is_dropped_command(std::string_view name);
+// \textstyle, \displaystyle and the script styles.
+bool is_style_command(std::string_view name);
+// Characters a backslash turns into themselves (\{ \% \_ …), and \| .
+bool is_escaped_char(char c);
+// Every command the parser takes whole, with no argument after it, without
+// its backslash: the symbols, large operators, functions, spaces, styles,
+// escapes and the commands that give nothing. For tests that put each one
+// before every kind of token.
+std::vector<std::string_view> commands_without_argument();
 // \mathbb letter, or the letter itself.
 char32_t blackboard(char32_t c);
 
