@@ -7,8 +7,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { REPO } from './lab-server.mjs';
 
-function startServer(dir) {
-  const args = ['--import', 'tsx', 'test-server/src/main.ts', '--port', '0', '--quiet', '--test-mode', '--app', dir];
+/** A test school server in test mode on a free port, with more command-line arguments: `{url, child}`. */
+export function startTestSchool(more) {
+  const args = ['--import', 'tsx', 'test-server/src/main.ts', '--port', '0', '--quiet', '--test-mode', ...more];
   const child = spawn(process.execPath, args, { cwd: REPO, stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   child.stderr.on('data', (d) => (err += d));
@@ -22,6 +23,8 @@ function startServer(dir) {
     child.once('exit', (code) => fail(new Error(`the test school server exited (${code}): ${err}`)));
   });
 }
+
+const startServer = (dir) => startTestSchool(['--app', dir]);
 
 // The build's media room: the SDK's, or (fakeRoom) the in-page fake room
 // that the test school server's media control scripts.

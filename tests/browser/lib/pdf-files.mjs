@@ -1,7 +1,6 @@
 // Small PDF files made for the tests, and a test school server whose object
 // store serves them to a page of another origin.
-import { spawn } from 'node:child_process';
-import { REPO } from './lab-server.mjs';
+import { startTestSchool } from './app-server.mjs';
 
 /**
  * A file of 960 × 540 pt pages (or `size`), each filled with its colour and
@@ -51,34 +50,21 @@ export function makePdf({ colors, size = [960, 540], padBytes = 0, pagePad = 0 }
 }
 
 /** A test school server in test mode on a free port, answering pages of `origin`. */
-export function startSchool(origin) {
-  const args = ['--import', 'tsx', 'test-server/src/main.ts', '--port', '0', '--quiet', '--test-mode', '--origin', origin];
-  const child = spawn(process.execPath, args, { cwd: REPO, stdio: ['ignore', 'pipe', 'pipe'] });
-  let err = '';
-  child.stderr.on('data', (d) => (err += d));
-  return new Promise((ok, fail) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (!m) return;
-      const url = m[1];
-      ok({
-        url,
-        /** Puts a file into the object store; answers its signed address. */
-        put: async (id, bytes, type = 'application/pdf') => {
-          const res = await fetch(`${url}/__test/assets/${id}`, { method: 'PUT', body: bytes, headers: { 'Content-Type': type } });
-          if (!res.ok) throw new Error(`put ${id}: ${res.status} ${await res.text()}`);
-          return (await res.json()).url;
-        },
-        stats: async (id) => (await fetch(`${url}/__test/objects/${id}`)).json(),
-        close: () => {
-          const gone = new Promise((r) => child.once('exit', r));
-          child.kill('SIGTERM');
-          return gone;
-        },
-      });
-    });
-    child.once('exit', (code) => fail(new Error(`the test school server exited (${code}): ${err}`)));
-  });
+export async function startSchool(origin) {
+  const { url, child } = await startTestSchool(['--origin', origin]);
+  return {
+    url,
+    /** Puts a file into the object store; answers its signed address. */
+    put: async (id, bytes, type = 'application/pdf') => {
+      const res = await fetch(`${url}/__test/assets/${id}`, { method: 'PUT', body: bytes, headers: { 'Content-Type': type } });
+      if (!res.ok) throw new Error(`put ${id}: ${res.status} ${await res.text()}`);
+      return (await res.json()).url;
+    },
+    stats: async (id) => (await fetch(`${url}/__test/objects/${id}`)).json(),
+    close: () => {
+      const gone = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      return gone;
+    },
+  };
 }
