@@ -59,12 +59,12 @@ export function ClassPage({ room }: { room: ClassRoom }) {
 }
 
 /** Two features' fillings of one slot, one after the other. */
-function bothSlots(a: (() => ReactNode) | undefined, b: (() => ReactNode) | undefined): (() => ReactNode) | undefined {
+function bothSlots<A extends unknown[]>(a: ((...args: A) => ReactNode) | undefined, b: ((...args: A) => ReactNode) | undefined): ((...args: A) => ReactNode) | undefined {
   if (!a || !b) return a ?? b;
-  return () => (
+  return (...args: A) => (
     <>
-      {a()}
-      {b()}
+      {a(...args)}
+      {b(...args)}
     </>
   );
 }
@@ -113,12 +113,14 @@ function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
         </StudentDock>
       ),
       pills: () => <RoomSpeakPill />,
-      overlay: () => (
-        <>
-          <RoomSky />
-          {chat ? <RoomChat store={chat} /> : null}
-        </>
-      ),
+      // The group room has its own chat, and the main room's reactions are not its.
+      overlay: ({ groupRoom }) =>
+        groupRoom ? null : (
+          <>
+            <RoomSky />
+            {chat ? <RoomChat store={chat} /> : null}
+          </>
+        ),
     }),
     [...key, chat],
   );

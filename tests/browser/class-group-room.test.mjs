@@ -64,6 +64,8 @@ describe('the group room', () => {
     assert.match(await an.page.getByRole('complementary').getAttribute('aria-label'), /^Nhóm Mây — bạn cùng nhóm, nhiệm vụ, thảo luận$/);
     assert.deepEqual(await an.page.locator('[data-part="group-mates"] [data-mate]').evaluateAll((els) => els.map((e) => e.getAttribute('data-mate'))), ['u-an', 'u-binh']);
     assert.equal(await an.page.locator('[data-part="group-task-text"]').textContent(), 'Vẽ một hình vuông');
+    // The main room's chat and reactions stay out of the group room: it has its own chat.
+    assert.equal(await an.page.locator('.chat-room').count(), 0);
 
     // Each writes; the other's board receives it.
     await draw(an.page, [0.2, 0.3], [0.4, 0.5]);

@@ -171,7 +171,8 @@ export interface StudentRoomSlots {
   /** The student's star pill. */
   stars?(): ReactNode;
   /** Overlays at the room root (quizzes); the toast renders after them. */
-  overlay?(): ReactNode;
+  /** Over every screen; `groupRoom` while the group room stands in for the main room's screens. */
+  overlay?(o: { groupRoom: boolean }): ReactNode;
 }
 
 export type DockSlotProps = Omit<StudentDockProps, 'inShell' | 'children'>;

@@ -413,7 +413,7 @@ function RoomRoot(p: StudentRoomProps) {
       {share.head}
       {share.stoppedVeil}
       {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} /> : null}
-      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.()}</RoomQuizUpContext.Provider>
+      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}
