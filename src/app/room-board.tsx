@@ -129,6 +129,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         uploadImage={photos?.uploadImage}
         assetUrl={photos?.assetUrl}
         studentImages={photos?.studentImages ?? null}
+        imageKind={part === 'group-board' ? 'group' : undefined}
       />
       {engine && part !== 'group-board' ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? (

@@ -9,6 +9,7 @@ import type { GroupStage } from '@moravine/classroom-kit/room/props';
 import type { BoardFieldsFragment } from '../api';
 import { createBoardSync, readBoard } from '../lib/collab';
 import { RoomBoard, type RoomBoardRoom } from './room-board';
+import { boardPhotoOptions } from './room-photos';
 
 interface Opened {
   sync: BoardSync;
@@ -38,7 +39,8 @@ export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoard
   return (
     <div className="hs-stage-row">
       {opened ? (
-        <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} />
+        // Photos go on the group's board while the group works; an ended group's board only looks.
+        <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} photos={stage.readOnly || !boardId ? null : boardPhotoOptions(client, boardId)} />
       ) : stage.cover ? null : (
         stage.skeleton
       )}

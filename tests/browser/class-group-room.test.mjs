@@ -66,6 +66,8 @@ describe('the group room', () => {
     assert.equal(await an.page.locator('[data-part="group-task-text"]').textContent(), 'Vẽ một hình vuông');
     // The main room's chat and reactions stay out of the group room: it has its own chat.
     assert.equal(await an.page.locator('.chat-room').count(), 0);
+    // Photos go on the group's board as on the own work.
+    await an.page.locator('[data-part="group-board"]').getByRole('button', { name: 'Thêm ảnh' }).waitFor({ timeout: 10_000 });
 
     // Each writes; the other's board receives it.
     await draw(an.page, [0.2, 0.3], [0.4, 0.5]);
