@@ -169,7 +169,7 @@ function StageWithController(p: StageStudentProps & { stage: StageController }) 
             railFrom={null}
             overlay={
               <>
-                {inserted && tab ? <SlideLinkCard t={t} n={inserted.n} name={tab.title} deck={isSlideKind(tab.fileKind)} thumb={null} /> : null}
+                {inserted && tab ? <SlideLinkCard t={t} n={inserted.n} name={tab.title} deck={isSlideKind(tab.fileKind)} thumb={opened.initial.pages.find((x) => x.id === inserted.pageId)?.backgroundUrl ?? null} /> : null}
                 {p.shareVeil}
                 {corner(p.cornerLabel)}
               </>

@@ -6,6 +6,7 @@ import { Button } from '../../components/button';
 import { Icon } from '../../components/icon';
 import type { StageT } from './texts';
 import './stage-ui.css';
+import { useCardThumb } from './card-thumb';
 
 export function PreparingBand({ t }: { t: StageT }) {
   return (
@@ -75,20 +76,21 @@ const failedThumbs = new Set<string>();
 /** A slide or file page a solution page or an inserted page belongs to: label and, when it loads, its picture. */
 export function SlideLinkCard({ t, n, name, deck, thumb }: { t: StageT; n: number; name: string; deck: boolean; thumb: string | null }) {
   const label = name ? t(deck ? 'cardSlide' : 'cardPage', { n, name }) : t(deck ? 'cardSlideOnly' : 'cardPageOnly', { n });
+  const src = useCardThumb(thumb);
   const [, setFailed] = useState(0);
-  useEffect(() => setFailed(0), [thumb]);
-  const show = !!thumb && !failedThumbs.has(thumb);
+  useEffect(() => setFailed(0), [src]);
+  const show = !!src && !failedThumbs.has(src);
   return (
     <div className="stage-card" data-part="slide-link-card">
       {show ? (
         <img
-          src={thumb}
+          src={src}
           alt=""
           width={150}
           height={84}
           loading="lazy"
           onError={() => {
-            failedThumbs.add(thumb);
+            failedThumbs.add(src);
             setFailed((x) => x + 1);
           }}
         />
