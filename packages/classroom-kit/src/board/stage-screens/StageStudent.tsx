@@ -4,7 +4,7 @@
 // teacher's floating window. The class board stays mounted (hidden while a
 // sub-board is shown) so its engine, strokes and pages survive the switches.
 
-import { useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { BoardEngine } from '../engine/engine';
 import { useHeldFrame, useMirrorWindow } from '../materials/DocWindow';
 import { MediaStage } from '../media-player/MediaStage';
@@ -15,6 +15,7 @@ import type { BoardStudentProps } from '../screens/board-props';
 import { insertedSourceOf, isSlideKind, pageLabelOf } from '../stage/labels';
 import type { StageController } from '../stage/controller';
 import { BackToTeacher, PreparingBand, SlideLinkCard, StudentPager, TabHold } from '../stage-ui/pieces';
+import { useLinkThumb } from '../stage-ui/card-thumb';
 import { fileIcon, sourceName } from '../stage-ui/labels';
 import { SourceStrip } from '../stage-ui/SourceStrip';
 import { labelText, stageT } from '../stage-ui/texts';
@@ -200,6 +201,9 @@ function SolutionCard(p: { stage: StageController; state: ReturnType<typeof useE
   const page = p.state?.pages.find((x) => x.id === p.state?.viewPageId);
   const link = page?.link;
   const tab = link ? p.stage.getState().tabs.find((x) => x.boardId === link.boardId) : undefined;
+  const stage = p.stage;
+  const ask = useCallback((pageId: string) => stage.linkThumb(pageId), [stage]);
+  const thumb = useLinkThumb(link && tab ? page!.id : null, link?.thumb ?? null, ask);
   if (!link || !tab) return null;
-  return <SlideLinkCard t={p.t} n={link.sourceIdx} name={tab.title} deck={isSlideKind(tab.fileKind)} thumb={link.thumb ?? null} />;
+  return <SlideLinkCard t={p.t} n={link.sourceIdx} name={tab.title} deck={isSlideKind(tab.fileKind)} thumb={thumb} />;
 }

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useCardThumb, type DrawPdfPage } from './card-thumb';
+import { LINK_THUMB_RETRY_MS, useCardThumb, useLinkThumb, type DrawPdfPage } from './card-thumb';
 
 const made: string[] = [];
 const revoked: string[] = [];
@@ -88,5 +88,47 @@ describe('a slide card’s picture', () => {
     finish(new Blob(['3']));
     await settle();
     expect([c.seen.at(-1), made, draws]).toEqual(['blob:card-1', ['blob:card-1'], [PAGE_3, PAGE_4]]);
+  });
+});
+
+describe('a solution page’s slide picture', () => {
+  function mountLink(ask: (pageId: string) => Promise<string | null>) {
+    const seen: (string | null)[] = [];
+    function Card({ pageId, known }: { pageId: string | null; known: string | null }) {
+      seen.push(useLinkThumb(pageId, known, ask));
+      return null;
+    }
+    const view = render(<Card pageId={null} known={null} />);
+    return { seen, show: (pageId: string | null, known: string | null = null) => view.rerender(<Card pageId={pageId} known={known} />) };
+  }
+
+  it.each<[string, (string | null)[], string | null, number]>([
+    ['the link knows its picture: nothing is asked', [], 'https://files.example/s3.png', 0],
+    ['the first answer has it', ['https://files.example/p1.png'], 'https://files.example/p1.png', 1],
+    ['the first answer is empty: asked once more after 2 s', [null, 'https://files.example/p1.png'], 'https://files.example/p1.png', 2],
+    ['both answers empty: no picture, no third ask', [null, null, 'https://files.example/late.png'], null, 2],
+  ])('%s', async (_name, answers, want, asks) => {
+    vi.useFakeTimers();
+    try {
+      const ask = vi.fn(async () => answers.shift() ?? null);
+      const c = mountLink(ask);
+      c.show('p1', want && asks === 0 ? want : null);
+      await settle();
+      await act(async () => void (await vi.advanceTimersByTimeAsync(LINK_THUMB_RETRY_MS * 3)));
+      expect([c.seen.at(-1), ask.mock.calls.length]).toEqual([want, asks]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('an answer for a page no longer shown is dropped', async () => {
+    let answer: (u: string | null) => void = () => {};
+    const c = mountLink((pageId) => (pageId === 'p1' ? new Promise((ok) => (answer = ok)) : Promise.resolve('https://files.example/p2.png')));
+    c.show('p1');
+    c.show('p2');
+    await settle();
+    answer('https://files.example/p1.png');
+    await settle();
+    expect(c.seen.at(-1)).toBe('https://files.example/p2.png');
   });
 });

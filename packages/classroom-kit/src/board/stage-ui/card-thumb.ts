@@ -39,3 +39,32 @@ export function useCardThumb(url: string | null, draw: DrawPdfPage = drawShared)
   if (!key) return url;
   return made?.key === key ? made.src : null;
 }
+
+/** The second ask of a solution page's slide picture, when the first had none. */
+export const LINK_THUMB_RETRY_MS = 2_000;
+
+/**
+ * A solution page's slide picture: the link's own when it has one, else the
+ * school's answer for the page, asked once more 2 s later when it had none.
+ */
+export function useLinkThumb(pageId: string | null, known: string | null, ask: (pageId: string) => Promise<string | null>): string | null {
+  const [asked, setAsked] = useState<{ pageId: string; url: string } | null>(null);
+  useEffect(() => {
+    if (!pageId || known) return;
+    let live = true;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const once = async (again: boolean) => {
+      const url = await ask(pageId).catch(() => null);
+      if (!live) return;
+      if (url) setAsked({ pageId, url });
+      else if (again) timer = setTimeout(() => void once(false), LINK_THUMB_RETRY_MS);
+    };
+    void once(true);
+    return () => {
+      live = false;
+      if (timer) clearTimeout(timer);
+    };
+  }, [pageId, known, ask]);
+  if (known) return known;
+  return asked && asked.pageId === pageId ? asked.url : null;
+}
