@@ -7,7 +7,7 @@ export const savedEn: Readonly<Record<SavedKey, string>> = {
   lead: 'Work you do in class is saved to your account. Open it any time.',
   filter: 'Filter by class',
   all: 'All',
-  tabCount: '{{n}} pieces',
+  tabCount: '{{n}} pieces of work',
   loading: 'Loading saved work…',
   loadFailed: 'Could not load saved work',
   loadFailedText: 'Check the network, then press Try again.',
