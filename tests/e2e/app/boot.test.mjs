@@ -21,8 +21,9 @@ const PAGE_STATE = `
     // the logo's entry phase runs as animations the cover's timing reads.
     styled: !!cover && getComputedStyle(cover).position === 'fixed',
     entry: logo && logo.getAnimations ? logo.getAnimations({ subtree: true }).filter((a) => Number.isFinite(a.effect.getComputedTiming().endTime)).length : 0,
-    // The window shows about:blank for a moment before the entry page.
-    ready: location.protocol === 'about:' ? 'loading' : document.readyState,
+    // The window shows a blank page for a moment before the entry page
+    // (about:blank, or in Chromium an empty data: page).
+    ready: location.protocol === 'about:' || location.protocol === 'data:' ? 'loading' : document.readyState,
     path: location.pathname,
     cover: !!document.getElementById('boot-cover'),
     mounted: !!(app && app.firstElementChild),
