@@ -230,7 +230,7 @@ async function stopTree(child, exited) {
 // the sign-in route and the cover, on the page's own clock. Its answer says
 // whether it was in time.
 const WATCH = `
-  if (location.protocol === 'about:') return null;
+  if (location.protocol === 'about:' || location.protocol === 'data:') return null;
   if (!window.__startupWatch) {
     const w = { origin: location.origin };
     const routeIn = () => location.pathname === '/dang-nhap' && !!document.querySelector('#app form h1');
