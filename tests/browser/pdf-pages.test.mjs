@@ -12,6 +12,7 @@ import { CHROMIUM_PATH } from './lib/lab.mjs';
 import { buildLab, serveLab, STRICT_POLICY } from './lib/lab-server.mjs';
 import { newContext } from './lib/context.mjs';
 import { makePdf, startSchool } from './lib/pdf-files.mjs';
+import { until } from './lib/student.mjs';
 
 const MB = 1024 * 1024;
 const WAIT_MS = 120_000;
@@ -109,16 +110,21 @@ describe('PDF pages with pdf.js in Chromium', () => {
   });
 
   it('an address that expired while the file was open is replaced once by the newer one; a file that could read no more opens again', async (t) => {
-    const url = await school.put('pdf-resign', makePdf({ colors: [BLUE, GREEN, BLUE], pagePad: 300 * 1024 }));
+    const url = await school.put('pdf-resign', makePdf({ colors: [BLUE, GREEN, BLUE, GREEN, BLUE, GREEN], pagePad: 300 * 1024 }));
     const { page } = await open(t);
     const draw = (u) => page.evaluate((x) => window.pdfLab.render(x).then((r) => r.middle, (e) => e.message), u);
     const expireOnce = () => fetch(`${school.url}/__test/fault`, { method: 'POST', body: JSON.stringify({ kind: 'object-expired', path: 'pdf-resign', count: 1 }) });
+    // A drawn page draws the next one ahead: the fault is armed only once that
+    // is done, so that it meets a page that must be read.
+    const ahead = (full) => until(() => page.evaluate(() => window.pdfLab.counts()), (c) => c.full === full && c.jobs === 0);
     near(await draw(`${url}#pdf-page=1`), rgb(BLUE));
+    await ahead(2);
 
     await expireOnce();
     const resigned = `${url}&renewed=1`;
-    near(await draw(`${resigned}#pdf-page=2`), rgb(GREEN));
+    near(await draw(`${resigned}#pdf-page=4`), rgb(GREEN));
     assert.equal((await school.stats('pdf-resign')).refused, 1);
+    await ahead(4);
 
     await expireOnce();
     assert.equal(await draw(`${resigned}#pdf-page=3`), 'pdf: 403');
