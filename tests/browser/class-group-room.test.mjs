@@ -198,8 +198,12 @@ describe('the group room', () => {
     await room(an.page).waitFor({ timeout: 20_000 });
     await room(binh.page).waitFor({ timeout: 20_000 });
     const discussion = (page) => page.getByRole('region', { name: 'Thảo luận Nhóm Mây' });
-    // Both open the discussion before anything is said (a box with messages opens by itself).
-    for (const p of [an.page, binh.page]) await p.getByRole('button', { name: 'Mở thảo luận nhóm' }).click();
+    // Both open the discussion before anything is said (a box with messages opens by itself):
+    // An from the column, Bình with the dock's message button, which is the group's here.
+    await an.page.getByRole('button', { name: 'Mở thảo luận nhóm' }).click();
+    await binh.page.locator('[data-part="group-room"] [data-part="dock-message"]').click();
+    await discussion(binh.page).locator('textarea').waitFor({ timeout: 10_000 });
+    assert.equal(await binh.page.locator('.chat-button').count(), 0);
     // Open, the discussion takes the whole column.
     await an.page.locator('[data-part="group-mates"]').waitFor({ state: 'detached' });
     const box = discussion(an.page).locator('textarea');

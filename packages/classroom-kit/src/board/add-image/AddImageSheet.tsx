@@ -135,6 +135,7 @@ export function AddImageSheet({ engine, kind, backend, onToast, language = 'VI' 
         onClick={press}
       >
         <ToolGlyph name="image" />
+        <span className="bst-label">{t('add')}</span>
       </button>
       {menu ? (
         <div

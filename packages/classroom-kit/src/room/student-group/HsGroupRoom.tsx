@@ -26,8 +26,8 @@ import { HsGroupTab } from './HsGroupTab';
 import { HsLeaveMenu } from './HsLeaveMenu';
 import { HsCastPins, HsMates } from './HsMates';
 import { HsChatBox } from './HsChatBox';
-import { ChatButton } from '../../chat/ChatButton';
-import { chatPanelOf, useChatPanel } from '../../chat/hooks';
+import { chatPanelOf } from '../../chat/hooks';
+import type { DockMessage } from '../../screens/student-room/dock/StudentDock';
 import type { ChatStore } from '../../chat/store';
 import { HsRefPane, REF_PAGE_LONG_SIDE, type HsRefView } from './HsRefPane';
 import { HsRoomPills } from './HsRoomPills';
@@ -65,7 +65,7 @@ export interface HsGroupRoomProps {
   /** Builds the group board inside the stage; absent: the board's skeleton. */
   board?: (stage: GroupStage) => ReactNode;
   /** The dock's media controls; the group room adds its help and leave tools. */
-  dock(tools: { help: ReactNode; leave: ReactNode; micLocked: boolean }): ReactNode;
+  dock(tools: { help: ReactNode; leave: ReactNode; micLocked: boolean; message: DockMessage | null }): ReactNode;
   /** The microphone is on, and how to switch it off (the group's mic lock). */
   micOn: boolean;
   micOff(): void;
@@ -104,6 +104,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   }, []);
   const { hasInk, writing } = useBoardReads(shown);
   const chatOpen = useChatOpen(p.chat ?? null);
+  const groupMessage = useGroupMessage(p.chat ?? null);
   useStartPage(shown, startPageIdOf(my));
   const [ref, setRef] = useState<HsRefView | null>(null);
   const drawRef = useCallback(async (pageId: string) => {
@@ -190,14 +191,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
       )}
     </aside>
   );
-  const tools = p.chat ? (
-    <>
-      {help}
-      {help ? <span className="room-dock-sep" aria-hidden="true" /> : null}
-      <GroupChatButton store={p.chat} />
-    </>
-  ) : help;
-  const dock = p.dock({ help: tools, leave, micLocked: my.micLocked });
+  const dock = p.dock({ help, leave, micLocked: my.micLocked, message: groupMessage });
   const skeleton = (
     <div className="hs-board-skeleton" role="status" aria-busy="true" data-part="group-board-loading">
       {t('groupsJoiningT', { g: group.name })}
@@ -282,10 +276,13 @@ function useChatOpen(store: ChatStore | null): boolean {
   return useSyncExternalStore(panel ? panel.subscribe : noSub, panel ? () => panel.getSnapshot().open : closed);
 }
 
-/** The group discussion's button in the dock. */
-function GroupChatButton({ store }: { store: ChatStore }) {
-  const chat = useChatPanel(store);
-  return <ChatButton chat={chat} />;
+const nothing = () => null;
+
+/** The dock's message button opens the group discussion: the class chat is not the group room's. */
+function useGroupMessage(store: ChatStore | null): DockMessage | null {
+  const open = useChatOpen(store);
+  const snap = useSyncExternalStore(store ? store.subscribe : noSub, store ? store.getSnapshot : nothing);
+  return useMemo(() => (store && snap ? { unread: store.badge(), panelOpen: open, toggle: chatPanelOf(store).toggle } : null), [store, snap, open]);
 }
 
 /** Whether the board has ink and who writes on it now, re-read on every change of its engine. */

@@ -39,8 +39,8 @@ export function groupRoomOf(i: GroupRoomInputs): NonNullable<HsMainLayerProps['g
     media: { flaky: flags.flaky, failed: flags.failed, local: room.local, remotes: room.remotes },
     ...(p.slots?.groupRoom ? { board: p.slots.groupRoom } : {}),
     // In a group room the group's lock wins; the class-wide lock does not apply.
-    dock: ({ help, leave, micLocked }) => (
-      <StudentDock {...dock} micLock={micLockOf(p.mic.myMic, true, micLocked)} leave={leave} inShell={false}>
+    dock: ({ help, leave, micLocked, message }) => (
+      <StudentDock {...dock} micLock={micLockOf(p.mic.myMic, true, micLocked)} leave={leave} message={message} inShell={false}>
         {help}
       </StudentDock>
     ),
