@@ -60,6 +60,15 @@ count_tap() {  # count_tap FILE: adds the run's pass and fail counts; a cancelle
 xvfb=(bash scripts/with-xvfb.sh)
 [ -n "${MORAVINE_E2E_LOCK:-}" ] && xvfb=(flock "$MORAVINE_E2E_LOCK" bash scripts/with-xvfb.sh)
 
+# The browser suites use free ports: they run beside the window suites,
+# which spend most of their time waiting on one window, and report after them.
+echo "== browser tests (Chromium: the kit lab), written out after the window suites"
+BROWSER_JOBS="${BROWSER_JOBS:-$(( JOBS > 5 ? JOBS / 2 : 2 ))}"
+rm -f build/reports/browser.tap
+node --test --test-concurrency="$BROWSER_JOBS" "${reporters[@]}" --test-reporter-destination=build/reports/browser.tap \
+  tests/browser/*.test.mjs > build/reports/browser.log 2>&1 &
+browser_pid=$!
+
 echo "== end-to-end tests (node --test, real windows under Xvfb: the Chromium window)"
 e2e=(tests/e2e/*/*.test.mjs)
 rm -f build/reports/e2e.tap
@@ -87,10 +96,9 @@ if [ "${#fallback[@]}" -gt 0 ]; then
 fi
 
 echo "== browser tests (Chromium: the kit lab)"
-rm -f build/reports/browser.tap
-node --test "${reporters[@]}" --test-reporter-destination=build/reports/browser.tap tests/browser/*.test.mjs |
-  tee build/reports/browser.log
-rc=${PIPESTATUS[0]}
+wait "$browser_pid"
+rc=$?
+cat build/reports/browser.log
 [ "$rc" -ne 0 ] && status=1
 count_tap build/reports/browser.tap
 

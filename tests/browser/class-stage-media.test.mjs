@@ -75,13 +75,26 @@ describe('media tabs on the stage', () => {
     });
     // Every step of the way in was a gesture: the class plays once this page no longer has one (no Playwright call).
     const cdp = await page.context().newCDPSession(page);
-    const active = async () => (await cdp.send('Runtime.evaluate', { expression: 'navigator.userActivation.isActive', returnByValue: true })).result.value;
+    const read = async (expression) => (await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
     const player = await onStage(page);
-    await until(active, (a) => a === false, 15_000);
+    await until(() => read('navigator.userActivation.isActive'), (a) => a === false, 15_000);
     await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 20_000 });
+    // Playwright's own waits run their scripts as gestures: until the player has asked and been
+    // refused, the page is read only over the bare protocol.
+    const tapText = `document.querySelector('[data-part="media-stage"][data-board="${TAB}"] [data-part="media-tap"]')?.textContent ?? ''`;
+    await until(() => read(tapText), (text) => text.includes('Máy chưa cho tự phát âm thanh'), 30_000);
+    // The click goes in over the protocol too: a locator's checks before it would already be
+    // the gesture that lets the player's next step start on its own.
+    const spot = await read(`(() => {
+      const b = [...document.querySelectorAll('[data-part="media-stage"][data-board="${TAB}"] [data-part="media-tap"] button')].find((x) => x.textContent === 'Phát cùng lớp');
+      if (!b) return null;
+      b.scrollIntoView({ block: 'center' });
+      const r = b.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    })()`);
+    assert.ok(spot, 'the tap notice has its button');
+    for (const type of ['mousePressed', 'mouseReleased']) await cdp.send('Input.dispatchMouseEvent', { type, x: spot.x, y: spot.y, button: 'left', clickCount: 1 });
     const tap = player.locator('[data-part="media-tap"]');
-    await tap.getByText('Máy chưa cho tự phát âm thanh').waitFor({ timeout: 30_000 });
-    await tap.getByRole('button', { name: 'Phát cùng lớp' }).click();
     await player.and(page.locator('[data-playing]')).waitFor();
     await tap.waitFor({ state: 'detached' });
     const at = await player.locator('audio').evaluate((a) => a.currentTime);
