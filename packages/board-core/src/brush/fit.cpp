@@ -22,20 +22,6 @@ double b1(double u) { return 3 * u * (1 - u) * (1 - u); }
 double b2(double u) { return 3 * u * u * (1 - u); }
 double b3(double u) { return u * u * u; }
 
-// Derivatives of the cubic at t.
-Vec d1_at(const Cubic& c, double t) {
-  double u = 1 - t;
-  Vec a = mul(sub(c.p1, c.p0), 3 * u * u);
-  Vec b = mul(sub(c.p2, c.p1), 6 * u * t);
-  Vec d = mul(sub(c.p3, c.p2), 3 * t * t);
-  return add(add(a, b), d);
-}
-Vec d2_at(const Cubic& c, double t) {
-  Vec a = mul(add(sub(c.p2, mul(c.p1, 2)), c.p0), 6 * (1 - t));
-  Vec b = mul(add(sub(c.p3, mul(c.p2, 2)), c.p1), 6 * t);
-  return add(a, b);
-}
-
 class Fitter {
  public:
   Fitter(const Vec* d, const FitLimits& lim, std::vector<Cubic>& out) : d_(d), lim_(lim), out_(out) {}
@@ -47,23 +33,23 @@ class Fitter {
       out_.push_back({d_[first], add(d_[first], mul(t1, dist)), add(d_[last], mul(t2, dist)), d_[last]});
       return;
     }
-    // The parameters and the curve's points at them, in buffers kept
+    // The parameters and the samples' offsets from the curve, in buffers kept
     // between fits (a split fits its halves after this one is done with them).
     double* u = sized(u_, n);
-    Vec* at = sized(at_, n);
+    Vec* off = sized(off_, n);
     chord_params(first, last, u);
     Cubic c = generate(first, last, u, t1, t2);
     std::size_t split = 0;
-    double err = max_error(first, last, c, u, at, split);
+    double err = max_error(first, last, c, u, off, split);
     if (err < lim_.accept) {
       out_.push_back(c);
       return;
     }
     if (err < lim_.improve) {
       for (int i = 0; i < lim_.newton; ++i) {
-        reparameterise(first, c, u, at, n);
+        reparameterise(c, u, off, n);
         c = generate(first, last, u, t1, t2);
-        err = max_error(first, last, c, u, at, split);
+        err = max_error(first, last, c, u, off, split);
         if (err < lim_.accept) {
           out_.push_back(c);
           return;
@@ -121,35 +107,51 @@ class Fitter {
   }
 
   // The largest distance of an inner sample from the curve at its
-  // parameter; the curve's points at the parameters go to `at`, all of
-  // them, for the Newton step that may follow.
-  double max_error(std::size_t first, std::size_t last, const Cubic& c, const double* u, Vec* at, std::size_t& split) const {
-    double worst = 0;
-    split = first + (last - first) / 2;
+  // parameter; each sample's offset from the curve there goes to `off`,
+  // all of them, for the Newton step that may follow.
+  double max_error(std::size_t first, std::size_t last, const Cubic& c, const double* u, Vec* off, std::size_t& split) const {
+    // A copy of the curve: the writes to `off` could otherwise be writes to
+    // it, and it would be read again for every sample.
+    const Cubic k = c;
+    double worst = 0, worst2 = 0;
+    std::size_t at_worst = first + (last - first) / 2;
     std::size_t n = last - first + 1;
-    at[0] = bezier_at(c, u[0]);
-    at[n - 1] = bezier_at(c, u[n - 1]);
+    off[0] = sub(bezier_at(k, u[0]), d_[first]);
+    off[n - 1] = sub(bezier_at(k, u[n - 1]), d_[last]);
+    // Squared distances first: a square root only for a sample farther
+    // than every one before it (the root is monotonic, so the worst sample
+    // and its distance are the ones the roots of all would give).
     for (std::size_t i = first + 1; i < last; ++i) {
-      Vec q = bezier_at(c, u[i - first]);
-      at[i - first] = q;
-      double e = len(sub(q, d_[i]));
-      if (e > worst) {
-        worst = e;
-        split = i;
+      Vec e = sub(bezier_at(k, u[i - first]), d_[i]);
+      off[i - first] = e;
+      double e2 = e.x * e.x + e.y * e.y;
+      if (e2 > worst2) {
+        worst2 = e2;
+        double r = std::sqrt(e2);
+        if (r > worst) {
+          worst = r;
+          at_worst = i;
+        }
       }
     }
+    split = at_worst;
     return worst;
   }
 
   // One Newton step per parameter towards the nearest point of the curve
-  // (`at` holds the curve's points at the parameters).
-  void reparameterise(std::size_t first, const Cubic& c, double* u, const Vec* at, std::size_t n) const {
+  // (`off` holds the samples' offsets from the curve at the parameters).
+  // The derivatives' control differences are the curve's, worked out once.
+  void reparameterise(const Cubic& c, double* u, const Vec* off, std::size_t n) const {
+    const Vec d10 = sub(c.p1, c.p0), d21 = sub(c.p2, c.p1), d32 = sub(c.p3, c.p2);
+    const Vec e0 = add(sub(c.p2, mul(c.p1, 2)), c.p0), e1 = add(sub(c.p3, mul(c.p2, 2)), c.p1);
     for (std::size_t i = 0; i < n; ++i) {
-      Vec q = sub(at[i], d_[first + i]);
-      Vec q1 = d1_at(c, u[i]), q2 = d2_at(c, u[i]);
+      double t = u[i], v = 1 - t;
+      Vec q = off[i];
+      Vec q1 = add(add(mul(d10, 3 * v * v), mul(d21, 6 * v * t)), mul(d32, 3 * t * t));
+      Vec q2 = add(mul(e0, 6 * (1 - t)), mul(e1, 6 * t));
       double num = dot(q, q1);
       double den = dot(q1, q1) + dot(q, q2);
-      if (den != 0 && std::isfinite(num / den)) u[i] = std::clamp(u[i] - num / den, 0.0, 1.0);
+      if (den != 0 && std::isfinite(num / den)) u[i] = std::clamp(t - num / den, 0.0, 1.0);
     }
   }
 
@@ -157,7 +159,7 @@ class Fitter {
   const FitLimits& lim_;
   std::vector<Cubic>& out_;
   std::vector<double> u_;
-  std::vector<Vec> at_;
+  std::vector<Vec> off_;
 };
 
 }  // namespace

@@ -41,6 +41,8 @@ double dist(Vec a, Vec b) {
 // 1/32 unit apart (within 4·10⁻⁶ of the exact value for σ ≥ 3).
 class Gauss {
  public:
+  static constexpr double kPerUnit = 32;
+
   Gauss(double sigma, double reach) : sigma_(sigma) {
     std::size_t n = saturate<std::size_t>(std::ceil(reach * kPerUnit)) + 2;
     table_.resize(n);
@@ -67,6 +69,15 @@ class Gauss {
       double t = x - static_cast<double>(i);
       return table_[i] + step_[i] * t;
     }
+    // The same for |d| ≤ the reach the table was made for, given in table
+    // steps (d·kPerUnit): no test and no call in the loop, so the sums stay
+    // in registers.
+    double within_steps(double d_steps) const {
+      double x = std::fabs(d_steps);
+      auto i = static_cast<std::uint32_t>(x);
+      double t = x - static_cast<double>(i);
+      return table_[i] + step_[i] * t;
+    }
 
    private:
     const Gauss& g_;
@@ -80,7 +91,6 @@ class Gauss {
   // that the loops it sits in stay small.
   [[gnu::noinline]] double beyond(double d) const { return std::exp(-d * d / (2 * sigma_ * sigma_)); }
 
-  static constexpr double kPerUnit = 32;
   double sigma_;
   double limit_ = 0;
   std::vector<double> table_, step_;  // step_[i] = table_[i + 1] − table_[i]
@@ -247,7 +257,12 @@ Curve centre_line(const std::vector<Vec>& P, const std::vector<bool>& corner) {
 // Neighbouring values go in pairs (two_windows).
 class BodySmoothing {
  public:
-  BodySmoothing(const std::vector<double>& v, const std::vector<double>& s) : v_(v), s_(s), total_(s.back()) {}
+  BodySmoothing(const std::vector<double>& v, const std::vector<double>& s) : v_(v), s_(s), total_(s.back()) {
+    // The arc in table steps for the weights: scaling by a power of two is
+    // exact, so |32·a − 32·b| is 32·|a − b| to the bit.
+    scaled_.resize(s.size());
+    for (std::size_t j = 0; j < s.size(); ++j) scaled_[j] = s[j] * Gauss::kPerUnit;
+  }
 
   std::vector<double> run() {
     std::size_t n = v_.size();
@@ -297,10 +312,11 @@ class BodySmoothing {
   // Values j0..j1 into one sum, in order.
   [[gnu::noinline]] void add(Sum& m, std::size_t j0, std::size_t j1) const {
     const Gauss::View gauss(gauss_);
-    const double *s = s_.data(), *v = v_.data();
-    double acc = m.acc, sum = m.sum, si = m.si;
+    const double *s = scaled_.data(), *v = v_.data();
+    double acc = m.acc, sum = m.sum, si = m.si * Gauss::kPerUnit;
+    // Every j of a window lies within the reach of i.
     for (std::size_t j = j0; j < j1; ++j) {
-      double g = gauss(si - s[j]);
+      double g = gauss.within_steps(si - s[j]);
       acc = acc + v[j] * g;
       sum += g;
     }
@@ -311,12 +327,12 @@ class BodySmoothing {
   // Values j0..j1 into both sums, each in order: most of the smoothing.
   [[gnu::noinline]] void both(Sum& a, Sum& b, std::size_t j0, std::size_t j1) const {
     const Gauss::View gauss(gauss_);
-    const double *s = s_.data(), *v = v_.data();
-    double a_acc = a.acc, a_sum = a.sum, a_si = a.si;
-    double b_acc = b.acc, b_sum = b.sum, b_si = b.si;
+    const double *s = scaled_.data(), *v = v_.data();
+    double a_acc = a.acc, a_sum = a.sum, a_si = a.si * Gauss::kPerUnit;
+    double b_acc = b.acc, b_sum = b.sum, b_si = b.si * Gauss::kPerUnit;
     for (std::size_t j = j0; j < j1; ++j) {
       const double sj = s[j], vj = v[j];
-      double ga = gauss(a_si - sj), gb = gauss(b_si - sj);
+      double ga = gauss.within_steps(a_si - sj), gb = gauss.within_steps(b_si - sj);
       a_acc = a_acc + vj * ga;
       a_sum += ga;
       b_acc = b_acc + vj * gb;
@@ -331,6 +347,7 @@ class BodySmoothing {
   static const Gauss gauss_;
   const std::vector<double>& v_;
   const std::vector<double>& s_;
+  std::vector<double> scaled_;  // s · kPerUnit
   double total_;
   std::size_t lo_ = 0, hi_ = 0;
 };
