@@ -22,13 +22,30 @@ void calc_key(Session& s, std::string_view key) {
     return;
   }
   CalcCell& cell = c.at(c.order[static_cast<std::size_t>(cur)]);
-  bool comma = cell.kind == "quotient_comma" || cell.kind == "comma_pick";
-  if (comma ? (key != "," && key != ".") : !(key.size() == 1 && key[0] >= '0' && key[0] <= '9')) {
+  const bool pick = cell.kind == "comma_pick";
+  if (pick && (key == "ArrowLeft" || key == "ArrowRight")) {
+    calc_move(s, key == "ArrowLeft" ? 0 : 1);
+    return;
+  }
+  // The product's comma is set down where it stands, with the comma or Enter.
+  bool comma = cell.kind == "quotient_comma" || pick;
+  bool set_down = key == "," || key == "." || (pick && (key == "enter" || key == "\n"));
+  if (comma ? !set_down : !(key.size() == 1 && key[0] >= '0' && key[0] <= '9')) {
     s.notice = "protected";
     return;
   }
   remember(s);
   s.st.calc->at(c.order[static_cast<std::size_t>(cur)]).value = comma ? "," : std::string(key);
+}
+
+bool calc_move(Session& s, std::uint8_t dir) {
+  if (!s.st.calc->picking_comma() || dir > 1) return false;
+  ColumnCalc moved = *s.st.calc;
+  if (move_comma(moved, dir == 0)) {
+    remember(s);
+    s.st.calc = std::move(moved);
+  }
+  return true;
 }
 
 // The last entry made is taken back.

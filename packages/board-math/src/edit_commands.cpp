@@ -174,6 +174,7 @@ bool exec_command(Session& s, bc::Reader& r) {
     case CMD_EXTEND: {
       std::uint8_t dir;
       if (!read_dir(r, dir) || !r.done()) return false;
+      if (cmd == CMD_MOVE && s.st.calc && calc_move(s, dir)) break;
       s.selected_all = false;
       commit(s);
       if (cmd == CMD_EXTEND && !s.selecting) s.anchor = caret_of(s.st);

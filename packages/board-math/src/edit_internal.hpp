@@ -45,6 +45,9 @@ void unwrap_command(Session& s);
 // Commands that would change what a calculation is.
 bool breaks_calc(std::uint8_t cmd);
 void calc_key(Session& s, std::string_view key);
+// Left (0) or right (1) while the product's comma is placed moves it; false
+// when the calculation is not at that step.
+bool calc_move(Session& s, std::uint8_t dir);
 void calc_backspace(Session& s, bool forward);
 void next_step(Session& s);
 void to_column(Session& s);

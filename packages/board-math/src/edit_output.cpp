@@ -152,14 +152,14 @@ void write_calc(bc::Writer& w, const ColumnCalc& c) {
   w.str(calc_op_name(c.op));
   w.str(c.op == CalcOp::Div ? (c.style == DivStyle::Product ? "product" : "mental") : "");
   bool complete = c.complete();
-  std::uint8_t flags = static_cast<std::uint8_t>((c.carries ? 1 : 0) | (c.decimal ? 2 : 0) |
+  std::uint8_t flags = static_cast<std::uint8_t>((c.carries ? 1 : 0) | (c.decimal ? 2 : 0) | (c.picking_comma() ? 4 : 0) |
                                                  (complete && c.can_add_zero() ? 8 : 0) | (complete ? 16 : 0) |
                                                  (c.has_carry ? 32 : 0));
   w.u8(flags);
   w.u32(c.places);
   w.u32(static_cast<std::uint32_t>(c.order.size()));
   for (CellRef r : c.order) {
-    CellRef at = r.row == kQuotientRow ? c.quotient_cell : r;
+    CellRef at = c.drawn_at(r);
     write_path(w, Path{0, at.row, at.col});
     w.str(c.id(r));
     w.str(c.at(r).kind);

@@ -480,6 +480,48 @@ TEST(Edit, WrittenCalculation) {
   }
 }
 
+TEST(Edit, DecimalProductCommaIsPlacedLast) {
+  std::uint32_t h = open("2{,}5\\times 1{,}2");
+  Out o = exec(h, CMD_TO_COLUMN);
+  ASSERT_TRUE(o.calc) << o.notice;
+  EXPECT_EQ(o.calc_op, "mul");
+  EXPECT_EQ(o.calc_flags & 6, 2);  // decimal, the comma not yet being placed
+  EXPECT_EQ(o.cells, 8u);
+  for (const char* d : {"0", "5", "5", "2", "0", "0", "3"}) o = exec(h, CMD_KEY, str(d));
+  EXPECT_EQ(o.calc_flags & 4, 4);
+  const char* product = R"(\hline  & 3 & 0 & 0{,} \end{array})";
+  EXPECT_NE(o.latex.find(product), std::string::npos) << o.latex;
+  // The bar's arrows, as moves or as keys, carry the comma along the digits.
+  struct Move {
+    std::uint8_t cmd;
+    Fill data;
+    const char* row;
+  };
+  const Move moves[] = {
+      {CMD_MOVE, dir(0), R"(\hline  & 3 & 0{,} & 0 \end{array})"},
+      {CMD_KEY, str("ArrowLeft"), R"(\hline  & 3{,} & 0 & 0 \end{array})"},
+      {CMD_MOVE, dir(0), R"(\hline  & 3{,} & 0 & 0 \end{array})"},
+      {CMD_KEY, str("ArrowRight"), R"(\hline  & 3 & 0{,} & 0 \end{array})"},
+      {CMD_MOVE, dir(0), R"(\hline  & 3{,} & 0 & 0 \end{array})"},
+  };
+  for (const Move& m : moves) {
+    o = exec(h, m.cmd, m.data);
+    EXPECT_NE(o.latex.find(m.row), std::string::npos) << m.row << " in " << o.latex;
+    EXPECT_EQ(o.notice, "");
+  }
+  EXPECT_EQ(exec(h, CMD_KEY, str("7")).notice, "protected");
+  o = exec(h, CMD_KEY, str(","));
+  EXPECT_EQ(o.calc_flags & 20, 16);  // complete, no longer placing
+  EXPECT_EQ(o.current, -1);
+  EXPECT_NE(o.latex.find(R"(\hline  & 3{,} & 0 & 0 \end{array})"), std::string::npos) << o.latex;
+  o = exec(h, CMD_UNDO);
+  EXPECT_EQ(o.calc_flags & 4, 4);
+  o = exec(h, CMD_KEY, str("enter"));
+  EXPECT_EQ(o.current, -1);
+  EXPECT_EQ(o.flags & 4, 0);  // Enter set the comma down; the editor stays open
+  close(h);
+}
+
 TEST(Edit, TablesFromTheEditor) {
   std::uint32_t h = open("");
   Out o = exec(h, CMD_INSERT_TEMPLATE, str("bxd"));
