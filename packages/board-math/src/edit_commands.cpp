@@ -247,7 +247,7 @@ bool exec_command(Session& s, bc::Reader& r) {
       break;
     case CMD_TOGGLE_UNIT:
       if (!r.done()) return false;
-      s.notice = "no_unit";
+      toggle_unit(s);
       break;
     case CMD_EXIT_TO_TEXT:
       if (!r.done()) return false;

@@ -54,6 +54,9 @@ void to_column(Session& s);
 void toggle_carry(Session& s);
 void fill_cell(Session& s);
 
+// --- units (edit_units.cpp)
+void toggle_unit(Session& s);
+
 // --- templates and tables (edit_templates.cpp)
 bool accept_ghost(Session& s);
 void insert_template(Session& s, std::string_view id);

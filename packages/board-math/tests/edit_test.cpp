@@ -522,6 +522,50 @@ TEST(Edit, DecimalProductCommaIsPlacedLast) {
   close(h);
 }
 
+TEST(Edit, ToggleUnitSetsLettersUprightAndBack) {
+  struct Case {
+    const char* name;
+    const char* start;
+    std::vector<std::pair<std::uint8_t, Fill>> before;  // commands that place the caret
+    const char* latex;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"letters after a number", "5cm", {}, "5\\text{cm}", ""},
+      {"a unit back to letters", "5\\text{cm}", {}, "5cm", ""},
+      {"a unit with its power", "3m^{2}", {}, "3\\text{m}^{2}", ""},
+      {"a powered unit back", "3\\text{m}^{2}", {}, "3m^{2}", ""},
+      {"keys still being typed", "", {{CMD_KEY, str("5")}, {CMD_KEY, str("k")}, {CMD_KEY, str("g")}}, "5\\text{kg}", ""},
+      {"at the caret, not the end", "a+b", {{CMD_MOVE, dir(4)}, {CMD_MOVE, dir(1)}}, "\\text{a}+b", ""},
+      {"a selection of letters", "xyz", {{CMD_MOVE, dir(4)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}}, "\\text{xy}z", ""},
+      {"digits only", "12", {}, "12", "no_unit"},
+      {"a command's name", "\\alpha", {}, "\\alpha", "no_unit"},
+      {"words that are not a unit", "\\text{vì thế}", {}, "\\text{vì thế}", "no_unit"},
+      {"nothing before the caret", "cm", {{CMD_MOVE, dir(4)}}, "cm", "no_unit"},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t h = open(c.start);
+    for (const auto& [cmd, data] : c.before) exec(h, cmd, data);
+    Out o = exec(h, CMD_TOGGLE_UNIT);
+    EXPECT_EQ(o.latex, c.latex) << c.name;
+    EXPECT_EQ(o.notice, c.notice) << c.name;
+    EXPECT_TRUE(o.pending.empty()) << c.name;
+    if (std::string_view(c.notice).empty()) {
+      // Toggling again gives back what was written; undo takes that back.
+      std::string once = o.latex;
+      const char* back = *c.start ? c.start : "5kg";
+      EXPECT_EQ(exec(h, CMD_TOGGLE_UNIT).latex, back) << c.name;
+      EXPECT_EQ(exec(h, CMD_UNDO).latex, once) << c.name;
+    }
+    close(h);
+  }
+  // In a written calculation there is no unit to toggle.
+  std::uint32_t h = open("47+85");
+  exec(h, CMD_TO_COLUMN);
+  EXPECT_EQ(exec(h, CMD_TOGGLE_UNIT).notice, "no_unit");
+  close(h);
+}
+
 TEST(Edit, TablesFromTheEditor) {
   std::uint32_t h = open("");
   Out o = exec(h, CMD_INSERT_TEMPLATE, str("bxd"));
