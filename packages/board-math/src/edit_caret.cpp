@@ -6,14 +6,6 @@ namespace bm {
 
 std::size_t caret_of(const EditState& st) { return st.at > st.latex.size() ? st.latex.size() : st.at; }
 
-bool selected_range(const Session& s, std::size_t& lo, std::size_t& hi) {
-  if (!s.selecting || s.st.calc) return false;
-  std::size_t c = caret_of(s.st), a = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
-  lo = a < c ? a : c;
-  hi = a < c ? c : a;
-  return lo < hi;
-}
-
 std::string shown_latex(const Session& s) {
   if (s.st.calc) return stored_latex(*s.st.calc);
   std::size_t a = caret_of(s.st);

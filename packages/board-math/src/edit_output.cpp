@@ -247,22 +247,16 @@ void write_output(Session& s, bc::Writer& w) {
   write_layout(l, w);
   int at = l.box.stops.empty() ? -1 : resolve_caret(s, l, p.tree);
   write_path(w, at >= 0 ? l.box.stops[static_cast<std::size_t>(at)].path : Path{});
-  // A selection is reported within one row: the anchor's and the caret's
-  // stops share the row's path.
+  // A selection is reported within one row: the row's path and the
+  // positions it spans there.
   std::optional<std::pair<Path, std::pair<std::uint32_t, std::uint32_t>>> sel;
   std::size_t lo, hi;
   if (s.selected_all && p.status == ST_OK) {
     sel = {Path{}, {0, static_cast<std::uint32_t>(p.tree.nodes[p.tree.root].kids.size())}};
-  } else if (at >= 0 && selected_range(s, lo, hi)) {
-    const Path& cp = l.box.stops[static_cast<std::size_t>(at)].path;
-    std::size_t anchor = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
-    for (const Stop& st : l.box.stops) {
-      if (stop_offset(p.tree, st.path) != anchor || st.path.size() != cp.size()) continue;
-      if (!std::equal(cp.begin(), cp.end() - 1, st.path.begin())) continue;
-      std::uint32_t a = st.path.back(), b = cp.back();
-      sel = {Path(cp.begin(), cp.end() - 1), {std::min(a, b), std::max(a, b)}};
-      break;
-    }
+  } else if (at >= 0 && s.st.pending.empty() && selected_range(s, lo, hi) && p.status == ST_OK) {
+    std::size_t c = caret_of(s.st), a = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
+    std::optional<RowSelection> r = row_selection(p.tree, std::min(a, c), std::max(a, c));
+    if (r) sel = {r->path, {r->a, r->b}};
   }
   w.boolean(sel.has_value());
   if (sel) {

@@ -17,6 +17,8 @@ struct Out {
   bool caret = false;
   std::int32_t caret_x = 0;
   bool underline = false, selection = false, ghost = false;
+  std::vector<std::uint32_t> sel_path;
+  std::uint32_t sel_a = 0, sel_b = 0;
   std::string ghost_rest;
   std::vector<std::string> tokens;
   std::uint8_t flags = 0, tab = 0;
@@ -75,9 +77,9 @@ Out read_out(bc::Reader& r) {
   o.cursor = r.u32s();
   o.selection = r.boolean();
   if (o.selection) {
-    r.u32s();
-    r.u32();
-    r.u32();
+    o.sel_path = r.u32s();
+    o.sel_a = r.u32();
+    o.sel_b = r.u32();
   }
   o.pending = std::string(r.str());
   o.underline = r.boolean();
@@ -333,6 +335,53 @@ TEST(Edit, SelectionsAreReplacedWrappedAndDeleted) {
   exec(h, CMD_EXTEND, dir(1));
   EXPECT_FALSE(exec(h, CMD_MOVE, dir(1)).selection);
   EXPECT_EQ(exec(h, CMD_BACKSPACE).latex, "a");
+  close(h);
+}
+
+TEST(Edit, SelectionsAcrossPartsTakeTheWholeStructure) {
+  struct Case {
+    const char* name;
+    const char* start;
+    std::vector<std::pair<std::uint8_t, Fill>> steps;  // from Home
+    Cursor path;
+    std::uint32_t a, b;
+    const char* after_backspace;
+  };
+  const Case cases[] = {
+      {"within the numerator", "\\frac{ab}{c}+d", {{CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(1)}}, {0, 0}, 0, 1,
+       "\\frac{b}{c}+d"},
+      {"numerator to denominator", "\\frac{a}{b}+c",
+       {{CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}}, {}, 0, 1, "+c"},
+      {"from the row into a fraction", "x+\\frac{a}{b}",
+       {{CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}}, {}, 1, 3, "x"},
+      {"one line to the next", "\\begin{aligned}a&=b\\\\c&=d\\end{aligned}+1",
+       {{CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(3)}}, {}, 0, 1, "+1"},
+      {"one cell to the next", "1+\\begin{aligned}a&=b\\end{aligned}",
+       {{CMD_MOVE, dir(1)}, {CMD_MOVE, dir(1)}, {CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}}, {}, 2,
+       3, "1+"},
+      {"a braced base and its power", "{x+1}^{2}-y",
+       {{CMD_MOVE, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}, {CMD_EXTEND, dir(1)}},
+       {}, 0, 1, "-y"},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t h = open(c.start);
+    exec(h, CMD_MOVE, dir(4));
+    Out o;
+    for (const auto& [cmd, data] : c.steps) o = exec(h, cmd, data);
+    ASSERT_TRUE(o.selection) << c.name;
+    EXPECT_EQ(o.sel_path, c.path) << c.name;
+    EXPECT_EQ(o.sel_a, c.a) << c.name;
+    EXPECT_EQ(o.sel_b, c.b) << c.name;
+    EXPECT_EQ(exec(h, CMD_BACKSPACE).latex, c.after_backspace) << c.name;
+    close(h);
+  }
+  // What grew to the fraction is wrapped whole.
+  std::uint32_t h = open("\\frac{a}{b}");
+  exec(h, CMD_MOVE, dir(4));
+  exec(h, CMD_MOVE, dir(1));
+  exec(h, CMD_EXTEND, dir(1));
+  exec(h, CMD_EXTEND, dir(1));
+  EXPECT_EQ(exec(h, CMD_WRAP, str("sqrt")).latex, "\\sqrt{\\frac{a}{b}}");
   close(h);
 }
 
