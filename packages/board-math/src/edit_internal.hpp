@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "edit_session.hpp"
+#include "tree.hpp"
 #include "table_edit.hpp"
 
 namespace bm::edit {
@@ -31,6 +32,32 @@ std::size_t next_piece(std::string_view s, std::size_t i);
 void drop_last_cp(std::string& s);
 // What is selected goes; the caret stands where it was.
 bool take_selection(Session& s);
+
+// --- where nodes were written (edit_selection.cpp)
+bool recorded(const Node& n);
+// The bytes a node was written in, braces of a group included.
+std::size_t written_begin(const Tree& t, const Node& n);
+std::size_t written_end(const Tree& t, const Node& n);
+
+// --- the structure at the caret (edit_structure.cpp)
+struct CaretStructure {
+  std::uint32_t node = 0;
+  Path path;                  // in the tree, as layouts name it
+  std::size_t begin = 0, end = 0;  // its bytes
+  std::string_view family;    // sqrt, pow, sub, frac, group, accent
+  std::string_view current;   // the variant it is now, or empty
+};
+// The innermost structure the caret stands in, else the outermost one that
+// ends at the caret.
+std::optional<CaretStructure> structure_at(const Tree& t, std::string_view latex, std::size_t caret);
+// The variant ids of a family, as chips offer them.
+std::vector<std::string_view> family_variants(std::string_view family);
+std::string_view family_of_variant(std::string_view id);
+// The structure's LaTeX as the variant `id` of its own family, or nothing
+// when `id` is of another family.
+std::optional<std::string> as_variant(const Tree& t, std::string_view latex, const CaretStructure& c, std::string_view id);
+// The structure's LaTeX with the structure taken off.
+std::string without_structure(const Tree& t, std::string_view latex, const CaretStructure& c);
 
 // --- history (edit_history.cpp)
 void remember(Session& s);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codes.hpp"
+#include "edit_internal.hpp"
 #include "edit_session.hpp"
 #include "packs.hpp"
 #include "parser.hpp"
@@ -138,16 +139,6 @@ void write_path(bc::Writer& w, const Path& p) {
   for (std::uint32_t v : p) w.u32(v);
 }
 
-std::string_view chip_kind(std::uint8_t k) {
-  switch (k) {
-    case CHIP_FRAC: return "frac";
-    case CHIP_SQRT: return "sqrt";
-    case CHIP_SCRIPT: return "pow";
-    case CHIP_ACCENT: return "accent";
-    default: return "group";
-  }
-}
-
 void write_calc(bc::Writer& w, const ColumnCalc& c) {
   w.str(calc_op_name(c.op));
   w.str(c.op == CalcOp::Div ? (c.style == DivStyle::Product ? "product" : "mental") : "");
@@ -236,7 +227,9 @@ std::optional<Ghost> ghost_for(const Session& s) {
 void write_output(Session& s, bc::Writer& w) {
   std::string latex = shown_latex(s);
   ParseResult p = parse_latex(latex);
+  bool previewed = true;
   if (p.status != ST_OK) {
+    previewed = false;
     // The pending keys do not parse yet: show the formula without them.
     latex = s.st.latex;
     p = parse_latex(latex);
@@ -280,23 +273,29 @@ void write_output(Session& s, bc::Writer& w) {
     w.i32(st.top);
     w.i32(st.bottom);
   }
-  // The structures around the caret, as chips of their variants.
-  std::vector<const Boxed*> around;
-  if (at >= 0) {
-    const Stop& st = l.box.stops[static_cast<std::size_t>(at)];
+  // The structure at the caret, as one chip per variant of its family
+  // (the one it is now pressed) and a chip that takes it off.
+  std::optional<edit::CaretStructure> at_caret;
+  if (at >= 0 && p.status == ST_OK && !s.st.calc)
+    at_caret = edit::structure_at(p.tree, latex, previewed ? shown_caret(s) : caret_of(s.st));
+  const Boxed* box = nullptr;
+  if (at_caret)
     for (const Boxed& b : l.box.chips)
-      if (st.x >= b.x && st.x <= b.x + b.w && st.top >= b.y && st.bottom <= b.y + b.h) around.push_back(&b);
+      if (b.path == at_caret->path) box = &b;
+  std::vector<std::string_view> chips;
+  if (box) {
+    chips = edit::family_variants(at_caret->family);
+    chips.push_back("unwrap");
   }
-  w.u32(static_cast<std::uint32_t>(around.size()));
-  for (const Boxed* b : around) {
-    std::string_view kind = chip_kind(b->kind);
-    w.str(kind == "pow" ? "pow2" : kind == "accent" ? "vec" : kind == "group" ? "paren" : kind);
-    w.str(kind);
-    w.boolean(false);
-    w.i32(b->x);
-    w.i32(b->y);
-    w.i32(b->w);
-    w.i32(b->h);
+  w.u32(static_cast<std::uint32_t>(chips.size()));
+  for (std::string_view id : chips) {
+    w.str(id);
+    w.str(at_caret->family);
+    w.boolean(id == at_caret->current);
+    w.i32(box->x);
+    w.i32(box->y);
+    w.i32(box->w);
+    w.i32(box->h);
   }
   std::vector<std::string> tokens = s.st.pending.empty() ? std::vector<std::string>{} : typing_chips(s.st.pending, s.ctx);
   w.u32(static_cast<std::uint32_t>(tokens.size()));
@@ -308,11 +307,21 @@ void write_output(Session& s, bc::Writer& w) {
     w.str(g->name);
     w.str(g->rest);
   }
+  // Under the pointer: an empty slot, else the innermost structure.
   const Boxed* hovered = nullptr;
+  Layout with_slots;
   if (s.hovering) {
-    for (const Boxed& b : l.box.chips)
-      if (s.hover_x >= b.x && s.hover_x <= b.x + b.w && s.hover_y >= b.y && s.hover_y <= b.y + b.h) hovered = &b;
-    s.hovering = false;
+    if ((s.flags & LF_SLOTS) == 0 && p.status == ST_OK) with_slots = layout_tree(p.tree, s.size, s.flags | LF_SLOTS);
+    const Layout& sl = (s.flags & LF_SLOTS) == 0 ? with_slots : l;
+    auto under = [&](const Boxed& b) {
+      return s.hover_x >= b.x && s.hover_x <= b.x + b.w && s.hover_y >= b.y && s.hover_y <= b.y + b.h;
+    };
+    auto area = [](const Boxed& b) { return static_cast<std::int64_t>(b.w) * b.h; };
+    for (const Boxed& b : sl.box.slots)
+      if (b.kind == SLOT_EMPTY && under(b) && (hovered == nullptr || area(b) < area(*hovered))) hovered = &b;
+    if (hovered == nullptr)
+      for (const Boxed& b : l.box.chips)
+        if (under(b) && (hovered == nullptr || area(b) < area(*hovered))) hovered = &b;
   }
   w.boolean(hovered != nullptr);
   if (hovered) write_path(w, hovered->path);

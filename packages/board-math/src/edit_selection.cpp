@@ -10,15 +10,9 @@ namespace bm {
 
 namespace {
 
-bool recorded(const Node& n) { return n.src_end != 0; }
-
-// A group keeps its content's bytes; its braces are written around them.
-bool braced(const Tree& t, const Node& n) {
-  if (n.kind == K::Row) return recorded(n);
-  return n.kind == K::Scripts && !n.kids.empty() && t.nodes[n.kids[0]].kind == K::Row && recorded(t.nodes[n.kids[0]]);
-}
-std::size_t written_begin(const Tree& t, const Node& n) { return n.src_begin - (braced(t, n) && n.src_begin > 0 ? 1 : 0); }
-std::size_t written_end(const Tree& t, const Node& n) { return n.src_end + (n.kind == K::Row && recorded(n) ? 1 : 0); }
+using edit::recorded;
+using edit::written_begin;
+using edit::written_end;
 
 bool inside(const Tree& t, const Node& n, std::size_t o) {
   return recorded(n) && n.src_begin < o && o < written_end(t, n);
@@ -50,6 +44,20 @@ std::uint32_t position(const Tree& t, const Node& row, std::size_t o) {
 }
 
 }  // namespace
+
+namespace edit {
+
+bool recorded(const Node& n) { return n.src_end != 0; }
+
+// A group keeps its content's bytes; its braces are written around them.
+static bool braced(const Tree& t, const Node& n) {
+  if (n.kind == K::Row) return recorded(n);
+  return n.kind == K::Scripts && !n.kids.empty() && t.nodes[n.kids[0]].kind == K::Row && recorded(t.nodes[n.kids[0]]);
+}
+std::size_t written_begin(const Tree& t, const Node& n) { return n.src_begin - (braced(t, n) && n.src_begin > 0 ? 1 : 0); }
+std::size_t written_end(const Tree&, const Node& n) { return n.src_end + (n.kind == K::Row && recorded(n) ? 1 : 0); }
+
+}  // namespace edit
 
 std::optional<RowSelection> row_selection(const Tree& t, std::size_t lo, std::size_t hi) {
   if (t.nodes.empty() || lo >= hi) return std::nullopt;

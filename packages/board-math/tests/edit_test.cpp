@@ -6,6 +6,8 @@
 #include "call.hpp"
 #include "codes.hpp"
 #include "edit_session.hpp"
+#include "layout.hpp"
+#include "parser.hpp"
 
 namespace bm {
 namespace {
@@ -18,6 +20,9 @@ struct Out {
   std::int32_t caret_x = 0;
   bool underline = false, selection = false, ghost = false;
   std::vector<std::uint32_t> sel_path;
+  std::vector<std::string> chips;  // id:kind, with a star when pressed
+  bool hover = false;
+  std::vector<std::uint32_t> hover_path;
   std::uint32_t sel_a = 0, sel_b = 0;
   std::string ghost_rest;
   std::vector<std::string> tokens;
@@ -96,10 +101,11 @@ Out read_out(bc::Reader& r) {
   }
   std::uint32_t chips = r.u32();
   for (std::uint32_t k = 0; k < chips; ++k) {
-    r.str();
-    r.str();
-    r.u8();
+    std::string id(r.str());
+    std::string kind(r.str());
+    bool pressed = r.boolean();
     for (int j = 0; j < 4; ++j) r.i32();
+    o.chips.push_back(id + ":" + kind + (pressed ? "*" : ""));
   }
   o.tokens = r.strs();
   o.ghost = r.boolean();
@@ -108,7 +114,8 @@ Out read_out(bc::Reader& r) {
     r.str();
     o.ghost_rest = std::string(r.str());
   }
-  if (r.boolean()) r.u32s();
+  o.hover = r.boolean();
+  if (o.hover) o.hover_path = r.u32s();
   o.flags = r.u8();
   o.tab = r.u8();
   if (r.boolean()) o.notice = std::string(r.str());
@@ -382,6 +389,122 @@ TEST(Edit, SelectionsAcrossPartsTakeTheWholeStructure) {
   exec(h, CMD_EXTEND, dir(1));
   exec(h, CMD_EXTEND, dir(1));
   EXPECT_EQ(exec(h, CMD_WRAP, str("sqrt")).latex, "\\sqrt{\\frac{a}{b}}");
+  close(h);
+}
+
+using Steps = std::vector<std::pair<std::uint8_t, Fill>>;
+
+TEST(Edit, VariantsWrapAndUnwrapActAtTheCaret) {
+  const Steps end{{CMD_MOVE, dir(5)}};
+  const Steps in_first_root{{CMD_MOVE, dir(4)}, {CMD_MOVE, dir(1)}};
+  const Steps in_second_root{{CMD_MOVE, dir(4)}, {CMD_MOVE, dir(1)}, {CMD_MOVE, dir(1)}, {CMD_MOVE, dir(1)}};
+  struct Case {
+    const char* name;
+    const char* start;
+    Steps caret;
+    std::uint8_t cmd;
+    const char* id;
+    const char* latex;
+  };
+  const Case cases[] = {
+      {"the root just written", "\\sqrt{x}+\\sqrt{y}", end, CMD_VARIANT, "cbrt", "\\sqrt{x}+\\sqrt[3]{y}"},
+      {"the root the caret is in", "\\sqrt{x}+\\sqrt{y}", in_first_root, CMD_VARIANT, "nroot", "\\sqrt[\\square]{x}+\\sqrt{y}"},
+      {"a power", "1+x^{2}", end, CMD_VARIANT, "pow3", "1+x^{3}"},
+      {"an index", "1+x_{1}", end, CMD_VARIANT, "sub12", "1+x_{1,2}"},
+      {"a fraction as a division", "1+\\frac{a}{b}", end, CMD_VARIANT, "div", "1+a:b"},
+      {"a fraction as a mixed number", "1+\\frac{a}{b}", end, CMD_VARIANT, "mixed", "1+\\square\\frac{a}{b}"},
+      {"delimiters", "1+\\left(a\\right)", end, CMD_VARIANT, "bracket", "1+\\left[a\\right]"},
+      {"an accent", "1+\\vec{v}", end, CMD_VARIANT, "overline", "1+\\overline{v}"},
+      {"another family goes around", "1+\\sqrt{x}", end, CMD_VARIANT, "pow2", "1+{\\sqrt{x}}^{2}"},
+      {"no structure: the piece before", "a+b", end, CMD_VARIANT, "sqrt", "a+\\sqrt{b}"},
+      {"wrap the piece before", "a+b", end, CMD_WRAP, "sqrt", "a+\\sqrt{b}"},
+      {"wrap a power with its base", "a+x^{2}", end, CMD_WRAP, "paren", "a+\\left(x^{2}\\right)"},
+      {"wrap inside a root", "\\sqrt{x+y}", {{CMD_MOVE, dir(5)}, {CMD_MOVE, dir(0)}}, CMD_WRAP, "vec",
+       "\\sqrt{x+\\overrightarrow{y}}"},
+      {"unwrap the root the caret is in", "1+\\sqrt{x}+2", in_second_root, CMD_UNWRAP, "", "1+x+2"},
+      {"unwrap a power", "1+x^{2}", end, CMD_UNWRAP, "", "1+x"},
+      {"unwrap keeps the other script", "x_{1}^{2}", end, CMD_UNWRAP, "", "x_{1}"},
+      {"unwrap a fraction", "\\frac{a+1}{b}", end, CMD_UNWRAP, "", "{a+1}:b"},
+      {"the unwrap chip", "1+\\left[a\\right]", end, CMD_VARIANT, "unwrap", "1+a"},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t h = open(c.start);
+    for (const auto& [cmd, data] : c.caret) exec(h, cmd, data);
+    Out o = exec(h, c.cmd, c.cmd == CMD_UNWRAP ? Fill{} : str(c.id));
+    EXPECT_EQ(o.latex, c.latex) << c.name;
+    EXPECT_EQ(o.notice, "") << c.name;
+    close(h);
+  }
+  // The caret stands after what changed.
+  std::uint32_t h = open("1+\\sqrt{x}+2");
+  for (const auto& [cmd, data] : in_second_root) exec(h, cmd, data);
+  exec(h, CMD_UNWRAP);
+  exec(h, CMD_INSERT_TEXT, str("y"));
+  EXPECT_EQ(exec(h, CMD_BUILD_UP).latex, "1+xy+2");
+  close(h);
+}
+
+TEST(Edit, ChipsOfferTheFamilyOfTheStructureAtTheCaret) {
+  struct Case {
+    const char* start;
+    std::vector<std::string> chips;
+  };
+  const Case cases[] = {
+      {"1+\\sqrt[3]{x}", {"sqrt:sqrt", "cbrt:sqrt*", "nroot:sqrt", "unwrap:sqrt"}},
+      {"1+x^{2}", {"pow2:pow*", "pow3:pow", "pown:pow", "unwrap:pow"}},
+      {"x_{1}", {"sub1:sub*", "sub12:sub", "unwrap:sub"}},
+      {"\\frac{a}{b}", {"frac:frac*", "mixed:frac", "div:frac", "unwrap:frac"}},
+      {"\\left[a\\right]", {"paren:group", "bracket:group*", "brace:group", "unwrap:group"}},
+      {"\\overline{a}", {"vec:accent", "overline:accent*", "angle:accent", "unwrap:accent"}},
+      {"a+b", {}},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t h = open(c.start);
+    EXPECT_EQ(exec(h, CMD_MOVE, dir(5)).chips, c.chips) << c.start;
+    close(h);
+  }
+  // Each chip's variant is what pressing it gives.
+  std::uint32_t h = open("1+x^{2}");
+  Out o = exec(h, CMD_MOVE, dir(5));
+  o = exec(h, CMD_VARIANT, str("pown"));
+  EXPECT_EQ(o.chips, (std::vector<std::string>{"pow2:pow", "pow3:pow", "pown:pow*", "unwrap:pow"}));
+  close(h);
+}
+
+TEST(Edit, HoverFindsTheSlotOrInnermostStructureUnderThePointer) {
+  const char* latex = "\\frac{\\square}{2}+\\sqrt{\\frac{1}{y}}";
+  ParseResult p = parse_latex(latex);
+  ASSERT_EQ(p.status, ST_OK);
+  Layout l = layout_tree(p.tree, 45000, LF_SLOTS);
+  ASSERT_FALSE(l.box.slots.empty());
+  const Boxed& hole = l.box.slots[0];
+  const Boxed* inner = nullptr;
+  for (const Boxed& b : l.box.chips)
+    if (b.path == Cursor{2, 0, 0}) inner = &b;
+  ASSERT_NE(inner, nullptr);
+  auto centre = [](const Boxed& b) { return std::pair{b.x + b.w / 2, b.y + b.h / 2}; };
+  struct Case {
+    const char* name;
+    std::pair<std::int32_t, std::int32_t> at;
+    bool hover;
+    Cursor path;
+  };
+  const Case cases[] = {
+      {"an empty slot", centre(hole), true, hole.path},
+      {"the fraction inside the root", centre(*inner), true, {2, 0, 0}},
+      {"nothing there", {-100000, 0}, false, {}},
+  };
+  std::uint32_t h = open(latex);
+  for (const Case& c : cases) {
+    Out o = exec(h, CMD_HOVER, [&](bc::Writer& w) { w.i32(c.at.first); w.i32(c.at.second); });
+    EXPECT_EQ(o.hover, c.hover) << c.name;
+    EXPECT_EQ(o.hover_path, c.path) << c.name;
+  }
+  // The pointer stays where it was while keys move the caret.
+  exec(h, CMD_HOVER, [&](bc::Writer& w) { w.i32(centre(hole).first); w.i32(centre(hole).second); });
+  Out o = exec(h, CMD_MOVE, dir(4));
+  EXPECT_TRUE(o.hover);
+  EXPECT_EQ(o.hover_path, hole.path);
   close(h);
 }
 
