@@ -1,7 +1,6 @@
 // One editor command read from its record and carried out on the session.
 #include "codes.hpp"
 #include "edit_internal.hpp"
-#include "paste.hpp"
 #include "table_edit.hpp"
 #include "utf8.hpp"
 
@@ -100,21 +99,6 @@ void latex_command(Session& s, bool set, std::string_view latex) {
   }
 }
 
-void paste_command(Session& s, std::string_view text, std::string_view html) {
-  Pasted p = classify_paste(s.ctx, true, false, text, html);
-  if (p.status != ST_OK || p.runs.empty() || !p.runs[0].math) {
-    s.notice = p.runs.empty() ? "no_paste" : "paste_text";
-    return;
-  }
-  if (!valid(s.st.latex + p.runs[0].text)) {
-    s.notice = "invalid";
-    return;
-  }
-  remember(s);
-  append(s, p.runs[0].text);
-  s.notice = "paste_formula";
-}
-
 }  // namespace
 
 bool exec_command(Session& s, bc::Reader& r) {
@@ -125,6 +109,9 @@ bool exec_command(Session& s, bc::Reader& r) {
   s.tab = 0;
   const bool was_auto = s.auto_step;
   s.auto_step = false;
+  // The paste chips live until the next command.
+  std::optional<Session::PasteOffer> offer = std::move(s.paste);
+  s.paste.reset();
   if (s.st.calc && breaks_calc(cmd)) {
     // Read the command's data so that a malformed one is still malformed.
     if (cmd == CMD_PASTE) r.str();
@@ -163,6 +150,13 @@ bool exec_command(Session& s, bc::Reader& r) {
     case CMD_VARIANT: {
       std::string_view id = r.str();
       if (!r.done()) return false;
+      if (cmd == CMD_VARIANT && (id == "paste_text" || id == "paste_formula")) {
+        if (!paste_chip(s, offer, id)) {
+          s.notice = "no_variant";
+          s.paste = std::move(offer);
+        }
+        break;
+      }
       wrap_or_variant(s, cmd == CMD_VARIANT, id);
       break;
     }
@@ -216,6 +210,7 @@ bool exec_command(Session& s, bc::Reader& r) {
     case CMD_HOVER: {
       std::int32_t x = r.i32(), y = r.i32();
       if (!r.done()) return false;
+      s.paste = std::move(offer);
       s.hovering = true;
       s.hover_x = x;
       s.hover_y = y;

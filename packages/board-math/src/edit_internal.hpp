@@ -81,6 +81,11 @@ void to_column(Session& s);
 void toggle_carry(Session& s);
 void fill_cell(Session& s);
 
+// --- paste (edit_paste.cpp)
+void paste_command(Session& s, std::string_view text, std::string_view html);
+// The paste chips: the last paste as text, or back as a formula.
+bool paste_chip(Session& s, const std::optional<Session::PasteOffer>& offer, std::string_view id);
+
 // --- units (edit_units.cpp)
 void toggle_unit(Session& s);
 

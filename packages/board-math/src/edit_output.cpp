@@ -287,7 +287,17 @@ void write_output(Session& s, bc::Writer& w) {
     chips = edit::family_variants(at_caret->family);
     chips.push_back("unwrap");
   }
-  w.u32(static_cast<std::uint32_t>(chips.size()));
+  // Right after a paste, first a chip that turns it into text (or back).
+  w.u32(static_cast<std::uint32_t>(chips.size() + (s.paste ? 1 : 0)));
+  if (s.paste) {
+    w.str(s.paste->as_text ? "paste_formula" : "paste_text");
+    w.str("paste");
+    w.boolean(false);
+    w.i32(0);
+    w.i32(-l.box.asc);
+    w.i32(l.box.w);
+    w.i32(l.box.asc + l.box.desc);
+  }
   for (std::string_view id : chips) {
     w.str(id);
     w.str(at_caret->family);

@@ -53,6 +53,13 @@ struct Session {
   // A selection from the anchor to the caret (byte offsets in latex).
   bool selecting = false;
   std::size_t anchor = 0;
+  // The last paste, while it may still be turned into text (or back).
+  struct PasteOffer {
+    std::size_t begin = 0, end = 0;  // its bytes in latex
+    std::string text, latex;         // as pasted, and as a formula
+    bool as_text = false;            // it stands as \text{…} now
+  };
+  std::optional<PasteOffer> paste;
   bool hovering = false;
   std::int32_t hover_x = 0, hover_y = 0;
   // What the last command said.

@@ -508,6 +508,34 @@ TEST(Edit, HoverFindsTheSlotOrInnermostStructureUnderThePointer) {
   close(h);
 }
 
+TEST(Edit, PasteChipTurnsThePasteIntoTextAndBack) {
+  auto paste = [](std::string_view text) {
+    return Fill([text](bc::Writer& w) {
+      w.str(text);
+      w.str("");
+    });
+  };
+  std::uint32_t h = open("1+");
+  Out o = exec(h, CMD_PASTE, paste(" a/b "));
+  EXPECT_EQ(o.latex, "1+\\frac{a}{b}");
+  EXPECT_EQ(o.notice, "paste_formula");
+  ASSERT_FALSE(o.chips.empty());
+  EXPECT_EQ(o.chips[0], "paste_text:paste");
+  // The pointer moving keeps the offer.
+  o = exec(h, CMD_HOVER, [](bc::Writer& w) { w.i32(0); w.i32(0); });
+  EXPECT_EQ(o.chips[0], "paste_text:paste");
+  o = exec(h, CMD_VARIANT, str("paste_text"));
+  EXPECT_EQ(o.latex, "1+\\text{a/b}");
+  EXPECT_EQ(o.chips, (std::vector<std::string>{"paste_formula:paste"}));
+  o = exec(h, CMD_VARIANT, str("paste_formula"));
+  EXPECT_EQ(o.latex, "1+\\frac{a}{b}");
+  // Typing on ends the offer.
+  o = exec(h, CMD_KEY, str("x"));
+  EXPECT_TRUE(o.chips.empty() || o.chips[0] != "paste_text:paste");
+  EXPECT_EQ(exec(h, CMD_VARIANT, str("paste_text")).notice, "no_variant");
+  close(h);
+}
+
 TEST(Edit, GhostCompletesTabKeywords) {
   std::uint32_t h = open("", nullptr, 11);
   exec(h, CMD_KEY, str("g"));
