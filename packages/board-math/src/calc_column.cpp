@@ -116,67 +116,6 @@ CalcBuild build_add_sub(CalcOp op, const CalcNumber& a, const CalcNumber& b, boo
   return {std::move(c), ""};
 }
 
-CalcBuild build_mul(const CalcNumber& a, const CalcNumber& b, bool carries) {
-  if (a.decimals > 0 || b.decimals > 0) return {std::nullopt, "not_arith"};
-  if (static_cast<int>(b.digits.size()) > kMaxFactorDigits) return {std::nullopt, "too_big"};
-  u64 va = value_of(a.digits), vb = value_of(b.digits);
-  std::string sp = decimal_digits(va * vb);
-  int nb = static_cast<int>(b.digits.size());
-  std::vector<std::string> partial;
-  for (int j = 0; j < nb; ++j) partial.push_back(decimal_digits(va * static_cast<u64>(b.digits[nb - 1 - j] - '0')));
-  int w = std::max({static_cast<int>(a.digits.size()), nb, static_cast<int>(sp.size())});
-  for (int j = 0; j < nb; ++j) w = std::max(w, static_cast<int>(partial[j].size()) + j);
-  int width = 1 + w;
-  auto col = [&](int k) { return width - 1 - k; };
-
-  ColumnCalc c;
-  c.op = CalcOp::Mul;
-  c.carries = carries;
-  c.colspec = std::string(width, 'c');
-  // Carries while multiplying by a one-digit factor, into digit k.
-  int na = static_cast<int>(a.digits.size());
-  std::vector<int> carry(na + 1, 0);
-  int f = b.digits[nb - 1] - '0';
-  for (int k = 0; k < na; ++k) carry[k + 1] = ((a.digits[na - 1 - k] - '0') * f + carry[k]) / 10;
-  c.has_carry = nb == 1 && std::any_of(carry.begin(), carry.begin() + na, [](int v) { return v != 0; });
-  int carry_at = -1;
-  if (nb == 1 && carries) {
-    carry_at = 0;
-    CalcRow r = blank_row(width);
-    for (int k = 1; k < na; ++k) r.cells[col(k)] = input("carry", static_cast<std::uint32_t>(k), carry[k] ? decimal_digits(carry[k]) : "", true);
-    c.rows.push_back(std::move(r));
-  }
-  auto operand_row = [&](const std::string& s, std::string sign) {
-    CalcRow r = blank_row(width);
-    r.cells[0] = fixed(std::move(sign));
-    for (int k = 0; k < static_cast<int>(s.size()); ++k) r.cells[col(k)] = fixed(std::string(1, s[s.size() - 1 - k]));
-    return r;
-  };
-  c.rows.push_back(operand_row(a.digits, ""));
-  c.rows.push_back(operand_row(b.digits, "\\times"));
-  if (nb > 1) {
-    for (int j = 0; j < nb; ++j) {
-      CalcRow r = blank_row(width, j == 0 ? "\\hline " : "");
-      auto row = static_cast<std::uint32_t>(c.rows.size());
-      const std::string& p = partial[j];
-      for (int k = 0; k < static_cast<int>(p.size()); ++k) {
-        r.cells[col(k + j)] = input("partial", static_cast<std::uint32_t>(j + 1), std::string(1, p[p.size() - 1 - k]));
-        c.order.push_back({row, static_cast<std::uint32_t>(col(k + j))});
-      }
-      c.rows.push_back(std::move(r));
-    }
-  }
-  auto res_at = static_cast<std::uint32_t>(c.rows.size());
-  CalcRow res = blank_row(width, "\\hline ");
-  for (int k = 0; k < static_cast<int>(sp.size()); ++k) {
-    res.cells[col(k)] = input("result", 0, std::string(1, sp[sp.size() - 1 - k]));
-    c.order.push_back({res_at, static_cast<std::uint32_t>(col(k))});
-    if (carry_at >= 0 && k + 1 < na) c.order.push_back({0, static_cast<std::uint32_t>(col(k + 1))});
-  }
-  c.rows.push_back(std::move(res));
-  return {std::move(c), ""};
-}
-
 }  // namespace
 
 std::optional<CalcNumber> parse_calc_number(std::string_view s) {
@@ -236,6 +175,7 @@ std::string_view calc_op_name(CalcOp op) {
 }
 
 CalcBuild build_division(const CalcNumber& a, const CalcNumber& b, DivStyle style, std::uint32_t places);
+CalcBuild build_multiplication(const CalcNumber& a, const CalcNumber& b, bool carries);
 
 CalcBuild build_column(CalcOp op, std::string_view a, std::string_view b, bool carries, DivStyle style, std::uint32_t places) {
   std::optional<CalcNumber> na = parse_calc_number(a), nb = parse_calc_number(b);
@@ -244,7 +184,7 @@ CalcBuild build_column(CalcOp op, std::string_view a, std::string_view b, bool c
   switch (op) {
     case CalcOp::Add:
     case CalcOp::Sub: out = build_add_sub(op, *na, *nb, carries); break;
-    case CalcOp::Mul: out = build_mul(*na, *nb, carries); break;
+    case CalcOp::Mul: out = build_multiplication(*na, *nb, carries); break;
     case CalcOp::Div: out = build_division(*na, *nb, style, places); break;
   }
   if (out.calc) {

@@ -56,6 +56,9 @@ struct CellRef {
   std::uint32_t row, col;
 };
 inline constexpr std::uint32_t kQuotientRow = 0xFFFFFFFFu;
+// The comma a decimal product still needs: the student moves it along the
+// product's digits and sets it down.
+inline constexpr std::uint32_t kCommaRow = 0xFFFFFFFEu;
 
 struct ColumnCalc {
   CalcOp op = CalcOp::Add;
@@ -70,9 +73,25 @@ struct ColumnCalc {
   std::vector<CellRef> order;  // input cells in the order they are filled
   std::vector<CalcCell> quotient;   // a division's quotient, digit by digit
   CellRef quotient_cell{0, 0};      // where it is written
+  // A decimal product's comma: how many digits stand after it (where the
+  // student has moved it so far), and the product's row.
+  CalcCell comma;
+  std::uint32_t comma_pos = 0;
+  std::uint32_t comma_row = 0;
 
-  CalcCell& at(CellRef r) { return r.row == kQuotientRow ? quotient[r.col] : rows[r.row].cells[r.col]; }
-  const CalcCell& at(CellRef r) const { return r.row == kQuotientRow ? quotient[r.col] : rows[r.row].cells[r.col]; }
+  CalcCell& at(CellRef r) {
+    return r.row == kQuotientRow ? quotient[r.col] : r.row == kCommaRow ? comma : rows[r.row].cells[r.col];
+  }
+  const CalcCell& at(CellRef r) const {
+    return r.row == kQuotientRow ? quotient[r.col] : r.row == kCommaRow ? comma : rows[r.row].cells[r.col];
+  }
+  // The grid cell a reference is drawn in: the quotient's cell, the product
+  // digit the comma follows, or the cell itself.
+  CellRef drawn_at(CellRef r) const;
+  // Whether the comma is being placed now (the first empty cell is it).
+  bool picking_comma() const;
+  // Product digits the comma can move along.
+  std::uint32_t product_digits() const;
   // Stable across rebuilds: kind, group and column.
   std::string id(CellRef r) const;
   // Index into order of the first empty cell, or -1.
@@ -90,6 +109,10 @@ struct CalcBuild {
 
 CalcBuild build_column(CalcOp op, std::string_view a, std::string_view b, bool carries, DivStyle style,
                        std::uint32_t places = 0);
+
+// The comma of a decimal product moved one digit to the left (or right);
+// false when it cannot go further.
+bool move_comma(ColumnCalc& c, bool left);
 
 // The same calculation rebuilt (carries shown or not, zeros added) with the
 // student's entries kept where the cell is still there.

@@ -1,4 +1,6 @@
 // A column calculation's progress, rebuilding and the LaTeX it is stored as.
+#include <algorithm>
+
 #include "calc_column.hpp"
 
 namespace bm {
@@ -34,6 +36,27 @@ int ColumnCalc::next() const {
 
 bool ColumnCalc::complete() const { return current() < 0; }
 
+bool ColumnCalc::picking_comma() const {
+  int cur = current();
+  return cur >= 0 && order[static_cast<std::size_t>(cur)].row == kCommaRow;
+}
+
+std::uint32_t ColumnCalc::product_digits() const {
+  std::uint32_t n = 0;
+  if (comma_row < rows.size())
+    for (const CalcCell& x : rows[comma_row].cells) n += x.input ? 1 : 0;
+  return n == 0 ? 1 : n;
+}
+
+CellRef ColumnCalc::drawn_at(CellRef r) const {
+  if (r.row == kQuotientRow) return quotient_cell;
+  if (r.row == kCommaRow) {
+    const auto width = static_cast<std::uint32_t>(rows[comma_row].cells.size());
+    return {comma_row, width - 1 - comma_pos};
+  }
+  return r;
+}
+
 bool ColumnCalc::can_add_zero() const {
   if (op != CalcOp::Div || places >= kMaxPlaces || rows.empty()) return false;
   // The last remainder row's answer, read back.
@@ -61,6 +84,7 @@ CalcBuild rebuild_column(const ColumnCalc& old, bool carries, std::uint32_t plac
       break;
     }
   }
+  b.calc->comma_pos = std::min(old.comma_pos, b.calc->product_digits() - 1);
   return b;
 }
 
@@ -83,6 +107,14 @@ std::string cell_text(const ColumnCalc& c, const CalcCell& cell, bool is_quotien
   return content;
 }
 
+// The product digit after which a decimal product's comma stands: while it
+// is being moved, and once set down; none before, or when left out.
+bool comma_follows(const ColumnCalc& c, std::size_t row, std::size_t col) {
+  if (c.comma.kind.empty() || row != c.comma_row || col != c.drawn_at({kCommaRow, 0}).col) return false;
+  if (c.picking_comma()) return true;
+  return !c.comma.blank && !c.comma.value.empty() && c.comma_pos > 0;
+}
+
 }  // namespace
 
 std::string stored_latex(const ColumnCalc& c) {
@@ -95,6 +127,7 @@ std::string stored_latex(const ColumnCalc& c) {
       if (k > 0) out += " & ";
       bool q = c.op == CalcOp::Div && r == c.quotient_cell.row && k == c.quotient_cell.col;
       out += cell_text(c, c.rows[r].cells[k], q);
+      if (comma_follows(c, r, k)) out += "{,}";
     }
   }
   out += " \\end{array}";

@@ -1,6 +1,7 @@
 // Op codes, reply statuses and validation reasons shared with the page side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace bm {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codes.hpp"
+#include "edit_internal.hpp"
 #include "edit_session.hpp"
 #include "packs.hpp"
 #include "parser.hpp"
@@ -138,28 +139,18 @@ void write_path(bc::Writer& w, const Path& p) {
   for (std::uint32_t v : p) w.u32(v);
 }
 
-std::string_view chip_kind(std::uint8_t k) {
-  switch (k) {
-    case CHIP_FRAC: return "frac";
-    case CHIP_SQRT: return "sqrt";
-    case CHIP_SCRIPT: return "pow";
-    case CHIP_ACCENT: return "accent";
-    default: return "group";
-  }
-}
-
 void write_calc(bc::Writer& w, const ColumnCalc& c) {
   w.str(calc_op_name(c.op));
   w.str(c.op == CalcOp::Div ? (c.style == DivStyle::Product ? "product" : "mental") : "");
   bool complete = c.complete();
-  std::uint8_t flags = static_cast<std::uint8_t>((c.carries ? 1 : 0) | (c.decimal ? 2 : 0) |
+  std::uint8_t flags = static_cast<std::uint8_t>((c.carries ? 1 : 0) | (c.decimal ? 2 : 0) | (c.picking_comma() ? 4 : 0) |
                                                  (complete && c.can_add_zero() ? 8 : 0) | (complete ? 16 : 0) |
                                                  (c.has_carry ? 32 : 0));
   w.u8(flags);
   w.u32(c.places);
   w.u32(static_cast<std::uint32_t>(c.order.size()));
   for (CellRef r : c.order) {
-    CellRef at = r.row == kQuotientRow ? c.quotient_cell : r;
+    CellRef at = c.drawn_at(r);
     write_path(w, Path{0, at.row, at.col});
     w.str(c.id(r));
     w.str(c.at(r).kind);
@@ -236,7 +227,9 @@ std::optional<Ghost> ghost_for(const Session& s) {
 void write_output(Session& s, bc::Writer& w) {
   std::string latex = shown_latex(s);
   ParseResult p = parse_latex(latex);
+  bool previewed = true;
   if (p.status != ST_OK) {
+    previewed = false;
     // The pending keys do not parse yet: show the formula without them.
     latex = s.st.latex;
     p = parse_latex(latex);
@@ -247,22 +240,16 @@ void write_output(Session& s, bc::Writer& w) {
   write_layout(l, w);
   int at = l.box.stops.empty() ? -1 : resolve_caret(s, l, p.tree);
   write_path(w, at >= 0 ? l.box.stops[static_cast<std::size_t>(at)].path : Path{});
-  // A selection is reported within one row: the anchor's and the caret's
-  // stops share the row's path.
+  // A selection is reported within one row: the row's path and the
+  // positions it spans there.
   std::optional<std::pair<Path, std::pair<std::uint32_t, std::uint32_t>>> sel;
   std::size_t lo, hi;
   if (s.selected_all && p.status == ST_OK) {
     sel = {Path{}, {0, static_cast<std::uint32_t>(p.tree.nodes[p.tree.root].kids.size())}};
-  } else if (at >= 0 && selected_range(s, lo, hi)) {
-    const Path& cp = l.box.stops[static_cast<std::size_t>(at)].path;
-    std::size_t anchor = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
-    for (const Stop& st : l.box.stops) {
-      if (stop_offset(p.tree, st.path) != anchor || st.path.size() != cp.size()) continue;
-      if (!std::equal(cp.begin(), cp.end() - 1, st.path.begin())) continue;
-      std::uint32_t a = st.path.back(), b = cp.back();
-      sel = {Path(cp.begin(), cp.end() - 1), {std::min(a, b), std::max(a, b)}};
-      break;
-    }
+  } else if (at >= 0 && s.st.pending.empty() && selected_range(s, lo, hi) && p.status == ST_OK) {
+    std::size_t c = caret_of(s.st), a = s.anchor > s.st.latex.size() ? s.st.latex.size() : s.anchor;
+    std::optional<RowSelection> r = row_selection(p.tree, std::min(a, c), std::max(a, c));
+    if (r) sel = {r->path, {r->a, r->b}};
   }
   w.boolean(sel.has_value());
   if (sel) {
@@ -286,23 +273,39 @@ void write_output(Session& s, bc::Writer& w) {
     w.i32(st.top);
     w.i32(st.bottom);
   }
-  // The structures around the caret, as chips of their variants.
-  std::vector<const Boxed*> around;
-  if (at >= 0) {
-    const Stop& st = l.box.stops[static_cast<std::size_t>(at)];
+  // The structure at the caret, as one chip per variant of its family
+  // (the one it is now pressed) and a chip that takes it off.
+  std::optional<edit::CaretStructure> at_caret;
+  if (at >= 0 && p.status == ST_OK && !s.st.calc)
+    at_caret = edit::structure_at(p.tree, latex, previewed ? shown_caret(s) : caret_of(s.st));
+  const Boxed* box = nullptr;
+  if (at_caret)
     for (const Boxed& b : l.box.chips)
-      if (st.x >= b.x && st.x <= b.x + b.w && st.top >= b.y && st.bottom <= b.y + b.h) around.push_back(&b);
+      if (b.path == at_caret->path) box = &b;
+  std::vector<std::string_view> chips;
+  if (box) {
+    chips = edit::family_variants(at_caret->family);
+    chips.push_back("unwrap");
   }
-  w.u32(static_cast<std::uint32_t>(around.size()));
-  for (const Boxed* b : around) {
-    std::string_view kind = chip_kind(b->kind);
-    w.str(kind == "pow" ? "pow2" : kind == "accent" ? "vec" : kind == "group" ? "paren" : kind);
-    w.str(kind);
+  // Right after a paste, first a chip that turns it into text (or back).
+  w.u32(static_cast<std::uint32_t>(chips.size() + (s.paste ? 1 : 0)));
+  if (s.paste) {
+    w.str(s.paste->as_text ? "paste_formula" : "paste_text");
+    w.str("paste");
     w.boolean(false);
-    w.i32(b->x);
-    w.i32(b->y);
-    w.i32(b->w);
-    w.i32(b->h);
+    w.i32(0);
+    w.i32(-l.box.asc);
+    w.i32(l.box.w);
+    w.i32(l.box.asc + l.box.desc);
+  }
+  for (std::string_view id : chips) {
+    w.str(id);
+    w.str(at_caret->family);
+    w.boolean(id == at_caret->current);
+    w.i32(box->x);
+    w.i32(box->y);
+    w.i32(box->w);
+    w.i32(box->h);
   }
   std::vector<std::string> tokens = s.st.pending.empty() ? std::vector<std::string>{} : typing_chips(s.st.pending, s.ctx);
   w.u32(static_cast<std::uint32_t>(tokens.size()));
@@ -314,11 +317,21 @@ void write_output(Session& s, bc::Writer& w) {
     w.str(g->name);
     w.str(g->rest);
   }
+  // Under the pointer: an empty slot, else the innermost structure.
   const Boxed* hovered = nullptr;
+  Layout with_slots;
   if (s.hovering) {
-    for (const Boxed& b : l.box.chips)
-      if (s.hover_x >= b.x && s.hover_x <= b.x + b.w && s.hover_y >= b.y && s.hover_y <= b.y + b.h) hovered = &b;
-    s.hovering = false;
+    if ((s.flags & LF_SLOTS) == 0 && p.status == ST_OK) with_slots = layout_tree(p.tree, s.size, s.flags | LF_SLOTS);
+    const Layout& sl = (s.flags & LF_SLOTS) == 0 ? with_slots : l;
+    auto under = [&](const Boxed& b) {
+      return s.hover_x >= b.x && s.hover_x <= b.x + b.w && s.hover_y >= b.y && s.hover_y <= b.y + b.h;
+    };
+    auto area = [](const Boxed& b) { return static_cast<std::int64_t>(b.w) * b.h; };
+    for (const Boxed& b : sl.box.slots)
+      if (b.kind == SLOT_EMPTY && under(b) && (hovered == nullptr || area(b) < area(*hovered))) hovered = &b;
+    if (hovered == nullptr)
+      for (const Boxed& b : l.box.chips)
+        if (under(b) && (hovered == nullptr || area(b) < area(*hovered))) hovered = &b;
   }
   w.boolean(hovered != nullptr);
   if (hovered) write_path(w, hovered->path);

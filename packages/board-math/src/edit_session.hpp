@@ -53,6 +53,13 @@ struct Session {
   // A selection from the anchor to the caret (byte offsets in latex).
   bool selecting = false;
   std::size_t anchor = 0;
+  // The last paste, while it may still be turned into text (or back).
+  struct PasteOffer {
+    std::size_t begin = 0, end = 0;  // its bytes in latex
+    std::string text, latex;         // as pasted, and as a formula
+    bool as_text = false;            // it stands as \text{…} now
+  };
+  std::optional<PasteOffer> paste;
   bool hovering = false;
   std::int32_t hover_x = 0, hover_y = 0;
   // What the last command said.
@@ -88,8 +95,18 @@ std::string shown_latex(const Session& s);
 // Where the caret stands in the shown LaTeX.
 std::size_t shown_caret(const Session& s);
 std::size_t caret_of(const EditState& st);
-// The selected bytes [lo, hi) of the formula, or false.
+// The selected bytes [lo, hi) of the formula, or false: grown to whole
+// structures when its ends lie in different parts of one.
 bool selected_range(const Session& s, std::size_t& lo, std::size_t& hi);
+
+// A selection within one row of the tree: the row's path, its positions
+// [a, b) and the bytes [lo, hi) they cover.
+struct RowSelection {
+  Path path;
+  std::uint32_t a = 0, b = 0;
+  std::size_t lo = 0, hi = 0;
+};
+std::optional<RowSelection> row_selection(const Tree& tree, std::size_t lo, std::size_t hi);
 
 // The byte offset in the LaTeX that a caret stop stands for, or kAtEnd.
 std::size_t stop_offset(const Tree& tree, const Path& path);

@@ -256,6 +256,110 @@ TEST(Calc, AdditionAndSubtractionMatchTheReference) {
   }
 }
 
+// A row of the grid read as written: digits and commas, signs left out.
+std::string row_text(const ColumnCalc& c, std::size_t row, bool answers) {
+  std::string out;
+  for (const CalcCell& cell : c.rows[row].cells) {
+    std::string t = cell.input ? (answers ? cell.answer : cell.value) : cell.fixed;
+    if (t == "\\times" || t == "+" || t == "-") continue;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t.compare(i, 3, "{,}") == 0) {
+        out += ',';
+        i += 2;
+      } else {
+        out += t[i];
+      }
+    }
+  }
+  return out;
+}
+
+// The product's row as the board stores it, digits and the comma.
+std::string stored_product(const ColumnCalc& c) {
+  std::string latex = stored_latex(c);
+  std::string last = latex.substr(latex.rfind("\\hline"));
+  std::string out;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    if (last.compare(i, 3, "{,}") == 0) {
+      out += ',';
+      i += 2;
+    } else if (last[i] >= '0' && last[i] <= '9') {
+      out += last[i];
+    }
+  }
+  return out;
+}
+
+TEST(Calc, DecimalProductsMatchTheReference) {
+  std::mt19937_64 rng(636363);
+  for (int n = 0; n < 2000; ++n) {
+    int da = static_cast<int>(rng() % 4), db = static_cast<int>(rng() % 4);
+    unsigned long long ma = 1;
+    for (int k = 0; k < (rng() % 2 ? 9 : 3) + da; ++k) ma *= 10;
+    unsigned long long a = rng() % ma, b = rng() % (rng() % 2 ? 1000 : 100);
+    std::string ta = with_comma(a, da), tb = with_comma(b, db);
+    ColumnCalc c = build(CalcOp::Mul, ta, tb, n % 3 == 0);
+    const int d = da + db;
+    // The factors are written as given, under a carry row for a one-digit
+    // factor with carries shown.
+    const std::string digits_b = std::to_string(b);
+    const std::size_t top = digits_b.size() == 1 && c.carries ? 1 : 0;
+    ASSERT_EQ(row_text(c, top, false), ta);
+    ASSERT_EQ(row_text(c, top + 1, false), tb);
+    // The partial products are those of the whole numbers.
+    if (digits_b.size() > 1) {
+      for (std::size_t j = 0; j < digits_b.size(); ++j) {
+        unsigned long long want = a * static_cast<unsigned long long>(digits_b[digits_b.size() - 1 - j] - '0');
+        ASSERT_EQ(row_text(c, 2 + j, true), std::to_string(want)) << ta << " x " << tb << " row " << j;
+      }
+    }
+    // The product's digits, padded to keep one before the comma.
+    std::string want = with_comma(a * b, d);
+    std::string bare = want;
+    std::erase(bare, ',');
+    ASSERT_EQ(row_text(c, c.comma_row, true), bare) << ta << " x " << tb;
+    ASSERT_EQ(c.decimal, d > 0);
+    fill_answers(c);
+    if (d == 0) {
+      ASSERT_EQ(kinds(c).find("comma_pick"), std::string::npos);
+      ASSERT_EQ(stored_product(c), want);
+      continue;
+    }
+    // Digits filled: the comma is placed last, moved from the right end.
+    c.comma.value.clear();
+    ASSERT_TRUE(c.picking_comma()) << ta << " x " << tb;
+    ASSERT_EQ(c.comma_pos, 0u);
+    ASSERT_FALSE(move_comma(c, false));
+    for (int k = 0; k < d; ++k) ASSERT_TRUE(move_comma(c, true)) << ta << " x " << tb;
+    c.comma.value = ",";
+    ASSERT_TRUE(c.complete());
+    ASSERT_EQ(stored_product(c), want) << ta << " x " << tb;
+  }
+}
+
+TEST(Calc, ProductCommaStaysOnTheDigits) {
+  ColumnCalc c = build(CalcOp::Mul, "2,5", "1,2", false);
+  fill_answers(c);
+  c.comma.value.clear();
+  // 25 × 12 = 300: the comma may stand after any digit but the last.
+  EXPECT_EQ(stored_product(c), "300,");
+  EXPECT_TRUE(move_comma(c, true));
+  EXPECT_TRUE(move_comma(c, true));
+  EXPECT_EQ(stored_product(c), "3,00");
+  EXPECT_FALSE(move_comma(c, true));
+  // Set down at the end it is no comma at all; left out likewise.
+  c.comma_pos = 0;
+  c.comma.value = ",";
+  EXPECT_EQ(stored_product(c), "300");
+  c.comma.value.clear();
+  c.comma.blank = true;
+  EXPECT_EQ(stored_product(c), "300");
+  // Before the digits are in, no comma shows.
+  ColumnCalc fresh = build(CalcOp::Mul, "2,5", "1,2", false);
+  EXPECT_EQ(stored_latex(fresh).find("{,}", stored_latex(fresh).rfind("\\hline")), std::string::npos);
+  EXPECT_EQ(kinds(fresh), "partial partial partial partial result result result comma_pick");
+}
+
 TEST(Calc, DivisionStepsMatchTheQuotient) {
   std::mt19937_64 rng(6363);
   for (int n = 0; n < 1000; ++n) {
