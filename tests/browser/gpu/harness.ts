@@ -6,6 +6,7 @@ import { drawGrid } from '../../../packages/classroom-kit/src/board/render/backg
 import { INK_FALLBACK } from '../../../packages/classroom-kit/src/board/render/colors';
 import { drawObjects, type Drawable } from '../../../packages/classroom-kit/src/board/render/objects';
 import { init, Renderer } from '../../../packages/board-render/js/renderer.js';
+import { bench } from './bench';
 import { CASES, type GpuCase } from './cases';
 
 const W = 480;
@@ -236,7 +237,7 @@ declare global {
 const wasmUrl = new URL('./board_render.wasm', location.href).href;
 init(wasmUrl).then(
   () => {
-    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, loseContext, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
+    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
     document.body.dataset.ready = 'true';
   },
   (e: unknown) => {
