@@ -40,6 +40,12 @@ describe('GPU board renderer in Chromium', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  it('gives each of thousands of live strokes its own opacity, past the first window of per-draw entries', async () => {
+    const r = await page.evaluate(() => window.gpuLab.manyLive(3000));
+    assert.ok(r.windowEntries < 3000, `window of ${r.windowEntries} entries`);
+    assert.ok(r.worst <= 8, `off by ${r.worst} at some dot`);
+  });
+
   it('reports a lost context: unhealthy, and render throws', async () => {
     const r = await page.evaluate(() => window.gpuLab.loseContext());
     assert.equal(r.extension, true);

@@ -213,6 +213,36 @@ async function pictures(name: string) {
   return { ref: dataUrl(paint2d(c)), gpu: dataUrl((await paintGpu(c)).img) };
 }
 
+/**
+ * More live strokes than one window of per-draw entries holds: dots in a
+ * grid, each with its own opacity; the colour read back at a dot shows
+ * which entry it was drawn with.
+ */
+async function manyLive(count: number) {
+  const r = await gpu();
+  r.clear();
+  r.set_colors(rgba8('#ffffff'), 0, false);
+  r.set_view(0, 0, 1, 1, 1);
+  r.set_order(new Uint32Array(0));
+  r.begin_live();
+  const at = (i: number) => [4 + 6 * (i % 80), 4 + 6 * Math.floor(i / 80)];
+  const alpha = (i: number) => 0.2 + 0.6 * ((i * 37) % 100) / 100;
+  for (let i = 0; i < count; i++) {
+    const [x, y] = at(i);
+    r.put_live(2000 + i, 2, rgba8('#000000'), alpha(i), new Float32Array([4, 0, 0, 0, 0, 0, 0, 0, 1, 0]), new Float32Array([x!, y!, x!, y!]), null);
+  }
+  r.end_live();
+  r.render();
+  const img = readGpu(r);
+  let worst = 0;
+  for (let i = 0; i < count; i++) {
+    const [x, y] = at(i);
+    const want = 255 * (1 - alpha(i));
+    worst = Math.max(worst, Math.abs(img.data[4 * (y! * W + x!)]! - want));
+  }
+  return { worst, windowEntries: (r as unknown as { res: { windowEntries: number } }).res.windowEntries };
+}
+
 async function loseContext() {
   const r = await gpu();
   const before = { healthy: r.healthy(), drawn: r.render() };
@@ -237,7 +267,7 @@ declare global {
 const wasmUrl = new URL('./board_render.wasm', location.href).href;
 init(wasmUrl).then(
   () => {
-    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
+    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, manyLive, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
     document.body.dataset.ready = 'true';
   },
   (e: unknown) => {
