@@ -39,6 +39,13 @@ function loop(cx: number, cy: number, r: number): number[] {
 
 const base = { x: 0, y: 0, zoom: 1, scale: 1 };
 
+/** Width bytes of a pressure-style stroke: full, then thinning to a tail at its end. */
+function inkBytes(n: number, tail: number): Uint8Array {
+  const b = new Uint8Array(n).fill(170);
+  for (let k = 0; k < tail; k++) b[n - tail + k] = Math.max(4, Math.round(170 * (1 - (k + 1) / tail)));
+  return b;
+}
+
 export const CASES: GpuCase[] = [
   {
     name: 'pen strokes',
@@ -48,6 +55,14 @@ export const CASES: GpuCase[] = [
       obj(ObjectType.STROKE, { points: wave(30, 150, 50, 8, 30), size: 8, color: 'blue' }),
       obj(ObjectType.STROKE, { points: wave(40, 240, 120, 3, 10), size: 1, color: 'red' }),
       obj(ObjectType.STROKE, { points: [400, 40], size: 6, color: 'green' }),
+    ],
+  },
+  {
+    name: 'pressure-style ink with its fading tail',
+    ...base,
+    objects: [
+      obj(ObjectType.STROKE, { points: wave(20, 80, 140, 3, 30), size: 8, color: 'blue', brush: 2, ink: inkBytes(140, 30) }),
+      obj(ObjectType.STROKE, { points: wave(40, 200, 90, 4, 40), size: 5, color: 'black', brush: 2, ink: inkBytes(90, 10) }),
     ],
   },
   {

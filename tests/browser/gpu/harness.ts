@@ -7,6 +7,7 @@ import { INK_FALLBACK } from '../../../packages/classroom-kit/src/board/render/c
 import { drawObjects, type Drawable } from '../../../packages/classroom-kit/src/board/render/objects';
 import { init, Renderer } from '../../../packages/board-render/js/renderer.js';
 import { bench } from './bench';
+import { ensureCoreRuntime } from '../../../packages/classroom-kit/src/board/core/load';
 import { CASES, type GpuCase } from './cases';
 
 const W = 480;
@@ -110,7 +111,8 @@ function put(r: Renderer, objects: readonly Drawable[], first: number, scale: nu
     const kind = KIND[o.type];
     if (kind === undefined) return;
     const h = first + i;
-    r.put(h, kind, rgba8(colourOf(o)), record(o, scale), new Float32Array(o.props.points), null);
+    const ink = o.props.brush === 2 && o.props.ink ? o.props.ink : null;
+    r.put(h, ink ? 8 : kind, rgba8(colourOf(o)), record(o, scale), new Float32Array(o.props.points), ink);
     hs.push(h);
   });
   return hs;
@@ -265,8 +267,9 @@ declare global {
 }
 
 const wasmUrl = new URL('./board_render.wasm', location.href).href;
-init(wasmUrl).then(
-  () => {
+Promise.all([init(wasmUrl), ensureCoreRuntime()]).then(
+  ([, core]) => {
+    if (!core) throw new Error('no board core');
     window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, manyLive, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
     document.body.dataset.ready = 'true';
   },

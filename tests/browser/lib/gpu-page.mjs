@@ -22,18 +22,24 @@ export async function openGpuPage() {
     outfile: join(dir, 'harness.js'),
     logLevel: 'error',
     loader: { '.css': 'empty', '.woff2': 'empty', '.woff': 'empty' },
-    // The kit's asset URLs (the other modules, fonts) are not used here.
+    // The board core is served beside the page (the 2D renderer draws the
+    // pressure-style brush with it); the kit's other asset URLs are not used here.
     plugins: [
       {
         name: 'asset-urls',
         setup(b) {
           b.onResolve({ filter: /\?url$/ }, (a) => ({ path: a.path, namespace: 'asset-url' }));
-          b.onLoad({ filter: /.*/, namespace: 'asset-url' }, () => ({ contents: 'export default "";', loader: 'js' }));
+          b.onLoad({ filter: /.*/, namespace: 'asset-url' }, (a) => ({
+            contents: `export default ${JSON.stringify(a.path.includes('board_core.wasm') ? './board_core.wasm' : '')};`,
+            loader: 'js',
+          }));
         },
       },
     ],
   });
+  execFileSync('bash', [join(REPO, 'packages/board-core/build-wasm.sh')], { stdio: 'inherit' });
   copyFileSync(join(REPO, 'packages/board-render/dist/board_render.wasm'), join(dir, 'board_render.wasm'));
+  copyFileSync(join(REPO, 'packages/board-core/dist/board_core.wasm'), join(dir, 'board_core.wasm'));
   writeFileSync(join(dir, 'gpu.html'), '<!doctype html><meta charset="utf-8"><title>GPU board</title><link rel="icon" href="data:,"><body><script type="module" src="harness.js"></script></body>\n');
   const server = await serveLab(dir);
   const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, chromiumSandbox: process.getuid?.() !== 0, args: SWIFTSHADER_ARGS });
