@@ -16,6 +16,9 @@ const OP_DRAW = 4;
 const OP_TEXTURE = 5;
 const OP_UNIFORMS = 6;
 
+// The largest vertex or index buffer the renderer asks WebGL for.
+export const BUFFER_LIMIT = 1 << 30;
+
 const LOG_LOST = '[board-render] mất GPU: ';
 const LOG_ERROR = '[board-render] lỗi GPU: ';
 
@@ -321,6 +324,7 @@ export class Renderer {
       if (op === OP_END) return;
       if (op === OP_ALLOC) {
         const t = res.targets[w[k + 1]];
+        for (const n of [w[k + 2], w[k + 3]]) if (n > BUFFER_LIMIT) throw new Error(`bộ đệm GPU ${n} byte vượt giới hạn ${BUFFER_LIMIT}`);
         gl.bindVertexArray(null);
         gl.bindBuffer(gl.ARRAY_BUFFER, t.vbo);
         gl.bufferData(gl.ARRAY_BUFFER, w[k + 2], gl.DYNAMIC_DRAW);
