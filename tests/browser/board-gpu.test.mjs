@@ -40,6 +40,13 @@ describe('GPU board renderer in Chromium', () => {
     assert.deepEqual(page.problems, []);
   });
 
+  it('draws frames with only live changes from the cached static layer; a moved view redraws it', async () => {
+    const { before, live, moved } = await page.evaluate(() => window.gpuLab.liveOnly());
+    assert.equal(live.frames - before.frames, 10);
+    assert.equal(live.static, before.static);
+    assert.equal(moved.static, live.static + 1);
+  });
+
   it('gives each of thousands of live strokes its own opacity, past the first window of per-draw entries', async () => {
     const r = await page.evaluate(() => window.gpuLab.manyLive(3000));
     assert.ok(r.windowEntries < 3000, `window of ${r.windowEntries} entries`);

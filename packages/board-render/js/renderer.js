@@ -85,6 +85,8 @@ export class Renderer {
     this.ok = true;
     this.lost = false;
     this.stencilRef = 0;
+    // Passes drawn so far: a frame with only live changes draws no static pass.
+    this.passes = { static: 0, frames: 0 };
     this.onLost = (e) => {
       e.preventDefault?.();
       this.lost = true;
@@ -246,6 +248,8 @@ export class Renderer {
       gl.disable(gl.CULL_FACE);
       if (staticDirty) this.staticPass();
       this.finalPass();
+      if (staticDirty) this.passes.static++;
+      this.passes.frames++;
     } catch (e) {
       this.fail(e);
       throw e;

@@ -14,6 +14,8 @@ export interface GpuCase {
   grid?: boolean;
   live?: { alpha: number; objects: Drawable[] };
   image?: { w: number; h: number; box: { x: number; y: number; w: number; h: number }; rot: number };
+  /** The objects at these indices are being dragged: drawn under the matrix (board to board) instead of in place. */
+  drag?: { m: [number, number, number, number, number, number]; indices: number[] };
   /** Points inside a translucent object's overlap with itself: both renderers must give one blend there. */
   probes?: [number, number][];
 }
@@ -122,6 +124,16 @@ export const CASES: GpuCase[] = [
       ],
     },
     probes: [[140, 261], [340, 261]],
+  },
+  {
+    name: 'drag preview turned and moved',
+    ...base,
+    objects: [
+      obj(ObjectType.RECT, { box: { x: 40, y: 40, w: 160, h: 100 }, size: 4, color: 'black' }),
+      obj(ObjectType.STROKE, { points: wave(60, 90, 40, 3, 20), size: 6, color: 'red' }),
+      obj(ObjectType.HIGHLIGHT, { points: [60, 200, 220, 200], color: 'yellow' }),
+    ],
+    drag: { m: [Math.cos(0.3), Math.sin(0.3), -Math.sin(0.3), Math.cos(0.3), 220, -20], indices: [1, 2] },
   },
   {
     name: 'dot grid under a moved zoomed view',

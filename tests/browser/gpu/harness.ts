@@ -69,7 +69,16 @@ function paint2d(c: GpuCase): ImageData {
   ctx.translate(-c.x * k, -c.y * k);
   if (c.grid) drawGrid(ctx, k, GRID);
   const dc = { ctx, scale: k, palette: INK_FALLBACK, images: () => null };
-  drawObjects(dc, c.objects);
+  const dragged = new Set(c.drag?.indices ?? []);
+  drawObjects(dc, c.objects.filter((_, i) => !dragged.has(i)));
+  if (c.drag) {
+    // The matrix maps board to board: in canvas units its offset scales by k.
+    const [a, b, cc, d, e, f] = c.drag.m;
+    ctx.save();
+    ctx.transform(a, b, cc, d, e * k, f * k);
+    drawObjects(dc, c.objects.filter((_, i) => dragged.has(i)));
+    ctx.restore();
+  }
   if (c.live) {
     ctx.globalAlpha = c.live.alpha;
     drawObjects({ ...dc, live: true }, c.live.objects);
@@ -144,6 +153,9 @@ async function paintGpu(c: GpuCase): Promise<{ img: ImageData; drawn: boolean; a
     hs.push(500);
   }
   r.set_order(new Uint32Array(hs));
+  const dragged = (c.drag?.indices ?? []).map((i) => 1 + i);
+  r.set_skip(new Uint32Array(dragged));
+  r.set_xf(new Float32Array(c.drag?.m ?? [1, 0, 0, 1, 0, 0]), new Uint32Array(dragged));
   r.begin_live();
   if (c.live) {
     c.live.objects.forEach((o, i) => {
@@ -245,6 +257,26 @@ async function manyLive(count: number) {
   return { worst, windowEntries: (r as unknown as { res: { windowEntries: number } }).res.windowEntries };
 }
 
+/** Static passes drawn for a page, then for frames where only the live stroke or the drag preview changes. */
+async function liveOnly() {
+  const r = await gpu();
+  const c = CASES.find((k) => k.name === 'pen strokes')!;
+  await paintGpu(c);
+  const before = { ...r.passes };
+  const rec = new Float32Array([6, 0, 0, 0, 0, 0, 0, 0, 1, 0]);
+  for (let i = 2; i < 12; i++) {
+    r.begin_live();
+    r.put_live(900, 0, rgba8('#BC2E29'), 1, rec, new Float32Array([20, 20, 20 + 10 * i, 30]), null);
+    r.end_live();
+    r.set_xf(new Float32Array([1, 0, 0, 1, i, 0]), new Uint32Array([1]));
+    r.render();
+  }
+  const live = { ...r.passes };
+  r.set_view(1, 0, 1, 1, 1.6);
+  r.render();
+  return { before, live, moved: { ...r.passes } };
+}
+
 async function loseContext() {
   const r = await gpu();
   const before = { healthy: r.healthy(), drawn: r.render() };
@@ -270,7 +302,7 @@ const wasmUrl = new URL('./board_render.wasm', location.href).href;
 Promise.all([init(wasmUrl), ensureCoreRuntime()]).then(
   ([, core]) => {
     if (!core) throw new Error('no board core');
-    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, manyLive, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
+    window.gpuLab = { cases: CASES.map((c) => c.name), compare, pictures, manyLive, liveOnly, loseContext, bench, abi: () => Renderer.abi(), backend: async () => (await gpu()).backend() };
     document.body.dataset.ready = 'true';
   },
   (e: unknown) => {
