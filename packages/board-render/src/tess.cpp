@@ -12,6 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 // normal); sharper ones end the strip and get a join.
 const double kSmoothCos = std::cos(20 * kPi / 180);
 constexpr int kMaxSteps = 256;
+constexpr double kMaxDashes = 20000;
 
 P add(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P sub(P a, P b) { return {a.x - b.x, a.y - b.y}; }
@@ -191,6 +192,15 @@ std::vector<std::vector<P>> dashes(std::span<const P> pts, bool closed, double o
   if (path.size() == 1) {
     out.push_back(path);
     return out;
+  }
+  // A path far longer than any on a page gets longer dashes, not more of them.
+  double total = 0;
+  for (std::size_t k = 0; k + 1 < path.size(); ++k) total += len(sub(path[k + 1], path[k]));
+  if (!std::isfinite(total)) return out;
+  if (total / (on + off) > kMaxDashes) {
+    double grow = total / (on + off) / kMaxDashes;
+    on *= grow;
+    off *= grow;
   }
   bool drawing = true;
   double left = on;  // of the current dash or gap

@@ -2,6 +2,9 @@
 // dashes, highlight colour and the pen radius floor.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support.hpp"
 #include "tess.hpp"
 
@@ -152,6 +155,27 @@ TEST(Mesh, InkTailFadesAlongItsChord) {
   for (const Vertex& v : m.v) lowest = std::min(lowest, alpha_of(v.rgba));
   EXPECT_LT(lowest, 255u);
   EXPECT_TRUE(m.translucent);
+}
+
+TEST(Mesh, HostileInputStaysBounded) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Input in;
+  };
+  const Case cases[] = {
+      {"NaN points", {kPen, 0xff000000u, {4, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {nan, 1, 2, nan, 5, 5}}},
+      {"infinite box", {kEllipse, 0xff000000u, {4, 0, 0, inf, 10, 0, 0, 0, 1, 0}, {}}},
+      {"NaN size and scale", {kLine, 0xff000000u, {nan, 0, 0, 0, 0, 0, 0, 0, nan, 0}, {0, 0, 10, 10}}},
+      {"huge size", {kLine, 0xff000000u, {1e30f, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 10, 10}}},
+      {"a dashed line across the float range", {kLine, 0xff000000u, {0.01f, 0, 0, 0, 0, 0, 0, 0, 1, 1}, {-3e38f, 0, 3e38f, 0}}},
+      {"a long dashed polygon", {kPolygon, 0xff000000u, {0.1f, 0, 0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 1e7f, 0, 1e7f, 1e7f}}},
+  };
+  for (const auto& c : cases) {
+    Mesh m = build_mesh(c.in.view());
+    EXPECT_LT(m.v.size(), 2'000'000u) << c.name;
+    for (const Vertex& v : m.v) ASSERT_FALSE(std::isnan(v.x) || std::isnan(v.y)) << c.name;
+  }
 }
 
 TEST(Mesh, OtherKindsAreEmpty) {
