@@ -200,7 +200,6 @@ Mesh build_mesh(const MeshInput& in) {
         auto e = ellipse_points({b.x + b.w / 2, b.y + b.h / 2}, b.w / 2, b.h / 2, kShapeTolerance);
         outline(m, e, true, size / 2, Join::Round, dashed, size, paint);
       }
-      rotate(m, g.rot, cx, cy);
       break;
     }
     case kPolygon: {
@@ -211,6 +210,8 @@ Mesh build_mesh(const MeshInput& in) {
     default:
       break;
   }
+  // Every kind turns with its record (the page side sends 0 for types that do not rotate).
+  rotate(m, g.rot, cx, cy);
   if (alpha_of(paint.rgba) < 255) m.translucent = true;
   return m;
 }

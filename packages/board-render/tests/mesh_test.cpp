@@ -88,13 +88,19 @@ TEST(Mesh, FlippedBoxDrawsTheSameOutline) {
   }
 }
 
-TEST(Mesh, RotationTurnsTheBoxAboutItsCentre) {
-  Input in{kRect, 0xff000000u, {2, 0, 0, 100, 20, static_cast<float>(M_PI / 2), 50, 10, 1, 0}, {}};
-  Bounds b = bounds_of(build_mesh(in.view()));
-  EXPECT_NEAR(b.x0, 50 - 11, 1e-3);
-  EXPECT_NEAR(b.x1, 50 + 11, 1e-3);
-  EXPECT_NEAR(b.y0, 10 - 51, 1e-3);
-  EXPECT_NEAR(b.y1, 10 + 51, 1e-3);
+TEST(Mesh, RotationTurnsAboutTheRecordCentre) {
+  const float quarter = static_cast<float>(M_PI / 2);
+  const BoundsCase cases[] = {
+      {"rectangle", {kRect, 0xff000000u, {2, 0, 0, 100, 20, quarter, 50, 10, 1, 0}, {}}, {39, -41, 61, 61}},
+      {"line", {kLine, 0xff000000u, {4, 0, 0, 0, 0, quarter, 50, 0, 1, 0}, {0, 0, 100, 0}}, {48, -52, 52, 52}},
+  };
+  for (const auto& c : cases) {
+    Bounds b = bounds_of(build_mesh(c.in.view()));
+    EXPECT_NEAR(b.x0, c.want.x0, 0.025) << c.name;  // round caps: within the flattening tolerance
+    EXPECT_NEAR(b.y0, c.want.y0, 0.025) << c.name;  // round caps: within the flattening tolerance
+    EXPECT_NEAR(b.x1, c.want.x1, 0.025) << c.name;  // round caps: within the flattening tolerance
+    EXPECT_NEAR(b.y1, c.want.y1, 0.025) << c.name;  // round caps: within the flattening tolerance
+  }
 }
 
 TEST(Mesh, DashesLeaveGaps) {
