@@ -44,7 +44,7 @@ function record(o: Drawable, scale: number): Float32Array {
 }
 
 /** A texture case's pixels: a soft-edged gradient, straight alpha. */
-function imagePixels(w: number, h: number): Uint8ClampedArray {
+function imagePixels(w: number, h: number): Uint8ClampedArray<ArrayBuffer> {
   const px = new Uint8ClampedArray(w * h * 4);
   for (let y = 0; y < h; y++)
     for (let x = 0; x < w; x++) {
