@@ -8,7 +8,6 @@ Slot Arena::place(const Mesh& m) {
   Slot s{static_cast<std::uint32_t>(v_.size()), static_cast<std::uint32_t>(m.v.size()),
          static_cast<std::uint32_t>(i_.size()), static_cast<std::uint32_t>(m.i.size())};
   v_.insert(v_.end(), m.v.begin(), m.v.end());
-  i_.reserve(i_.size() + m.i.size());
   for (std::uint32_t k : m.i) i_.push_back(k + s.v_off);
   return s;
 }
