@@ -133,6 +133,7 @@ export class Renderer {
   }
 
   put(handle, kind, rgba, geometry, points, widthBytes) {
+    this.dropTexture(handle);
     const pts = asF32(points);
     const ink = asU8(widthBytes);
     const g = this.scratch.put(0, asF32(geometry));

@@ -24,8 +24,11 @@ void Scene::unplace(Obj& o) {
 
 void Scene::put(std::uint32_t h, const MeshInput& in) {
   Obj& o = objs_[h];
+  auto mesh = cache_.get(in);
+  // The same object sent again (a palette change that kept its colour) keeps its place.
+  if (o.placed && o.mesh == mesh) return;
   unplace(o);
-  o.mesh = cache_.get(in);
+  o.mesh = std::move(mesh);
   o.tex = {};
   static_dirty_ = true;
 }

@@ -159,6 +159,18 @@ TEST(Scene, ArenaCompactionRestoresOneDrawCall) {
   EXPECT_FALSE(s.compact_idle());
 }
 
+TEST(Scene, AnObjectSentAgainUnchangedKeepsItsPlace) {
+  Scene s;
+  put_page(s, 10);
+  s.static_pass();
+  for (std::uint32_t h = 1; h <= 10; ++h) s.put(h, stroke_at(static_cast<float>(h)).view());
+  EXPECT_FALSE(s.static_dirty());
+  EXPECT_EQ(s.arena().waste(), 0);
+  s.put(3, stroke_at(3, 0xff0000ffu).view());
+  EXPECT_TRUE(s.static_dirty());
+  EXPECT_GT(s.arena().waste(), 0);
+}
+
 TEST(Scene, PassesClearTheirDirtyFlags) {
   Scene s;
   put_page(s, 2);
