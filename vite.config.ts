@@ -4,10 +4,11 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { boardCoreAsset } from './packages/board-core/vite-plugin.ts';
 import { boardMathAsset } from './packages/board-math/vite-plugin.ts';
+import { boardRenderAsset } from './packages/board-render/vite-plugin.ts';
 import { pdfjsAssets } from './src/lib/collab/pdfjs-assets.ts';
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), boardCoreAsset(), boardMathAsset(), pdfjsAssets()],
+  plugins: [react(), tailwindcss(), boardCoreAsset(), boardMathAsset(), boardRenderAsset(), pdfjsAssets()],
   base: '/',
   build: {
     outDir: 'dist',

@@ -8,5 +8,5 @@ import { fileURLToPath } from 'node:url';
 const script = (pkg: string) => fileURLToPath(new URL(`../../packages/${pkg}/build-wasm.sh`, import.meta.url));
 
 export default function setup(): void {
-  for (const pkg of ['board-core', 'board-math']) execFileSync('bash', [script(pkg)], { stdio: 'inherit' });
+  for (const pkg of ['board-core', 'board-math', 'board-render']) execFileSync('bash', [script(pkg)], { stdio: 'inherit' });
 }
