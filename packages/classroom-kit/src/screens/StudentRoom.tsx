@@ -312,8 +312,8 @@ function RoomRoot(p: StudentRoomProps) {
     : null;
   const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
   const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
-  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
-  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}|${tabInfo.source ?? ''}`;
+  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null, source: tabInfo.source }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
   // The board screens draw their people part only with the stage's; the same element keeps their memo.
   const hasPeople = !!p.slots?.people;
   const boardPeople = useMemo(() => (hasPeople ? <BoardPeople /> : null), [hasPeople]);
