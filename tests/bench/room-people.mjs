@@ -4,6 +4,9 @@
 // with a camera. Measured: the frames around a speaker change (the frame in
 // which the new speaker's tile lands on the big place) and around one wheel
 // step of the camera wall, each as p95 over the runs, held to two frames;
+// the speaker change's frame as a ratio to the page's own pace just before
+// it (an idle page may be drawn at half the display's rate), and how far
+// into its frame the change's commit ends;
 // and what a speaker change builds: no tile element may be made again (the
 // figures are the same elements before and after) and no video element
 // created.
@@ -75,6 +78,17 @@ try {
       const i = frames.findIndex((f) => f >= at);
       return i > 0 ? frames[i] - frames[i - 1] : null;
     };
+    // How far into its frame a commit ends: the frame's own work up to it.
+    window.__intoFrame = (at) => {
+      const i = frames.findIndex((f) => f >= at);
+      return i > 0 ? at - frames[i - 1] : null;
+    };
+    // The page's own pace before a moment: the median frame of the second before it.
+    window.__paceBefore = (at) => {
+      const f = frames.filter((x) => x > at - 1000 && x <= at);
+      const d = f.slice(1).map((x, k) => x - f[k]).sort((a, b) => a - b);
+      return d.length ? d[d.length >> 1] : null;
+    };
   });
   const frameAfter = async (at) => {
     await page.waitForFunction((at) => window.__frames.some((f) => f > at + 50), at);
@@ -83,6 +97,8 @@ try {
 
   // Speaker changes: two classmates take turns; the commit is seen by the stage's data-speaker.
   const speakerFrames = [];
+  const speakerRatios = [];
+  const intoFrame = [];
   const longTasks = [];
   let rebuilt = 0;
   let videosMade = 0;
@@ -100,10 +116,15 @@ try {
       window.__committedAt = 0;
       mo.observe(stage, { attributes: true, attributeFilter: ['data-speaker'] });
     }, who);
+    const sentAt = await page.evaluate(() => performance.now());
     await send({ op: 'speakers', identities: [who] });
     await page.waitForFunction(() => window.__committedAt > 0, null, { timeout: 30_000 });
     const at = await page.evaluate(() => window.__committedAt);
-    speakerFrames.push(await frameAfter(at));
+    const frame = await frameAfter(at);
+    speakerFrames.push(frame);
+    const pace = await page.evaluate((t) => window.__paceBefore(t), sentAt);
+    if (frame !== null && pace) speakerRatios.push(frame / pace);
+    intoFrame.push(await page.evaluate((at) => window.__intoFrame(at), at));
     // The long task the commit ran in, if any.
     longTasks.push(await page.evaluate((at) => window.__long.find(([start, d]) => start <= at && at <= start + d)?.[1] ?? 0, at));
     const r = await page.evaluate(() => ({
@@ -161,6 +182,8 @@ try {
   const stepP95 = p95(stepFrames.filter((x) => x !== null));
   console.log(`room people: ${tiles} tiles, ${CLASS.filter((c) => c.camera).length + 1} with video`);
   console.log(`speaker change: ${CHANGES} changes, frame p95 ${speakerP95.toFixed(2)} ms (max ${Math.max(...speakerFrames).toFixed(2)} ms); commits in a task over 50 ms: ${longTasks.filter((d) => d > 0).length} (longest ${Math.max(...longTasks).toFixed(1)} ms); tile elements rebuilt ${rebuilt}, videos made ${videosMade}`);
+  const pct = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil(xs.length * q) - 1)];
+  console.log(`speaker change against the page's own pace (its median frame in the second before the change): p50 ${pct(speakerRatios, 0.5).toFixed(2)}x, p95 ${p95(speakerRatios).toFixed(2)}x; the commit ends ${pct(intoFrame, 0.5).toFixed(1)} ms into its frame (p95 ${p95(intoFrame).toFixed(1)} ms)`);
   console.log(`camera wall wheel step: ${STEPS} steps, frame p95 ${stepP95.toFixed(2)} ms (max ${Math.max(...stepFrames).toFixed(2)} ms)`);
   const faults = [];
   if (speakerP95 > BUDGET_MS) faults.push(`speaker change frame p95 ${speakerP95.toFixed(2)} ms is over ${BUDGET_MS.toFixed(1)} ms`);

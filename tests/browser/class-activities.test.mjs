@@ -2,7 +2,8 @@
 // over the in-page fake media room: the timer face floats inside the board
 // and off a keep-clear button; a quick check answered with a key; the shared
 // class chart following live counts without a read; the pick card with and
-// without reduced motion, and the "called" pill while it stands, giving way
+// without reduced motion, shuffling through the media room's classmates by
+// name, and the "called" pill while it stands, giving way
 // to the speaking pill; a star given, with its pill, list and announcement.
 //   node --test tests/browser/class-activities.test.mjs
 import { describe, it } from 'node:test';
@@ -156,6 +157,27 @@ describe('quick activities in Chromium', () => {
       assert.deepEqual(errors, []);
     });
   }
+
+  it('the pick shuffles through the media room’s classmates under their names, staff left out, and lands on the picked one', async (t) => {
+    const { page, errors } = await onBoard(t);
+    const [token] = await until(() => app.control('media/rooms'), (r) => r.length === 1);
+    for (const accountId of ['u-gv-lan', 'u-binh', 'u-chi']) await app.control('media/people', { token, op: 'join', accountId });
+    await page.locator('[data-part="activities"][data-classmates="2"]').waitFor({ state: 'attached' });
+    await page.evaluate(() => {
+      window.__pickNames = new Set();
+      new MutationObserver(() => {
+        const c = document.querySelector('[data-part="pick-card"]:not([data-landed]) [data-part="pick-name"]');
+        if (c) window.__pickNames.add(c.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await act('pick', { accountId: 'u-chi' });
+    const card = page.locator('[data-part="pick-card"][data-landed]');
+    await card.waitFor();
+    assert.equal(await card.textContent(), 'Giáo viên gọiLê Minh Chi');
+    const names = await page.evaluate(() => [...window.__pickNames].sort());
+    assert.deepEqual(names, ['Lê Minh Chi', 'Nguyễn Văn An', 'Trần Thị Bình']);
+    assert.deepEqual(errors, []);
+  });
 
   it('the "called" pill gives way to the speaking pill while the called student’s turn is open', async (t) => {
     const { page, errors } = await onBoard(t);

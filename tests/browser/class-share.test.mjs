@@ -3,7 +3,8 @@
 // teachers may receive the screen until it is staged, checked at the SDK
 // seam), the teacher stages it and stops it, a reconnect during a share
 // keeps classmates off the screen, and a classmate's staged share is
-// watched on the big tile.
+// watched on the big tile, and on a shown class board under the screen
+// board's ink.
 //   node --test tests/browser/class-share.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -120,5 +121,34 @@ describe('screen sharing', () => {
     assert.equal(await button.getAttribute('aria-label'), 'Chia sẻ màn hình — Bạn Trần Thị Bình đang chia sẻ — đợi bạn xong nhé');
     await act('share-stage', { on: true });
     await page.waitForFunction(() => document.querySelector('[data-part="share-tile"] video')?.videoWidth > 0, null, { timeout: 15_000 });
+  });
+
+  it('a staged share on the shown class board plays under the screen board’s ink', async (t) => {
+    const { page, token } = await ready(t);
+    await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await app.control('media/people', { token, op: 'join', accountId: 'u-binh' });
+    const res = await fetch(`${app.url}/edu/graphql`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Requested-With': 'moravine', Authorization: 'Bearer seed.binh', 'X-Moravine-Device': 'dev-binh' },
+      body: JSON.stringify({ query: `mutation { startScreenShare(sessionId: "${SESSION}") { id } }` }),
+    });
+    assert.deepEqual((await res.json()).errors, undefined);
+    await send(token, { op: 'publish', identity: 'u-binh', source: 'screen' });
+    await act('share-stage', { on: true });
+    // The screen board in full frame, the share's picture playing inside the frame's underlay.
+    const sub = page.locator('[data-part="stage-source"][data-state="open"]:not([data-stage-win])');
+    await sub.locator('.board .board__underlay video').waitFor({ state: 'attached', timeout: 20_000 });
+    await page.waitForFunction(() => document.querySelector('[data-part="stage-source"] .board__underlay video')?.videoWidth > 0, null, { timeout: 15_000 });
+    const layers = await sub.evaluate((el) => {
+      const frame = el.querySelector('.board');
+      const video = frame.querySelector('.board__underlay video');
+      const r = video.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      const order = [...frame.children].map((c) => c.className.split(' ')[0]);
+      const positioned = [...frame.children].every((c) => getComputedStyle(c).position === 'absolute' && getComputedStyle(c).zIndex === 'auto');
+      return { share: frame.classList.contains('board--share'), under: order.indexOf('board__underlay') < order.indexOf('board__figure'), positioned, hitAbove: frame.contains(hit) && !hit.closest('.board__underlay'), order };
+    });
+    // The ink's transparent page is painted after the picture (the same stacking, later in the frame) and the board's own layers take the pointer.
+    assert.deepEqual({ share: layers.share, under: layers.under, positioned: layers.positioned, hitAbove: layers.hitAbove }, { share: true, under: true, positioned: true, hitAbove: true }, JSON.stringify(layers));
   });
 });

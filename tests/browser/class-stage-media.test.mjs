@@ -1,6 +1,6 @@
 // Media tabs on the class stage in Debian's Chromium against the test school
 // server: a student coming in while the class watches a video is put on the
-// class position at once; where the machine blocks autoplay the player asks
+// class position at once, and their join band names that position; where the machine blocks autoplay the player asks
 // for a tap; an audio file that fails to load is rebuilt after 5, 10, 20 and
 // 30 s (the page's clock moved by the test), reading its address again; a
 // lesson web page loads, and one pointing at the application's own origin
@@ -55,6 +55,23 @@ describe('media tabs on the stage', () => {
     // The student cannot press inside the video without leave to write on the class board.
     await app.control(`boards/${BOARD}/permission`, { writers: [], writersAuto: false });
     await until(() => player.locator('.media-frame').getAttribute('data-inert'), (v) => v === '');
+    assert.deepEqual(errors, []);
+  });
+
+  it('the join band of a student coming in while the class watches names the class position', async (t) => {
+    await app.control(`materials/${TAB}`, { kind: 'YOUTUBE', sourceUrl: 'https://youtu.be/stand-in-01', fileName: 'Phép nhân', durationMs: 600_000 });
+    await act('view', { source: TAB });
+    const { atMs } = await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 95_000 });
+    const { page, errors } = await inClass(browser, app, t);
+    const band = page.locator('[data-part="join-band"]');
+    await band.waitFor({ timeout: 20_000 });
+    const text = await band.textContent();
+    const sinceS = (Date.now() - atMs) / 1000;
+    const m = /^Đã vào đúng chỗ giáo viên đang phát \((\d+):(\d\d)\)$/.exec(text);
+    assert.ok(m, text);
+    // Fixed when the band came, at most its 4 s before this read: between the command's position and the class's now.
+    const posS = Number(m[1]) * 60 + Number(m[2]);
+    assert.ok(posS >= 95 && posS <= 95 + sinceS + 1, `${text} at ${sinceS.toFixed(1)} s after the command`);
     assert.deepEqual(errors, []);
   });
 

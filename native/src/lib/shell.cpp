@@ -18,6 +18,7 @@
 #include "focus_monitor.hpp"
 #include "kho_cap_nhat.hpp"
 #include "local_port.hpp"
+#include "test_dialogs.hpp"
 #include "install_place.hpp"
 #include "update_log.hpp"
 #include "window_backend.hpp"
@@ -210,6 +211,9 @@ int run_shell(int argc, char** argv) {
   const bool test_build = build_kind() != BuildKind::Release;
   // Test builds under Xvfb have no devices: the web view's stand-ins, when asked for.
   const bool mock_capture = test_build && std::getenv("MORAVINE_MOCK_CAPTURE") != nullptr;
+  // Window tests answer the page's confirm dialogs through a folder of their own.
+  const char* dialogs = test_build ? std::getenv("MORAVINE_TEST_DIALOGS") : nullptr;
+  auto answer_confirm = dialogs ? test_confirm_answers(dialogs) : nullptr;
   const WindowChoice window_choice =
       choose_window(args, weft::system_env(), [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
   std::cerr << "moravine-student: " << window_choice.why << std::endl;
@@ -224,6 +228,7 @@ int run_shell(int argc, char** argv) {
     chromium.fake_media = mock_capture;
     chromium.show_output = test_build && std::getenv("MORAVINE_CHROMIUM_OUTPUT") != nullptr;
     chromium.open_external = open_outside;
+    chromium.answer_confirm = answer_confirm;
     auto c = weft::ChromiumBackend::create(chromium);
     chromium_backend = c.get();
     backend = std::move(c);
@@ -233,6 +238,7 @@ int run_shell(int argc, char** argv) {
     gtk.app_id = kIdentifier;  // the desktop entry's name and StartupWMClass
     gtk.mock_capture_devices = mock_capture;
     gtk.open_external = open_outside;
+    gtk.answer_confirm = answer_confirm;
     auto g = weft::GtkBackend::create(gtk);
     gtk_backend = g.get();
     backend = std::move(g);

@@ -52,8 +52,8 @@ function optBool(v: unknown, name: string): boolean | undefined {
   return v;
 }
 
-/** A stage window in ten-thousandths of the class board's frame; null takes it away. */
-function frameOf(v: unknown): { x: number; y: number; w: number; h: number } | null | undefined {
+/** A stage window in ten-thousandths of the class board's frame, maximised or not; null takes it away. */
+function frameOf(v: unknown): { x: number; y: number; w: number; h: number; maximized?: boolean } | null | undefined {
   if (v === undefined || v === null) return v;
   const f = v as Record<string, unknown>;
   const n = (k: string) => {
@@ -61,7 +61,8 @@ function frameOf(v: unknown): { x: number; y: number; w: number; h: number } | n
     if (typeof x !== 'number' || !Number.isInteger(x) || x < 0) throw badRequest(`frame.${k} must be a whole number from 0`);
     return x;
   };
-  return { x: n('x'), y: n('y'), w: n('w'), h: n('h') };
+  const maximized = optBool(f.maximized, 'frame.maximized');
+  return { x: n('x'), y: n('y'), w: n('w'), h: n('h'), ...(maximized !== undefined ? { maximized } : {}) };
 }
 
 /** The board actions; undefined when `action` is none of them. */

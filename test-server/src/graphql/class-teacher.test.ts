@@ -199,6 +199,8 @@ describe('board actions: the board read and what its connections hear', () => {
     await room('view', { source: 'brd-tai-lieu-1', frame: { x: 0, y: 0, w: 5_000, h: 5_000 } });
     expect((await conn.next('opBroadcast')).op?.kind.case).toBe('setStageSource');
     expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageFrame', value: { frame: { x: 0, y: 0, w: 5_000, h: 5_000 } } });
+    await room('view', { frame: { x: 0, y: 0, w: 5_000, h: 5_000, maximized: true } });
+    expect((await conn.next('opBroadcast')).op?.kind).toMatchObject({ case: 'setStageFrame', value: { frame: { maximized: true } } });
   });
 
   it("makes a student's work board for an assignment when they have none yet", async () => {
@@ -228,6 +230,7 @@ describe('refusals', () => {
     ['an unknown microphone policy', `room/${SESSION}/mic-policy`, { policy: 'HALF' }, 400, 'BAD_REQUEST'],
     ['an unknown watermark mode', `room/${SESSION}/watermark`, { watermark: { mode: 'LOUD', text: 'x' } }, 400, 'BAD_REQUEST'],
     ['a withdrawal of an unknown assignment', `room/${SESSION}/withdraw`, { accountId: 'u-an', broadcastId: 'bc-nope' }, 404, 'NOT_FOUND'],
+    ['a stage window maximised with no boolean', `room/${SESSION}/view`, { frame: { x: 0, y: 0, w: 100, h: 100, maximized: 'yes' } }, 400, 'BAD_REQUEST'],
     ['a stage window past the edge', `room/${SESSION}/view`, { frame: { x: 6_000, y: 0, w: 5_000, h: 100 } }, 409, 'REJECTED'],
     ['a spotlight on a teacher', `room/${SESSION}/spotlight`, { accountId: 'u-gv-lan' }, 404, 'NOT_FOUND'],
     ['a spotlight frame outside the board', `room/${SESSION}/spotlight`, { accountId: 'u-an', frame: { x: 9000, y: 0, w: 2000 } }, 400, 'BAD_REQUEST'],

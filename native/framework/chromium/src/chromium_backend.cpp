@@ -635,6 +635,12 @@ void ChromiumWin::on_binding(const Json& params) {
 }
 
 void ChromiumWin::on_dialog(const Json& params) {
+  if (params.value("type", "") == "confirm" && s_->options.answer_confirm) {
+    if (std::optional<bool> ok = s_->options.answer_confirm(params.value("message", ""))) {
+      page_call("Page.handleJavaScriptDialog", {{"accept", *ok}});
+      return;
+    }
+  }
   if (params.value("type", "") != "beforeunload") return;  // Chromium shows the others itself
   if (s_->closing || expect_unload) {
     page_call("Page.handleJavaScriptDialog", {{"accept", true}});

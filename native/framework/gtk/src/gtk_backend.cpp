@@ -320,6 +320,7 @@ class GtkWin final : public WindowImpl {
     hang_timer_ = 0;
   }
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_frame_report(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self);
@@ -451,6 +452,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
   g_signal_connect(web_.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(web_.view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
   g_signal_connect(web_.view, "create", G_CALLBACK(on_create), this);
+  if (state_->options.answer_confirm) g_signal_connect(web_.view, "script-dialog", G_CALLBACK(on_script_dialog), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_.view));
   install_menu(state_->menu);
@@ -659,6 +661,16 @@ gboolean GtkWin::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
   // does a redirect of an allowed one to a refused one, which fails with a
   // policy error under the allowed page's URL.
   return (error && error->domain == WEBKIT_POLICY_ERROR) || (uri && !win->state_->own_page(uri));
+}
+
+gboolean GtkWin::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  auto* win = static_cast<GtkWin*>(self);
+  if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  const gchar* message = webkit_script_dialog_get_message(dialog);
+  std::optional<bool> ok = win->state_->options.answer_confirm(message ? message : "");
+  if (!ok) return FALSE;
+  webkit_script_dialog_confirm_set_confirmed(dialog, *ok);
+  return TRUE;
 }
 
 GtkWidget* GtkWin::on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer self) {

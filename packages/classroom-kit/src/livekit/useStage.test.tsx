@@ -3,14 +3,18 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useQualityFallback, useReactionFeed, useStageSpeaker } from './useStage';
 
-beforeEach(() => vi.useFakeTimers({ now: 0 }));
+beforeEach(() => vi.useFakeTimers({ now: 0, toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame', 'cancelAnimationFrame'] }));
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
 describe('tickers', () => {
-  it('the stage switches on the 250 ms ticks, not before', () => {
+  it.each([
+    ['visible', 16],
+    ['hidden', 0],
+  ] as const)('the stage switches on the 250 ms ticks, not before; on a %s page it lands %i ms later', (visibility, frameMs) => {
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility);
     let speaking = ['a'];
     const present = ['me', 'teacher', 'a', 'b'];
     const { result, rerender } = renderHook(() => useStageSpeaker({ speaking, present, teacherId: 'teacher' }));
@@ -20,6 +24,11 @@ describe('tickers', () => {
     act(() => vi.advanceTimersByTime(2_750));
     expect(result.current).toBe('a');
     act(() => vi.advanceTimersByTime(250));
+    if (frameMs > 0) {
+      // Decided on the tick, drawn at the start of the next frame.
+      expect(result.current).toBe('a');
+      act(() => vi.advanceTimersByTime(frameMs));
+    }
     expect(result.current).toBe('b');
   });
 

@@ -3,6 +3,7 @@
 // changes too; a tick that changes nothing causes no redraw.
 
 import { useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { NetLevel } from '../logic/device-check';
 import { FALLBACK_START, nextFallback, type FallbackLevel, type FallbackState } from '../logic/quality';
 import { nextStage, shownSpeaker, STAGE_START, type StageInput, type StageState } from '../logic/speaker';
@@ -19,16 +20,52 @@ function useTicker(fn: () => void, on: boolean) {
   }, [on]);
 }
 
+/**
+ * Runs a visible change at the start of the next animation frame and renders
+ * it there, so its work has the whole frame rather than what a timer or
+ * media event left of one. A hidden page draws no frames: it changes at once.
+ */
+export function useFrameCommit(): (change: () => void) => void {
+  const pending = useRef<number | null>(null);
+  useEffect(
+    () => () => {
+      if (pending.current !== null) cancelAnimationFrame(pending.current);
+    },
+    [],
+  );
+  return useRef((change: () => void) => {
+    if (pending.current !== null) cancelAnimationFrame(pending.current);
+    pending.current = null;
+    if (typeof requestAnimationFrame !== 'function' || (typeof document !== 'undefined' && document.visibilityState === 'hidden')) return change();
+    pending.current = requestAnimationFrame(() => {
+      pending.current = null;
+      flushSync(change);
+    });
+  }).current;
+}
+
 /** The identity on the stage: speaking identities loudest first, everyone present, the teacher and assistant as fallback. */
 export function useStageSpeaker(input: StageInput): string | null {
-  const [state, setState] = useState<StageState>(STAGE_START);
+  // The rule's whole state moves on every step; only a new identity on the stage redraws.
+  const state = useRef<StageState>(STAGE_START);
+  const [current, setCurrent] = useState<string | null>(null);
+  const shown = useRef(current);
+  shown.current = current;
   const inputRef = useRef(input);
   inputRef.current = input;
-  const step = () => setState((s) => nextStage(s, inputRef.current, Date.now()));
+  const commit = useFrameCommit();
+  const step = () => {
+    state.current = nextStage(state.current, inputRef.current, Date.now());
+    const next = state.current.current;
+    if (next === shown.current) return;
+    // The first placement is the mount's own; later changes land in a frame of their own.
+    if (shown.current === null) setCurrent(next);
+    else commit(() => setCurrent(next));
+  };
   const key = `${input.speaking.join(',')}|${[...input.present].join(',')}|${input.teacherId ?? ''}|${input.assistantId ?? ''}`;
   useEffect(step, [key]);
   useTicker(step, true);
-  return shownSpeaker(state, input);
+  return shownSpeaker({ ...STAGE_START, current }, input);
 }
 
 export interface QualityFallback {

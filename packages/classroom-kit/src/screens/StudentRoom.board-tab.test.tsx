@@ -57,6 +57,9 @@ describe('the board tab label', () => {
     expect([part('board-tab-count'), part('board-tab-follow')]).toEqual(['2/5', 'Đang theo giáo viên']);
     view.rerender(<StudentRoom {...props('G1_2')} />);
     expect([part('board-tab-count'), part('board-tab-follow')]).toEqual([null, 'Nhìn theo giáo viên']);
+    // A source the stage names is read out with the selected tab, its count shown as the source counts.
+    act(() => report!(info({ source: 'Slide 4/12', countText: '4/12' })));
+    expect([part('board-tab-count'), tab().getAttribute('aria-selected') === 'true' ? tab().getAttribute('aria-label') : 'not selected']).toEqual(['4/12', 'Bảng của giáo viên · Slide 4/12']);
     act(() => report!(null));
     expect(part('board-tab-follow')).toBeNull();
   });

@@ -47,6 +47,7 @@ import { RoomShareContext, studentShareInputOf, useStudentShare } from '../share
 import { savePlaceOf } from './student-room/save-pill';
 import { veilPlaceOf } from './student-room/veil';
 import { useStageMediaShown } from './student-room/use-stage-media';
+import { StageMediaPosContext, stageMediaPosOf } from '../room/activities/stage-media-pos';
 import { SyncStatusPill } from '../board/workspace/SyncStatusPill';
 import { workT } from '../board/workspace/texts';
 import { useWorkSync, type WorkSyncSource } from '../board/workspace/use-work-sync';
@@ -242,6 +243,8 @@ function RoomRoot(p: StudentRoomProps) {
     await p.onLeave();
   };
 
+  const stageSources = p.board.sources;
+  const stageMediaPos = useCallback(() => stageMediaPosOf(stageSources), [stageSources]);
   const teacherTile = room.remotes.find((r) => r.identity === p.teacher?.id) ?? null;
   const stageShown = screen === 'stage';
   const ownQuality = room.local?.quality ?? null;
@@ -309,8 +312,8 @@ function RoomRoot(p: StudentRoomProps) {
     : null;
   const [boardInfo, setBoardInfo] = useState<BoardViewInfo | null>(null);
   const tabInfo = boardTabOf(p.board.active ? boardInfo : null, level);
-  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}`;
-  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  const boardTabKey = `${tabInfo.count}|${tabInfo.following ? tier('bFollowing') : ''}|${tabInfo.source ?? ''}`;
+  const boardTab = useMemo(() => ({ count: tabInfo.count, following: tabInfo.following ? tier('bFollowing') : null, source: tabInfo.source }), [boardTabKey]); // eslint-disable-line react-hooks/exhaustive-deps
   // The board screens draw their people part only with the stage's; the same element keeps their memo.
   const hasPeople = !!p.slots?.people;
   const boardPeople = useMemo(() => (hasPeople ? <BoardPeople /> : null), [hasPeople]);
@@ -413,7 +416,11 @@ function RoomRoot(p: StudentRoomProps) {
       {share.head}
       {share.stoppedVeil}
       {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} /> : null}
-      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
+      <RoomPeopleContext.Provider value={people}>
+        <StageMediaPosContext.Provider value={stageMediaPos}>
+          <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
+        </StageMediaPosContext.Provider>
+      </RoomPeopleContext.Provider>
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}

@@ -178,7 +178,7 @@ export function useStudentShare(a: StudentShareArgs): StudentShare {
   ) : null;
   const watchedTrack = watching ? ((track as SdkTrack | null) ?? null) : null;
   const tileSharer = watching && slot ? slot.sharerId : null;
-  // The main tile takes a watched share: a plain one, and a staged one until the stage draws it itself.
+  // The main tile takes a watched share: a plain one, and a staged one for while the board that draws it under its ink is hidden.
   const plainView = useMemo(() => (tileSharer ? { identity: tileSharer, track: watchedTrack } : null), [tileSharer, watchedTrack]);
   return {
     dock: <ShareDockButton button={button} t={t} onPress={press} buttonRef={buttonRef} />,

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,10 @@ struct ChromiumOptions {
   // Test builds: Chromium's fake camera and microphone, and its output on
   // our standard error.
   bool fake_media = false;
-  bool show_output = false;
+  bool show_output = false;  // Test builds: answers the page's confirm dialogs in place of a person
+  // (true: OK, false: Cancel) when it gives an answer; empty, or no answer:
+  // the engine's own dialog.
+  std::function<std::optional<bool>(const std::string& message)> answer_confirm;
 };
 
 class ChromiumBackend final : public Backend {

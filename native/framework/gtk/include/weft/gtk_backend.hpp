@@ -4,6 +4,7 @@
 // reply, the application protocol as a secure custom scheme.
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,10 @@ struct GtkOptions {
   bool mock_capture_devices = false;
   // Test builds: WebKit's pop-up blocker off, so that new-window requests
   // without a gesture reach the backend's own check.
-  bool unblock_script_windows = false;
+  bool unblock_script_windows = false;  // Test builds: answers the page's confirm dialogs in place of a person
+  // (true: OK, false: Cancel) when it gives an answer; empty, or no answer:
+  // the engine's own dialog.
+  std::function<std::optional<bool>(const std::string& message)> answer_confirm;
 };
 
 class GtkBackend final : public Backend {

@@ -52,7 +52,8 @@ export interface BoardViewInfo {
   m: number;
   following: boolean;
   readAloud: boolean;
-  source?: BoardSource['kind'];
+  /** The source in view, as a screen reader names it (a stage's sub-board), or its kind. */
+  source?: string;
   countText?: string;
 }
 

@@ -21,6 +21,9 @@ import { SourceStrip } from '../stage-ui/SourceStrip';
 import { labelText, stageT } from '../stage-ui/texts';
 import { composeStage } from './compose';
 import { useCarryInk, useEngineState, useFlipKeys, useWinActive } from './use-stage-engines';
+import { useStageViewInfo } from './use-view-info';
+import { useRoomShareContext } from '../../share/student';
+import type { ShownSource } from './view-info';
 
 export interface StageStudentProps extends BoardStudentProps {
   stage?: StageController | null;
@@ -44,6 +47,10 @@ const corner = (label: ReactNode) => (label ? <div className="stage-corner">{lab
 function StageWithController(p: StageStudentProps & { stage: StageController }) {
   const ctl = p.stage;
   const s = useSyncExternalStore(ctl.subscribe, ctl.getState, ctl.getState);
+  // A share the stage shows is drawn under the screen board's ink: the room's, unless given.
+  const roomShare = useRoomShareContext();
+  const shareView = p.shareView ?? roomShare?.stageView ?? undefined;
+  const shareLabel = p.shareLabel ?? roomShare?.stageLabel ?? undefined;
   const t = stageT(p.language);
   const [mainEngine, setMainEngine] = useState<BoardEngine | null>(null);
   const [subEngine, setSubEngine] = useState<BoardEngine | null>(null);
@@ -113,7 +120,15 @@ function StageWithController(p: StageStudentProps & { stage: StageController }) 
     </div>
   ) : null;
 
-  const viewSlots = { statusSlot: p.statusSlot, noticeSlot: p.noticeSlot, onViewInfo: p.onViewInfo, studentStrip: p.studentStrip, classStrip: p.classStrip, notice: p.notice, pins: p.pins, pinArmed: p.pinArmed };
+  const shown: ShownSource | null = !tab
+    ? null
+    : tab.kind === 'screen'
+      ? { kind: 'screen', shareLabel: shareLabel ?? null }
+      : tab.media
+        ? { kind: 'media', title: tab.title }
+        : { kind: 'material', label: subState ? pageLabelOf('material', tab.fileKind, subState.pages, subState.viewPageId, tab.sourcePageCount) : null };
+  const onViewInfo = useStageViewInfo(p.onViewInfo, shown, (l) => labelText(l, p.language));
+  const viewSlots = { statusSlot: p.statusSlot, noticeSlot: p.noticeSlot, onViewInfo, studentStrip: p.studentStrip, classStrip: p.classStrip, notice: p.notice, pins: p.pins, pinArmed: p.pinArmed };
   const hiddenSlots = { statusSlot: undefined, noticeSlot: undefined, onViewInfo: undefined, studentStrip: undefined, classStrip: undefined, notice: undefined, pins: undefined, pinArmed: false };
   const player = (interactive: boolean) => tab && <MediaStage key={tab.boardId} stage={ctl} tab={tab} side="hs" live interactive={interactive} language={p.language} />;
   const mainOverlay =
@@ -164,7 +179,7 @@ function StageWithController(p: StageStudentProps & { stage: StageController }) 
             head={d.sub.head === 'title' ? titleBar : head}
             pill={undefined}
             winStyle={d.inWindow}
-            shareView={d.sub.screen ? p.shareView : undefined}
+            shareView={d.sub.screen ? shareView : undefined}
             keysOff={d.sub.keysOff}
             onStage={undefined}
             railFrom={null}

@@ -2,7 +2,7 @@
 // the timer, the pick, the quick check, the join band, the stars' flights
 // and announcement.
 
-import { useContext } from 'react';
+import { useContext, useMemo } from 'react';
 import { useRoomT } from '../../i18n/language';
 import { RoomQuizUpContext } from '../act-student-quiz/quiz-up';
 import { ActTimerStage } from '../act-stage/ActTimerStage';
@@ -13,13 +13,19 @@ import { StarSky } from '../stars/StarSky';
 import { StarToast } from '../stars/StarToast';
 import { MyStarsPill } from '../stars-mine/MyStarsButton';
 import { useRoomHandsContext } from '../../screens/student-room/hands/use-room-hands';
+import { useRoomPeople } from '../../screens/student-room/people/context';
 import { activityClock } from './clock';
 import { actPillsOf } from './pick';
+import { classmatesOf } from './room-of';
+import { StageMediaPosContext } from './stage-media-pos';
 import { starCountOf, starOnBand } from './stars';
 import type { ActivityRoom, StudentRoomActivities } from './types';
 
-export function ActivitiesLayer({ activities: a, room }: { activities: StudentRoomActivities; room: ActivityRoom }) {
+export function ActivitiesLayer({ activities: a, room: given }: { activities: StudentRoomActivities; room: ActivityRoom }) {
   const t = useRoomT();
+  const remotes = useRoomPeople()?.room.remotes;
+  const room = useMemo(() => (remotes ? { ...given, classmates: classmatesOf(given, remotes) } : given), [given, remotes]);
+  const stageMedia = useContext(StageMediaPosContext);
   const quizUp = useContext(RoomQuizUpContext) || room.quizUp;
   const data = a.data;
   const stars = data?.stars ?? null;
@@ -43,7 +49,7 @@ export function ActivitiesLayer({ activities: a, room }: { activities: StudentRo
         starsOf={(id) => (starOnBand(stars) ? starCountOf(stars, id) : null)}
       />
       <QuickCheckSheet data={data} answer={a.answer} band={room.ageBand} t={t} flaky={room.flaky} quizUp={quizUp} />
-      <JoinCueBand cue={a.joinCue} flaky={room.flaky} timerLeftS={timerLeft} t={t} />
+      <JoinCueBand cue={a.joinCue} flaky={room.flaky} media={stageMedia} timerLeftS={timerLeft} t={t} />
       <StarSky stars={stars} viewerId={room.viewer.id} nameOf={nameOf} meName={t('actQcMine')} />
       <StarToast event={a.starEvent} stars={stars} staff={room.staff} band={room.ageBand} t={t} />
     </div>

@@ -27,3 +27,24 @@ export function activityRoomOf(p: Pick<StudentRoomProps, 'viewer' | 'ageBand' | 
   const classmates = p.hands.filter((h) => h.accountId !== p.viewer.id).map((h) => ({ id: h.accountId, fullName: h.fullName }));
   return { viewer: p.viewer, ...(p.ageBand ? { ageBand: p.ageBand } : {}), classmates, staff, flaky: p.reconnecting };
 }
+
+/**
+ * The pick's classmates: the non-staff participants of the media room under
+ * the names they joined with, in the room's order, then anyone else the
+ * school named (a raised hand) who is not among them.
+ */
+export function classmatesOf(
+  room: Pick<ActivityRoom, 'viewer' | 'staff' | 'classmates'>,
+  participants: readonly { identity: string; name: string; isLocal?: boolean }[],
+): ActivityRoom['classmates'] {
+  const staff = new Set(room.staff.map((s) => s.id));
+  const out: { id: string; fullName: string }[] = [];
+  const seen = new Set<string>([room.viewer.id]);
+  for (const r of participants) {
+    if (r.isLocal || staff.has(r.identity) || seen.has(r.identity)) continue;
+    seen.add(r.identity);
+    out.push({ id: r.identity, fullName: r.name });
+  }
+  for (const c of room.classmates) if (!seen.has(c.id) && !staff.has(c.id)) out.push(c), seen.add(c.id);
+  return out;
+}

@@ -42,7 +42,7 @@ export interface BoardScreensProps {
   following?: string | null;
   mineLock: string | null;
   /** What the board tab says beside its name. */
-  boardTab?: { count: string | null; following: string | null };
+  boardTab?: { count: string | null; following: string | null; source?: string | null };
   /** Told what the teacher's board views. */
   onViewInfo?(info: BoardViewInfo | null): void;
   onPick(view: 'board' | 'workspace'): void;

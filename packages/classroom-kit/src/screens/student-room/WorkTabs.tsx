@@ -37,9 +37,10 @@ export interface WorkTabsProps {
   /**
    * What the teacher's board says of itself: its page count by the level's
    * rules and its follow state in the level's words; shown on the tab,
-   * selected or not, in place of `page` and `following`.
+   * selected or not, in place of `page` and `following`; the source the
+   * stage shows is read out in the selected tab's name.
    */
-  boardTab?: { count: string | null; following: string | null } | null;
+  boardTab?: { count: string | null; following: string | null; source?: string | null } | null;
   t: Lookup;
   onPick(view: WorkTab): void;
 }
@@ -76,7 +77,7 @@ export function WorkTabs({ active, showBoard, boardDot, mineLock, groupTab, grou
         const label = v === 'workspace' ? t('wsTabMine') : v === 'board' ? t('wsTabBoard') : t('wsTabGroup');
         const count =
           v !== 'board' ? null : boardTab ? boardTab.count : selected && page && !page.noCount ? (page.countText ?? `${page.n}/${page.m}`) : null;
-        const name = v === 'board' && selected ? [label, page?.label, following].filter(Boolean).join(' · ') : undefined;
+        const name = v === 'board' && selected ? [label, boardTab?.source || page?.label, following].filter(Boolean).join(' · ') : undefined;
         const icon = locked ? 'ph-lock' : v === 'workspace' ? 'ph-book-open' : v === 'board' ? 'ph-graduation-cap' : 'ph-users';
         const dot =
           !selected && v === 'board' && boardDot ? t('wsBoardDot') : !selected && v === workDotOn && workDot ? workDot : v === 'group' && !selected && groupDot ? t('wsGroupDot') : null;

@@ -10,10 +10,12 @@ export interface BoardTabInfo {
   /** The page label, or null for none. */
   count: string | null;
   following: boolean;
+  /** The stage's source in view, for screen readers, when the stage names one. */
+  source: string | null;
 }
 
 export function boardTabOf(info: BoardViewInfo | null, level: UiLevel): BoardTabInfo {
-  if (!info) return { count: null, following: false };
+  if (!info) return { count: null, following: false, source: null };
   const count = info.source && info.countText ? info.countText : level !== 'G1_2' && info.m > 1 ? `${info.n}/${info.m}` : null;
-  return { count, following: info.following };
+  return { count, following: info.following, source: info.source ?? null };
 }
