@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { Spinner } from '../../components/spinner';
+import { TypedMath } from '../../math-text/TypedMath';
 import { QuizQuestionView } from '../../quiz/QuizPreview/QuizQuestionView';
 import { activityClock, mss } from '../activities/clock';
 import { QUIZ_NAV_GUARD_MS, QUIZ_SHORT_MAX } from '../quiz-stars/constants';
@@ -154,7 +155,11 @@ export function QuizAnswering({ ctl, little, offline, t }: { ctl: HsQuizCtl; lit
                 }
               }}
             />
-            {FORMULA_HINT.test(text) ? <span className="qz-preview qz-math" aria-hidden="true">{text}</span> : null}
+            {FORMULA_HINT.test(text) ? (
+              <span className="qz-preview" aria-hidden="true">
+                <TypedMath keys={text} size={22} />
+              </span>
+            ) : null}
             <button type="button" className="qz-keys-toggle" aria-pressed={s.mathOpen} onClick={() => store.setMathOpen(!s.mathOpen)}>
               √x {t(little ? 'qzHsKeysLittle' : 'qzHsKeys')}
             </button>

@@ -186,7 +186,7 @@ function QuestionPage({ run, items, mine, page, tight, t }: Omit<QuizDeckProps, 
         <div className="qd-q-main">
           {item ? (
             <h3 className="qd-heading" style={{ fontSize: promptSize }}>
-              <RichRuns runs={item.prompt} />
+              <RichRuns runs={item.prompt} size={promptSize} lines />
             </h3>
           ) : null}
           {options}
