@@ -1,7 +1,8 @@
 // A quiz question full of formulas in Chromium against the test school
 // server: the prompt and its choices draw every formula as a picture by the
 // formula engine (equal ones each), each with its spoken form for screen
-// readers, once the engine has loaded.
+// readers, once the engine has loaded; a short answer typed as a formula is
+// previewed as one.
 //   node --test tests/browser/quiz-formulas.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -48,6 +49,18 @@ describe('formulas in a quiz question', () => {
     // The room speaks Vietnamese.
     assert.match(chips[0].spoken, /phân số/);
     assert.equal(await card.locator('.qz-choice .mt-math').count(), 4);
+    assert.deepEqual(errors, []);
+  });
+
+  it('previews a short answer typed as a formula as the formula it reads as', async (ctx) => {
+    const { page, errors } = await inClass(browser, app, ctx);
+    await app.control(`room/${SESSION}/quiz-run`, { action: 'start', limitS: 600, items: [{ kind: 'SHORT', prompt: [t('Một nửa là '), m('\\frac{□}{2}')], shortAnswers: ['1/2'] }] });
+    const field = page.locator('[data-part="quiz-layer"] [data-quiz-screen="answering"] .qz-field');
+    await field.waitFor({ timeout: 20_000 });
+    await field.fill('1/2 + x^10');
+    const preview = page.locator('.qz-preview .mt-math[data-laid-out]');
+    await preview.waitFor({ timeout: 20_000 });
+    assert.match(await preview.getAttribute('data-math'), /^\\frac\{1\}\{2\}\s*\+\s*x\^\{10\}$/);
     assert.deepEqual(errors, []);
   });
 });

@@ -14,6 +14,7 @@ import { MathReady, setMathReady } from '../board/math/runtime';
 import { RoomLanguageProvider, type RoomLanguage } from '../i18n/language';
 import { RichText } from './RichText';
 import { TypedMath } from './TypedMath';
+import { AnswerText } from './AnswerText';
 import { typedToLatex } from './typed';
 
 // The engine as built from today's sources (found by directory: a page's
@@ -119,4 +120,18 @@ it('draws a typed answer as its formula, before and after the module is ready', 
   await act(() => r.request());
   expect(chip().querySelector('canvas')).not.toBeNull();
   expect(chip().getAttribute('data-math')).toMatch(/^x\^\{10\}\s*\+\s*\\frac\{1\}\{2\}$/);
+});
+
+describe("a student's short answer", () => {
+  it.each<[string, string | null, string]>([
+    ['Hà Nội', null, 'Hà Nội'],
+    ['1/2', '\\frac{1}{2}', '1/2'],
+    ['\\frac{3}{4}', '\\frac{3}{4}', '3/4'],
+    ['x²', 'x^{2}', 'x²'],
+  ])('%j', async (text, latex, shown) => {
+    const r = readiness();
+    const view = render(<AnswerText text={text} />);
+    expect([view.container.querySelector('.mt-math')?.getAttribute('data-math') ?? null, view.container.textContent]).toEqual([latex, shown]);
+    await act(() => r.request());
+  });
 });

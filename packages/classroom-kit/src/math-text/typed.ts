@@ -33,3 +33,9 @@ export function typedToLatex(keys: string, grade = 0, language: 'vi' | 'en' = 'v
   }
   return typedToLatexFallback(s);
 }
+
+// Digits, operators or a backslash: the answer was typed as a formula, not
+// as words.
+const FORMULA_HINT = /[0-9/^*=+\-−×÷²³\\]/;
+
+export const readsAsFormula = (keys: string): boolean => FORMULA_HINT.test(keys);
