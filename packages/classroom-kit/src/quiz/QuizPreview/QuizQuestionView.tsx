@@ -28,7 +28,7 @@ export function QuizQuestionView({ item, answer, little, t, onChoice, onTf, shor
   return (
     <div className="qz-card" data-kind={item.kind}>
       <div className="qz-kind">{t(KIND_KEYS[item.kind])}</div>
-      <div className="qz-prompt">{empty ? t('quizNoStem') : <RichRuns runs={item.prompt} size={size} />}</div>
+      <div className="qz-prompt">{empty ? t('quizNoStem') : <RichRuns runs={item.prompt} size={size} lines />}</div>
       {item.kind === 'SINGLE' || item.kind === 'MULTI' ? (
         <>
           {item.kind === 'MULTI' ? <p className="qz-hint">{t(little ? 'quizMultiHintLittle' : 'quizMultiHint')}</p> : null}

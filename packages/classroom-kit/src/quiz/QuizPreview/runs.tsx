@@ -1,21 +1,10 @@
-// Rich runs of a quiz question: text as it is, formulas as their source for now.
+// Rich runs of a quiz question: text as it is, formulas drawn by the formula module.
 
+import { RichText } from '../../math-text/RichText';
 import type { RichRunView } from '../../room/quiz-stars/types';
 
-export function RichRuns({ runs, size }: { runs: readonly RichRunView[]; size?: number }) {
-  return (
-    <>
-      {runs.map((r, i) =>
-        r.math ? (
-          <span key={i} className="qz-math" data-math={r.math} style={size ? { fontSize: size } : undefined}>
-            {r.math}
-          </span>
-        ) : (
-          <span key={i}>{r.text ?? ''}</span>
-        ),
-      )}
-    </>
-  );
+export function RichRuns({ runs, size, lines }: { runs: readonly RichRunView[]; size?: number; lines?: boolean }) {
+  return <RichText runs={runs} size={size} lines={lines} />;
 }
 
 /** The characters a run list shows: each run's text, else its formula. */

@@ -3,6 +3,9 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { Spinner } from '../../components/spinner';
+import { AnswerText } from '../../math-text/AnswerText';
+import { TypedMath } from '../../math-text/TypedMath';
+import { readsAsFormula } from '../../math-text/typed';
 import { QuizQuestionView } from '../../quiz/QuizPreview/QuizQuestionView';
 import { activityClock, mss } from '../activities/clock';
 import { QUIZ_NAV_GUARD_MS, QUIZ_SHORT_MAX } from '../quiz-stars/constants';
@@ -11,7 +14,6 @@ import type { HsQuizCtl } from './use-hs-quiz';
 
 type T = (k: string, o?: Record<string, unknown>) => string;
 
-const FORMULA_HINT = /[0-9/^*=+\-−×÷\\]/;
 const KEY_ROWS = [
   ['/', '1', '2', '3', '4', '5', '6'],
   ['⌫', '7', '8', '9', '0', '+', '−'],
@@ -134,7 +136,7 @@ export function QuizAnswering({ ctl, little, offline, t }: { ctl: HsQuizCtl; lit
       <div className="qz-short">
         {ctl.touch ? (
           <button type="button" className="qz-tap" onClick={() => store.setMathOpen(true)}>
-            {text ? <span className="qz-math">{text}</span> : t(little ? 'qzHsTapFormulaLittle' : 'qzHsTapFormula')}
+            {text ? <span className="qz-math"><AnswerText text={text} size={20} /></span> : t(little ? 'qzHsTapFormulaLittle' : 'qzHsTapFormula')}
           </button>
         ) : (
           <div className="qz-short-row">
@@ -154,7 +156,11 @@ export function QuizAnswering({ ctl, little, offline, t }: { ctl: HsQuizCtl; lit
                 }
               }}
             />
-            {FORMULA_HINT.test(text) ? <span className="qz-preview qz-math" aria-hidden="true">{text}</span> : null}
+            {readsAsFormula(text) ? (
+              <span className="qz-preview" aria-hidden="true">
+                <TypedMath keys={text} size={22} />
+              </span>
+            ) : null}
             <button type="button" className="qz-keys-toggle" aria-pressed={s.mathOpen} onClick={() => store.setMathOpen(!s.mathOpen)}>
               √x {t(little ? 'qzHsKeysLittle' : 'qzHsKeys')}
             </button>

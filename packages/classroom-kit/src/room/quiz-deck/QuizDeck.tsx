@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { holdBoardUnderlay } from '../../board/underlay-signal/registry';
+import { AnswerText } from '../../math-text/AnswerText';
 import { RichRuns, runsChars } from '../../quiz/QuizPreview/runs';
 import { setDeckBar } from '../deck-dock/index';
 import { aggPct, aggTone, deckPage, deckVerdict, focusFor, LONG_PROMPT, overviewCols, rightCountOf } from '../quiz-agg/agg';
@@ -142,7 +143,7 @@ function QuestionPage({ run, items, mine, page, tight, t }: Omit<QuizDeckProps, 
       <div className="qd-short">
         {focus && focus.shortAnswers[0] ? (
           <p>
-            {t('qdShortKey')} <span className="qz-math">{focus.shortAnswers[0]}</span>
+            {t('qdShortKey')} <span className="qz-math"><AnswerText text={focus.shortAnswers[0]} /></span>
           </p>
         ) : null}
         {focus ? (
@@ -153,7 +154,7 @@ function QuestionPage({ run, items, mine, page, tight, t }: Omit<QuizDeckProps, 
                   {c.correct ? '✓' : '✗'}
                 </span>
                 <span className="sr-only">{t(c.correct ? 'qdShortRight' : 'qdShortWrong')}</span>
-                <span className="qd-option-body qz-math">{c.text}</span>
+                <span className="qd-option-body qz-math"><AnswerText text={c.text} /></span>
                 {bar(c.count)}
               </li>
             ))}
@@ -161,7 +162,7 @@ function QuestionPage({ run, items, mine, page, tight, t }: Omit<QuizDeckProps, 
         ) : null}
         {own?.answer.text ? (
           <p>
-            {t('qdMeWrote')} <span className="qz-math">{own.answer.text}</span>
+            {t('qdMeWrote')} <span className="qz-math"><AnswerText text={own.answer.text} /></span>
           </p>
         ) : null}
       </div>
@@ -186,7 +187,7 @@ function QuestionPage({ run, items, mine, page, tight, t }: Omit<QuizDeckProps, 
         <div className="qd-q-main">
           {item ? (
             <h3 className="qd-heading" style={{ fontSize: promptSize }}>
-              <RichRuns runs={item.prompt} />
+              <RichRuns runs={item.prompt} size={promptSize} lines />
             </h3>
           ) : null}
           {options}

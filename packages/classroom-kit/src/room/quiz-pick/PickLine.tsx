@@ -3,6 +3,7 @@
 import { Fragment, type ReactNode } from 'react';
 import type { QuizAnswerView, QuizRunItemView } from '../quiz-stars/types';
 import { quizAnswered } from '../quiz-stars/rules';
+import { AnswerText } from '../../math-text/AnswerText';
 import { RichRuns } from '../../quiz/QuizPreview/runs';
 
 type T = (k: string, o?: Record<string, unknown>) => string;
@@ -19,7 +20,11 @@ export function PickLine({ item, answer, little, t }: { item: QuizRunItemView; a
   if (!quizAnswered(item.kind, answer)) return <span className="qz-pick">{t('qzHsResNone')}</span>;
   let drawn: ReactNode;
   if (item.kind === 'TRUE_FALSE') drawn = t(answer!.tf ? 'quizTrue' : 'quizFalse');
-  else if (item.kind === 'SHORT') drawn = <span className="qz-math" data-math={answer!.text!}>{answer!.text}</span>;
+  else if (item.kind === 'SHORT') drawn = (
+      <span className="qz-math">
+        <AnswerText text={answer!.text!} />
+      </span>
+    );
   else
     drawn = item.choices
       .filter((c) => answer!.choiceIds.includes(c.id))

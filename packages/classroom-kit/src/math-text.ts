@@ -1,0 +1,2 @@
+// Words and formulas inline, for screens outside the board.
+export * from './math-text/index';

@@ -1,0 +1,10 @@
+export { RichText, type RichTextProps } from './RichText';
+export { MathChip, type MathChipProps } from './MathChip';
+export { TypedMath } from './TypedMath';
+export { AnswerText } from './AnswerText';
+export { CHIP_SIZE, LAYOUT_SIZE, chipBox, type ChipBox } from './chip-box';
+export { dollarRuns, runKeys, runsHaveContent, type RichRun } from './runs';
+export { TEXT_SYMBOLS, latexToText } from './text-form';
+export { readsAsFormula, typedToLatex, typedToLatexFallback } from './typed';
+export { spokenMath } from './spoken';
+export { useMathEpoch } from './use-math-epoch';
