@@ -38,6 +38,8 @@ export async function mathBoard(
   const b = new FakeBoard({
     viewer: STUDENT,
     pages: ['p1', 'p2'],
+    // Allowed to write on the shared board.
+    perm: { writers: o.canWrite === false ? [] : ['u-an'] },
     engine: { viewCore: false, newId: () => `m${++n}`, mathRuntime: math, mathStore: store, ...o.engine },
   });
   seed(b);
