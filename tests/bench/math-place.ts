@@ -4,7 +4,7 @@
 // Run: npx tsx tests/bench/math-place.ts
 
 import { placeFormula, type PlaceRect } from '@moravine/classroom-kit/board/math/place';
-import { harness, printTable, time } from './measure';
+import { formatMs, harness, printTable, time } from './measure';
 
 const view: PlaceRect = { x: 0, y: 0, w: 1600, h: 900 };
 // 499 small objects outside every candidate, then one covering the page: each candidate walks the whole list.
@@ -13,7 +13,6 @@ taken.push(view);
 const crowded: PlaceRect[] = Array.from({ length: 500 }, (_, i) => ({ x: (i % 25) * 64, y: Math.floor(i / 25) * 45, w: 60, h: 40 }));
 
 console.log(harness());
-printTable('formula placement', [
-  time('placeFormula, 289 candidates × 500 taken, none free', () => placeFormula({ w: 336, h: 140 }, { x: 800, y: 450 }, view, taken)),
-  time('placeFormula, 500 objects tiling the page', () => placeFormula({ w: 336, h: 140 }, { x: 800, y: 450 }, view, crowded)),
-]);
+const full = time('placeFormula, 289 candidates × 500 taken, none free', () => placeFormula({ w: 336, h: 140 }, { x: 800, y: 450 }, view, taken));
+printTable('formula placement', [full, time('placeFormula, 500 objects tiling the page', () => placeFormula({ w: 336, h: 140 }, { x: 800, y: 450 }, view, crowded))]);
+console.log(`Target: ≤ 2 ms (p90 ${formatMs(full.p90)}): ${full.p90 <= 2 ? 'met' : 'NOT MET'}`);

@@ -5,7 +5,6 @@
 import { fallbackText } from '../math/api';
 import { MathEditSession } from '../math/edit';
 import { pasteClassify } from '../math/packs';
-import { mathReady, onMathFailed, onMathReady, requestMath } from '../math/runtime';
 import { canvasInkScan, MathSpace, type InkScan } from '../math/math-space';
 import { MathEditor, type MathRuntimeHooks, type UnsavedStore } from '../math/mathedit-effects';
 import type { MathUnsaved } from '../math/mathedit';
@@ -14,18 +13,38 @@ import type { RunStyle } from '../model/types';
 import type { TextParts } from './text-parts';
 import type { EngineWiring } from './wiring';
 
-export const defaultMathRuntime: MathRuntimeHooks = {
-  ready: mathReady,
-  request: () => void requestMath(),
-  onReady: onMathReady,
-  onFailed: onMathFailed,
-  open: (ctx, latex, layout) => MathEditSession.open(ctx, latex, layout),
-  textOf: (latex) => {
-    const r = fallbackText(latex);
-    return r.ok ? r.value : null;
-  },
-  classify: (text, html, ctx, inFormula) => pasteClassify(text, html, ctx, inFormula),
-};
+type PageMath = typeof import('../math/runtime');
+
+/**
+ * The page's formula module. Its readiness module brings the web fonts
+ * along, so it is loaded on first use rather than with the engine: a board
+ * without formulas (or a plain Node run) never needs it.
+ */
+export function pageMathRuntime(): MathRuntimeHooks {
+  let m: PageMath | null = null;
+  const ready = new Set<() => void>();
+  const failed = new Set<() => void>();
+  const loaded = import('../math/runtime')
+    .then((mod) => {
+      m = mod;
+      mod.onMathReady(() => ready.forEach((cb) => cb()));
+      mod.onMathFailed(() => failed.forEach((cb) => cb()));
+      if (mod.mathReady()) ready.forEach((cb) => cb());
+    })
+    .catch(() => failed.forEach((cb) => cb()));
+  return {
+    ready: () => m?.mathReady() ?? false,
+    request: () => void loaded.then(() => m?.requestMath()),
+    onReady: (cb) => (ready.add(cb), () => void ready.delete(cb)),
+    onFailed: (cb) => (failed.add(cb), () => void failed.delete(cb)),
+    open: (ctx, latex, layout) => MathEditSession.open(ctx, latex, layout),
+    textOf: (latex) => {
+      const r = fallbackText(latex);
+      return r.ok ? r.value : null;
+    },
+    classify: (text, html, ctx, inFormula) => pasteClassify(text, html, ctx, inFormula),
+  };
+}
 
 const UNSAVED_KEY = 'moravine.mathUnsaved.';
 
@@ -85,7 +104,7 @@ export function mathEditor(e: EngineWiring, x: MathWiringExtra): MathEditor {
     page: e.page,
     writable: e.writable,
     mayTouch: e.mayTouch,
-    runtime: x.runtime ?? defaultMathRuntime,
+    runtime: x.runtime ?? pageMathRuntime(),
     space,
     store: x.store === undefined ? localUnsavedStore(e.state().boardId) : x.store,
     textEdit: () => box.edit,

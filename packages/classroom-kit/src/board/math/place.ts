@@ -3,7 +3,6 @@
 // pull-back that keeps a growing formula inside the page.
 
 import type { BBox } from '../model/types';
-import { overlap } from '../model/geometry';
 import { BOARD_H, BOARD_W } from '../model/units';
 
 export type PlaceRect = BBox;
@@ -64,9 +63,22 @@ function ringOrder(sx: number, sy: number): readonly Step[] {
   return steps;
 }
 
-function free(x: number, y: number, box: { w: number; h: number }, taken: readonly PlaceRect[]): boolean {
-  const g: PlaceRect = { x: x - PLACE_GAP, y: y - PLACE_GAP, w: box.w + 2 * PLACE_GAP, h: box.h + 2 * PLACE_GAP };
-  for (const t of taken) if (overlap(g, t)) return false;
+/** Taken rectangles as edges in one flat array: the free test runs over every candidate. */
+function edgesOf(taken: readonly PlaceRect[]): Float64Array {
+  const e = new Float64Array(taken.length * 4);
+  taken.forEach((t, i) => e.set([t.x, t.y, t.x + t.w, t.y + t.h], i * 4));
+  return e;
+}
+
+/** The box grown by the gap on every side overlaps no taken rectangle (touching counts). */
+function free(x: number, y: number, box: { w: number; h: number }, edges: Float64Array): boolean {
+  const x0 = x - PLACE_GAP;
+  const y0 = y - PLACE_GAP;
+  const x1 = x + box.w + PLACE_GAP;
+  const y1 = y + box.h + PLACE_GAP;
+  for (let i = 0; i < edges.length; i += 4) {
+    if (x0 <= edges[i + 2]! && edges[i]! <= x1 && y0 <= edges[i + 3]! && edges[i + 1]! <= y1) return false;
+  }
   return true;
 }
 
@@ -86,12 +98,13 @@ export function placeFormula(
   const grid = (v: number) => (snap > 0 ? Math.round(v / snap) * snap : v);
   const at = (x: number, y: number) => ({ x: grid(fit(x, view.x, view.w, box.w)), y: grid(fit(y, view.y, view.h, box.h)) });
   const base = at(centre.x - box.w / 2, centre.y - box.h / 2);
-  if (free(base.x, base.y, box, taken)) return base;
+  const edges = edgesOf(taken);
+  if (free(base.x, base.y, box, edges)) return base;
   const sx = Math.max(PLACE_GAP, (box.w + PLACE_GAP) / 2);
   const sy = Math.max(PLACE_GAP, (box.h + PLACE_GAP) / 2);
   for (const s of ringOrder(sx, sy)) {
     const p = at(base.x + s.i * sx, base.y + s.j * sy);
-    if (free(p.x, p.y, box, taken)) return p;
+    if (free(p.x, p.y, box, edges)) return p;
   }
   return base;
 }
