@@ -480,6 +480,8 @@ export class BoardEngine {
   // ---- the select tool (its own modules) ----
 
   pressSelect(x: number, y: number, o: { shift?: boolean; tol: number; rotGap?: number }): PressAnswer {
+    // A second press on the same formula opens it on the board; a first one goes on as a press.
+    if (this.math.pressMath(x, y, !!o.shift) === 'tap') return 'tap';
     return this.sel.gesture.press(x, y, o);
   }
 

@@ -33,9 +33,10 @@ describe('the ways of opening a formula', () => {
       name: 'second press within 350 ms with the select tool: directly on the board',
       act: async (e) => {
         e.setTool('select');
-        e.pressMath(405, 420);
+        expect(e.pressSelect(405, 420, { tol: 4 })).not.toBe('tap');
+        e.releaseSelect();
         await vi.advanceTimersByTimeAsync(300);
-        return e.pressMath(405, 420);
+        return e.pressSelect(405, 420, { tol: 4 });
       },
       answer: 'tap',
       want: { id: 'mine', fresh: false, direct: true },
@@ -84,9 +85,10 @@ describe('the ways of opening a formula', () => {
   it('a slow second press only selects', async () => {
     const { b } = await mathBoard(seedPage);
     b.engine.setTool('select');
-    expect(b.engine.pressMath(405, 420)).toBeNull();
+    expect(b.engine.pressSelect(405, 420, { tol: 4 })).toBe('drag');
+    b.engine.releaseSelect();
     await vi.advanceTimersByTimeAsync(351);
-    expect(b.engine.pressMath(405, 420)).toBeNull();
+    expect(b.engine.pressSelect(405, 420, { tol: 4 })).toBe('drag');
     expect(b.engine.getState().mathEdit).toBeNull();
   });
 

@@ -2,7 +2,7 @@
 // as unsaved with their reason, offered again after a reload, and sent by
 // themselves when write access comes back.
 
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { RejectReason, type Op } from '../../generated/moravine/collab/v1/op_pb';
 import { fromProtoProps } from '../model/convert';
 import { ops } from '../model/ops';
@@ -24,11 +24,13 @@ async function committed(r: MathRig, latex = 'a+b'): Promise<Op> {
 const refuse = (r: MathRig, op: Op, reason: RejectReason) => r.b.socket.push({ case: 'reject', value: { opId: op.opId, reason, n: 1 } });
 
 describe('a refused formula stays as unsaved', () => {
-  const cases: { reason: RejectReason; kept: string | null }[] = [
-    { reason: RejectReason.MATH_INVALID, kept: 'invalid' },
-    { reason: RejectReason.PAGE_CHANGED, kept: 'page' },
-    { reason: RejectReason.OP_TOO_LARGE, kept: 'toolarge' },
-    { reason: RejectReason.STALE, kept: null },
+  const cases: { reason: RejectReason; kept: string | null; notices: string[] }[] = [
+    { reason: RejectReason.MATH_INVALID, kept: 'invalid', notices: [] },
+    { reason: RejectReason.PAGE_CHANGED, kept: 'page', notices: [] },
+    { reason: RejectReason.OP_TOO_LARGE, kept: 'toolarge', notices: [] },
+    { reason: RejectReason.NO_PERMISSION, kept: 'noperm', notices: [] },
+    { reason: RejectReason.BOARD_CLOSED, kept: 'closed', notices: ['bClosed'] },
+    { reason: RejectReason.STALE, kept: null, notices: [] },
   ];
   for (const c of cases) {
     it(`${RejectReason[c.reason]} → ${c.kept ?? 'only undone'}`, async () => {
@@ -41,6 +43,9 @@ describe('a refused formula stays as unsaved', () => {
       expect(e.getState().mathUnsaved).toEqual(
         c.kept ? [{ id: 'm1', pageId: 'p1', reason: c.kept, x: 300, y: 272, color: 'black', fontSize: 56, bold: false, latex: 'a+b', text: 'a+b' }] : [],
       );
+      // Past any grouping of refusal notices.
+      await vi.advanceTimersByTimeAsync(5_000);
+      expect(r.b.notices.map((n) => n.key)).toEqual(c.notices);
     });
   }
 

@@ -2,6 +2,7 @@
 // ops, the text part, the view), the module's readiness and sessions, the
 // durable list of unsaved formulas, and its hooks into the seams.
 
+import { RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { fallbackText } from '../math/api';
 import { MathEditSession } from '../math/edit';
 import { pasteClassify } from '../math/packs';
@@ -137,8 +138,8 @@ export function mathEditor(e: EngineWiring, x: MathWiringExtra): MathEditor {
   seams.keepMath = () => math.keepMathDraft() || keepMath();
   const rejected = seams.rejected;
   seams.rejected = (reason, op, n) => {
-    rejected(reason, op, n);
-    math.recordMathUnsaved(op, reason);
+    // A formula kept as unsaved shows in place, without a toast; a closed board still closes.
+    if (!math.recordMathUnsaved(op, reason) || reason === RejectReason.BOARD_CLOSED) rejected(reason, op, n);
   };
   const writeBack = seams.writeBack;
   seams.writeBack = () => {

@@ -861,9 +861,10 @@ export class MathEditor {
 
   // ---- unsaved formulas ----
 
-  recordMathUnsaved(op: Op | null, reason: RejectReason): void {
+  /** A refused op: a formula in it stays on the board as unsaved. True when one was kept. */
+  recordMathUnsaved(op: Op | null, reason: RejectReason): boolean {
     const r = unsavedReasonOf(reason);
-    if (!op || !r) return;
+    if (!op || !r) return false;
     const k = op.kind;
     let id = '';
     let props: BProps | null = null;
@@ -876,6 +877,7 @@ export class MathEditor {
     }
     const entry = props ? unsavedOfProps(id, op.pageId, r, props) : null;
     if (entry) this.dispatch({ a: 'keep', entry });
+    return !!entry;
   }
 
   /** Write access is going: a live standalone formula is kept for later, and the editor closes. True when one was kept. */
