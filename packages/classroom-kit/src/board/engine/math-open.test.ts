@@ -3,6 +3,7 @@
 
 import { describe, expect, it, vi } from 'vitest';
 import { ops } from '../model/ops';
+import { SubjectFamily } from '../../generated/moravine/collab/v1/op_pb';
 import type { BoardEngine } from './engine';
 import { flush, useBoardTestClock } from './fake-clock';
 import { FakeMath } from '../math/fake-math';
@@ -135,4 +136,21 @@ describe('leaving the page closes the editor without a commit', () => {
       expect(sent().slice(before).filter((o) => o.kind.case === 'addObject')).toEqual([]);
     });
   }
+});
+
+describe('the typing context of the formulas opened', () => {
+  it('grade and family of the class, the level when the grade is unknown, and the session’s family when the teacher chose one', async () => {
+    const { b, math } = await mathBoard(seedPage);
+    const e = b.engine;
+    e.setMathLevel('G1_2');
+    e.tapMath(300, 300);
+    expect(math.last.ctx).toMatchObject({ grade: 2, family: 'MATH', language: 'vi' });
+    e.finishMath();
+    e.setMathContext({ grade: 8, family: 'CHEMISTRY', label: 'Hoá học', lang: 'en' });
+    b.play(ops.setBoardOptions({ mathFamily: SubjectFamily.PHYSICS }), 'u-gv');
+    await flush();
+    e.tapMath(300, 300);
+    expect(math.last.ctx).toEqual({ grade: 8, family: 'PHYSICS', label: 'Hoá học', language: 'en' });
+    expect([e.mathFamily(), e.classMathFamily(), e.mathGrade()]).toEqual(['PHYSICS', 'CHEMISTRY', 8]);
+  });
 });
