@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { newPage, type BObject } from '../model/types';
-import { MathSpace, type InkScan } from './math-space';
+import { canvasInkScan, MathSpace, type InkScan } from './math-space';
 import { INK_GRID_H, INK_GRID_W } from './place';
 
 const stroke = (id: string, x: number, y: number, w = 20, h = 20): BObject => ({
@@ -72,5 +72,51 @@ describe('moving a formula out of the way', () => {
     const { s } = space([], null, null);
     expect(s.keepInPage({ x: 1500, y: 850 }, 200, 100)).toEqual({ x: 1380, y: 780 });
     expect(s.keepInPage({ x: 100, y: 100 }, 200, 100)).toBeNull();
+  });
+});
+
+describe('reading a background picture on a canvas', () => {
+  function withCanvas(getImageData: () => { data: Uint8ClampedArray }) {
+    const drawn: number[][] = [];
+    const ctx = { drawImage: (_i: unknown, ...a: number[]) => drawn.push(a), getImageData };
+    const doc = { createElement: () => ({ width: 0, height: 0, getContext: () => ctx }) };
+    const had = 'document' in globalThis;
+    const old = (globalThis as { document?: unknown }).document;
+    Object.defineProperty(globalThis, 'document', { value: doc, configurable: true, writable: true });
+    return {
+      drawn,
+      restore: () => (had ? Object.defineProperty(globalThis, 'document', { value: old, configurable: true, writable: true }) : delete (globalThis as { document?: unknown }).document),
+    };
+  }
+
+  it('draws the picture fitted into the page, centred, and reads it back', () => {
+    const c = withCanvas(() => ({ data: new Uint8ClampedArray(4) }));
+    try {
+      expect(canvasInkScan({ naturalWidth: 100, naturalHeight: 100 }, 320, 180)).toHaveLength(4);
+      expect(c.drawn).toEqual([[70, 0, 180, 180]]);
+    } finally {
+      c.restore();
+    }
+  });
+
+  it('a picture from another origin without CORS cannot be read: nothing', () => {
+    const c = withCanvas(() => {
+      throw new DOMException('The canvas has been tainted by cross-origin data.', 'SecurityError');
+    });
+    try {
+      expect(canvasInkScan({ naturalWidth: 640, naturalHeight: 360 }, 320, 180)).toBeNull();
+    } finally {
+      c.restore();
+    }
+  });
+
+  it('an image not decoded yet gives nothing and draws nothing', () => {
+    const c = withCanvas(() => ({ data: new Uint8ClampedArray(4) }));
+    try {
+      expect(canvasInkScan({ naturalWidth: 0, naturalHeight: 0 }, 320, 180)).toBeNull();
+      expect(c.drawn).toEqual([]);
+    } finally {
+      c.restore();
+    }
   });
 });
