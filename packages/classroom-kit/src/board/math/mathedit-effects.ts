@@ -2,29 +2,28 @@
 // editor session, the openings, the commit as one op, cancel and its
 // restore, undo hops, formulas inside text boxes, paste, and the formulas
 // kept unsaved after a refusal. Decisions come from mathedit.ts; this
-// module only carries them out.
+// module only carries them out (paste and unsaved formulas: mathedit-unsaved.ts).
 
 import { ObjectType, type Op, type RejectReason } from '../../generated/moravine/collab/v1/op_pb';
 import { SubjectFamily } from '../../generated/moravine/collab/v1/op_pb';
-import { applyToPage } from '../model/apply';
-import { fitText, fromProtoProps, propsTooLarge } from '../model/convert';
+import { fitText, propsTooLarge } from '../model/convert';
 import { topAt } from '../model/hit';
 import { mathBaseline } from '../model/layout';
-import { ops } from '../model/ops';
 import { packRuns, sameText, sliceRuns, textStyleOf, withRuns } from '../model/runs';
-import type { BObject, BProps, BRun, PageState, RunStyle } from '../model/types';
+import type { BObject, BProps, BRun, RunStyle } from '../model/types';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { nextZKey } from '../model/zkey';
 import type { TextEdit } from '../engine/text-edit';
 import type { DraftSource } from '../engine/text-drafts';
-import type { EngineState, EngineTimers } from '../engine/types';
-import type { UndoEntry } from '../undo/undo';
-import type { Family, LayoutOptions, TypingContext } from './api';
+import type { EngineState } from '../engine/types';
+import type { Family, TypingContext } from './api';
 import type { EditCommand, EditOutput } from './edit-record';
-import type { EditSnapshot } from './edit';
-import type { MathResult } from './ops';
 import type { PlaceRect } from './place';
-import type { MathSpace } from './math-space';
+import { sendTextProps, type MathHost, type MathSessionLike } from './mathedit-host';
+import { classifyPaste, recordMathUnsaved, resendMathNoPerm, runsOfPaste } from './mathedit-unsaved';
+
+export type { MathHost, MathRuntimeHooks, MathSessionLike, UnsavedStore } from './mathedit-host';
+
 import {
   commitPlan,
   DOUBLE_TAP_MS,
@@ -37,8 +36,6 @@ import {
   mathRun,
   reduceMath,
   typingCtx,
-  unsavedOfProps,
-  unsavedReasonOf,
   type MathAction,
   type MathCtxInput,
   type MathEditState,
@@ -48,69 +45,6 @@ import {
   type MathUiLevel,
   type MathUnsaved,
 } from './mathedit';
-
-/** What the engine needs of an editor session. */
-export interface MathSessionLike {
-  readonly alive: boolean;
-  exec(command: EditCommand): MathResult<EditOutput>;
-  snapshot(): EditSnapshot;
-  close(): void;
-}
-
-/** The formula module as the engine sees it. */
-export interface MathRuntimeHooks {
-  ready(): boolean;
-  /** Asks for the module and its fonts to load in the background. */
-  request(): void;
-  onReady(cb: () => void): () => void;
-  onFailed(cb: () => void): () => void;
-  open(ctx: TypingContext, latex: string, layout: LayoutOptions): MathResult<{ session: MathSessionLike; output: EditOutput }>;
-  /** The text form of a LaTeX, for pasted formulas. */
-  textOf(latex: string): string | null;
-  classify(text: string, html: string, ctx: TypingContext, inFormula: boolean): MathResult<{ hasMath: boolean; runs: { kind: 'math' | 'text'; text: string }[] }>;
-}
-
-/** Unsaved formulas kept with the board's durable data across reloads. */
-export interface UnsavedStore {
-  load(): MathUnsaved[];
-  save(list: readonly MathUnsaved[]): void;
-}
-
-export interface MathHost {
-  viewerId: string;
-  timers: EngineTimers;
-  now(): number;
-  newId(): string;
-  state(): EngineState;
-  set(patch: Partial<EngineState>): void;
-  page(id: string): PageState | null;
-  writable(): boolean;
-  mayTouch(id: string, pageId: string): boolean;
-  runtime: MathRuntimeHooks;
-  space: MathSpace;
-  store: UnsavedStore | null;
-  textEdit(): TextEdit | null;
-  /** Takes the open text box out of the text part without ending its draft. */
-  detachText(): void;
-  /** Puts a text edit back as the open box, publishes it and sends its draft. */
-  resumeText(te: TextEdit): void;
-  tapText(x: number, y: number): 'new' | 'edit' | 'none';
-  openTextBox(x: number, y: number, style: RunStyle): void;
-  publishText(): void;
-  finishText(): void;
-  addObject(pageId: string, obj: BObject): string;
-  send(op: Op, revert: () => void): string;
-  undoPush(entry: UndoEntry): void;
-  undoBoard(): boolean;
-  repaintStatic(): void;
-  thumbnail(pageId: string): void;
-  select(id: string): void;
-  clearSelection(): void;
-  /** Board units per CSS pixel at the current scale. */
-  unitsPerPx(): number;
-  /** The draft of the host text box of a formula inside text is due. */
-  draft(): void;
-}
 
 interface MathInline {
   te: TextEdit;
@@ -216,6 +150,8 @@ export class MathEditor {
 
   mathOutput = (): EditOutput | null => (this.edit ? this.output : null);
   mathRejected = (): string | null => (this.edit ? this.rejected : null);
+  /** The open formula's place was chosen by the engine, not by a tap. */
+  mathAuto = (): boolean => !!this.edit && this.auto;
 
   /** Editable as a formula: one run, a formula, not locked, the viewer's to touch. */
   editable(o: BObject | null | undefined, pageId: string): boolean {
@@ -535,6 +471,10 @@ export class MathEditor {
     return this.h.space.placeMath(this.h.state().viewPageId, box, snap);
   }
 
+  takenRects = (pageId: string, skip?: string): PlaceRect[] => this.h.space.takenRects(pageId, skip);
+  bgInk = (pageId: string): PlaceRect[] => this.h.space.bgInk(pageId);
+  freeMathProps = (pageId: string, id: string, props: BProps): BProps => this.h.space.freeMathProps(pageId, id, props);
+
   reseatFreshMath(out: EditOutput): void {
     const e = this.edit;
     if (!e || !e.fresh || this.inline) return;
@@ -672,7 +612,7 @@ export class MathEditor {
         h.repaintStatic();
         return;
       case 'delete':
-        this.applySend(page!, e.pageId, obj!, null);
+        sendTextProps(this.h, page!, e.pageId, obj!, null);
         return;
       case 'toolarge':
         this.keep(e, 'toolarge', final);
@@ -691,7 +631,7 @@ export class MathEditor {
         if (propsTooLarge(next)) return void (this.keep(e, 'toolarge', final), h.repaintStatic());
         this.dispatch({ a: 'unkeep', id: e.id });
         if (sameText(next, obj!.props)) h.repaintStatic();
-        else this.applySend(page!, e.pageId, obj!, next);
+        else sendTextProps(this.h, page!, e.pageId, obj!, next);
         if (reselect && page!.objects.has(e.id)) h.select(e.id);
         return;
       }
@@ -700,24 +640,6 @@ export class MathEditor {
 
   private keep(e: MathEditState, reason: MathUnsaved['reason'], f: MathFinal): void {
     this.dispatch({ a: 'keep', entry: { id: e.id, pageId: e.pageId, reason, x: e.x, y: e.y, color: e.color, fontSize: e.fontSize, bold: e.bold, latex: f.latex, text: f.text } });
-  }
-
-  /** A SetProps (after) or Delete (null), applied at once, undoable. */
-  private applySend(page: PageState, pageId: string, obj: BObject, after: BProps | null): void {
-    const h = this.h;
-    const before = obj.props;
-    const op = after ? ops.setProps(pageId, obj.id, after) : ops.delete(pageId, obj.id);
-    applyToPage(page, op, h.viewerId);
-    h.repaintStatic();
-    h.thumbnail(pageId);
-    const sent = h.send(op, () => {
-      const p = h.page(pageId);
-      if (!p) return;
-      if (after) p.objects.has(obj.id) && applyToPage(p, ops.setProps(pageId, obj.id, before), h.viewerId);
-      else if (!p.objects.has(obj.id)) applyToPage(p, ops.addObject(pageId, obj), h.viewerId);
-      h.repaintStatic();
-    });
-    if (sent) h.undoPush(after ? { kind: 'props', pageId, id: obj.id, before, after } : { kind: 'del', pageId, obj });
   }
 
   private exitMathToText(): void {
@@ -799,7 +721,7 @@ export class MathEditor {
     this.dispatch({ a: 'close' });
     const page = this.h.page(e.pageId);
     const obj = page?.objects.get(e.id);
-    if (page && obj && !e.fresh) this.applySend(page, e.pageId, obj, null);
+    if (page && obj && !e.fresh) sendTextProps(this.h, page, e.pageId, obj, null);
     else this.h.repaintStatic();
   }
 
@@ -841,44 +763,13 @@ export class MathEditor {
     return this.mathExec({ cmd: 'paste', text: t, html }) !== null;
   }
 
-  classifyPaste(text: string, html: string): BRun[] | null {
-    const te = this.h.textEdit();
-    if (!te) return null;
-    if (!this.h.runtime.ready()) {
-      if (/[$\\]/.test(text)) this.h.runtime.request();
-      return null;
-    }
-    const res = this.h.runtime.classify(text.replace(/\r\n?/g, '\n'), html, this.typingNow(), false);
-    if (!res.ok || !res.value.hasMath) return null;
-    return this.runsOfPaste(res.value.runs, { color: te.color, fontSize: te.fontSize, bold: te.bold, italic: te.italic });
-  }
-
-  runsOfPaste(parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] {
-    return packRuns(
-      parts.map((p) => (p.kind === 'math' ? { text: this.h.runtime.textOf(p.text) || p.text, math: p.text, ...style, italic: false } : { text: p.text, ...style })),
-    );
-  }
+  classifyPaste = (text: string, html: string): BRun[] | null => classifyPaste(this.h, this.typingNow(), text, html);
+  runsOfPaste = (parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] => runsOfPaste(this.h, parts, style);
 
   // ---- unsaved formulas ----
 
   /** A refused op: a formula in it stays on the board as unsaved. True when one was kept. */
-  recordMathUnsaved(op: Op | null, reason: RejectReason): boolean {
-    const r = unsavedReasonOf(reason);
-    if (!op || !r) return false;
-    const k = op.kind;
-    let id = '';
-    let props: BProps | null = null;
-    if (k.case === 'addObject' && k.value.object) {
-      id = k.value.object.id;
-      props = fromProtoProps(k.value.object.props);
-    } else if (k.case === 'setProps') {
-      id = k.value.id;
-      props = fromProtoProps(k.value.props);
-    }
-    const entry = props ? unsavedOfProps(id, op.pageId, r, props) : null;
-    if (entry) this.dispatch({ a: 'keep', entry });
-    return !!entry;
-  }
+  recordMathUnsaved = (op: Op | null, reason: RejectReason): boolean => recordMathUnsaved(op, reason, (a) => this.dispatch(a));
 
   /** Write access is going: a live standalone formula is kept for later, and the editor closes. True when one was kept. */
   keepMathDraft(): boolean {
@@ -898,28 +789,7 @@ export class MathEditor {
   }
 
   /** Write access came back: formulas kept for lack of it are sent by themselves. */
-  resendMathNoPerm(): void {
-    const h = this.h;
-    for (const u of h.state().mathUnsaved.filter((x) => x.reason === 'noperm')) {
-      const page = h.page(u.pageId);
-      // Kept until its page is there to write on.
-      if (!page || !h.state().canWrite) continue;
-      this.dispatch({ a: 'unkeep', id: u.id });
-      const run: BRun = { text: u.text || u.latex, math: u.latex, color: u.color, fontSize: u.fontSize, bold: u.bold, italic: false };
-      const obj = page.objects.get(u.id);
-      if (obj) {
-        const next = fitText(withRuns({ ...obj.props }, [run]));
-        if (!sameText(next, obj.props)) this.applySend(page, u.pageId, obj, next);
-        continue;
-      }
-      const props = h.space.freeMathProps(u.pageId, u.id, fitText(withRuns({ points: [u.x, u.y] }, [run])));
-      if (propsTooLarge(props)) {
-        this.dispatch({ a: 'keep', entry: { ...u, reason: 'toolarge' } });
-        continue;
-      }
-      h.addObject(u.pageId, { id: u.id, type: ObjectType.TEXT, groupId: '', zKey: nextZKey(page, h.now()), props });
-    }
-  }
+  resendMathNoPerm = (): void => resendMathNoPerm(this.h, (a) => this.dispatch(a));
 
   hasNoPerm = (): boolean => this.h.state().mathUnsaved.some((u) => u.reason === 'noperm');
 
