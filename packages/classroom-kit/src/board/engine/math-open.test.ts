@@ -112,6 +112,25 @@ describe('the ways of opening a formula', () => {
     expect(b.engine.getState()).toMatchObject({ mathOn: true, mathFailed: false });
   });
 
+  it('the module failing for good paints formulas as text: a repaint and the flag', async () => {
+    const math = new FakeMath();
+    math.isReady = false;
+    const { b } = await mathBoard(seedPage, { math });
+    const draws = b.draws.length;
+    math.failForGood();
+    expect(b.engine.getState()).toMatchObject({ mathOn: false, mathFailed: true });
+    expect(b.draws.slice(draws)).toContain('static');
+  });
+
+  it('the text tool on a formula while the module loads only asks for it', async () => {
+    const math = new FakeMath();
+    math.isReady = false;
+    const { b } = await mathBoard(seedPage, { math });
+    b.engine.setTool('text');
+    expect(b.engine.tapText(405, 420)).toBe('none');
+    expect([b.engine.textEditing, b.engine.getState().mathEdit, math.requested]).toEqual([null, null, 1]);
+  });
+
   it('without write access nothing opens', async () => {
     const { b } = await mathBoard(seedPage, { canWrite: false });
     expect([b.engine.tapMath(300, 300), b.engine.insertMathHere(), b.engine.placeMath({ w: 10, h: 10 })]).toEqual(['none', false, null]);

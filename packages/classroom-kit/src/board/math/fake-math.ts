@@ -155,6 +155,7 @@ export class FakeMath implements MathRuntimeHooks {
   failOpen = false;
   readonly sessions: FakeSession[] = [];
   private readyCbs = new Set<() => void>();
+  private failedCbs = new Set<() => void>();
 
   get last(): FakeSession {
     return this.sessions[this.sessions.length - 1]!;
@@ -163,7 +164,11 @@ export class FakeMath implements MathRuntimeHooks {
   ready = (): boolean => this.isReady;
   request = (): void => void this.requested++;
   onReady = (cb: () => void) => (this.readyCbs.add(cb), () => void this.readyCbs.delete(cb));
-  onFailed = () => () => {};
+  onFailed = (cb: () => void) => (this.failedCbs.add(cb), () => void this.failedCbs.delete(cb));
+
+  failForGood(): void {
+    for (const cb of [...this.failedCbs]) cb();
+  }
 
   becomeReady(): void {
     this.isReady = true;
