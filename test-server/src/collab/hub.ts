@@ -46,6 +46,7 @@ import { mayRelay } from './live-senders';
 import { foldOp, showcasePerm, type BoardEffect } from './fold';
 import { Outbox, SendBatcher, type Corkable } from './send-batch';
 import { noteUnsent, settledFrom } from './unsent';
+import { takeMathRefusal } from './math-refusals';
 
 export const COLLAB_PROTOCOL = 'moravine.collab.v1';
 export const PROTO_VERSION = 1;
@@ -553,6 +554,12 @@ export class CollabHub {
     const sentAt = sentMs > 0 ? sentMs + via.skewMs : null;
     const late = via.flushOnly || ownWorkAfterEnd(board, account.id) || (board.groupEnded && sentAt !== null && sentAt <= board.groupEndedAt);
     const seq = headSeq(board) + 1;
+    const forced = staff || via.system ? null : takeMathRefusal(board, op);
+    if (forced !== null) {
+      const outcome: OpOutcome = { ok: false, reason: forced };
+      board.outcomes.set(op.opId, outcome);
+      return { outcome, repeat: false };
+    }
     const res = foldOp(
       board,
       op,

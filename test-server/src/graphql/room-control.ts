@@ -21,6 +21,7 @@ import { readmit } from './removal';
 import { handleSessionScript } from './session-script';
 import { handleClassSettings, sessionOf } from './class-settings';
 import { handleClassBoard } from './class-board-actions';
+import { handleClassBoardMath } from './class-board-math';
 import { handleClassMedia } from './class-media-actions';
 import { demoMediaOnce } from '../media/demo-media';
 import { handleSpeakTurns, inviteToSpeak, settleTurn } from './speak-turns';
@@ -94,7 +95,7 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
   if (action === 'groups') return sendJson(res, 200, handleGroupsControl({ world, rt: c.rt, now }, s, method, body));
   if (method !== 'POST') throw new HttpError(405, 'POST only');
   const settings = { ...ports, world, now };
-  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleScreenShare(settings, s, action, method, body) ?? handleClassMedia(settings, s, action, body);
+  const done = handleClassSettings(settings, s, action, body) ?? handleSpeakTurns(settings, s, action, body) ?? handleClassBoard(settings, s, action, body) ?? handleClassBoardMath(settings, s, action, body) ?? handleScreenShare(settings, s, action, method, body) ?? handleClassMedia(settings, s, action, body);
   if (done) return sendJson(res, 200, done);
   switch (action) {
     case 'admit': {

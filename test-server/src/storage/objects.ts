@@ -8,6 +8,7 @@ import { HttpError, readBody, UPLOAD_MAX } from '../http-util';
 import type { World } from '../world';
 import { rangeOf } from './range';
 import { checkSignature } from './signing';
+import { withoutCors } from './no-cors';
 
 export interface ObjectStats {
   gets: number;
@@ -72,6 +73,7 @@ export async function serveObject(env: ObjectEnv, req: IncomingMessage, res: Ser
     'Cache-Control': `private, max-age=${Math.max(0, Math.floor((exp - env.now()) / 1000))}`,
     'X-Content-Type-Options': 'nosniff',
   };
+  if (withoutCors(objectId)) res.removeHeader('Access-Control-Allow-Origin');
   const range = rangeOf(req.headers.range, data.length);
   if (range.kind === 'unsatisfiable') {
     stats.refused += 1;

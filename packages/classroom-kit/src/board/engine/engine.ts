@@ -50,10 +50,15 @@ import { BOARD_H, BOARD_W } from '../model/units';
 import { textParts, type TextParts } from './text-parts';
 import type { TextEdit, TextStyleInfo } from './text-edit';
 import type { TextDraftView } from './text-drafts';
-import type { BRun } from '../model/types';
+import type { BProps, BRun, RunStyle } from '../model/types';
+import type { Family, TypingContext } from '../math/api';
+import type { EditCommand, EditOutput } from '../math/edit-record';
+import type { MathCtxInput, MathNoticeKind, MathUiLevel } from '../math/mathedit';
 import type { ShapeGuide } from './shape-guide';
 import type { Mods, PressAnswer } from '../input/engine-port';
 import { ImagePart, imageHostOf, type PlacedImage } from './image-part';
+import { mathEditor } from './math-wiring';
+import type { MathEditor } from '../math/mathedit-effects';
 import { colorPatch, highlightPatch, initialTools, shapePatch, sidesPatch, sizePatch, toolAllowed, type InkPicked } from './tools';
 import {
   BOARD_INK,
@@ -139,6 +144,8 @@ export class BoardEngine {
   private readonly texts: TextParts;
   /** Photos: placed after the student's queue uploaded them, or pasted and dropped. */
   private readonly imgs: ImagePart;
+  /** Formula editing. */
+  private readonly math: MathEditor;
 
   constructor(options: EngineOptions) {
     this.o = options;
@@ -188,8 +195,8 @@ export class BoardEngine {
       browsing: false,
       textEdit: null,
       mathEdit: null,
-      mathUnsaved: false,
-      mathCancelled: false,
+      mathUnsaved: [],
+      mathCancelled: null,
       mathNotice: null,
       mathOn: false,
       mathFailed: false,
@@ -229,6 +236,24 @@ export class BoardEngine {
       undoDrop: (entry) => this.parts.undo.remove(entry),
     });
     this.texts = textParts(this.wiring());
+    this.math = mathEditor(this.wiring(), {
+      texts: this.texts,
+      view: () => this.view.display,
+      bgImage: (pageId) => {
+        const slot = this.slots.get(pageId);
+        const key = slot?.bgKey ?? slot?.page?.bg ?? null;
+        return key ? { key, image: this.parts.images.lookup(key) } : null;
+      },
+      select: (id) => {
+        if (this.state.tool !== 'select') this.setTool('select');
+        this.sel.gesture.select([id]);
+      },
+      undoBoard: () => this.parts.undo.undoOnce(),
+      thumbnail: (pageId) => this.seams.thumbnail(pageId),
+      runtime: options.mathRuntime,
+      store: options.mathStore,
+      scan: options.inkScan,
+    });
     this.imgs = new ImagePart(imageHostOf(this.wiring(), {
       visible,
       putImage: (assetId, url) => void this.parts.images.put(assetId, url),
@@ -314,8 +339,8 @@ export class BoardEngine {
 
   // ---- undo, pages, images (their own modules) ----
 
-  undoOnce = (): boolean => this.parts.undo.undoOnce();
-  redoOnce = (): boolean => this.parts.undo.redoOnce();
+  undoOnce = (): boolean => this.math.undo() ?? this.parts.undo.undoOnce();
+  redoOnce = (): boolean => this.math.redo() ?? this.parts.undo.redoOnce();
   goPage = (id: string): void => this.parts.pages.goPage(id);
   goPrev = (): void => this.parts.pages.goPrev();
   goNext = (): void => this.parts.pages.goNext();
@@ -455,6 +480,8 @@ export class BoardEngine {
   // ---- the select tool (its own modules) ----
 
   pressSelect(x: number, y: number, o: { shift?: boolean; tol: number; rotGap?: number }): PressAnswer {
+    // A second press on the same formula opens it on the board; a first one goes on as a press.
+    if (this.math.pressMath(x, y, !!o.shift) === 'tap') return 'tap';
     return this.sel.gesture.press(x, y, o);
   }
 
@@ -518,8 +545,11 @@ export class BoardEngine {
     const t = this.texts.box.edit;
     const drafted = this.texts.inbox.hiddenOn(this.state.viewPageId);
     const p = this.xfPreview();
-    if (!id && !t && drafted.length === 0 && !p) return NO_SKIP;
+    const m = this.math.skipped();
+    if (!id && !t && drafted.length === 0 && !p && !m) return NO_SKIP;
     const out = new Set(drafted);
+    // A formula edited in place is drawn by its editor.
+    if (m) out.add(m);
     if (id) out.add(id);
     // The box being typed shows in the overlay.
     if (t && !t.fresh) out.add(t.id);
@@ -527,17 +557,71 @@ export class BoardEngine {
     return out;
   };
 
+  // ---- formulas (their own module) ----
+
+  setMathLevel = (level: MathUiLevel): void => this.math.setMathLevel(level);
+  setMathContext = (input: MathCtxInput): void => this.math.setMathContext(input);
+  typingNow = (): TypingContext => this.math.typingNow();
+  mathFamily = (): Family => this.math.mathFamily();
+  classMathFamily = (): Family => this.math.classMathFamily();
+  mathGrade = (): number => this.math.mathGrade();
+  warmMath = (): void => this.math.warmMath();
+  tapMath = (x: number, y: number): 'new' | 'edit' | 'none' => this.math.tapMath(x, y);
+  /** A press with the select tool on a formula: "tap" when it opened it on the board. */
+  pressMath = (x: number, y: number, shift = false): 'tap' | null => this.math.pressMath(x, y, shift);
+  editMathAt = (x: number, y: number): boolean => this.math.editMathAt(x, y);
+  selectionIsMath = (): boolean => this.math.selectionIsMath();
+  editSelectedMath = (): boolean => this.math.editSelectedMath();
+  insertMathHere = (at?: number, end?: number): boolean => this.math.insertMathHere(at, end);
+  editMathRunAt = (offset: number, caret: 'end' | 'start' | { x: number; y: number }): boolean => this.math.editMathRunAt(offset, caret);
+  mathExec = (command: EditCommand): EditOutput | null => this.math.mathExec(command);
+  mathUndoStep = (kind: 'undo' | 'redo'): EditOutput | null => this.math.mathUndoStep(kind);
+  mathOutput = (): EditOutput | null => this.math.mathOutput();
+  mathRejected = (): string | null => this.math.mathRejected();
+  keepMathInPage = (w: number, h: number): void => this.math.keepMathInPage(w, h);
+  mathAreaTaken = (rect: Rect): boolean => this.math.mathAreaTaken(rect);
+  placeMath = (box: { w: number; h: number }, snap = 0): { x: number; y: number } | null => this.math.placeMath(box, snap);
+  takenRects = (pageId: string, skip?: string): Rect[] => this.math.takenRects(pageId, skip);
+  bgInk = (pageId: string): Rect[] => this.math.bgInk(pageId);
+  freeMathProps = (pageId: string, id: string, props: BProps): BProps => this.math.freeMathProps(pageId, id, props);
+  reseatFreshMath = (out: EditOutput): void => this.math.reseatFreshMath(out);
+  inlineHost = () => this.math.inlineHost();
+  placeInlineMath = (x: number, y: number, below?: number): void => this.math.placeInlineMath(x, y, below);
+  leaveInlineMath = (side: 'before' | 'after'): void => this.math.leaveInlineMath(side);
+  mathQuiet = (): boolean => this.math.mathQuiet();
+  mathOpenBox = (): void => this.math.mathOpenBox();
+  pasteIntoMath = (text: string, html: string): boolean => this.math.pasteIntoMath(text, html);
+  classifyPaste = (text: string, html: string): BRun[] | null => this.math.classifyPaste(text, html);
+  runsOfPaste = (parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] => this.math.runsOfPaste(parts, style);
+  finishMath = (onlyId?: string): void => this.math.finishMath(onlyId);
+  cancelMath = (): void => this.math.cancelMath();
+  restoreCancelledMath = (): boolean => this.math.restoreCancelledMath();
+  deleteEditingMath = (): void => this.math.deleteEditingMath();
+  noteMath = (kind: MathNoticeKind): void => this.math.noteMath(kind);
+  undoNotedMath = (): void => this.math.undoNotedMath();
+  mathUnsavedAct = (id: string, act: 'fix' | 'again' | 'drop'): void => this.math.mathUnsavedAct(id, act);
+  historyOf = (s: EngineState = this.state): { canUndo: boolean; canRedo: boolean } => this.math.historyOf(s);
+
   // ---- text boxes (their own module) ----
 
-  tapText = (x: number, y: number): 'new' | 'edit' | 'none' => this.texts.box.tapText(x, y);
+  tapText = (x: number, y: number): 'new' | 'edit' | 'none' => {
+    const m = this.math.textTapMath(x, y);
+    return m === 'open' ? 'edit' : m === 'wait' ? 'none' : this.texts.box.tapText(x, y);
+  };
   updateText = (content: readonly BRun[] | string): void => this.texts.box.updateText(content);
   setTextSel = (sel: [number, number] | null): void => this.texts.box.setTextSel(sel);
   shiftText = (dy: number): void => this.texts.box.shiftText(dy);
   setTextWraps = (id: string, read: (() => number[]) | null): void => this.texts.box.setTextWraps(id, read);
-  finishText = (): void => this.texts.box.finishText();
+  finishText = (): void => {
+    this.math.finishMath();
+    this.texts.box.finishText();
+  };
   toggleTextStyle = (which: 'bold' | 'italic'): boolean => this.texts.toggle(which);
   /** A text size: the open box's selection or whole box, the selected boxes, and the next new box. */
-  setFontSize = (px: number): void => this.texts.setFontSize(px);
+  setFontSize = (px: number): void => {
+    this.texts.setFontSize(px);
+    if (px > 0) this.math.restyle({ fontSize: px });
+  };
   /** The open box as typed; it changes in place while typing. */
   get textEditing(): TextEdit | null {
     return this.texts.box.edit;
@@ -634,6 +718,7 @@ export class BoardEngine {
     this.view.dispose();
     this.fx.dispose();
     this.parts.dispose();
+    this.math.dispose();
     this.sel.dispose();
     this.texts.dispose();
     this.subs.clear();
@@ -712,6 +797,7 @@ export class BoardEngine {
     if (next.viewPageId !== left) this.view?.pageChanged(left, next.viewPageId);
     const shown = next.viewPageId !== left ? this.slots.get(next.viewPageId)?.page : null;
     if (shown) this.seams.pageView(next.viewPageId, shown);
+    if (next.canWrite && !prev0.canWrite) this.seams.writeBack();
     for (const cb of [...this.subs]) cb();
   }
 
@@ -1073,6 +1159,7 @@ export class BoardEngine {
     this.endDrawing(true, target);
     if (this.kind === 'board' && !this.viewer.isTeacher) this.seams.keepUndoOf(target);
     if (follow && target !== s.viewPageId) {
+      this.math.dropMath();
       this.seams.closeEdits();
       this.set({ currentPageId: target, viewPageId: target, selection: [] });
       void this.loadPage(target);
@@ -1091,6 +1178,7 @@ export class BoardEngine {
     if (s.viewPageId === id) {
       patch.viewPageId = neighbour ?? '';
       patch.selection = [];
+      this.math.dropMath();
       this.seams.closeEdits();
       if (!s.leads && this.drawingNow?.pageId === id) {
         this.endDrawing(false);
@@ -1134,7 +1222,12 @@ export class BoardEngine {
   }
 
   pickTool(tool: Tool): boolean {
-    return this.setTool(tool);
+    if (tool !== 'math') return this.setTool(tool);
+    // Inside a text box the formula goes in at the caret and the tool stays.
+    if (this.math.pickMath()) return true;
+    if (!this.setTool('math')) return false;
+    if (!this.state.mathEdit) this.math.insertMathHere();
+    return true;
   }
 
   setShape(shape: ShapeKind): void {

@@ -168,7 +168,7 @@ export function buildParts(e: EngineInner): EngineParts {
     stopWriting: () => {
       const h = e.drawing();
       const stroke = h?.kind === 'stroke' ? (e.ownStrokeId() ?? h.pageId) : null;
-      const formulaKept = e.state().mathEdit !== null;
+      const formulaKept = e.seams.keepMath();
       if (h) e.endDrawing(false);
       e.seams.cancelDrags();
       e.endErase();

@@ -54,6 +54,10 @@ export interface EngineSeams {
   closeEdits(): void;
   /** Drags and the marquee are cancelled. */
   cancelDrags(): void;
+  /** Write access goes: an open formula is kept unsaved; true when one was. */
+  keepMath(): boolean;
+  /** Write access came back. */
+  writeBack(): void;
   /** Live strokes of a page (all pages: null) are dropped. */
   dropLive(pageId: string | null): void;
   /** Images the page needs before it shows; resolves when they are there. */
@@ -97,6 +101,8 @@ export function defaultSeams(): EngineSeams {
     viewCommitted: nothing,
     closeEdits: nothing,
     cancelDrags: nothing,
+    keepMath: () => false,
+    writeBack: nothing,
     dropLive: nothing,
     images: () => Promise.resolve(),
     thumbnail: nothing,

@@ -87,6 +87,24 @@ export class TextPart {
     return 'new';
   }
 
+  /** A new empty box at (x, y) in a given style (going on in text after a formula). */
+  openNew(x: number, y: number, style: RunStyle): void {
+    this.open({ id: this.d.newId(), pageId: this.d.viewPageId(), fresh: true, x, y, ...style, text: '', runs: [], sel: null, styleRev: 0, caretAt: null, hitAt: null, mathAsk: 0 });
+  }
+
+  /** Takes the open box out while a formula inside it is edited; its draft goes on. */
+  detach(): void {
+    if (!this.edit) return;
+    this.edit = null;
+    this.d.publish(null);
+  }
+
+  /** Puts a box back as the open one (after a formula inside it), and sends its draft. */
+  resume(t: TextEdit): void {
+    this.open(t);
+    this.d.draft();
+  }
+
   private open(t: TextEdit): void {
     this.edit = t;
     this.scopeKey = this.keyOf();

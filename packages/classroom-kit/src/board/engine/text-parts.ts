@@ -2,7 +2,7 @@
 // built over the engine's internals and plugged into its seams.
 
 import { FONT_PX, type SizeName } from '../model/vocab';
-import { DraftInbox, DraftSender } from './text-drafts';
+import { DraftInbox, DraftSender, type DraftSource } from './text-drafts';
 import { TextPart, type TextStyleInfo } from './text-edit';
 import type { EngineWiring } from './wiring';
 
@@ -15,6 +15,8 @@ export interface TextParts {
   setFontSize(px: number): void;
   /** The toolbar's text style: of the open or selected boxes, or of the next new box while the text or math tool is held. */
   style(): TextStyleInfo | null;
+  /** The draft sent while no box is open here (a formula inside a box is edited). */
+  fallbackDraft: (() => DraftSource | null) | null;
   dispose(): void;
 }
 
@@ -46,7 +48,7 @@ export function textParts(e: EngineWiring): TextParts {
     timers: e.timers,
     now: e.now,
     send: (f) => void e.sync.sendTextDraft(f),
-    current: () => box.draftSource(),
+    current: () => box.draftSource() ?? parts.fallbackDraft?.() ?? null,
   });
   const inbox = new DraftInbox({
     timers: e.timers,
@@ -89,10 +91,11 @@ export function textParts(e: EngineWiring): TextParts {
     if (patch.color !== undefined) box.restyle({ color: patch.color });
     if (patch.size !== undefined && patch.size in FONT_PX) box.restyle({ fontSize: FONT_PX[patch.size as SizeName] });
   };
-  return {
+  const parts: TextParts = {
     box,
     sender,
     inbox,
+    fallbackDraft: null,
     toggle: (which) => {
       if (box.toggleTextStyle(which)) return true;
       const s = e.state();
@@ -116,4 +119,5 @@ export function textParts(e: EngineWiring): TextParts {
       inbox.dispose();
     },
   };
+  return parts;
 }

@@ -12,6 +12,9 @@ import type { PenFront } from './pen-front';
 import type { ThumbPainter } from './thumbs';
 import type { ClearUndoInfo, PermEditor } from './teacher';
 import type { ViewUi } from '../view/types';
+import type { MathEditState, MathNoticeKind, MathUnsaved } from '../math/mathedit';
+import type { MathRuntimeHooks, UnsavedStore } from '../math/mathedit-effects';
+import type { InkScan } from '../math/math-space';
 
 /** Batching of sync changes that only move counters. */
 export const NOTIFY_COALESCE_MS = 100;
@@ -108,10 +111,10 @@ export interface EngineState {
   viewUi: ViewUi;
   browsing: boolean;
   textEdit: string | null;
-  mathEdit: string | null;
-  mathUnsaved: boolean;
-  mathCancelled: boolean;
-  mathNotice: string | null;
+  mathEdit: MathEditState | null;
+  mathUnsaved: readonly MathUnsaved[];
+  mathCancelled: { seq: number } | null;
+  mathNotice: { seq: number; kind: MathNoticeKind } | null;
   mathOn: boolean;
   mathFailed: boolean;
   uploading: boolean;
@@ -165,6 +168,12 @@ export interface EngineOptions {
   newId?: () => string;
   /** Timers; the defaults are the global ones. */
   timers?: EngineTimers;
+  /** The formula module (default: the page's); tests give their own. */
+  mathRuntime?: MathRuntimeHooks;
+  /** Where unsaved formulas outlive a reload (default: local storage; null: memory only). */
+  mathStore?: UnsavedStore | null;
+  /** Reads a background image for its ink (default: a canvas). */
+  inkScan?: InkScan;
   /** Draws page thumbnails; the default paints on a 2D canvas where there is a document. */
   thumbPainter?: ThumbPainter;
   /** Runs work when the browser is idle; the default is the idle callback, else at once. */

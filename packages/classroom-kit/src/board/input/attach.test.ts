@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { BoardEngine } from '../engine';
 import { attachBoardInput, type InputCallbacks } from './attach';
 import type { InputEngine } from './engine-port';
-import { fakeEngine, fakeEnv, FakeLayer, pointer, type FakeEngineOptions, type PointerInit } from './fakes';
+import { fakeEngine, fakeEnv, OPEN_MATH, FakeLayer, pointer, type FakeEngineOptions, type PointerInit } from './fakes';
 
 // The real engine has today's commands; the rest are optional.
 const _realEngineFits: InputEngine = null as unknown as BoardEngine;
@@ -421,7 +421,7 @@ describe('the press by state and tool', () => {
   });
 
   it('closes an open formula when the student may no longer write', () => {
-    const r = rig({ state: { mathEdit: 'm1', tool: 'math', canWrite: false } });
+    const r = rig({ state: { mathEdit: OPEN_MATH, tool: 'math', canWrite: false } });
     r.down({});
     expect(r.names()).toEqual(['finishMath']);
   });

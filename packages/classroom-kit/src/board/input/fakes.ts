@@ -2,6 +2,10 @@
 // and captures, an engine that records every call, and event builders.
 
 import type { EngineState } from '../engine/types';
+import type { MathEditState } from '../math/mathedit';
+
+/** A formula being edited, for states that only ask whether one is open. */
+export const OPEN_MATH: MathEditState = { id: 'm1', pageId: 'p1', fresh: true, x: 0, y: 0, color: 'black', fontSize: 56, bold: false, rev: 0, lost: false };
 import type { Tool } from '../model/vocab';
 import type { InputEnv } from './attach';
 import type { InputEngine, InputState, PressAnswer, ViewPoint } from './engine-port';

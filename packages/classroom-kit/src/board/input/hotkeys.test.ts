@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { InputEngine, InputState } from './engine-port';
-import { fakeEngine, type Call } from './fakes';
+import { fakeEngine, OPEN_MATH, type Call } from './fakes';
 import { boardHotkey, type HotkeyOptions } from './hotkeys';
 import { isMathInsertKey, mathInsertLabelFor, type KeyLike } from './math-key';
 
@@ -100,7 +100,7 @@ describe('boardHotkey', () => {
 
   it.each([
     ['a text box', { textEdit: 't1' }],
-    ['a formula', { mathEdit: 'm1' }],
+    ['a formula', { mathEdit: OPEN_MATH }],
   ])('leaves every key to %s being edited', (_, state) => {
     const fe = fakeEngine({ state: { ...state, selection: ['o'] } });
     for (const combo of ['Delete', 'p', 'Ctrl+z', 'Alt+=', 'Escape', 'Ctrl+=']) {
