@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { PdfView, type PdfViewSource } from './PdfView';
 import { pdfViewCanvasSize } from './pdf-view-size';
 
@@ -33,6 +33,8 @@ function source(over: Partial<PdfViewSource> = {}) {
 }
 
 const drawnPages = (s: ReturnType<typeof source>) => s.render.mock.calls.map(([u]: [string]) => Number(u.split('=').pop()));
+// The list paints before its pages' effects hand their boxes to the observers.
+const pagesWatched = (n: number) => waitFor(() => expect(FakeObserver.all.filter((o) => o.el)).toHaveLength(n));
 const canvasOf = (n: number) => document.querySelector(`[data-page="${n}"] canvas`) as HTMLCanvasElement;
 
 beforeEach(() => {
@@ -64,13 +66,14 @@ describe('the review PDF view', () => {
     const s = source();
     render(<PdfView url="https://s.test/a.pdf?sig=1" source={s} />);
     await screen.findByText((_, el) => el?.getAttribute('data-pages') === '40');
+    await pagesWatched(40);
     expect(document.querySelectorAll('.pdf-view-page')).toHaveLength(40);
     await act(async () => FakeObserver.near([1, 2]));
-    expect(drawnPages(s)).toEqual([1, 2]);
+    await waitFor(() => expect(drawnPages(s)).toEqual([1, 2]));
     expect([canvasOf(1).width, canvasOf(1).height]).toEqual([800, 450]);
 
     await act(async () => FakeObserver.near([12, 13]));
-    expect(drawnPages(s)).toEqual([1, 2, 12, 13]);
+    await waitFor(() => expect(drawnPages(s)).toEqual([1, 2, 12, 13]));
     expect([canvasOf(1).width, canvasOf(1).height]).toEqual([0, 0]);
     expect(document.querySelector('[data-page="13"]')?.textContent).toBe('Chưa hiện được trang này — mở lại mục để thử lại.');
     expect(document.querySelector('[data-page="12"]')?.getAttribute('data-state')).toBe('drawn');
@@ -80,11 +83,14 @@ describe('the review PDF view', () => {
     const s = source();
     const { rerender } = render(<PdfView url="https://s.test/a.pdf?sig=1" source={s} />);
     await screen.findByText((_, el) => el?.getAttribute('data-pages') === '40');
+    await pagesWatched(40);
+    const asked = () => s.render.mock.calls.map(([u]: [string]) => u);
     await act(async () => FakeObserver.near([3]));
+    // The cache takes its first job on a later turn: wait for it rather than for a turn.
+    await waitFor(() => expect(asked()).toEqual(['https://s.test/a.pdf?sig=1#pdf-page=3']));
     rerender(<PdfView url="https://s.test/a.pdf?sig=2" source={s} />);
-    await act(async () => {});
+    await waitFor(() => expect(asked()).toEqual(['https://s.test/a.pdf?sig=1#pdf-page=3', 'https://s.test/a.pdf?sig=2#pdf-page=3']));
     expect(s.info).toHaveBeenCalledTimes(1);
-    expect(s.render.mock.calls.map(([u]: [string]) => u)).toEqual(['https://s.test/a.pdf?sig=1#pdf-page=3', 'https://s.test/a.pdf?sig=2#pdf-page=3']);
   });
 });
 
