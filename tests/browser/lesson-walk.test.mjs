@@ -77,20 +77,31 @@ async function drawMany(s, pane, board, n, row) {
   return strokesOf(board, s.who.account);
 }
 
+/**
+ * To question k: the next button ignores presses just after a move made from it (a double
+ * tap moves once), so it is pressed until the question opens.
+ */
+async function toQuestion(page, k, questions) {
+  const title = page.locator('.qz-title');
+  await until(async () => {
+    if ((await title.textContent()) !== `Câu ${k}/${questions}`) await page.locator('[data-part="quiz-next"]').click({ timeout: 2_000 }).catch(() => {});
+    return title.textContent();
+  }, (v) => v === `Câu ${k}/${questions}`);
+}
+
 /** The quiz answered with the first choice on each question and handed in. */
 async function answerQuiz(page, questions) {
   const layer = page.locator('[data-part="quiz-layer"] [data-quiz-screen="answering"]');
   await layer.waitFor({ timeout: 20_000 });
-  const title = page.locator('.qz-title');
   for (let k = 1; k <= questions; k++) {
-    await until(async () => {
-      if ((await title.textContent()) !== `Câu ${k}/${questions}`) await page.locator('[data-part="quiz-next"]').click({ timeout: 2_000 }).catch(() => {});
-      return title.textContent();
-    }, (v) => v === `Câu ${k}/${questions}`);
-    const choice = page.locator('.qz-choice').first();
-    if (await choice.count()) await choice.click();
-    else await page.locator('.qz-field').fill('42');
+    await toQuestion(page, k, questions);
+    await page.locator('.qz-choice').first().click();
   }
+  await handIn(page);
+}
+
+/** Presses hand-in until the quiz says it was sent (a press just after a move is ignored). */
+async function handIn(page) {
   await until(async () => {
     if (await page.locator('[data-part="quiz-layer"] [data-quiz-screen="answering"]').count()) await page.locator('[data-part="quiz-submit"]').click({ timeout: 2_000 }).catch(() => {});
     return page.locator('[data-part="quiz-layer"] [data-quiz-screen="sent"]').count();
@@ -212,4 +223,78 @@ describe('a whole lesson in Chromium', () => {
     assert.deepEqual(an.errors, []);
     assert.deepEqual(binh.errors, []);
   });
+
+  it('with the network cut for 20 s while drawing and again during the quiz, the student catches up and nothing is lost or sent twice', async (t) => {
+    const [an, binh] = await classOfTwo(t);
+    await upTo('draw');
+    const teacher = (await strokesOf(BOARD, 'u-gv-lan')).length;
+    await drawMany(an, CLASS_PANE, BOARD, 1, 0.4);
+
+    // Cut: An draws on while Bình draws too; the school has none of An's new strokes yet.
+    const drawnOnline = await strokesOf(BOARD, 'u-an');
+    const back = await cut(an);
+    const boardOffline = an.page.locator(`${CLASS_PANE} .bst-screen:not([data-sync-status="online"])`);
+    await boardOffline.waitFor({ timeout: 20_000 });
+    for (let i = 0; i < 2; i++) await draw(an.page, CLASS_PANE, [0.3 + i * 0.1, 0.6], [0.35 + i * 0.1, 0.7]);
+    await drawMany(binh, CLASS_PANE, BOARD, 1, 0.8);
+    assert.deepEqual(await strokesOf(BOARD, 'u-an'), drawnOnline, 'nothing of An reached the school while cut off');
+    await back();
+    await online(an.page, CLASS_PANE);
+    const anDrawn = await until(() => strokesOf(BOARD, 'u-an'), (ids) => ids.length >= 3);
+    for (const s of [an, binh]) await strokesShown(s.page, CLASS_PANE, teacher + 4);
+
+    // The quiz: one answer online; while cut off the reconnect veil covers the quiz and says the
+    // answers are kept; once back the student goes on from where she was and hands in.
+    await upTo('quiz');
+    const answered = async () => (await app.control(`room/${SESSION}/quiz-run`, { action: 'state' })).answered['u-an'] ?? 0;
+    const layer = an.page.locator('[data-part="quiz-layer"] [data-quiz-screen="answering"]');
+    await layer.waitFor({ timeout: 20_000 });
+    await an.page.locator('.qz-choice').first().click();
+    await until(answered, (n) => n === 1);
+    const again = await cut(an);
+    await an.page.locator('[data-part="quiz-layer"] .qz-veil').waitFor({ timeout: 20_000 });
+    await again();
+    await an.page.locator('[data-part="quiz-resumed"]').waitFor({ timeout: 20_000 });
+    await an.page.locator('[data-part="quiz-layer"] .qz-veil').waitFor({ state: 'detached', timeout: 20_000 });
+    assert.equal(await answered(), 1, 'the answer given before the cut is kept, once');
+    await toQuestion(an.page, 2, 2);
+    await an.page.locator('.qz-choice').first().click();
+    await until(answered, (n) => n === 2);
+    await handIn(an.page);
+    await answerQuiz(binh.page, 2);
+    await until(() => app.control(`room/${SESSION}/quiz-run`, { action: 'state' }), (st) => st.submitted === 2);
+    await upTo('quiz-end');
+    await an.page.getByRole('button', { name: 'Xem kết quả' }).click({ timeout: 20_000 });
+    assert.match(await an.page.locator('[data-part="quiz-score"]').textContent(), /^\d\/2$/);
+
+    await upTo('end');
+    await an.page.locator('main[data-screen="notice"][data-notice="ended"]').waitFor({ timeout: 20_000 });
+    // Exactly the strokes drawn, each once.
+    const final = await strokesOf(BOARD, 'u-an');
+    assert.deepEqual(final, anDrawn);
+    assert.equal(final.length, 3);
+    assert.equal(new Set(final).size, final.length);
+    assert.deepEqual(an.errors, []);
+    assert.deepEqual(binh.errors, []);
+  });
 });
+
+/** How long each cut lasts. */
+const CUT_MS = 20_000;
+
+/**
+ * Cuts a student's network: the browser goes offline and the school drops
+ * the student's sockets. The answer brings it back, once the cut has lasted
+ * its time.
+ */
+async function cut(s) {
+  const from = Date.now();
+  await s.page.context().setOffline(true);
+  await app.control('close', { uid: s.who.account, code: 1012, reason: 'cut' });
+  await app.control('rt/close', { account: s.who.account, code: 1012, reason: 'cut' });
+  return async () => {
+    const left = CUT_MS - (Date.now() - from);
+    if (left > 0) await new Promise((r) => setTimeout(r, left));
+    await s.page.context().setOffline(false);
+  };
+}
