@@ -1,10 +1,11 @@
 // A whole lesson in Chromium as two students, An and Bình, over the in-page
 // fake media room, with the test school server's lesson script as the
 // teacher: from sign-in through the device check and the lobby, the
-// teacher's camera, her strokes and theirs on the class board, a material
-// and a song on the stage, the timer, a quick check, a short quiz, stars, a
+// teacher's camera, her strokes and theirs on the class board, the own work,
+// a material and a song on the stage, the timer, a quick check, a short quiz, stars, a
 // raised hand invited to speak, the group room and its shared board, the
-// teacher's screen, the chat, focus mode and the lesson's end. Every stroke
+// teacher's screen, the chat, focus mode, the lesson's end and leaving its
+// page (the review of a past lesson has no screen yet). Every stroke
 // a student drew is on the school's board at the end. A second pass cuts the
 // network in the middle of the drawing and of the quiz: the students catch
 // up and nothing is lost or sent twice.
@@ -129,6 +130,11 @@ describe('a whole lesson in Chromium', () => {
     for (const s of both) await s.page.locator(`[data-part="media-stage"][data-board="${BOARD}-bai-hat"][data-playing]`).waitFor({ timeout: 20_000 });
     await upTo('board-again');
     for (const s of both) await online(s.page, CLASS_PANE);
+    // The student's own work and back to the teacher's board.
+    await an.page.getByRole('tab', { name: /Bài của bạn/ }).click();
+    await an.page.locator('.sroom[data-view="workspace"] [data-pane="workspace"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    await an.page.getByRole('tab', { name: /Bảng của giáo viên/ }).click();
+    await an.page.locator('.sroom[data-view="board"]').waitFor({ timeout: 10_000 });
 
     // The timer and a quick check: each answers, the shared result counts both.
     await upTo('timer');
@@ -213,6 +219,9 @@ describe('a whole lesson in Chromium', () => {
       const ended = s.page.locator('main[data-screen="notice"][data-notice="ended"]');
       await ended.waitFor({ timeout: 20_000 });
       await ended.getByText(/Hôm nay bạn nhận 1 sao/).waitFor({ timeout: 10_000 });
+      // Leaving: from the ended page to the student's classes.
+      await ended.getByRole('button', { name: 'Về Lớp của tôi' }).click();
+      await s.page.waitForURL((u) => u.pathname === '/', { timeout: 15_000 });
     }
 
     // Nothing lost: the school's boards hold exactly what each student drew.
