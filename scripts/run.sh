@@ -28,7 +28,7 @@ if healthy; then
 else
   # A process group of its own: the server's children go with it.
   set -m
-  npx tsx test-server/src/main.ts --port "$PORT" </dev/null &
+  npx tsx test-server/src/main.ts --port "$PORT" --demo-lesson </dev/null &
   server=$!
   set +m
   for _ in $(seq 1 100); do

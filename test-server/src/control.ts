@@ -106,6 +106,7 @@ export async function handleControl(ctx: ServerContext, req: IncomingMessage, re
   if (what === 'stand-ins' && handleStandIns({ world: ctx.world, now: ctx.clock.now(), baseUrl: `http://${req.headers.host ?? '127.0.0.1'}` }, method, id, body, res)) return;
   if (what === 'rt') return handleRtControl(ctx, req, res, method, parts.slice(2), body);
   if (what === 'update' && id === undefined) return handleUpdateControl(ctx.update, method, body, res);
+  if (what === 'room' && action === 'lesson' && id !== undefined) return ctx.lessons.handle(method, id, body, res);
   if (what === 'room') return handleRoomControl({ world: ctx.world, rt: ctx.rt, collab: hub, now: ctx.clock.now() }, method, parts.slice(2), body, res);
   if (what === 'focus') return handleFocusControl({ world: ctx.world, rt: ctx.rt, faults: ctx.faults, log: ctx.gql.log }, method, parts.slice(2), body, res);
 

@@ -1,5 +1,5 @@
 // Command line: tsx src/main.ts [--port N] [--test-mode] [--seed FILE] [--origin URL]...
-//   [--app DIR] [--broken-bundle [load|run]] [--update-key FILE] [--demo-board-ms N]
+//   [--app DIR] [--broken-bundle [load|run]] [--update-key FILE] [--demo-board-ms N] [--demo-lesson]
 
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -27,6 +27,7 @@ const { values } = parseArgs({
     'broken-bundle': { type: 'string' },
     'update-key': { type: 'string' },
     'demo-board-ms': { type: 'string' },
+    'demo-lesson': { type: 'boolean', default: false },
   },
 });
 
@@ -65,7 +66,9 @@ const server = await startSchoolServer({
   port,
   host: values.host,
   testMode: values['test-mode'],
-  demoTeacher: values['test-mode'] ? false : { boardEveryMs: demoBoardMs },
+  // With the lesson script the demo teacher only lets students in and greets them: the script does the rest.
+  demoTeacher: values['test-mode'] ? false : values['demo-lesson'] ? { boardEveryMs: 0, lessonEveryMs: 0, activityAfterMs: 0, inviteAfterMs: 0, groupsAfterMs: 0 } : { boardEveryMs: demoBoardMs },
+  demoLesson: values['demo-lesson'] && !values['test-mode'],
   seed: values.seed ? loadSeed(values.seed) : undefined,
   origins: values.origin,
   app: app ? resolve(app) : undefined,

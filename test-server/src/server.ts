@@ -28,6 +28,8 @@ import { servedSchema as schema } from './graphql/served-schema';
 import { loadSeed, World, type Seed } from './world';
 import type { SigningKey } from './update/minisign';
 import { UpdateServer } from './update/update-server';
+import { LessonScripts } from './lesson/scripts';
+import { callRoomAction } from './lesson/room-call';
 
 export const DEFAULT_PORT = 58081;
 export const CONTEXT = '/edu';
@@ -52,6 +54,8 @@ export interface ServerOptions {
   log?: (line: string) => void;
   /** A teacher who admits waiting students after a few seconds and now and then hides and shows the class board (the demo school of make run). */
   demoTeacher?: boolean | DemoTeacherSettings;
+  /** The demo school's lesson script runs on each class a student comes to (make run). */
+  demoLesson?: boolean;
 }
 
 export interface ServerContext {
@@ -65,6 +69,8 @@ export interface ServerContext {
   /** The served front end, when there is one. */
   readonly app: AppFiles | null;
   readonly update: UpdateServer;
+  /** The lesson scripts running on classes. */
+  readonly lessons: LessonScripts;
   /** A fresh world from the seed, its times laid out from exactly `now`; `frozen` stops the clock there. */
   reset(seed?: Seed, now?: number, frozen?: boolean): void;
 }
@@ -113,6 +119,11 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     const tokens = [...w.roomTokens.values()].filter((t) => t.room === room).map((t) => t.token);
     media.grantMic(tokens, !locked);
   });
+  const roomCtx = () => ({ world, rt, collab: hub, now: clock.now() });
+  const lessons = new LessonScripts(
+    () => ({ ...roomCtx(), media: testMode ? media.lessonMedia() : null, room: (session, action, body) => callRoomAction(roomCtx(), session, action, body) }),
+    { demo: opts.demoLesson === true },
+  );
   const demoTeacher = opts.demoTeacher
     ? startDemoTeacher(() => ({ world, rt, collab: hub, now: clock.now() }), opts.demoTeacher === true ? {} : opts.demoTeacher)
     : null;
@@ -129,6 +140,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     testMode,
     app,
     update,
+    lessons,
     reset(seed, now, frozen = false) {
       // Clients see a restart: a close they reconnect after.
       hub.closeWhere(() => true, 1012, 'reset');
@@ -261,11 +273,13 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     app,
     update,
     reset: ctx.reset,
+    lessons,
     demoTeacher,
     port,
     url: `http://127.0.0.1:${port}`,
     async close() {
       demoTeacher?.stop();
+      lessons.stop();
       hub.dispose();
       rt.dispose();
       media.close();

@@ -86,23 +86,34 @@ export class MediaControl {
       this.refusing = body.on === true;
       return sendJson(res, 200, { refusing: this.refusing });
     }
-    if (path === `${MEDIA_PATH}/people`) {
-      const action = peopleAction(body);
-      const cmds = this.people.commands(action);
-      const token = typeof body.token === 'string' ? body.token : undefined;
-      const tokens = this.targets(token).map((p) => p.token);
-      if (tokens.length === 0) throw new HttpError(409, 'no room of that token is connected');
-      // The school sees a join before the media room does, and a leave after it.
-      if (action.op === 'join') this.presence(tokens, action.accountId, true);
-      for (const cmd of cmds) await this.run(token, cmd);
-      if (action.op === 'leave') this.presence(tokens, action.accountId, false);
-      return sendJson(res, 200, { sent: cmds });
-    }
+    if (path === `${MEDIA_PATH}/people`) return sendJson(res, 200, await this.peopleDo(body, typeof body.token === 'string' ? body.token : undefined));
     if (path !== `${MEDIA_PATH}/send`) throw new HttpError(404, 'no such media control');
     if (!body.cmd || typeof body.cmd !== 'object' || typeof (body.cmd as { op?: unknown }).op !== 'string') {
       throw new HttpError(400, 'cmd must be an object with an op');
     }
     return sendJson(res, 200, await this.run(body.token as string | undefined, body.cmd));
+  }
+
+  /** A person of the school in the rooms of a token (or all): the commands sent. */
+  private async peopleDo(body: Record<string, unknown>, token: string | undefined) {
+    const action = peopleAction(body);
+    const cmds = this.people.commands(action);
+    const tokens = this.targets(token).map((p) => p.token);
+    if (tokens.length === 0) throw new HttpError(409, 'no room of that token is connected');
+    // The school sees a join before the media room does, and a leave after it.
+    if (action.op === 'join') this.presence(tokens, action.accountId, true);
+    for (const cmd of cmds) await this.run(token, cmd);
+    if (action.op === 'leave') this.presence(tokens, action.accountId, false);
+    return { sent: cmds };
+  }
+
+  /** The same controls for the server's own scripted teacher. */
+  lessonMedia() {
+    return {
+      rooms: () => [...this.pages].map((p) => p.token),
+      people: (token: string, body: Record<string, unknown>) => this.peopleDo(body, token),
+      send: (token: string, cmd: Record<string, unknown>) => this.run(token, cmd),
+    };
   }
 
   /** Runs one command in the rooms of a token (or all), in order; their answers. */
