@@ -50,6 +50,7 @@ import { useStageMediaShown } from './student-room/use-stage-media';
 import { SyncStatusPill } from '../board/workspace/SyncStatusPill';
 import { workT } from '../board/workspace/texts';
 import { useWorkSync, type WorkSyncSource } from '../board/workspace/use-work-sync';
+import { RoomBands } from './student-room/bands/room-bands';
 
 /** Board opened or closed toasts only after this long in the room. */
 export const BOARD_OPEN_SETTLE_MS = 4_000;
@@ -202,10 +203,12 @@ function RoomRoot(p: StudentRoomProps) {
   const bandKey = band ? JSON.stringify(band) : '';
   const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
+  // A group card or sheet over the main room: a finished quiz steps aside for it.
+  const [groupOverlay, setGroupOverlay] = useState(false);
   const quiz = useRoomQuiz(p, {
     flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
     veilText: flags.veil ? veilWords : null, groupPresenting: !!groupPresenting,
-    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase,
+    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase || groupOverlay,
   });
 
   // Leaving: the dialog only outside the focus lock; under it, the hint.
@@ -338,6 +341,7 @@ function RoomRoot(p: StudentRoomProps) {
         .map(([k]) => k)
         .join(' ')}
     >
+      <RoomBands>
       {screen === 'group' ? (
         <section className="room-screen room-group" data-screen="S46">
           {groupRouter ? (
@@ -412,7 +416,7 @@ function RoomRoot(p: StudentRoomProps) {
       </RoomPeopleContext.Provider>
       {share.head}
       {share.stoppedVeil}
-      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} /> : null}
+      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} onOverlay={setGroupOverlay} /> : null}
       <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
@@ -434,6 +438,7 @@ function RoomRoot(p: StudentRoomProps) {
           onSafe={() => setAsking(false)}
         />
       ) : null}
+      </RoomBands>
     </div>
     </RoomShareContext.Provider>
     </RoomHandsContext.Provider>
