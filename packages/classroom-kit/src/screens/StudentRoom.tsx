@@ -321,7 +321,8 @@ function RoomRoot(p: StudentRoomProps) {
   // The group room draws into its section with the group controller of the layer.
   const [groupHost, setGroupHost] = useState<HTMLElement | null>(null);
   const [following, setFollowing] = useState(false);
-  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing }) : null;
+  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing,
+    overlays: <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: true })}</RoomQuizUpContext.Provider> }) : null;
   const groupGain = useGroupGain(groupRouter, screen === 'group', following);
 
   return (
@@ -417,7 +418,8 @@ function RoomRoot(p: StudentRoomProps) {
       {share.head}
       {share.stoppedVeil}
       {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} onOverlay={setGroupOverlay} /> : null}
-      <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
+      {/* In the group room the overlays are drawn inside its frame. */}
+      {screen === 'group' ? null : <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: false })}</RoomQuizUpContext.Provider>}
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}

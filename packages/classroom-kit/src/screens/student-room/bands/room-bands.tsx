@@ -20,7 +20,8 @@ export function RoomBands({ children }: { children: ReactNode }) {
   const [quiz, setQuiz] = useState<HTMLElement | null>(null);
   const [group, setGroup] = useState<HTMLElement | null>(null);
   const hosts = useMemo<Hosts>(() => ({ join, quiz, group }), [join, quiz, group]);
-  const setters: Record<BandPlace, (el: HTMLElement | null) => void> = { join: setJoin, quiz: setQuiz, group: setGroup };
+  // The same ref callbacks every render: new ones would be called again on each commit.
+  const [setters] = useState<Record<BandPlace, (el: HTMLElement | null) => void>>(() => ({ join: setJoin, quiz: setQuiz, group: setGroup }));
   return (
     <RoomBandsContext.Provider value={hosts}>
       <div className="room-bands" data-part="room-bands">
