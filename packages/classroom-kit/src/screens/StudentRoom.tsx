@@ -51,6 +51,7 @@ import { SyncStatusPill } from '../board/workspace/SyncStatusPill';
 import { workT } from '../board/workspace/texts';
 import { useWorkSync, type WorkSyncSource } from '../board/workspace/use-work-sync';
 import { RoomBands } from './student-room/bands/room-bands';
+import { useGroupWorkTab } from './student-room/group-work-tab';
 
 /** Board opened or closed toasts only after this long in the room. */
 export const BOARD_OPEN_SETTLE_MS = 4_000;
@@ -304,6 +305,21 @@ function RoomRoot(p: StudentRoomProps) {
     if (v !== 'board') seeGroupWork();
     tabsPick(v);
   }, [tabsPick, seeGroupWork]);
+  // The "group work" tab: the own group presenting, or its ended board to look back at.
+  const showBoard = useCallback(() => tabsPick('board'), [tabsPick]);
+  const groupWorkTab = useGroupWorkTab({
+    p,
+    my: groupsView.my,
+    presenting: groupsView.presenting,
+    teacherBoardOpen: !!p.board.active,
+    showBoard,
+    skeleton: <div className="room-loading" role="status" aria-busy="true">{t('wsLoading')}</div>,
+  });
+  const selectGroupTab = groupWorkTab.tab.select;
+  const onGroupTab = useCallback((on: boolean) => {
+    if (on) seeGroupWork();
+    selectGroupTab(on);
+  }, [selectGroupTab, seeGroupWork]);
   // Another group's work on the class's stage: the teacher's board says whose.
   const otherGroup = groupsView.presenting && groupsView.presenting.groupId !== groupsView.myGroupId ? groupsView.presenting : null;
   const boardCorner = otherGroup ? (otherGroup.name ? t('grpHsShownBoard', { group: otherGroup.name }) : t('grpHsShownBoardAny')) : null;
@@ -410,6 +426,10 @@ function RoomRoot(p: StudentRoomProps) {
           net={savePlace.signal ? boardNet : NO_SIGNAL}
           savePill={savePlace.pill ? <SyncStatusPill pill={savePlace.pill} pages={workState?.pending || null} t={workT(p.language)} onRetry={workSync?.retryNow ? () => workSync.retryNow?.() : undefined} /> : null}
           side={boardPeople}
+          groupTab={groupWorkTab.tab.groupTab}
+          groupSelected={groupWorkTab.tab.selected}
+          onGroupTab={onGroupTab}
+          groupBoard={groupWorkTab.board}
           workBanner={save.banner}
           boardVeil={veilPlace === 'board' ? <Veil text={veilWords} place="board" /> : null}
         />

@@ -50,6 +50,8 @@ export interface GroupStage {
   skeleton: ReactNode;
   /** The group has ended: the board only looks. */
   readOnly: boolean;
+  /** The group's board is the class's stage: pages turn for everyone, the laser points, nothing is edited. */
+  presenting?: boolean;
   onEngine(engine: BoardEngine | null): void;
 }
 
