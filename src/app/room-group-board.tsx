@@ -38,7 +38,7 @@ export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoard
   }, [client, boardId]);
   // Photos go on the group's board while the group works; an ended or presented board only looks.
   const board = opened ? (
-    <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)} />
+    <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} group={stage.look ?? null} photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)} />
   ) : stage.cover ? null : (
     stage.skeleton
   );

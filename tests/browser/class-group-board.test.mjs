@@ -1,16 +1,21 @@
 // The group board's details in Chromium against the test school server, over
 // the in-page fake media room: the task card's attachment row carries the
-// first page as the group board draws it.
+// first page as the group board draws it; the board is named for the group,
+// its strip puts the teacher's pages first, and its tool column has no image
+// tool beside the group's photo button.
 //   node --test tests/browser/class-group-board.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demoSchoolSeed, inClass, SESSION, studentSuite } from './lib/student.mjs';
+import { demoSchoolSeed, inClass, SESSION, studentSuite, until } from './lib/student.mjs';
 
 const GROUP_BOARD = 'brd-nhom-1';
 
 let app;
 let browser;
-studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed: demoSchoolSeed() } });
+// The group's board with three pages, so the strip's order can be seen.
+const seed = demoSchoolSeed();
+seed.boards.find((b) => b.id === GROUP_BOARD).pages = ['pn-1', 'pn-2', 'pn-3'];
+studentSuite((s) => ({ app, browser } = s), { fakeRoom: true, reset: { seed } });
 
 const groups = (body) => app.control(`room/${SESSION}/groups`, body);
 const room = (page) => page.locator('[data-part="group-room"]');
@@ -34,6 +39,27 @@ describe('the group board', () => {
     await thumb.waitFor({ timeout: 15_000 });
     assert.ok(await thumb.evaluate((img) => img.complete && img.naturalWidth > 0), 'the picture has loaded');
     assert.equal(await row.locator('small').textContent(), '1 trang · giáo viên gửi · chạm để mở');
+    assert.deepEqual(errors, []);
+  });
+
+  it('is named for the group, lists the teacher’s pages first and says when one is viewed', async (t) => {
+    const { page, errors } = await inGroupRoom(t);
+    const board = page.locator('[data-part="group-board"]');
+    await board.getByRole('img', { name: 'Bài của Nhóm Mây, trang 1, 0 nét' }).waitFor({ timeout: 15_000 });
+    // The student's tools without their image tool; the group's photo button instead; no laser.
+    await board.getByRole('button', { name: 'Thêm ảnh' }).waitFor({ timeout: 10_000 });
+    assert.equal(await board.locator('[data-part="group-laser"]').count(), 0);
+    assert.equal(await board.locator('.bst-rail-slot [data-tool="image"]').count(), 1, 'one image button: the group’s photos');
+
+    await groups({ op: 'task', text: 'Làm phiếu', attachments: [{ kind: 'MATERIAL', title: 'Phiếu bài tập', pageIds: ['pn-3'] }] });
+    const pages = board.locator('[data-part="group-pages"]');
+    const order = () => pages.locator('.bps-cell').evaluateAll((els) => els.map((e) => e.dataset.page));
+    await until(order, (o) => o.join() === 'pn-3,pn-1,pn-2');
+    // The group's own page, then the teacher's (the board may have turned there by itself).
+    await pages.locator('.bps-cell[data-page="pn-1"]').click();
+    await until(() => pages.getAttribute('aria-label'), (l) => l === 'Trang của bài nhóm');
+    await pages.locator('.bps-cell[data-page="pn-3"]').click();
+    await until(() => pages.getAttribute('aria-label'), (l) => l === 'Trang của bài nhóm · Trang giáo viên gửi');
     assert.deepEqual(errors, []);
   });
 });

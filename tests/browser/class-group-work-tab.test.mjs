@@ -39,6 +39,14 @@ describe('the group work tab', () => {
     await groupPane(page).locator('[data-part="group-board"] .bst-screen').waitFor({ timeout: 20_000 });
     assert.equal(await shown(groupPane(page)), true);
     assert.equal(await shown(page.locator('.room-boards [data-pane="board"]')), false);
+    // Presented: the laser alone stands in the tool column; nothing to add, no "ended" line.
+    const laser = groupPane(page).locator('[data-part="group-laser"]');
+    await laser.waitFor({ timeout: 15_000 });
+    await laser.click();
+    await until(() => laser.getAttribute('aria-pressed'), (v) => v === 'true');
+    assert.equal(await groupPane(page).locator('.bst-rail-slot [data-tool]').count(), 0);
+    assert.equal(await groupPane(page).getByRole('button', { name: 'Thêm ảnh' }).count(), 0);
+    assert.equal(await groupPane(page).locator('[data-part="group-ended"]').count(), 0);
 
     await groups({ op: 'present', groupId: null });
     await tab(page, 'group').waitFor({ state: 'detached', timeout: 15_000 });
@@ -59,6 +67,9 @@ describe('the group work tab', () => {
     await groupPane(page).locator('[data-part="group-board"] .bst-screen').waitFor({ timeout: 20_000 });
     assert.equal(await group.getAttribute('aria-selected'), 'true');
     assert.equal(await shown(groupPane(page)), true);
+    // Looked back at: read only, and the board says the group work is over.
+    assert.equal(await groupPane(page).locator('[data-part="group-ended"]').textContent(), 'Hoạt động nhóm đã kết thúc');
+    assert.equal(await groupPane(page).locator('.bst-rail-slot').count(), 0);
 
     await tab(page, 'board').click();
     await groupPane(page).waitFor({ state: 'detached', timeout: 15_000 });

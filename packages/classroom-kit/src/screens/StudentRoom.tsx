@@ -313,6 +313,7 @@ function RoomRoot(p: StudentRoomProps) {
     presenting: groupsView.presenting,
     teacherBoardOpen: !!p.board.active,
     showBoard,
+    t,
     skeleton: <div className="room-loading" role="status" aria-busy="true">{t('wsLoading')}</div>,
   });
   const selectGroupTab = groupWorkTab.tab.select;

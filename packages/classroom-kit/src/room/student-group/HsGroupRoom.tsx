@@ -20,6 +20,8 @@ import { GROUP_ROOM_PHASES } from '../router/phase';
 import type { GroupRouter } from '../router/router';
 import { useRemain } from '../parts/use-remain';
 import { startPageIdOf } from '../board/group-board-rules';
+import { groupBoardLookOf } from '../board/group-look-of';
+import type { GroupBoardLook } from '../../board/screens/group-look';
 import { useStartPage } from '../board/use-start-page';
 import { useAwayMates } from './away-mates';
 import { groupNoticeOf } from './group-room-rules';
@@ -52,6 +54,8 @@ export interface GroupStage {
   readOnly: boolean;
   /** The group's board is the class's stage: pages turn for everyone, the laser points, nothing is edited. */
   presenting?: boolean;
+  /** How the board screen shows the group's board. */
+  look?: GroupBoardLook;
   onEngine(engine: BoardEngine | null): void;
 }
 
@@ -228,7 +232,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
       ) : null}
       <div className="hs-stage" data-part="group-stage">
         {p.board ? (
-          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine })
+          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine, look: groupBoardLookOf(t, { my, presenting: false, readOnly: !running }) })
         ) : (
           <div className="hs-stage-row">
             {cover ?? skeleton}

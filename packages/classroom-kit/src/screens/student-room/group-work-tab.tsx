@@ -8,6 +8,7 @@ import type { BoardEngine } from '../../board/engine';
 import type { MyGroupView } from '../../room/groups/types';
 import type { StudentRoomProps } from '../../room/props';
 import { usePresenterTab, type PresenterTabCtl } from '../../room/student-group/presenter-tab';
+import { groupBoardLookOf } from '../../room/board/group-look-of';
 
 export interface GroupWorkTabIn {
   p: StudentRoomProps;
@@ -18,6 +19,7 @@ export interface GroupWorkTabIn {
   showBoard(): void;
   /** What stands in the board's place until it is open. */
   skeleton: ReactNode;
+  t(key: string, o?: Record<string, unknown>): string;
 }
 
 export interface GroupWorkTab {
@@ -58,7 +60,7 @@ export function useGroupWorkTab(i: GroupWorkTabIn): GroupWorkTab {
   }, [engine, presenting]);
   const board =
     wanted && slot
-      ? slot({ boardId, groupName: i.my?.group?.name ?? '', side: null, dock: null, cover: null, skeleton: i.skeleton, readOnly: !presenting, presenting, onEngine: setEngine })
+      ? slot({ boardId, groupName: i.my?.group?.name ?? '', side: null, dock: null, cover: null, skeleton: i.skeleton, readOnly: !presenting, presenting, onEngine: setEngine, ...(i.my ? { look: groupBoardLookOf(i.t, { my: i.my, presenting, readOnly: true }) } : {}) })
       : null;
   return { tab, board };
 }
