@@ -1,11 +1,12 @@
 // The room's overlays inside the group room in Chromium against the test
 // school server, over the in-page fake media room: the session's watermark
 // lies over the group's stage, the class timer and a star's announcement show
-// in the group frame, and the main room's other activity layers stay out.
+// in the group frame, and the main room's other activity layers stay out; in
+// the main room a quiz result at rest steps aside for the group invitation card.
 //   node --test tests/browser/class-group-overlays.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demoSchoolSeed, inClass, SESSION, studentSuite } from './lib/student.mjs';
+import { demoSchoolSeed, inClass, SESSION, studentSuite, until } from './lib/student.mjs';
 
 let app;
 let browser;
@@ -37,6 +38,24 @@ describe('overlays in the group room', () => {
     await room.locator('[data-part="star-ann"]', { hasText: 'tặng bạn 1 sao — Phát biểu hay' }).waitFor({ timeout: 15_000 });
     // One activities layer, the group frame's.
     assert.equal(await page.locator('[data-part="activities"]').count(), 1);
+    assert.deepEqual(errors, []);
+  });
+
+  it('a quiz result at rest steps aside for the group invitation card', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    const quiz = (body) => app.control(`room/${SESSION}/quiz-run`, body);
+    await quiz({ action: 'start', limitS: 600 });
+    await page.locator('[data-part="quiz-layer"] [data-quiz-screen="answering"]').waitFor({ timeout: 20_000 });
+    await page.locator('.qz-choice').first().click();
+    await until(async () => (await quiz({ action: 'state' })).answered['u-an'] ?? 0, (n) => n === 1);
+    // Ended, the answer is collected; the result opens from the toast and stays at rest.
+    await quiz({ action: 'end' });
+    await page.getByRole('button', { name: 'Xem kết quả' }).click({ timeout: 20_000 });
+    await page.locator('[data-part="quiz-layer"] [data-quiz-screen="result"]').waitFor({ timeout: 20_000 });
+
+    await act('groups', { op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], durationMinutes: 8 });
+    await page.locator('[data-part="group-invite"]').waitFor({ timeout: 15_000 });
+    assert.equal(await page.locator('[data-part="quiz-layer"]').count(), 0);
     assert.deepEqual(errors, []);
   });
 });
