@@ -23,6 +23,9 @@ import { StageStudent } from '@moravine/classroom-kit/board/stage-screens';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 import type { BoardPhotoOptions } from './room-photos';
+import type { GroupStage } from '@moravine/classroom-kit/room/props';
+
+type GroupBoardLook = NonNullable<GroupStage['look']>;
 
 const OWN_WORK = { owner: true };
 
@@ -54,9 +57,11 @@ export interface RoomBoardProps {
   workBanner?: WorkBanner | null;
   /** The work's photo uploader, backend and image loading. */
   photos?: BoardPhotoOptions | null;
+  /** A group's board: how the board screen shows it. */
+  group?: GroupBoardLook | null;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner, photos = null }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner, photos = null, group = null }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -130,6 +135,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         assetUrl={photos?.assetUrl}
         studentImages={photos?.studentImages ?? null}
         imageKind={part === 'group-board' ? 'group' : undefined}
+        group={group}
       />
       {engine && part !== 'group-board' ? <ExportButton engine={engine} t={t} onToast={setToast} language={language} slot={slots?.actions ?? null} /> : null}
       {engine && part === 'work-board' ? (

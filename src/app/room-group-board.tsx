@@ -36,14 +36,17 @@ export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoard
       setOpened(null);
     };
   }, [client, boardId]);
+  // Photos go on the group's board while the group works; an ended or presented board only looks.
+  const board = opened ? (
+    <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} group={stage.look ?? null} photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)} />
+  ) : stage.cover ? null : (
+    stage.skeleton
+  );
+  // The main room's group tab: the room's own column and dock stand around the board.
+  if (!stage.side && !stage.dock) return board;
   return (
     <div className="hs-stage-row">
-      {opened ? (
-        // Photos go on the group's board while the group works; an ended group's board only looks.
-        <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} photos={stage.readOnly || !boardId ? null : boardPhotoOptions(client, boardId)} />
-      ) : stage.cover ? null : (
-        stage.skeleton
-      )}
+      {board}
       {stage.side}
       <div className="hs-dock-row">{stage.dock}</div>
       {stage.cover}

@@ -75,7 +75,7 @@ function activitySlots(props: StudentRoomProps): StudentRoomSlots {
   if (!activities) return {};
   const room = activityRoomOf(props);
   return {
-    overlay: () => <ActivitiesLayer activities={activities} room={room} />,
+    overlay: ({ groupRoom }) => <ActivitiesLayer activities={activities} room={room} groupRoom={groupRoom} />,
     stars: () => <ActivitiesStars activities={activities} room={room} />,
     pills: () => <ActivitiesPills activities={activities} room={room} />,
   };

@@ -258,3 +258,25 @@ describe('the demo teacher', () => {
     }
   });
 });
+
+describe('a task with pages', () => {
+  it('answers the current task’s attachments and keeps each task’s own', async () => {
+    await bothIn();
+    await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an'] }], entered: true, task: 'Bài 1' });
+    await groups({ op: 'task', text: 'Bài 2', attachments: [{ kind: 'MATERIAL', title: 'Phiếu bài tập', pageIds: ['p-a', 'p-b'] }] });
+    const my = await myGroup();
+    expect(my.attachments).toMatchObject([{ kind: 'MATERIAL', title: 'Phiếu bài tập', pageIds: ['p-a', 'p-b'], pages: [1, 2] }]);
+    expect(my.tasks.map((t) => t.attachments.length)).toEqual([0, 1]);
+  });
+
+  it.each([
+    ['an unknown kind', [{ kind: 'VIDEO', pageIds: ['p-a'] }]],
+    ['no pages', [{ kind: 'BLANK', pageIds: [] }]],
+  ])('refuses %s', async (_n, attachments) => {
+    await bothIn();
+    await groups({ op: 'start', count: 1 });
+    const r = await fetch(`${server.url}/__test/room/${SESSION}/groups`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ op: 'task', text: 'Bài 2', attachments }) });
+    expect(r.status).toBe(400);
+    expect(await r.json()).toMatchObject({ code: 'BAD_REQUEST', reason: 'BAD_ATTACHMENT', message: expect.any(String) });
+  });
+});

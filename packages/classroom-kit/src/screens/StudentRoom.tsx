@@ -51,6 +51,8 @@ import { StageMediaPosContext, stageMediaPosOf } from '../room/activities/stage-
 import { SyncStatusPill } from '../board/workspace/SyncStatusPill';
 import { workT } from '../board/workspace/texts';
 import { useWorkSync, type WorkSyncSource } from '../board/workspace/use-work-sync';
+import { RoomBands } from './student-room/bands/room-bands';
+import { useGroupWorkTab } from './student-room/group-work-tab';
 
 /** Board opened or closed toasts only after this long in the room. */
 export const BOARD_OPEN_SETTLE_MS = 4_000;
@@ -203,10 +205,12 @@ function RoomRoot(p: StudentRoomProps) {
   const bandKey = band ? JSON.stringify(band) : '';
   const stableBand = useMemo(() => band, [bandKey]); // eslint-disable-line react-hooks/exhaustive-deps
   const signal = flags.failed ? 'none' : (room.local?.quality ?? null);
+  // A group card or sheet over the main room: a finished quiz steps aside for it.
+  const [groupOverlay, setGroupOverlay] = useState(false);
   const quiz = useRoomQuiz(p, {
     flaky: flags.flaky, t, push, shown: slot.shown, expire: (id) => slot.send({ kind: 'expire', id }),
     veilText: flags.veil ? veilWords : null, groupPresenting: !!groupPresenting,
-    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase,
+    stageSeq: classState?.stage ? classState.stage.seq : p.board.active ? null : 0, scopeBoard: p.board.classSync ? null : (p.board.active?.sync ?? null), covered: otherShowcase || groupOverlay,
   });
 
   // Leaving: the dialog only outside the focus lock; under it, the hint.
@@ -304,6 +308,22 @@ function RoomRoot(p: StudentRoomProps) {
     if (v !== 'board') seeGroupWork();
     tabsPick(v);
   }, [tabsPick, seeGroupWork]);
+  // The "group work" tab: the own group presenting, or its ended board to look back at.
+  const showBoard = useCallback(() => tabsPick('board'), [tabsPick]);
+  const groupWorkTab = useGroupWorkTab({
+    p,
+    my: groupsView.my,
+    presenting: groupsView.presenting,
+    teacherBoardOpen: !!p.board.active,
+    showBoard,
+    t,
+    skeleton: <div className="room-loading" role="status" aria-busy="true">{t('wsLoading')}</div>,
+  });
+  const selectGroupTab = groupWorkTab.tab.select;
+  const onGroupTab = useCallback((on: boolean) => {
+    if (on) seeGroupWork();
+    selectGroupTab(on);
+  }, [selectGroupTab, seeGroupWork]);
   // Another group's work on the class's stage: the teacher's board says whose.
   const otherGroup = groupsView.presenting && groupsView.presenting.groupId !== groupsView.myGroupId ? groupsView.presenting : null;
   const boardCorner = otherGroup ? (otherGroup.name ? t('grpHsShownBoard', { group: otherGroup.name }) : t('grpHsShownBoardAny')) : null;
@@ -321,7 +341,8 @@ function RoomRoot(p: StudentRoomProps) {
   // The group room draws into its section with the group controller of the layer.
   const [groupHost, setGroupHost] = useState<HTMLElement | null>(null);
   const [following, setFollowing] = useState(false);
-  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing }) : null;
+  const groupRoom = screen === 'group' && groupHost ? groupRoomOf({ p, host: groupHost, flags, room, dock: commands.dock, signal: <RoomSignalView signal={boardNet} t={t} />, pills: p.slots?.pills?.(), onLeave, toast: push, onFollowing: setFollowing,
+    overlays: <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: true })}</RoomQuizUpContext.Provider> }) : null;
   const groupGain = useGroupGain(groupRouter, screen === 'group', following);
 
   return (
@@ -341,6 +362,7 @@ function RoomRoot(p: StudentRoomProps) {
         .map(([k]) => k)
         .join(' ')}
     >
+      <RoomBands>
       {screen === 'group' ? (
         <section className="room-screen room-group" data-screen="S46">
           {groupRouter ? (
@@ -408,6 +430,10 @@ function RoomRoot(p: StudentRoomProps) {
           net={savePlace.signal ? boardNet : NO_SIGNAL}
           savePill={savePlace.pill ? <SyncStatusPill pill={savePlace.pill} pages={workState?.pending || null} t={workT(p.language)} onRetry={workSync?.retryNow ? () => workSync.retryNow?.() : undefined} /> : null}
           side={boardPeople}
+          groupTab={groupWorkTab.tab.groupTab}
+          groupSelected={groupWorkTab.tab.selected}
+          onGroupTab={onGroupTab}
+          groupBoard={groupWorkTab.board}
           workBanner={save.banner}
           boardVeil={veilPlace === 'board' ? <Veil text={veilWords} place="board" /> : null}
         />
@@ -415,12 +441,15 @@ function RoomRoot(p: StudentRoomProps) {
       </RoomPeopleContext.Provider>
       {share.head}
       {share.stoppedVeil}
-      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} /> : null}
-      <RoomPeopleContext.Provider value={people}>
-        <StageMediaPosContext.Provider value={stageMediaPos}>
-          <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: screen === 'group' })}</RoomQuizUpContext.Provider>
-        </StageMediaPosContext.Provider>
-      </RoomPeopleContext.Provider>
+      {groupRouter ? <HsMainLayer router={groupRouter} groups={p.groups} viewerId={p.viewer.id} toast={push} hidden={screen === 'group'} groupRoom={groupRoom} onOverlay={setGroupOverlay} /> : null}
+      {/* In the group room the overlays are drawn inside its frame. */}
+      {screen === 'group' ? null : (
+        <RoomPeopleContext.Provider value={people}>
+          <StageMediaPosContext.Provider value={stageMediaPos}>
+            <RoomQuizUpContext.Provider value={quiz.up}>{p.slots?.overlay?.({ groupRoom: false })}</RoomQuizUpContext.Provider>
+          </StageMediaPosContext.Provider>
+        </RoomPeopleContext.Provider>
+      )}
       {quiz.layer}
       {veilPlace === 'overlay' ? <Veil text={veilWords} place="overlay" /> : null}
       {commands.palette}
@@ -441,6 +470,7 @@ function RoomRoot(p: StudentRoomProps) {
           onSafe={() => setAsking(false)}
         />
       ) : null}
+      </RoomBands>
     </div>
     </RoomShareContext.Provider>
     </RoomHandsContext.Provider>

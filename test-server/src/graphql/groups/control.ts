@@ -79,7 +79,7 @@ export function handleGroupsControl(c: { world: World; rt: RtHub; now: number },
         reopenGroups(p, s.id, optNum(body.durationMinutes, 'durationMinutes'));
         break;
       case 'task':
-        setTask(p, s.id, optStr(body.groupId, 'groupId') ?? null, str(body.text, 'text'), optStrList(body.questions, 'questions'));
+        setTask(p, s.id, optStr(body.groupId, 'groupId') ?? null, str(body.text, 'text'), optStrList(body.questions, 'questions'), attachmentsIn(body.attachments));
         break;
       case 'mic':
         setMic(p, s.id, str(body.groupId, 'groupId'), body.locked === true);
@@ -106,4 +106,19 @@ export function handleGroupsControl(c: { world: World; rt: RtHub; now: number },
     throw e;
   }
   return groupsState(c.world, s);
+}
+
+const ATTACHMENT_KINDS = ['CURRENT_PAGE', 'MATERIAL', 'BLANK'] as const;
+
+/** A task's attachments as a test sends them: `[{kind, title?, pageIds}]`. */
+function attachmentsIn(v: unknown): { kind: (typeof ATTACHMENT_KINDS)[number]; title: string; pageIds: string[] }[] {
+  if (v === undefined) return [];
+  if (!Array.isArray(v)) throw new HttpError(400, 'attachments must be a list', 'BAD_REQUEST', 'BAD_ATTACHMENT');
+  return (v as Record<string, unknown>[]).map((x) => {
+    const kind = str(x.kind, 'kind');
+    if (!(ATTACHMENT_KINDS as readonly string[]).includes(kind)) throw new HttpError(400, `kind must be one of ${ATTACHMENT_KINDS.join(', ')}`, 'BAD_REQUEST', 'BAD_ATTACHMENT');
+    const pageIds = optStrList(x.pageIds, 'pageIds') ?? [];
+    if (pageIds.length === 0) throw new HttpError(400, 'pageIds must name at least one page', 'BAD_REQUEST', 'BAD_ATTACHMENT');
+    return { kind: kind as (typeof ATTACHMENT_KINDS)[number], title: optStr(x.title, 'title') ?? '', pageIds };
+  });
 }

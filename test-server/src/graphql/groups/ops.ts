@@ -2,7 +2,7 @@
 
 import type { RtHub } from '../../rt/hub';
 import type { World } from '../../world';
-import { activitiesOf, activityOf, groupOf, groupRoomName, newGroup, nextId, placeOf, type GroupActivity, type GroupMethod, type GroupRec, type JoinOverride } from './state';
+import { activitiesOf, activityOf, groupOf, groupRoomName, newGroup, nextId, placeOf, type GroupActivity, type GroupMethod, type GroupRec, type GroupTaskAttachment, type JoinOverride } from './state';
 
 export interface GroupPorts {
   world: World;
@@ -129,10 +129,10 @@ export function reopenGroups(p: GroupPorts, sessionId: string, durationMinutes?:
   bump(p, a);
 }
 
-export function setTask(p: GroupPorts, sessionId: string, groupId: string | null, text: string, questions: string[] = []): void {
+export function setTask(p: GroupPorts, sessionId: string, groupId: string | null, text: string, questions: string[] = [], attachments: Omit<GroupTaskAttachment, 'id'>[] = []): void {
   const a = running(p.world, sessionId);
   for (const g of groupId ? [groupById(a, groupId)] : a.groups) {
-    g.tasks.push({ no: g.tasks.length + 1, text, questions, assignedAt: p.now });
+    g.tasks.push({ no: g.tasks.length + 1, text, questions, assignedAt: p.now, attachments: attachments.map((x) => ({ ...x, id: nextId('att') })) });
     g.taskVersion += 1;
     p.rt.notifySession(sessionId, 'group.task.changed', { group_id: g.id, task_version: g.taskVersion, activity_id: a.id });
   }

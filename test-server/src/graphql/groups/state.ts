@@ -7,11 +7,20 @@ import type { World } from '../../world';
 export type GroupStatus = 'DRAFT' | 'RUNNING' | 'ENDED';
 export type GroupMethod = 'AUTO' | 'MANUAL' | 'CHOOSE' | 'PRESET' | 'PREVIOUS';
 
+/** Pages the teacher sends with a task: they live on the group's board. */
+export interface GroupTaskAttachment {
+  id: string;
+  kind: 'CURRENT_PAGE' | 'MATERIAL' | 'BLANK';
+  title: string;
+  pageIds: string[];
+}
+
 export interface GroupTask {
   no: number;
   text: string;
   questions: string[];
   assignedAt: number;
+  attachments?: GroupTaskAttachment[];
 }
 
 export interface GroupRec {

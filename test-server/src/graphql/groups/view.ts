@@ -4,7 +4,7 @@ import type { World } from '../../world';
 import { iso, isoOrNull } from '../common';
 import { groupChatLastSeq } from '../chat';
 import { personView } from '../views';
-import { groupOf, placeOf, truthRoomOf, type GroupActivity, type GroupRec } from './state';
+import { groupOf, placeOf, truthRoomOf, type GroupActivity, type GroupRec, type GroupTask } from './state';
 
 const member = (world: World, id: string) => personView(world, id);
 
@@ -48,7 +48,7 @@ export function myGroupView(world: World, a: GroupActivity, accountId: string, n
     questions: task?.questions ?? [],
     submitRequired: a.submitRequired,
     allowReturn: a.allowReturn,
-    attachments: [],
+    attachments: attachmentsOf(g, task),
     nextTask: a.nextTask,
     entered: place.entered,
     inviteKind: g ? place.inviteKind : null,
@@ -60,8 +60,13 @@ export function myGroupView(world: World, a: GroupActivity, accountId: string, n
     submittedBy: g?.submittedBy ? member(world, g.submittedBy) : null,
     submissionAssetId: g?.submissionAssetId ?? null,
     submissionUrl: null,
-    tasks: (g?.tasks ?? []).map((t) => ({ no: t.no, text: t.text, questions: t.questions, attachments: [], assignedAt: iso(t.assignedAt) })),
+    tasks: (g?.tasks ?? []).map((t) => ({ no: t.no, text: t.text, questions: t.questions, attachments: attachmentsOf(g, t), assignedAt: iso(t.assignedAt) })),
     declinedAt: isoOrNull(place.declinedAt),
     groupChatBlocked: a.status === 'RUNNING' && !!g && !place.entered && (place.declinedAt !== null || place.atMainSince !== null),
   };
+}
+
+/** A task's attachments as the school answers them. */
+function attachmentsOf(g: GroupRec | null, t: GroupTask | null) {
+  return (t?.attachments ?? []).map((x) => ({ __typename: 'GroupAttachment', id: x.id, kind: x.kind, groupId: g?.id ?? null, assetId: null, materialId: null, pages: x.pageIds.map((_, i) => i + 1), title: x.title, pageIds: x.pageIds }));
 }

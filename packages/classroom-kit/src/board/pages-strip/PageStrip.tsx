@@ -88,6 +88,7 @@ export function PageStrip(props: PageStripProps) {
             key={p.id}
             type="button"
             className="bps-cell"
+            data-page={p.id}
             aria-label={thumbName(t, p, i + 1, nameOf)}
             aria-current={p.id === currentId ? 'page' : undefined}
             tabIndex={i === at ? 0 : -1}

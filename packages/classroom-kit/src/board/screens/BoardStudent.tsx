@@ -14,6 +14,7 @@ import type { EngineState } from '../engine/types';
 import { backgroundOfInfo } from './page-info';
 import { shownStudentMode, studentMode } from '../model/perm';
 import { PageStrip } from '../pages-strip/PageStrip';
+import { GroupLaser, GroupPages, groupColumnOf } from './group-look';
 import { StudentToolbar } from '../student-ui/StudentToolbar';
 import { AddImageSheet } from '../add-image/AddImageSheet';
 import { useLatest } from '../canvas/use-latest';
@@ -154,7 +155,9 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const pinsArmed = !!p.pinArmed && !closed && !!state.viewPageId && !state.canWrite;
   const strokes = engine.inkCount(state.viewPageId);
   const n = engine.pagePosition(state.viewPageId);
-  const ariaLabel = figureName(p, t, state.viewPageId, n, strokes);
+  const group = p.group ?? null;
+  const column = group ? groupColumnOf({ writable: showRail && !group.readOnly, presenting: group.presenting, canLaser: state.canLaser }) : showRail ? 'tools' : 'none';
+  const ariaLabel = group ? `${group.texts.aria(n)}, ${t('strokes', { count: strokes })}` : figureName(p, t, state.viewPageId, n, strokes);
   const pages = state.pages.filter((x) => !x.deleted);
   // The photo button goes where the student's photos count: the own work, a group board.
   const photos = !rail && p.studentImages && (p.workspace?.owner || p.imageKind === 'group') ? p.studentImages : null;
@@ -183,18 +186,19 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
       {chipPortal}
       {floating}
       <div ref={mainRow} className="bst-main" data-has-strip={strip ? '' : undefined}>
-        {showRail && (
+        {column === 'tools' && (
           <div className="bst-rail-slot">
             <StudentToolbar
               engine={rail?.engine ?? (engine as never)}
               state={railState}
               level={level}
               t={t}
-              noImage={!!photos}
+              noImage={!!photos || !!group}
               extra={photoButton}
             />
           </div>
         )}
+        {column === 'laser' && group ? <GroupLaser engine={engine} state={state} label={group.texts.laser} /> : null}
         <div className={`bst-board ${BOARD_FIT_CLASS}`}>
           <BoardCanvas
             engine={engine}
@@ -202,7 +206,9 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
             student
             viewOutside={zoom.outside}
             emptyHint="off"
-            onNotYours={() => p.onToast?.({ text: t('notYours'), icon: 'ph-info', kind: 'info', long: false, seq: nextToastSeq() })}
+            onNotYours={() =>
+              p.onToast?.(group ? { text: group.texts.notMine, icon: 'ph-warning', kind: 'warn', long: false, seq: nextToastSeq() } : { text: t('notYours'), icon: 'ph-info', kind: 'info', long: false, seq: nextToastSeq() })
+            }
             underlay={p.shareView}
             transparent={p.source?.kind === 'screen'}
             ariaLabel={ariaLabel}
@@ -217,7 +223,17 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
           </BoardCanvas>
         </div>
       </div>
-      {!p.winStyle && (closed || zoom.bottom || p.workspace?.owner) && (
+      {group && group.ended && !group.presenting ? (
+        <p className="bst-group-ended" role="status" data-part="group-ended">
+          {group.texts.ended}
+        </p>
+      ) : null}
+      {!p.winStyle && group ? (
+        <div className="bst-bottom" data-foot-left="">
+          <GroupPages engine={engine} state={state} look={group} t={t} end={closed ? undefined : zoom.bottom} />
+        </div>
+      ) : null}
+      {!p.winStyle && !group && (closed || zoom.bottom || p.workspace?.owner) && (
         <div className="bst-bottom" data-foot-left="">
           {!closed && p.workspace?.owner ? (
             <WorkPagesRow

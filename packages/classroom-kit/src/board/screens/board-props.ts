@@ -1,5 +1,6 @@
 // What the room screen hands a student board screen.
 
+import type { GroupBoardLook } from './group-look';
 import type { ReactNode } from 'react';
 import type { BoardInit } from '../engine/init';
 import type { BoardEngine } from '../engine/engine';
@@ -68,6 +69,8 @@ export interface RailTarget {
 }
 
 export interface BoardStudentProps extends BoardStageProps {
+  /** A group's board: its tool column, name, toast and page strip are the group's. */
+  group?: GroupBoardLook | null;
   /** The student's own work: the engine its controller holds for the lesson. */
   workspace?: { owner: boolean };
   /** The own work's save banner (offline or full), told by the room; given, it replaces the board's connection banner. */

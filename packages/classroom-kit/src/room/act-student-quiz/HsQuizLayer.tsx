@@ -1,6 +1,7 @@
 // The quiz overlay over the room: the screen of the run, or the correction
 // deck while the teacher shows it; the reconnect veil lies over it.
 
+import { InBandPlace } from '../../screens/student-room/bands/room-bands';
 import type { AgeBand } from '../props';
 import { HsQuizDeck } from './HsQuizDeck';
 import { QuizAnswering } from './QuizAnswering';
@@ -48,8 +49,10 @@ export function HsQuizLayer({ ctl, band, offline, yieldResult, groupPresenting, 
 export function quizResumedBand(t: T, ctl: HsQuizCtl) {
   if (!ctl.resumed || ctl.screen !== 'answering') return null;
   return (
-    <div className="qz-resumed" role="status" data-part="quiz-resumed" key={ctl.resumed.seq}>
-      {t('qzHsResumed', { k: ctl.resumed.k })}
-    </div>
+    <InBandPlace place="quiz">
+      <div className="qz-resumed" role="status" data-part="quiz-resumed" key={ctl.resumed.seq}>
+        {t('qzHsResumed', { k: ctl.resumed.k })}
+      </div>
+    </InBandPlace>
   );
 }

@@ -100,3 +100,21 @@ describe('the formula keypad on a touch device', () => {
     }
   });
 });
+
+describe('the run the controller hands out', () => {
+  it('is this render’s read, even when the store’s summary does not change (the deck’s focus)', async () => {
+    let ctl: HsQuizCtl | null = null;
+    const shown = { ...run, state: 'ENDED' as const, showAgg: true, aggregatePct: [50, 50], aggFocus: null };
+    const activities = (r: QuizRunView) =>
+      ({ data: { timer: null, pick: null, quickCheck: null, plan: null, serverNow: '2026-12-01T08:00:00.000Z', quizRun: r, stars: null, studentPlan: [] }, reactionsOff: false, answer: vi.fn(), joinCue: null, starEvent: null, refetch: vi.fn(), quiz: null }) as unknown as StudentRoomActivities;
+    function Root({ r }: { r: QuizRunView }) {
+      ctl = useHsQuiz(activities(r), false, () => {});
+      return null;
+    }
+    const view = render(<Root r={shown} />);
+    await act(async () => {});
+    view.rerender(<Root r={{ ...shown, aggFocus: 1 }} />);
+    await act(async () => {});
+    expect(ctl!.run?.aggFocus).toBe(1);
+  });
+});

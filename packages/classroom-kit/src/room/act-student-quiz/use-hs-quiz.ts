@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { activityClock } from '../activities/clock';
 import type { StudentRoomActivities } from '../activities/types';
-import type { HsQuizScreen } from '../quiz-stars/rules';
+import { mergeQuizRun, type HsQuizScreen } from '../quiz-stars/rules';
 import type { QuizRunView, StudentQuizBackend } from '../quiz-stars/types';
 import { HsQuizStore } from './store';
 
@@ -64,7 +64,8 @@ export function useHsQuiz(activities: StudentRoomActivities | null, offline: boo
     const screen = store.screen();
     return {
       store,
-      run: store.run(),
+      // This render's read: the store takes it only in the effect after the render.
+      run: mergeQuizRun(run, s.detail),
       screen,
       touch,
       keypadUp: touch && s.mathOpen && screen === 'answering' && store.openItem()?.kind === 'SHORT',

@@ -1,6 +1,7 @@
 // The short "you are in / reconnected" band. Its text is fixed once per
 // cue; while the stage does not know its media yet the text waits a moment.
 
+import { InBandPlace } from '../../screens/student-room/bands/room-bands';
 import { useEffect, useRef, useState } from 'react';
 import type { Lookup } from '../../i18n/language';
 import { JOIN_CUE_MS, JOIN_CUE_POLL_MS, JOIN_CUE_SETTLE_MS } from '../activities/constants';
@@ -75,8 +76,10 @@ export function JoinCueBand({ cue: appCue, flaky, media = () => null, timerLeftS
   }, [cue?.seq]);
   if (!shown || muted) return null;
   return (
-    <div className="act-join-band" data-part="join-band" role="status">
-      {shown.text}
-    </div>
+    <InBandPlace place="join">
+      <div className="act-join-band" data-part="join-band" role="status">
+        {shown.text}
+      </div>
+    </InBandPlace>
   );
 }

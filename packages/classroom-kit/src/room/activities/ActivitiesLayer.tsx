@@ -21,7 +21,7 @@ import { StageMediaPosContext } from './stage-media-pos';
 import { starCountOf, starOnBand } from './stars';
 import type { ActivityRoom, StudentRoomActivities } from './types';
 
-export function ActivitiesLayer({ activities: a, room: given }: { activities: StudentRoomActivities; room: ActivityRoom }) {
+export function ActivitiesLayer({ activities: a, room: given, groupRoom = false }: { activities: StudentRoomActivities; room: ActivityRoom; groupRoom?: boolean }) {
   const t = useRoomT();
   const remotes = useRoomPeople()?.room.remotes;
   const room = useMemo(() => (remotes ? { ...given, classmates: classmatesOf(given, remotes) } : given), [given, remotes]);
@@ -37,6 +37,14 @@ export function ActivitiesLayer({ activities: a, room: given }: { activities: St
     const full = room.classmates.find((c) => c.id === id)?.fullName ?? '';
     return full.split(' ').filter(Boolean).pop() ?? '';
   };
+  // A group room keeps the class's timer and star announcement; the rest belongs to the main room.
+  if (groupRoom)
+    return (
+      <div className="act-layer" data-part="activities" data-group-room="">
+        <ActTimerStage data={data} band={room.ageBand} t={t} />
+        <StarToast event={a.starEvent} stars={stars} staff={room.staff} band={room.ageBand} t={t} />
+      </div>
+    );
   return (
     <div className="act-layer" data-part="activities" data-classmates={room.classmates.length}>
       <ActTimerStage data={data} band={room.ageBand} t={t} />

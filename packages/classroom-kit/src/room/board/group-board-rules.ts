@@ -18,13 +18,7 @@ export function teacherPageIdsOf(my: Pick<MyGroupView, 'attachPageId' | 'attachm
   return [...new Set(ids.filter((x): x is string => !!x))];
 }
 
-/** The strip: the teacher's pages in their order, then the group's own pages in the board's order. */
-export function pageStripOf<P extends { id: string }>(pages: readonly P[], teacherIds: readonly string[]): P[] {
-  const byId = new Map(pages.map((p) => [p.id, p]));
-  const sent = teacherIds.map((id) => byId.get(id)).filter((p): p is P => !!p);
-  const taken = new Set(sent.map((p) => p.id));
-  return [...sent, ...pages.filter((p) => !taken.has(p.id))];
-}
+export { pageStripOf } from '../../board/screens/group-look';
 
 export interface StartPageInput {
   startPageId: string | null;

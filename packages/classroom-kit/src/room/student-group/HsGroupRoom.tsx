@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { ToolButton } from '../../components/tool-button';
+import { Watermark } from '../../components/RoomFocus';
 import { useRoomT } from '../../i18n/language';
 import { givenName } from '../../logic/names';
 import type { BoardEngine } from '../../board/engine';
@@ -19,6 +20,8 @@ import { GROUP_ROOM_PHASES } from '../router/phase';
 import type { GroupRouter } from '../router/router';
 import { useRemain } from '../parts/use-remain';
 import { startPageIdOf } from '../board/group-board-rules';
+import { groupBoardLookOf } from '../board/group-look-of';
+import type { GroupBoardLook } from '../../board/screens/group-look';
 import { useStartPage } from '../board/use-start-page';
 import { useAwayMates } from './away-mates';
 import { groupNoticeOf } from './group-room-rules';
@@ -49,6 +52,10 @@ export interface GroupStage {
   skeleton: ReactNode;
   /** The group has ended: the board only looks. */
   readOnly: boolean;
+  /** The group's board is the class's stage: pages turn for everyone, the laser points, nothing is edited. */
+  presenting?: boolean;
+  /** How the board screen shows the group's board. */
+  look?: GroupBoardLook;
   onEngine(engine: BoardEngine | null): void;
 }
 
@@ -81,6 +88,10 @@ export interface HsGroupRoomProps {
   /** Told while a shared screen is followed (the room's sound goes quieter). */
   onFollowing?(on: boolean): void;
   toast(t: ToastSpec): void;
+  /** The session's watermark over the stage, or null. */
+  watermark?: string | null;
+  /** The room's overlays drawn inside the frame (the star announcement, the activity timer). */
+  overlays?: ReactNode;
   /** The group's chat store, when the app has one. */
   chat?: ChatStore | null;
   /** Monotonic ms, the router's clock. */
@@ -103,6 +114,8 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
     setShown(e);
   }, []);
   const { hasInk, writing } = useBoardReads(shown);
+  const thumbs = usePageThumbs(shown);
+  const thumbOf = useCallback((id: string) => thumbs.get(id) ?? null, [thumbs]);
   const chatOpen = useChatOpen(p.chat ?? null);
   const groupMessage = useGroupMessage(p.chat ?? null);
   useStartPage(shown, startPageIdOf(my));
@@ -179,6 +192,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
             timers={timers}
             language={p.language}
             onOpen={(a) => setRef({ title: a.title ?? t('groupsAttachPage'), pageIds: a.pageIds, at: 0 })}
+            thumbOf={thumbOf}
             {...(ctl.submit ? { onSubmit: ctl.openSubmit } : {})}
             {...(ctl.present ? { present: ctl.present } : {})}
           />
@@ -216,9 +230,9 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
           <span>{t('groupsJoinErrText')}</span>
         </div>
       ) : null}
-      <div className="hs-stage">
+      <div className="hs-stage" data-part="group-stage">
         {p.board ? (
-          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine })
+          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine, look: groupBoardLookOf(t, { my, presenting: false, readOnly: !running }) })
         ) : (
           <div className="hs-stage-row">
             {cover ?? skeleton}
@@ -226,7 +240,9 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
             <div className="hs-dock-row">{dock}</div>
           </div>
         )}
+        <Watermark text={p.watermark} />
       </div>
+      {p.overlays}
       {follow.view ? <FollowAudio audio={follow.view.audio} /> : null}
       <span className="sr-only" aria-live="polite" data-part="group-writers">
         {writing
@@ -303,6 +319,27 @@ function useBoardReads(engine: BoardEngine | null): { hasInk: boolean; writing: 
 }
 
 const NO_READS = { hasInk: false, writing: [] as readonly string[] };
+
+const NO_THUMBS: ReadonlyMap<string, string> = new Map();
+
+/** The board's page pictures by page id, re-read when one changes. */
+function usePageThumbs(engine: BoardEngine | null): ReadonlyMap<string, string> {
+  const [thumbs, setThumbs] = useState(NO_THUMBS);
+  useEffect(() => {
+    if (!engine) return setThumbs(NO_THUMBS);
+    let key = '';
+    const read = () => {
+      const pages = engine.getState().pages.filter((p) => p.thumb);
+      const next = pages.map((p) => `${p.id}=${p.thumb}`).join('\n');
+      if (next === key) return;
+      key = next;
+      setThumbs(new Map(pages.map((p) => [p.id, p.thumb!])));
+    };
+    read();
+    return engine.subscribe(read);
+  }, [engine]);
+  return thumbs;
+}
 
 /** Keeps the microphone off while the teacher has muted the group (the media server took the right already). */
 export function useGroupMicLock(locked: boolean, micOn: boolean, turnOff: () => void): void {

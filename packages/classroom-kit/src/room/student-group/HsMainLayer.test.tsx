@@ -248,3 +248,21 @@ describe('help and presenting requests', () => {
     expect(w.fetch.mock.calls.length).toBe(reads + 2);
   });
 });
+
+describe('the group overlay the quiz steps aside for', () => {
+  const chooseGroups = [{ id: 'g2', idx: 2, name: 'Nhóm Gió', members: [], full: false }];
+  it.each<[string, MyGroupView, GroupTier, boolean, boolean]>([
+    ['a manual invitation card', invited(0), 'UPPER', false, true],
+    ['an automatic invitation (no card)', invited(0), 'EARLY', false, false],
+    ['the chooser', myOf({ version: 2, chooseCap: 3, chooseGroups }), 'UPPER', false, true],
+    ['only the rejoin band', invited(0, { inviteKind: null }), 'UPPER', false, false],
+    ['the group room shown instead', invited(0), 'UPPER', true, false],
+  ])('%s', async (_n, read, tier, hidden, up) => {
+    const w = world(read);
+    const onOverlay = vi.fn();
+    render(<HsMainLayer router={w.router} groups={{ tier, actions: { onEnter: async () => null, onChoose: async () => null } }} viewerId="me" toast={vi.fn()} now={() => Date.now()} hidden={hidden} onOverlay={onOverlay} />);
+    w.router.start();
+    await flushAll();
+    expect(onOverlay.mock.calls.at(-1)?.[0]).toBe(up);
+  });
+});

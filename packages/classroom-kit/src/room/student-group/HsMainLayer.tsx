@@ -1,6 +1,7 @@
 // What the main room shows about groups: the rejoin band, the invitation
 // card, the closing sheet, the chooser and the offline cover.
 
+import { useEffect } from 'react';
 import { createPortal } from 'react-dom';
 import { useRoomT } from '../../i18n/language';
 import type { StudentRoomGroups } from '../groups/room-groups';
@@ -28,10 +29,12 @@ export interface HsMainLayerProps {
   /** The group room shows instead of the main room: the controller keeps watching, nothing is drawn. */
   hidden?: boolean;
   /** While hidden, the group room drawn into `host` with this controller. */
+  /** Told whether a group card or sheet is up over the main room (the invitation, the chooser, the closing sheet). */
+  onOverlay?(up: boolean): void;
   groupRoom?: (Omit<HsGroupRoomProps, 'ctl' | 'router' | 'now' | 'viewerId' | 'tier' | 'offline'> & { host: HTMLElement | null }) | null;
 }
 
-export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false, groupRoom = null }: HsMainLayerProps) {
+export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, hidden = false, groupRoom = null, onOverlay }: HsMainLayerProps) {
   const t = useRoomT();
   const rs = useRouterState(router);
   const tier = groups.tier ?? 'UPPER';
@@ -40,6 +43,9 @@ export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, 
   const ctl = useHsGroup({ router, my, tier, offline, actions: groups.actions ?? NO_ACTIONS, toast, now });
   const st = ctl.state;
   const card = !!(my && st.invite && !st.invite.auto && ctl.enter && my.group);
+  const chooser = !card && st.choose && !!my;
+  const overlayUp = !hidden && (card || chooser || !!ctl.closing);
+  useEffect(() => onOverlay?.(overlayUp), [overlayUp, onOverlay]);
   if (hidden) {
     if (!groupRoom?.host) return null;
     const { host, ...room } = groupRoom;
@@ -50,7 +56,7 @@ export function HsMainLayer({ router, groups, viewerId, toast, now = monotonic, 
       {st.rejoin && my?.group ? <HsRejoinBand ctl={ctl} router={router} groupName={my.group.name} now={now} /> : null}
       {card ? <HsInviteCard ctl={ctl} my={my!} router={router} tier={tier} viewerId={viewerId} offline={offline} now={now} /> : null}
       {ctl.closing ? <HsClosingSheet closing={ctl.closing} tier={tier} starsSince={groups.starsSince} onClose={ctl.dismissClosing} /> : null}
-      {!card && st.choose && my ? <HsChooseCard ctl={ctl} my={my} /> : null}
+      {chooser ? <HsChooseCard ctl={ctl} my={my!} /> : null}
       {offline && st.has ? (
         <div className="hs-offline" role="status" data-part="group-offline">
           <p>{t('grpHsOffline', { place: t('grpHsOfflineClass') })}</p>

@@ -5,6 +5,7 @@ import { useRoomT } from '../../i18n/language';
 import { mss } from '../activities/clock';
 import type { GroupRouter } from '../router/router';
 import type { HsGroupCtl } from './use-hs-group';
+import { InBandPlace } from '../../screens/student-room/bands/room-bands';
 
 export function HsRejoinBand({ ctl, router, groupName, now }: { ctl: HsGroupCtl; router: GroupRouter; groupName: string; now(): number }) {
   const t = useRoomT();
@@ -14,6 +15,7 @@ export function HsRejoinBand({ ctl, router, groupName, now }: { ctl: HsGroupCtl;
     return () => clearInterval(id);
   }, [router, now]);
   return (
+    <InBandPlace place="group">
     <div className="hs-band" role="status" data-part="group-rejoin">
       <span>{t('grpHsMainBand', { group: groupName, time: left === null ? '–' : mss(left) })}</span>
       {ctl.rejoin ? (
@@ -22,5 +24,6 @@ export function HsRejoinBand({ ctl, router, groupName, now }: { ctl: HsGroupCtl;
         </button>
       ) : null}
     </div>
+    </InBandPlace>
   );
 }

@@ -21,6 +21,8 @@ export interface HsTaskCardProps {
   onSubmit?: () => void;
   present?: (on: boolean) => void;
   onOpen?: (a: GroupAttachment) => void;
+  /** A page's picture as the group board draws it, else null (the card shows a page icon). */
+  thumbOf?: (pageId: string) => string | null;
   timers?: Timers;
   /** The room's language, for reading the task aloud. */
   language?: string;
@@ -32,7 +34,7 @@ export function earlierTasksOf(tasks: readonly GroupTask[]): GroupTask[] {
   return sorted.slice(1);
 }
 
-export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, present, onOpen, timers = realTimers, language = 'VI' }: HsTaskCardProps) {
+export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, present, onOpen, thumbOf, timers = realTimers, language = 'VI' }: HsTaskCardProps) {
   const t = useRoomT();
   const speech = useRoomSpeech(language);
   const changed = useChangedPill(taskSeq, timers);
@@ -72,7 +74,7 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
           {t('bSpeak')}
         </Button>
       ) : null}
-      <Attachments list={attachments} onOpen={onOpen} />
+      <Attachments list={attachments} onOpen={onOpen} thumbOf={thumbOf} />
       <Questions list={my.questions} />
       {showActions ? (
         <div className="hs-task-actions">
@@ -102,7 +104,7 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
                 <li key={x.no}>
                   <strong>{t('grpHsTaskPrevItem', { n: x.no, at: x.assignedAt ? clock(Date.parse(x.assignedAt)) : '' })}</strong>
                   <p>{x.text}</p>
-                  <Attachments list={x.attachments.filter((a) => a.pageIds.length > 0)} onOpen={onOpen} />
+                  <Attachments list={x.attachments.filter((a) => a.pageIds.length > 0)} onOpen={onOpen} thumbOf={thumbOf} />
                   <Questions list={x.questions} />
                 </li>
               ))}
@@ -114,17 +116,18 @@ export function HsTaskCard({ my, little, remainS, hasInk, taskSeq, onSubmit, pre
   );
 }
 
-function Attachments({ list, onOpen }: { list: readonly GroupAttachment[]; onOpen?: (a: GroupAttachment) => void }) {
+function Attachments({ list, onOpen, thumbOf }: { list: readonly GroupAttachment[]; onOpen?: (a: GroupAttachment) => void; thumbOf?: (pageId: string) => string | null }) {
   const t = useRoomT();
   if (list.length === 0) return null;
   return (
     <ul className="hs-task-atts">
       {list.map((a) => {
         const title = a.title ?? t('groupsAttachPage');
+        const thumb = thumbOf?.(a.pageIds[0]!) ?? null;
         return (
           <li key={a.id}>
             <button type="button" className="hs-task-att" aria-label={t('grpHsAttThumbOpen', { title })} onClick={onOpen ? () => onOpen(a) : undefined}>
-              <i className="ph ph-file" aria-hidden="true" />
+              {thumb ? <img className="hs-task-att-thumb" src={thumb} alt="" data-part="group-att-thumb" /> : <i className="ph ph-file" aria-hidden="true" />}
               <span>{title}</span>
               <small>{t('grpHsAttThumbSub', { count: a.pageIds.length })}</small>
             </button>

@@ -85,6 +85,20 @@ describe('the task card', () => {
     expect(got).toBe(want);
   });
 
+  it.each([
+    ['the first page drawn by the group board', { p1: 'blob:p1' }, 'blob:p1'],
+    ['a later page drawn, not the first: the page icon', { p2: 'blob:p2' }, null],
+    ['nothing drawn yet: the page icon', {}, null],
+  ] as const)('an attachment row shows %s', (_n, drawn, want) => {
+    const thumbs: Record<string, string> = drawn;
+    const att = { id: 'at1', kind: 'MATERIAL' as const, title: 'Phiếu bài tập', pageIds: ['p1', 'p2'] };
+    render(<HsTaskCard my={my({ task: 'Vẽ', attachments: [att] })} little={false} remainS={300} hasInk={false} taskSeq={0} thumbOf={(id) => thumbs[id] ?? null} />);
+    const row = screen.getByRole('button', { name: 'Mở Phiếu bài tập cạnh bảng nhóm' });
+    expect(row.querySelector<HTMLImageElement>('[data-part="group-att-thumb"]')?.getAttribute('src') ?? null).toBe(want);
+    expect(!!row.querySelector('.ph-file')).toBe(want === null);
+    expect(row.textContent).toContain('2 trang · giáo viên gửi · chạm để mở');
+  });
+
   it('lists earlier tasks newest first behind a toggle', () => {
     card({ task: 'Bài ba', tasks: [task(1, 'Bài một'), task(3, 'Bài ba'), task(2, 'Bài hai')] });
     expect(screen.getByText('Bài 3 · mới nhất')).toBeTruthy();

@@ -23,7 +23,8 @@ export function useGroupsView(router: GroupRouter | null | undefined): {
   phase: GroupRouterState['phase'] | null;
   presenting: GroupRouterState['presenting'];
   myGroupId: string | null;
+  my: GroupRouterState['my'] | null;
 } {
   const s = useSyncExternalStore(router ? router.subscribe : noSub, router ? router.getState : noState);
-  return { phase: s?.phase ?? null, presenting: s?.presenting ?? null, myGroupId: s?.my?.group?.id ?? null };
+  return { phase: s?.phase ?? null, presenting: s?.presenting ?? null, myGroupId: s?.my?.group?.id ?? null, my: s?.my ?? null };
 }

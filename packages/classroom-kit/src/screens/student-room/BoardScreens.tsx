@@ -67,6 +67,12 @@ export interface BoardScreensProps {
   boardVeil?: ReactNode;
   /** Drawn beside the panes (the people's side strip). */
   side?: ReactNode;
+  /** The "group work" tab shows, and whether it is the one viewed. */
+  groupTab?: boolean;
+  groupSelected?: boolean;
+  onGroupTab?(on: boolean): void;
+  /** The group's board in a pane of its own while it is wanted. */
+  groupBoard?: ReactNode;
   children?: ReactNode;
 }
 
@@ -82,7 +88,8 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
   const [workSeen, setWorkSeen] = useState(false);
   if (!workSeen && !p.hidden && p.view === 'workspace') setWorkSeen(true);
   const centred = useTopTabsLayout({ bar, title, tabs, right: [status, chipRef] }, p.hasWorkspace && !p.hidden);
-  const onBoard = p.view === 'board';
+  const onGroup = !!p.groupSelected && !!p.groupBoard;
+  const onBoard = p.view === 'board' && !onGroup;
   return (
     <section className="room-screen room-boards" data-screen={onBoard ? 'S33' : 'S34'} data-view={p.view} data-hidden={p.hidden ? "" : undefined} aria-hidden={p.hidden || undefined} inert={p.hidden || undefined}>
       <header ref={bar} className="room-head kit-topbar" data-part="class-header" data-tabs-centred={centred ? '' : undefined}>
@@ -91,11 +98,25 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         <div ref={chipRef} className="room-slot">
           <div ref={board.setStatus} className="room-slot" data-hidden={onBoard ? undefined : ''} />
-          <div ref={work.setStatus} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+          <div ref={work.setStatus} className="room-slot" data-hidden={onBoard || onGroup ? '' : undefined} />
         </div>
-        {p.hasWorkspace ? (
+        {p.hasWorkspace || p.groupTab ? (
           <div ref={tabs} className="room-tabs-place">
-            <WorkTabs active={p.view} showBoard={!!p.active} boardDot={p.boardDot} following={p.following} boardTab={p.boardTab} mineLock={p.mineLock} workDot={p.workDot ?? null} t={p.t} onPick={(v) => v !== 'group' && p.onPick(v)} />
+            <WorkTabs
+              active={p.groupSelected && p.groupTab ? 'group' : p.view}
+              showBoard={!!p.active}
+              boardDot={p.boardDot}
+              following={p.following}
+              boardTab={p.boardTab}
+              mineLock={p.mineLock}
+              workDot={p.workDot ?? null}
+              groupTab={!!p.groupTab}
+              t={p.t}
+              onPick={(v) => {
+                p.onGroupTab?.(v === 'group');
+                if (v !== 'group') p.onPick(v);
+              }}
+            />
           </div>
         ) : null}
         <div ref={status} className="room-status" data-part="status-cluster">
@@ -107,14 +128,14 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
         </div>
         <div className="room-actions">
           <div ref={board.setActions} className="room-slot" data-hidden={onBoard ? undefined : ''} />
-          <div ref={work.setActions} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+          <div ref={work.setActions} className="room-slot" data-hidden={onBoard || onGroup ? '' : undefined} />
           {p.slots?.dock && p.dock ? null : <LeaveButton label={p.leaveLabel} onClick={p.onLeave} />}
         </div>
       </header>
       <div className="room-notice">
         <NoticeBand band={p.band} tier={p.tier} who={p.who} />
         <div ref={board.setNotice} className="room-slot" data-hidden={onBoard ? undefined : ''} />
-        <div ref={work.setNotice} className="room-slot" data-hidden={onBoard ? '' : undefined} />
+        <div ref={work.setNotice} className="room-slot" data-hidden={onBoard || onGroup ? '' : undefined} />
       </div>
       <div className="room-panes">
         {p.kept ? (
@@ -128,10 +149,15 @@ export const BoardScreens = memo(function BoardScreens(p: BoardScreensProps) {
             {p.boardVeil}
           </Pane>
         ) : null}
+        {p.groupBoard ? (
+          <Pane hidden={!onGroup} name="group">
+            {p.groupBoard}
+          </Pane>
+        ) : null}
         {p.hasWorkspace ? (
-          <Pane hidden={onBoard} name="workspace">
+          <Pane hidden={onBoard || onGroup} name="workspace">
             {!workSeen ? null : p.slots?.workspace ? (
-              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard, toast: p.toast, banner: p.workBanner ?? null })
+              p.slots.workspace({ controller: p.controller, places: work.places, hidden: p.hidden || onBoard || onGroup, toast: p.toast, banner: p.workBanner ?? null })
             ) : (
               <WorkspaceLoading name={p.t('wsTabMine')} text={p.t('wsLoading')} />
             )}

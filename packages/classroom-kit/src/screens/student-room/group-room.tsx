@@ -27,6 +27,8 @@ export interface GroupRoomInputs {
   onLeave(): void;
   toast(t: ToastSpec): void;
   onFollowing(on: boolean): void;
+  /** The room's overlays for the group frame. */
+  overlays: ReactNode;
 }
 
 export function groupRoomOf(i: GroupRoomInputs): NonNullable<HsMainLayerProps['groupRoom']> {
@@ -54,6 +56,8 @@ export function groupRoomOf(i: GroupRoomInputs): NonNullable<HsMainLayerProps['g
     toast: i.toast,
     chat: (p.groups.chat as ChatStore | null | undefined) ?? null,
     onFollowing: i.onFollowing,
+    watermark: p.watermark,
+    overlays: i.overlays,
     follow: { slot: studentShareInputOf(p.share).slot, shareView: shareViewOf(p.share), url: p.connection?.url ?? null },
   };
 }
