@@ -82,6 +82,8 @@ const router = createRunningRouter(sessionStores(), {
   JoinTokenScreen,
   // The join page is a part of its own.
   JoinScreen: chunkScreen(createChunk(() => import('./screens/JoinScreen')), (part) => part.JoinScreen),
+  // The session review is a part of its own.
+  SessionReviewScreen: chunkScreen(createChunk(() => import('./screens/SessionReviewScreen')), (part) => part.SessionReviewScreen),
 });
 installSessionLostHandler(
   client,

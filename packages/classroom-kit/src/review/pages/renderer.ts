@@ -20,6 +20,8 @@ export interface ReviewPageSource {
   openBoard(boardId: string): Promise<{ sync: BoardSync; initial: BoardInit }>;
   assetUrl?: (assetId: string) => string;
   backgroundUrl?: (boardId: string, pageId: string, assetId: string) => string;
+  /** How the engine loads an image address (markers the source resolves itself). */
+  loadImage?: EngineOptions['loadImage'];
   /** Staff only: a drawn page to keep on the server. */
   onRendered?: (itemId: string, png: Blob) => void;
 }
@@ -261,6 +263,7 @@ export class ReviewPageRenderer {
       nameOf: (uid) => this.names.get(uid) ?? '',
       ...(s.assetUrl ? { assetUrl: s.assetUrl } : {}),
       ...(background ? { backgroundUrl: background } : {}),
+      ...(s.loadImage ? { loadImage: s.loadImage } : {}),
     };
   }
 
