@@ -60,19 +60,12 @@ describe('the session review in Chromium', () => {
     // No menu of its own over the page: the context menu is taken away.
     assert.equal(await page.locator('[data-part="review-frame"]').evaluate((el) => el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))), false);
 
-    // Tabs by arrow key, written into the address; the default tab is no value.
+    // Tabs by arrow key, written into the address; the default tab is no value. An was not in this lesson.
     await page.getByRole('tab', { name: 'Bảng' }).focus();
     await page.keyboard.press('End');
     await until(() => page.evaluate(() => location.search), (s) => s === '?tab=quiz');
-    const quiz = page.locator('[data-part="review-quiz"]');
-    await quiz.waitFor();
-    assert.equal(await quiz.getByRole('heading').first().textContent(), 'Quiz “Ôn tập hình học”');
-    const cards = quiz.locator('[data-part="review-question"]');
-    assert.deepEqual(await cards.nth(0).locator('.rv-tag').allTextContents(), ['Bạn chọn đúng']);
-    // The second question's key is hidden: never "Đáp án đúng".
-    assert.deepEqual(await cards.nth(1).locator('.rv-tag').allTextContents(), ['Bạn chọn']);
-    await cards.nth(1).getByText('Giáo viên chưa chữa câu này nên đáp án đúng chưa hiện.').waitFor();
-    assert.equal(await cards.nth(1).locator('.rv-math').first().getAttribute('data-math'), 'a');
+    await page.getByText('Bạn không làm quiz buổi này').waitFor();
+    assert.equal(await page.locator('[data-part="review-summary"]').textContent(), 'Bạn không tham gia buổi này');
 
     await page.getByRole('tab', { name: 'Bài của bạn' }).click();
     await until(() => page.evaluate(() => location.search), (s) => s === '?tab=works');
@@ -119,12 +112,29 @@ describe('the session review in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 
-  it('shows a pasted address without its tab parameter for a student, and back goes home', async (t) => {
+  it('drops a staff tab from a pasted address, shows the student’s own lesson and quiz, and back goes home', async (t) => {
     const { page, errors } = await signedIn(browser, app, t);
     await goTo(page, `${reviewOf(PAST)}?tab=students&q=Anh`);
     await page.locator('[data-part="review-screen"]').waitFor({ timeout: 15_000 });
     assert.equal(await page.getByRole('tab', { selected: true }).textContent(), 'Bảng');
     await until(() => page.evaluate(() => new URLSearchParams(location.search).get('tab')), (v) => v === null);
+    // An came on time; a class of the youngest band sees arrival, stars and quiz only, larger.
+    const summary = page.locator('[data-part="review-summary"]');
+    await summary.getByText('Đúng giờ').waitFor();
+    assert.equal(await summary.getAttribute('data-little'), '');
+    assert.deepEqual(await summary.locator('.rv-sum-item').allTextContents(), ['Đúng giờ', '0 sao', 'Chưa có kết quả quiz']);
+
+    await page.getByRole('tab', { name: 'Quiz của bạn' }).click();
+    const quiz = page.locator('[data-part="review-quiz"]');
+    await quiz.waitFor();
+    assert.equal(await quiz.getByRole('heading').first().textContent(), 'Quiz “Ôn tập hình học”');
+    const cards = quiz.locator('[data-part="review-question"]');
+    assert.deepEqual(await cards.nth(0).locator('.rv-tag').allTextContents(), ['Bạn chọn đúng']);
+    // The second question's key is hidden: never "Đáp án đúng".
+    assert.deepEqual(await cards.nth(1).locator('.rv-tag').allTextContents(), ['Bạn chọn']);
+    await cards.nth(1).getByText('Giáo viên chưa chữa câu này nên đáp án đúng chưa hiện.').waitFor();
+    assert.equal(await cards.nth(1).locator('.rv-math').first().getAttribute('data-math'), 'a');
+
     await page.locator('[data-part="review-back"]').click();
     await page.waitForURL((u) => u.pathname === '/');
     assert.deepEqual(errors, []);

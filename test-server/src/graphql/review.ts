@@ -9,6 +9,7 @@ import { ObjectType, OpSchema, type Op } from '@moravine/classroom-kit/generated
 import { headSeq, livePages, type BoardState } from '../collab/board-state';
 import { reviewFilesOf, signedReviewUrl, type ReviewFile } from '../review/files';
 import { reviewSettings } from '../review/settings';
+import { seedPastAttendance } from '../review/attendance';
 import type { World } from '../world';
 import { inClass, iso, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
@@ -71,7 +72,7 @@ function seedClassBoard(ports: Ports, world: World, board: BoardState): void {
   const color = '#1f2a44';
   const ops = [
     ...[0, 1, 2, 3].map((i) => add(i, { id: `rv-ink-${i}`, type: ObjectType.STROKE, zKey: `a${i}`, props: { color: 'blue', size: 40, points: [1500 + i * 1800, 2500, 5000, 4000, 2000, -1500] } })),
-    add(10, { id: 'rv-rect', type: ObjectType.RECT, zKey: 'b0', props: { color: 'red', size: 30, points: [9000, 1200, 14000, 5000] } }),
+    add(10, { id: 'rv-rect', type: ObjectType.RECT, zKey: 'b0', props: { color: 'red', size: 30, points: [9000, 1200, 4000, 3000] } }),
     add(11, {
       id: 'rv-math',
       type: ObjectType.TEXT,
@@ -190,11 +191,13 @@ export function reviewRoot(ports: Ports): Root {
       if (!KINDS.includes(kind as Kind)) throw refusal('BAD_REQUEST', 'Loại mục không hợp lệ');
       if (reviewSettings(ctx.world).building.has(c.session.id) || c.session.status !== 'ENDED') throw notReady('Bản ghi buổi học đang được tổng hợp');
       const k = kind as Kind;
+      seedPastAttendance(ctx.world, ctx.now);
+      const tookPart = ctx.world.participants.some((p) => p.sessionId === c.session.id && p.accountId === c.viewer.id);
       const { items } = itemsOf(ctx, ports, c.session.id, k, c.viewer.id);
       return {
         kind: k,
         items,
-        quizRuns: k === 'QUIZ' && !c.staff ? quizRunsOf(c.session.id) : [],
+        quizRuns: k === 'QUIZ' && !c.staff && tookPart ? quizRunsOf(c.session.id) : [],
         groupRounds: k === 'GROUP_BOARD' ? groupRoundsOf(ctx, c.session.id, c.viewer.id) : [],
       };
     },
