@@ -14,7 +14,7 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpener } from './app/pdf-pages';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
+import { BoardReviewRoute, SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
 import { createChunk } from './app/chunk';
 import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
@@ -76,6 +76,7 @@ const router = createRunningRouter(sessionStores(), {
     </>
   ),
   SavedWorksScreen: SavedWorksRoute,
+  BoardReviewScreen: BoardReviewRoute,
   SubjectLinkScreen: SubjectLinkRoute,
   StudentCheckScreen: StudentCheckRoute,
   StudentRoomScreen: StudentRoomRoute,

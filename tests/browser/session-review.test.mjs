@@ -140,3 +140,30 @@ describe('the session review in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+describe('the legacy board review in Chromium', () => {
+  it('shows the board with the lesson’s material tabs, exports the board page as PNG, and none on a material tab', async (t) => {
+    await app.control(`room/${SESSION}/end`, {});
+    const { page, errors } = await signedIn(browser, app, t);
+    await goTo(page, `/lop/${SUBJECT}/bang/brd-lop-toan-12`);
+    const tabs = page.getByRole('tablist', { name: 'Bảng và học liệu của buổi' });
+    await tabs.waitFor({ timeout: 20_000 });
+    assert.deepEqual(await tabs.getByRole('tab').allTextContents(), ['Bảng', 'Bảng cửu chương · 3 trang']);
+    assert.equal(await tabs.getByRole('tab', { selected: true }).textContent(), 'Bảng');
+    await page.getByText('Chỉ xem — buổi đã kết thúc').waitFor({ timeout: 20_000 });
+
+    const saved = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Xuất PNG' }).click();
+    const file = await saved;
+    assert.equal(file.suggestedFilename(), 'bang-trang-1.png');
+    await page.locator('[data-part="session-review-toast"]').getByText('Đã xuất trang 1 ra PNG').waitFor();
+
+    // The arrow key moves to the material tab, which has no export for a student.
+    await tabs.getByRole('tab', { name: 'Bảng', exact: true }).focus();
+    await page.keyboard.press('ArrowRight');
+    await until(() => page.locator('[data-part="session-review"]').getAttribute('data-tab'), (v) => v === 'brd-tai-lieu-1');
+    await page.getByText('Chỉ xem — buổi đã kết thúc').waitFor({ timeout: 20_000 });
+    assert.equal(await page.getByRole('button', { name: 'Xuất PNG' }).count(), 0);
+    assert.deepEqual(errors, []);
+  });
+});
