@@ -6,7 +6,7 @@ import { useApolloClient, useQuery } from '@apollo/client/react';
 import { useParams } from '@tanstack/react-router';
 import { useCallback, useMemo, useState } from 'react';
 import { RoomLanguageProvider } from '@moravine/classroom-kit/i18n/index';
-import { ReviewDenied, ReviewPending, ReviewScreen } from '@moravine/classroom-kit/review';
+import { ReviewDenied, ReviewPending, ReviewScreen, StaffReview } from '@moravine/classroom-kit/review';
 import { tabOrDefault, type ReviewAudience, type ReviewTab } from '@moravine/classroom-kit/review/logic';
 import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
 import { AppBar } from '../components/AppBar';
@@ -40,7 +40,30 @@ export function SessionReviewScreen() {
   } else if (state.phase !== 'ready' || !state.header) {
     body = <ReviewPending audience={audience} state={state.phase === 'error' ? 'error' : 'loading'} title={lesson?.subjectName} onRetry={controller.retry} onBack={url.back} initialTab={tab} />;
   } else {
-    body = (
+    const common = {
+      header: state.header,
+      building: state.building,
+      tabData,
+      onNeedTab: controller.needTab,
+      onRetryTab: controller.retryTab,
+      onBack: url.back,
+      onViewItem: controller.viewItemChanged,
+      onUrlBroken: controller.urlBroken,
+      onOpenLink,
+      openState: state.openState,
+      onRetryOpen: controller.retryOpen,
+      pageSource,
+      tab,
+      onTab: setTab,
+      initialFilter: initial.search.arrival ?? 'all',
+      onFilter: url.onFilter,
+      initialQuery: initial.search.q ?? '',
+      onQuery: url.onQuery,
+    } as const;
+    const record = state.head?.staff;
+    body = record ? (
+      <StaffReview {...common} summary={record.summary} students={record.students} staff={record.staff} />
+    ) : (
       <ReviewScreen
         audience={audience}
         header={state.header}

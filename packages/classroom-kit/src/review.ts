@@ -7,3 +7,5 @@ export { ReviewPageRenderer, REVIEW_ENGINES_MAX, type ReviewPageSource, type Ren
 export { useLocalPage, useMaterialPages, PageStrip, ReviewFrame, RendererContext, FrameContext } from './review/ReviewParts';
 export * from './review/logic';
 export type * from './review/types';
+export { StaffReview, type StaffReviewProps } from './review/staff/StaffReview';
+export { StaffSummary, StudentsTab, TeachersTab, durationText } from './review/staff/StaffViews';

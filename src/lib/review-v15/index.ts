@@ -6,7 +6,7 @@ import type { ApolloClient } from '@apollo/client';
 import { CombinedGraphQLErrors } from '@apollo/client/errors';
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import type { ReviewTab } from '@moravine/classroom-kit/review/logic';
-import type { MySession, ReviewHeader, TabData, TabStates } from '@moravine/classroom-kit/review/types';
+import type { MySession, ReviewHeader, ReviewStaff, ReviewStudentRow, ReviewSummary, TabData, TabStates } from '@moravine/classroom-kit/review/types';
 import { CLASS_SESSION, MY_SESSION_RECORD, SESSION_RECORD, SESSION_REVIEW_ITEMS, SESSION_REVIEW_URL } from '../../api';
 import { ReviewController, type ReviewBackend, type ReviewFailure, type ReviewState } from './controller';
 
@@ -15,6 +15,8 @@ export { ReviewController, RECORD_NOT_READY, type ReviewBackend } from './contro
 export interface ReviewHead {
   header: ReviewHeader;
   me: MySession | null;
+  /** Staff only: the record's figures, the staff and the students. */
+  staff?: { summary: ReviewSummary; staff: readonly ReviewStaff[]; students: readonly ReviewStudentRow[] };
 }
 
 export function failureOfError(e: unknown): ReviewFailure {
@@ -31,7 +33,7 @@ export function reviewBackend(client: ApolloClient, sessionId: string, teacher: 
         const r = await client.query({ query: SESSION_RECORD, variables: { sessionId }, fetchPolicy: 'network-only' });
         const rec = r.data?.sessionRecord;
         if (!rec) throw new Error('record');
-        return { header: rec.header, me: null };
+        return { header: rec.header, me: null, staff: { summary: rec.summary, staff: rec.staff, students: rec.attendance } };
       }
       const r = await client.query({ query: MY_SESSION_RECORD, variables: { sessionId }, fetchPolicy: 'network-only' });
       const rec = r.data?.mySessionRecord;

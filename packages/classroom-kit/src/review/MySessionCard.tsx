@@ -33,7 +33,9 @@ export function timelineOf(d: StudentDetail, r: Lookup): { at: string; text: str
 }
 
 /** The arrival chips: on time, late n, absent (with the short-stay note), and left early beside. */
-export function ArrivalChips({ d }: { d: StudentDetail }) {
+export type ArrivalOf = Pick<StudentDetail, 'arrival' | 'present' | 'lateMinutes' | 'leftEarlyMinutes'> & { intervals?: readonly unknown[] };
+
+export function ArrivalChips({ d }: { d: ArrivalOf }) {
   const r = useReviewT('records');
   const absent = d.arrival === 'ABSENT' || !d.present;
   return (
@@ -41,7 +43,7 @@ export function ArrivalChips({ d }: { d: StudentDetail }) {
       {absent ? (
         <span className="rv-chip" data-tone="absent">
           {r('absent')}
-          {d.intervals.length > 0 ? ` · ${r('absentShort')}` : ''}
+          {(d.intervals?.length ?? 0) > 0 ? ` · ${r('absentShort')}` : ''}
         </span>
       ) : d.arrival === 'LATE' ? (
         <span className="rv-chip" data-tone="late">

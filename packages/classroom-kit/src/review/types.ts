@@ -116,3 +116,41 @@ export type Loadable<T> =
   | { state: 'error' };
 
 export type TabStates = Partial<Record<ReviewTab, Loadable<TabData>>>;
+
+export interface ReviewSummary {
+  totalStudents: number;
+  rosterTotal: number;
+  present: number;
+  onTime: number;
+  late: number;
+  leftEarly: number;
+  absent: number;
+  starsTotal?: number | null;
+}
+
+export interface ReviewStudentRow {
+  studentId: string;
+  displayName: string;
+  arrival: string;
+  lateMinutes: number;
+  leftEarlyMinutes?: number | null;
+  present: boolean;
+  firstArrivalAt?: string | null;
+  firstLobbyAt?: string | null;
+  secondsInClass?: number | null;
+  groupLabels?: readonly string[] | null;
+  stars?: number | null;
+}
+
+export interface ReviewStaff {
+  accountId: string;
+  displayName: string;
+  role: string;
+  arrival: string;
+  lateMinutes: number;
+  leftEarlyMinutes?: number | null;
+  present: boolean;
+  firstArrivalAt?: string | null;
+  lastLeftAt?: string | null;
+  intervals: readonly ReviewInterval[];
+}

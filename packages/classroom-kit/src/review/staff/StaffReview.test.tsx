@@ -1,0 +1,114 @@
+// @vitest-environment jsdom
+// The staff view from fixtures: the summary card's figures and legend, the
+// students tab's filters, search and empty states, and the teachers tab.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { useState } from 'react';
+import type { ReviewTab } from '../logic';
+import type { ReviewHeader, ReviewStaff, ReviewStudentRow, ReviewSummary } from '../types';
+import { StaffReview } from './StaffReview';
+
+afterEach(cleanup);
+
+const T0 = Date.parse('2026-11-05T01:00:00Z');
+const at = (m: number) => new Date(T0 + m * 60_000).toISOString();
+const header: ReviewHeader = {
+  subjectName: 'Toán',
+  className: '3A',
+  scheduledStart: at(0),
+  scheduledEnd: at(40),
+  startedAt: at(0),
+  endedAt: at(40),
+  durationSeconds: 2400,
+  status: 'COMPLETED',
+};
+const summaryOf = (o: Partial<ReviewSummary> = {}): ReviewSummary => ({ totalStudents: 30, rosterTotal: 0, present: 27, onTime: 25, late: 2, leftEarly: 0, absent: 3, starsTotal: 12, ...o });
+const row = (studentId: string, displayName: string, o: Partial<ReviewStudentRow> = {}): ReviewStudentRow => ({
+  studentId,
+  displayName,
+  arrival: 'ON_TIME',
+  lateMinutes: 0,
+  present: true,
+  firstArrivalAt: at(1),
+  secondsInClass: 2340,
+  ...o,
+});
+const rows = [row('s1', 'Trần Văn Bình'), row('s2', 'Lê Thị An', { arrival: 'LATE', lateMinutes: 7 }), row('s3', 'Phạm Đức', { arrival: 'ABSENT', present: false, firstLobbyAt: at(3), firstArrivalAt: null })];
+const staff: ReviewStaff[] = [
+  // Rejoined and stayed to the end: the open interval runs to the lesson's end.
+  { accountId: 't1', displayName: 'Nguyễn Thị Lan', role: 'TEACHER', arrival: 'ON_TIME', lateMinutes: 0, present: true, firstArrivalAt: at(0), lastLeftAt: at(10), intervals: [{ joinedAt: at(0), leftAt: at(10) }, { joinedAt: at(20), leftAt: null }] },
+  { accountId: 't2', displayName: 'Hà Minh', role: 'ASSISTANT', arrival: 'ABSENT', lateMinutes: 0, present: false, intervals: [] },
+  { accountId: 'x', displayName: 'Khách', role: 'GUEST', arrival: 'ON_TIME', lateMinutes: 0, present: true, intervals: [] },
+];
+
+function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab }) {
+  const [tab, setTab] = useState<ReviewTab>(initialTab);
+  return (
+    <StaffReview
+      header={header}
+      summary={summary}
+      students={students}
+      staff={staff}
+      tabData={{}}
+      onNeedTab={vi.fn()}
+      onRetryTab={vi.fn()}
+      onBack={vi.fn()}
+      onViewItem={vi.fn()}
+      tab={tab}
+      onTab={setTab}
+    />
+  );
+}
+
+const names = () => screen.queryAllByRole('row').slice(1).map((r) => within(r).getAllByRole('button')[0]!.textContent?.replace(/^[A-ZĐ]{1,2}/, ''));
+
+describe('the staff review', () => {
+  it.each([
+    [summaryOf(), '27/30', 'có mặt · 90 %'],
+    [summaryOf({ rosterTotal: 25 }), '27/25', 'có mặt · 100 %'],
+    [summaryOf({ totalStudents: 0, present: 0, onTime: 0, late: 0, absent: 0 }), '0/0', 'có mặt · 0 %'],
+  ])('shows presence of %j as %s, %s', (summary, fraction, percent) => {
+    render(<Rig summary={summary} />);
+    const card = screen.getByText('Điểm danh').closest('[data-part="review-presence"]') as HTMLElement;
+    expect(within(card).getByText(fraction)).toBeTruthy();
+    expect(card.textContent).toContain(percent);
+  });
+
+  it('offers "Về sớm" only when someone left early, and the active legend button returns to all', () => {
+    render(<Rig initialTab="board" />);
+    expect(screen.queryByText(/^Về sớm/)).toBeNull();
+    const card = within(screen.getByText('Điểm danh').closest('[data-part="review-presence"]') as HTMLElement);
+    fireEvent.click(card.getByRole('button', { name: 'Vắng 3' }));
+    expect(screen.getByRole('tab', { selected: true }).textContent).toBe('Học sinh');
+    expect(names()).toEqual(['Phạm Đức']);
+    expect(screen.getByRole('row', { name: /Phạm Đức/ }).textContent).toContain('chờ');
+    fireEvent.click(card.getByRole('button', { name: 'Vắng 3', pressed: true }));
+    expect(names()).toEqual(['Lê Thị An', 'Trần Văn Bình', 'Phạm Đức']);
+  });
+
+  it('searches names without diacritics and clears the filter when nothing matches', () => {
+    render(<Rig />);
+    const search = screen.getByRole('searchbox', { name: 'Tìm học sinh' });
+    fireEvent.change(search, { target: { value: 'duc' } });
+    expect(names()).toEqual(['Phạm Đức']);
+    fireEvent.change(search, { target: { value: 'zz' } });
+    expect(screen.getByText('Không có học sinh nào khớp bộ lọc')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Xoá bộ lọc' }));
+    expect(names()).toHaveLength(3);
+  });
+
+  it('says so when the lesson has no students', () => {
+    render(<Rig students={[]} />);
+    expect(screen.getByText('Buổi này chưa có học sinh')).toBeTruthy();
+  });
+
+  it('lists teachers and assistants with their time in class', () => {
+    render(<Rig initialTab="teachers" />);
+    const table = screen.getByRole('table');
+    const lan = within(table).getByRole('row', { name: /Nguyễn Thị Lan/ });
+    expect(within(lan).getByText('30 phút')).toBeTruthy();
+    const minh = within(table).getByRole('row', { name: /Hà Minh/ });
+    expect(minh.textContent).toContain('Không vào lớp');
+    expect(within(table).queryByText('Khách')).toBeNull();
+  });
+});
