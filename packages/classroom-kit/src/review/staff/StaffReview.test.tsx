@@ -5,41 +5,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import type { ReviewTab } from '../logic';
-import type { ReviewHeader, ReviewStaff, ReviewStudentRow, ReviewSummary } from '../types';
 import { StaffReview } from './StaffReview';
+import { fixtureStaff, fixtureStudents, staffHeader, summaryOf } from './staff-fixture';
 
 afterEach(cleanup);
 
-const T0 = Date.parse('2026-11-05T01:00:00Z');
-const at = (m: number) => new Date(T0 + m * 60_000).toISOString();
-const header: ReviewHeader = {
-  subjectName: 'Toán',
-  className: '3A',
-  scheduledStart: at(0),
-  scheduledEnd: at(40),
-  startedAt: at(0),
-  endedAt: at(40),
-  durationSeconds: 2400,
-  status: 'COMPLETED',
-};
-const summaryOf = (o: Partial<ReviewSummary> = {}): ReviewSummary => ({ totalStudents: 30, rosterTotal: 0, present: 27, onTime: 25, late: 2, leftEarly: 0, absent: 3, starsTotal: 12, ...o });
-const row = (studentId: string, displayName: string, o: Partial<ReviewStudentRow> = {}): ReviewStudentRow => ({
-  studentId,
-  displayName,
-  arrival: 'ON_TIME',
-  lateMinutes: 0,
-  present: true,
-  firstArrivalAt: at(1),
-  secondsInClass: 2340,
-  ...o,
-});
-const rows = [row('s1', 'Trần Văn Bình'), row('s2', 'Lê Thị An', { arrival: 'LATE', lateMinutes: 7 }), row('s3', 'Phạm Đức', { arrival: 'ABSENT', present: false, firstLobbyAt: at(3), firstArrivalAt: null })];
-const staff: ReviewStaff[] = [
-  // Rejoined and stayed to the end: the open interval runs to the lesson's end.
-  { accountId: 't1', displayName: 'Nguyễn Thị Lan', role: 'TEACHER', arrival: 'ON_TIME', lateMinutes: 0, present: true, firstArrivalAt: at(0), lastLeftAt: at(10), intervals: [{ joinedAt: at(0), leftAt: at(10) }, { joinedAt: at(20), leftAt: null }] },
-  { accountId: 't2', displayName: 'Hà Minh', role: 'ASSISTANT', arrival: 'ABSENT', lateMinutes: 0, present: false, intervals: [] },
-  { accountId: 'x', displayName: 'Khách', role: 'GUEST', arrival: 'ON_TIME', lateMinutes: 0, present: true, intervals: [] },
-];
+const header = staffHeader;
+const rows = fixtureStudents;
+const staff = fixtureStaff;
 
 function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab }) {
   const [tab, setTab] = useState<ReviewTab>(initialTab);
