@@ -67,6 +67,16 @@ describe('the session review in Chromium', () => {
     await page.getByText('Bạn không làm quiz buổi này').waitFor();
     assert.equal(await page.locator('[data-part="review-summary"]').textContent(), 'Bạn không tham gia buổi này');
 
+    // The material tab without a file is shown as its board's pages, drawn here with the writing on them.
+    await page.getByRole('tab', { name: 'Học liệu' }).click();
+    const materials = page.locator('[data-part="review-materials"]');
+    await materials.getByRole('button', { name: 'Bảng cửu chương' }).waitFor();
+    await until(() => materials.locator('.rv-thumb-title').allTextContents(), (v) => v.join() === 'Trang 1,Trang 2,Trang 3');
+    const tabPage = materials.locator('[data-part="review-large"] [data-part="review-image"][data-local]');
+    await tabPage.waitFor({ timeout: 20_000 });
+    assert.ok((await blueInk(tabPage)).n > 500, 'the tab page is drawn with its ink');
+    assert.equal((await urlAsks()).filter((e) => String(e.variables?.itemId).startsWith('material:')).length, 0, 'material pages never ask the server');
+
     await page.getByRole('tab', { name: 'Bài của bạn' }).click();
     await until(() => page.evaluate(() => location.search), (s) => s === '?tab=works');
     await page.locator('[data-part="review-work"]').click();

@@ -60,7 +60,7 @@ const item = (kind: Kind, id: string, o: Partial<Item> = {}): Item => ({
 
 const seeded = new WeakSet<BoardState>();
 
-/** The class board of a finished demo lesson carries ink, a shape and a formula, as the teacher left it. */
+/** A finished demo lesson's class board (and a tab board without a file) carries ink, a shape and a formula, as the teacher left it. */
 function seedClassBoard(ports: Ports, world: World, board: BoardState): void {
   if (seeded.has(board) || !ports.collab) return;
   const page = livePages(board)[0];
@@ -155,7 +155,9 @@ function itemsOf(ctx: GqlContext, ports: Ports, sessionId: string, kind: Kind, v
     const tabs = board ? tabsOf(world, board).filter((t) => t.kind === 'TAB' && !t.removed) : [];
     const fromTabs = tabs.map((t) => {
       const m = world.materials.get(t.id);
-      return item('MATERIAL', `material:${t.id}`, { title: world.boardTitles.get(t.id) ?? m?.fileName ?? '', mime: m ? (MIME_OF[m.kind] ?? null) : null, visibleToStudentsAtEnd: !t.hidden });
+      // A tab without a file is a board of its own: shown as its pages, like a picture.
+      if (!m && s.status === 'ENDED') seedClassBoard(ports, world, t);
+      return item('MATERIAL', `material:${t.id}`, { title: world.boardTitles.get(t.id) ?? m?.fileName ?? '', mime: m ? (MIME_OF[m.kind] ?? null) : 'image/png', visibleToStudentsAtEnd: !t.hidden });
     });
     return { items: [...fromTabs, ...files.map((f) => item('MATERIAL', `material:${f.board}`, { title: f.title, mime: f.mime, visibleToStudentsAtEnd: true }))], files };
   }
