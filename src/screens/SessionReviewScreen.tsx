@@ -8,7 +8,7 @@ import { useCallback, useMemo, useState } from 'react';
 import { RoomLanguageProvider } from '@moravine/classroom-kit/i18n/index';
 import { ReviewDenied, ReviewPending, ReviewScreen, StaffReview } from '@moravine/classroom-kit/review';
 import { tabOrDefault, type ReviewAudience, type ReviewTab } from '@moravine/classroom-kit/review/logic';
-import { BOARD_UI_LEVEL, CLASS_SESSION, ME } from '../api';
+import { BOARD_UI_LEVEL, CLASS_SESSION, ME, STUDENT_SESSION_RECORD } from '../api';
 import { AppBar } from '../components/AppBar';
 import { reviewPageSource } from '../lib/review-pages';
 import { useReviewInitial, useReviewUrl } from '../lib/review-nav';
@@ -32,6 +32,15 @@ export function SessionReviewScreen() {
   const url = useReviewUrl(audience, tab, initial);
   const { state, tabData, controller } = useReviewV15(sessionId, audience === 'staff');
   const pageSource = useMemo(() => (me ? reviewPageSource(client, { id: me.id, isTeacher: audience === 'staff' }) : null), [client, me, audience]);
+  const loadDetail = useCallback(
+    async (studentId: string) => {
+      const r = await client.query({ query: STUDENT_SESSION_RECORD, variables: { sessionId, studentId }, fetchPolicy: 'network-only' });
+      const d = r.data?.studentSessionRecord;
+      if (!d) throw new Error('student record');
+      return d;
+    },
+    [client, sessionId],
+  );
   const onOpenLink = useCallback((href: string) => (openExternalLink ? openExternalLink(href) : void window.open(href, '_blank', 'noopener')), []);
 
   let body;
@@ -62,7 +71,7 @@ export function SessionReviewScreen() {
     } as const;
     const record = state.head?.staff;
     body = record ? (
-      <StaffReview {...common} summary={record.summary} students={record.students} staff={record.staff} />
+      <StaffReview {...common} summary={record.summary} students={record.students} staff={record.staff} loadDetail={loadDetail} />
     ) : (
       <ReviewScreen
         audience={audience}

@@ -40,6 +40,8 @@ export interface StudentDetail {
   stars?: readonly { reason: string; givenAt?: string }[] | null;
   stageTurns?: readonly string[] | null;
   handsRaised?: number | null;
+  quizzes?: readonly { quizRunId: string; quizTitle: string; itemCount: number; correctCount: number; answers: readonly { itemNo: number; answered: boolean; correct: boolean }[] }[] | null;
+  groups?: readonly { roundNo: number; groupId: string; groupLabel: string; memberNames: readonly string[] }[] | null;
 }
 
 export interface MySession {

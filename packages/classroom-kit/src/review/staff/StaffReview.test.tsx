@@ -2,11 +2,12 @@
 // The staff view from fixtures: the summary card's figures and legend, the
 // students tab's filters, search and empty states, and the teachers tab.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import type { ReviewTab } from '../logic';
+import type { StudentDetail } from '../types';
 import { StaffReview } from './StaffReview';
-import { fixtureStaff, fixtureStudents, staffHeader, summaryOf } from './staff-fixture';
+import { fixtureAt as at, fixtureStaff, fixtureStudents, staffHeader, summaryOf } from './staff-fixture';
 
 afterEach(cleanup);
 
@@ -14,7 +15,7 @@ const header = staffHeader;
 const rows = fixtureStudents;
 const staff = fixtureStaff;
 
-function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab }) {
+function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab, loadDetail = undefined as ((id: string) => Promise<StudentDetail>) | undefined }) {
   const [tab, setTab] = useState<ReviewTab>(initialTab);
   return (
     <StaffReview
@@ -29,6 +30,7 @@ function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' a
       onViewItem={vi.fn()}
       tab={tab}
       onTab={setTab}
+      loadDetail={loadDetail}
     />
   );
 }
@@ -83,5 +85,34 @@ describe('the staff review', () => {
     const minh = within(table).getByRole('row', { name: /Hà Minh/ });
     expect(minh.textContent).toContain('Không vào lớp');
     expect(within(table).queryByText('Khách')).toBeNull();
+  });
+
+  it('opens a student in the drawer, steps to the next with the arrow key, and closes back to the row', async () => {
+    const detail: StudentDetail = {
+      arrival: 'LATE',
+      lateMinutes: 7,
+      present: true,
+      intervals: [{ joinedAt: at(7), leftAt: at(40), leftReason: 'ENDED' }],
+      stars: [],
+      quizzes: [{ quizRunId: 'q', quizTitle: 'Ôn tập', itemCount: 3, correctCount: 1, answers: [{ itemNo: 1, answered: true, correct: true }, { itemNo: 2, answered: true, correct: false }] }],
+      handsRaised: null,
+    };
+    const load = vi.fn(async (_id: string) => detail);
+    render(<Rig loadDetail={load} />);
+    fireEvent.click(within(screen.getByRole('row', { name: /Lê Thị An/ })).getByRole('button'));
+    const drawer = await screen.findByRole('dialog', { name: 'Lê Thị An' });
+    expect(drawer.textContent).toContain('1 / 3');
+    await waitFor(() => expect(within(drawer).getAllByRole('listitem').map((li) => li.textContent).slice(-3)).toEqual(['✓', '✗', '–']));
+    expect(within(drawer).getByText('Chưa có sao.')).toBeTruthy();
+    expect(within(drawer).getByText('Giơ tay —')).toBeTruthy();
+    fireEvent.keyDown(drawer, { key: 'ArrowRight' });
+    expect(screen.getByRole('dialog', { name: 'Trần Văn Bình' })).toBeTruthy();
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'ArrowRight' });
+    const absent = screen.getByRole('dialog', { name: 'Phạm Đức' });
+    await waitFor(() => expect(within(absent).getByText('Em không vào lớp buổi này')).toBeTruthy());
+    expect(within(absent).getByText(/^Chờ ở phòng chờ từ \d\d:\d\d, chưa được cho vào\.$/)).toBeTruthy();
+    expect(load.mock.calls.map((c) => c[0])).toEqual(['s2', 's1', 's3']);
+    fireEvent.keyDown(absent, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -2,10 +2,11 @@
 // summary card above the tabs and the students and teachers tabs. The
 // legend of the card filters the students tab and opens it.
 
-import { useCallback, useState } from 'react';
-import type { ArrivalFilter, ReviewTab } from '../logic';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { filterRows, type ArrivalFilter, type ReviewTab } from '../logic';
 import { ReviewScreen, type ReviewScreenProps } from '../ReviewScreen';
-import type { ReviewStaff, ReviewStudentRow, ReviewSummary } from '../types';
+import type { Loadable, ReviewStaff, ReviewStudentRow, ReviewSummary, StudentDetail } from '../types';
+import { StudentDrawer } from './StudentDrawer';
 import { StaffSummary, StudentsTab, TeachersTab } from './StaffViews';
 
 export interface StaffReviewProps extends Omit<ReviewScreenProps, 'audience' | 'staffPanel' | 'staffSummary' | 'me'> {
@@ -13,12 +14,38 @@ export interface StaffReviewProps extends Omit<ReviewScreenProps, 'audience' | '
   students: readonly ReviewStudentRow[];
   staff: readonly ReviewStaff[];
   onOpenStudent?(studentId: string): void;
+  /** The drawer's read of one student's record. */
+  loadDetail?(studentId: string): Promise<StudentDetail>;
 }
 
 export function StaffReview(p: StaffReviewProps) {
   const [filter, setFilter] = useState<ArrivalFilter>(p.initialFilter ?? 'all');
   const [query, setQuery] = useState(p.initialQuery ?? '');
-  const { onFilter, onQuery, onTab } = p;
+  const { onFilter, onQuery, onTab, loadDetail } = p;
+  const [drawer, setDrawer] = useState<string | null>(null);
+  const [detail, setDetail] = useState<Loadable<StudentDetail>>({ state: 'idle' });
+  const [attempt, setAttempt] = useState(0);
+  const lastRow = useRef<string | null>(null);
+  useEffect(() => {
+    if (!drawer || !loadDetail) return;
+    let live = true;
+    setDetail({ state: 'loading' });
+    loadDetail(drawer).then(
+      (data) => live && setDetail({ state: 'ready', data }),
+      () => live && setDetail({ state: 'error' }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [drawer, loadDetail, attempt]);
+  const closeDrawer = useCallback(() => {
+    setDrawer(null);
+    // Focus goes back to the student's row.
+    const id = lastRow.current;
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(`tr[data-student="${id}"] button`)?.focus());
+  }, []);
+  // Another tab closes the drawer.
+  useEffect(() => setDrawer(null), [p.tab]);
   const changeFilter = useCallback(
     (f: ArrivalFilter) => {
       setFilter(f);
@@ -38,7 +65,40 @@ export function StaffReview(p: StaffReviewProps) {
     tab === 'teachers' ? (
       <TeachersTab staff={p.staff} header={p.header} />
     ) : (
-      <StudentsTab rows={p.students} summary={p.summary} building={p.building} filter={filter} onFilter={changeFilter} query={query} onQuery={changeQuery} onOpenStudent={p.onOpenStudent} />
+      <>
+        <StudentsTab
+          rows={p.students}
+          summary={p.summary}
+          building={p.building}
+          filter={filter}
+          onFilter={changeFilter}
+          query={query}
+          onQuery={changeQuery}
+          onOpenStudent={(id) => {
+            lastRow.current = id;
+            setDrawer(id);
+            p.onOpenStudent?.(id);
+          }}
+        />
+        {drawer ? (
+          <StudentDrawer
+            rows={filterRows(p.students, filter, query)}
+            studentId={drawer}
+            detail={detail}
+            onSelect={(id) => {
+              lastRow.current = id;
+              setDrawer(id);
+            }}
+            onClose={closeDrawer}
+            onRetry={() => setAttempt((n) => n + 1)}
+            onOpenWork={(id) => {
+              setDrawer(null);
+              onTab('works');
+              p.onOpenWork?.(p.students.find((s) => s.studentId === id)?.displayName ?? id);
+            }}
+          />
+        ) : null}
+      </>
     );
   return (
     <ReviewScreen
