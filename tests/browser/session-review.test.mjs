@@ -174,6 +174,8 @@ describe('the legacy board review in Chromium', () => {
     await until(() => page.locator('[data-part="session-review"]').getAttribute('data-tab'), (v) => v === 'brd-tai-lieu-1');
     await page.getByText('Chỉ xem — buổi đã kết thúc').waitFor({ timeout: 20_000 });
     assert.equal(await page.getByRole('button', { name: 'Xuất PNG' }).count(), 0);
+    // Not a presentation: its pager speaks of pages.
+    await until(() => page.locator('[data-part="session-review-pager"]').textContent(), (v) => v === 'Trang 1/3');
     assert.deepEqual(errors, []);
   });
 });

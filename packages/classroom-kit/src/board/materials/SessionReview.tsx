@@ -3,7 +3,8 @@
 // a placeholder keeping the top bar and the strip while a tab opens or
 // after it failed.
 
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import type { BoardEngine } from '../engine/engine';
 import { BrandWait } from '../../components/brand-wait';
 import { Button, Icon, Toast } from '../../components/index';
 import { Watermark } from '../../components/RoomFocus';
@@ -12,7 +13,7 @@ import { BoardReview, type BoardReviewHeader } from '../screens/BoardReview';
 import type { UiLevel } from '../screens/levels';
 import type { BoardToast } from '../screens/toast-of';
 import type { BoardSync } from '../sync/board-sync';
-import { stepTab, type ReviewTab } from './review-tabs';
+import { pagesAsSlides, stepTab, type ReviewTab } from './review-tabs';
 import { sessionReviewT } from './session-review-texts';
 import './session-review.css';
 
@@ -76,9 +77,27 @@ function TabStrip({ p }: { p: SessionReviewProps }) {
   );
 }
 
+const noEngine = () => () => undefined;
+
+/** "Slide 4/12" for a presentation, "Trang 4/12" otherwise: the page on view among the live pages. */
+function MaterialPager({ engine, tab, language }: { engine: BoardEngine | null; tab: ReviewTab; language?: 'VI' | 'EN' }) {
+  const t = sessionReviewT(language);
+  const state = useSyncExternalStore(engine ? engine.subscribe : noEngine, () => engine?.getState() ?? null);
+  if (!state) return null;
+  const live = state.pages.filter((x) => !x.deleted);
+  const i = live.findIndex((x) => x.id === state.viewPageId);
+  if (i < 0) return null;
+  return (
+    <span className="srv-pager" data-part="session-review-pager">
+      {t(pagesAsSlides(tab) ? 'slide' : 'page', { i: i + 1, n: live.length })}
+    </span>
+  );
+}
+
 export function SessionReview(p: SessionReviewProps) {
   const t = sessionReviewT(p.language);
   const [toast, setToast] = useState<BoardToast | null>(null);
+  const [engine, setEngine] = useState<BoardEngine | null>(null);
   useEffect(() => {
     if (!toast) return;
     const h = setTimeout(() => setToast(null), toast.ms ?? 4000);
@@ -127,7 +146,13 @@ export function SessionReview(p: SessionReviewProps) {
         language={p.language}
         level={p.level}
         onBack={p.onBack}
-        head={<TabStrip p={p} />}
+        head={
+          <>
+            <TabStrip p={p} />
+            {onMaterial && tab ? <MaterialPager engine={engine} tab={tab} language={p.language} /> : null}
+          </>
+        }
+        onEngine={setEngine}
         overlay={p.isTeacher ? null : <Watermark text={p.watermark} />}
         noExport={!p.isTeacher && onMaterial}
         assetUrl={p.assetUrl}
