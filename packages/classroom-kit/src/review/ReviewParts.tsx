@@ -9,6 +9,7 @@ import { useReviewT, type Lookup } from '../i18n/language';
 import { frameKindOf, linkHost, materialBoardOf, materialPageItem, pageItemOf, isMaterialPage } from './logic';
 import type { ReviewPageRenderer } from './pages/renderer';
 import { PdfView } from './PdfView';
+import { downloadBlob } from '../board/screens/export-png';
 import type { ReviewItem } from './types';
 
 export const RendererContext = createContext<ReviewPageRenderer | null>(null);
@@ -20,6 +21,8 @@ export interface FrameHost {
   onUrlBroken?(itemId: string): void;
   onOpenLink?(url: string): void;
   watermark?: string | null;
+  /** Staff: board pages can be saved as pictures. */
+  staff?: boolean;
 }
 export const FrameContext = createContext<FrameHost>({ onViewItem: () => undefined });
 
@@ -107,6 +110,33 @@ export function Thumb({ item, title }: { item: ReviewItem; title: string }) {
   );
 }
 
+/** Staff: the page on view saved as "bang-trang-n.png", once its picture exists. */
+function SavePage({ item, n }: { item: ReviewItem; n: number }) {
+  const t = useReviewT();
+  const renderer = useContext(RendererContext);
+  const local = useLocalPage(item, true);
+  const src = item.reviewUrl ?? local ?? renderer?.peek(item.id) ?? null;
+  const [failed, setFailed] = useState(false);
+  const save = async () => {
+    setFailed(false);
+    try {
+      const res = await fetch(src!);
+      if (!res.ok) throw new Error(String(res.status));
+      downloadBlob(await res.blob(), `bang-trang-${n}.png`);
+    } catch {
+      setFailed(true);
+    }
+  };
+  return (
+    <>
+      <Button variant="secondary" icon="ph-download-simple" disabled={!src} data-part="review-save-page" onClick={() => void save()}>
+        {t('savePage')}
+      </Button>
+      {failed ? <span className="rv-note" role="alert">{t('saveFail')}</span> : null}
+    </>
+  );
+}
+
 export interface PageStripProps {
   items: readonly ReviewItem[];
   caption?: ReactNode;
@@ -118,6 +148,7 @@ export interface PageStripProps {
 /** Thumbnails of the pages and the selected one large, with its title, "Chỉ xem" and i/n. */
 export function PageStrip({ items, caption, titleOf, empty }: PageStripProps) {
   const t = useReviewT();
+  const host = useContext(FrameContext);
   const [at, setAt] = useState(0);
   const i = Math.min(at, Math.max(0, items.length - 1));
   const current = items[i];
@@ -142,6 +173,7 @@ export function PageStrip({ items, caption, titleOf, empty }: PageStripProps) {
           <span className="rv-pos" data-part="review-pos">
             {t('stripPos', { i: i + 1, n: items.length })}
           </span>
+          {host.staff && current.kind === 'BOARD' ? <SavePage item={current} n={current.defaultTitleSeq ?? i + 1} /> : null}
         </header>
         <ReviewFrame item={current} />
       </section>

@@ -157,7 +157,7 @@ function TabBody({ p }: { p: ReviewScreenProps }) {
     case 'board':
       return <BoardTab data={data} />;
     case 'materials':
-      return <MaterialsTab data={data} />;
+      return <MaterialsTab data={data} staff={p.audience === 'staff'} />;
     case 'works':
       return <WorksTab data={data} openWorkId={p.onOpenWork ? (p.openWorkId ?? null) : undefined} onOpenWork={p.onOpenWork} onCloseWork={p.onCloseWork} />;
     case 'groups':
@@ -192,8 +192,8 @@ export function ReviewScreen(p: ReviewScreenProps) {
     if (document.activeElement === document.body || document.activeElement === null) title.current?.focus();
   }, []);
   const host: FrameHost = useMemo(
-    () => ({ onViewItem: p.onViewItem, onUrlBroken: p.onUrlBroken, onOpenLink: p.onOpenLink, watermark: p.watermark }),
-    [p.onViewItem, p.onUrlBroken, p.onOpenLink, p.watermark],
+    () => ({ onViewItem: p.onViewItem, onUrlBroken: p.onUrlBroken, onOpenLink: p.onOpenLink, watermark: p.watermark, staff: p.audience === 'staff' }),
+    [p.onViewItem, p.onUrlBroken, p.onOpenLink, p.watermark, p.audience],
   );
   const h = p.header;
   const teacher = teacherLine(t, h);

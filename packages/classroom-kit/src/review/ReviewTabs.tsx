@@ -47,7 +47,7 @@ function MaterialView({ item }: { item: ReviewItem }) {
   );
 }
 
-export function MaterialsTab({ data }: { data: TabData }) {
+export function MaterialsTab({ data, staff }: { data: TabData; staff?: boolean }) {
   const t = useReviewT();
   const items = data.items.filter((i) => i.kind === 'MATERIAL');
   const [selected, setSelected] = useState(0);
@@ -61,6 +61,7 @@ export function MaterialsTab({ data }: { data: TabData }) {
             <button type="button" className="rv-material" aria-current={it === current ? 'true' : undefined} data-item={it.id} onClick={() => setSelected(i)}>
               <Icon name={MATERIAL_ICONS[frameKindOf(it.mime)]} />
               <span>{it.title}</span>
+              {staff && it.visibleToStudentsAtEnd != null ? <small className="rv-note">{t(it.visibleToStudentsAtEnd ? 'shownToStudents' : 'hiddenFromStudents')}</small> : null}
             </button>
           </li>
         ))}

@@ -143,4 +143,8 @@ export const reviewEn: Record<keyof typeof reviewVi, string> = {
   hands: "Raised a hand {{n}} times",
   handsNone: "Hands —",
   openWork: "Open individual work",
+  savePage: "Save page image",
+  saveFail: "Couldn't save it. Check your network and try again.",
+  shownToStudents: "Shown to students",
+  hiddenFromStudents: "Hidden from students",
 };

@@ -141,4 +141,8 @@ export const reviewVi = {
   hands: "Giơ tay {{n}} lần",
   handsNone: "Giơ tay —",
   openWork: "Mở bài cá nhân",
+  savePage: "Lưu ảnh trang",
+  saveFail: "Chưa lưu được. Kiểm tra mạng rồi thử lại.",
+  shownToStudents: "Hiện với học sinh",
+  hiddenFromStudents: "Ẩn với học sinh",
 };

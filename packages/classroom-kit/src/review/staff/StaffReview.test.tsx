@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import type { ReviewTab } from '../logic';
-import type { StudentDetail } from '../types';
+import type { StudentDetail, TabStates } from '../types';
 import { StaffReview } from './StaffReview';
 import { fixtureAt as at, fixtureStaff, fixtureStudents, staffHeader, summaryOf } from './staff-fixture';
 
@@ -15,7 +15,7 @@ const header = staffHeader;
 const rows = fixtureStudents;
 const staff = fixtureStaff;
 
-function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab, loadDetail = undefined as ((id: string) => Promise<StudentDetail>) | undefined }) {
+function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' as ReviewTab, loadDetail = undefined as ((id: string) => Promise<StudentDetail>) | undefined, tabData = {} as TabStates }) {
   const [tab, setTab] = useState<ReviewTab>(initialTab);
   return (
     <StaffReview
@@ -23,7 +23,7 @@ function Rig({ summary = summaryOf(), students = rows, initialTab = 'students' a
       summary={summary}
       students={students}
       staff={staff}
-      tabData={{}}
+      tabData={tabData}
       onNeedTab={vi.fn()}
       onRetryTab={vi.fn()}
       onBack={vi.fn()}
@@ -114,5 +114,32 @@ describe('the staff review', () => {
     expect(load.mock.calls.map((c) => c[0])).toEqual(['s2', 's1', 's3']);
     fireEvent.keyDown(absent, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it.each([
+    ['https://x/p1.png', false, 'Chưa lưu được. Kiểm tra mạng rồi thử lại.'],
+    [null, true, null],
+  ])('a board page at %s has "Lưu ảnh trang" disabled: %s, and a failed save says %s', async (url, disabled, failure) => {
+    const fetching = vi.spyOn(globalThis, 'fetch').mockRejectedValue(new Error('offline'));
+    const item = { id: 'board:b:p1', kind: 'BOARD', title: '', defaultTitleSeq: 1, mime: 'image/png', reviewUrl: url };
+    render(<Rig initialTab="board" tabData={{ board: { state: 'ready', data: { items: [item], quizRuns: [], groupRounds: [] } } }} />);
+    const save = screen.getByRole('button', { name: 'Lưu ảnh trang' }) as HTMLButtonElement;
+    expect(save.disabled).toBe(disabled);
+    if (failure) {
+      fireEvent.click(save);
+      expect(await screen.findByText(failure)).toBeTruthy();
+      expect(fetching).toHaveBeenCalledWith(url);
+    }
+    fetching.mockRestore();
+  });
+
+  it('tells staff which materials students saw at the end', () => {
+    const items = [
+      { id: 'material:a', kind: 'MATERIAL', title: 'Phiếu', mime: 'application/zip', visibleToStudentsAtEnd: true },
+      { id: 'material:b', kind: 'MATERIAL', title: 'Đáp án', mime: 'application/zip', visibleToStudentsAtEnd: false },
+    ];
+    render(<Rig initialTab="materials" tabData={{ materials: { state: 'ready', data: { items, quizRuns: [], groupRounds: [] } } }} />);
+    expect(screen.getByRole('button', { name: /Phiếu/ }).textContent).toContain('Hiện với học sinh');
+    expect(screen.getByRole('button', { name: /Đáp án/ }).textContent).toContain('Ẩn với học sinh');
   });
 });
