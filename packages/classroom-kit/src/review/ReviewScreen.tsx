@@ -12,6 +12,7 @@ import { engineDeps } from './pages/engine-deps';
 import { ReviewPageRenderer, type RendererDeps, type ReviewPageSource } from './pages/renderer';
 import { FrameContext, RendererContext, type FrameHost } from './ReviewParts';
 import { BoardTab, GroupsTab, MaterialsTab, QuizTab, WorksTab } from './ReviewTabs';
+import { StaffQuizTab } from './staff/StaffQuiz';
 import type { MySession, ReviewHeader, TabStates } from './types';
 import './review.css';
 
@@ -163,7 +164,7 @@ function TabBody({ p }: { p: ReviewScreenProps }) {
     case 'groups':
       return <GroupsTab data={data} />;
     case 'quiz':
-      return <QuizTab data={data} participated={p.me?.participated ?? true} />;
+      return p.audience === 'staff' ? <StaffQuizTab data={data} /> : <QuizTab data={data} participated={p.me?.participated ?? true} />;
     default:
       return null;
   }

@@ -12,6 +12,9 @@ import {
   tabOrDefault,
   urlRefreshDelay,
   itemSegment,
+  quizCellOf,
+  quizRunPercent,
+  scoreTone,
 } from './logic';
 
 describe('review address', () => {
@@ -128,5 +131,29 @@ describe('attendance', () => {
     expect(names('absent')).toEqual(['Phạm Đức']);
     expect(names('leftEarly')).toEqual(['Lê Thị An']);
     expect(names('all', 'do')).toEqual(['Đỗ Minh Anh']);
+  });
+});
+
+describe('staff quiz figures', () => {
+  it.each([
+    [{ submitted: 20, total: 25, questions: [{ correctStudents: 14 }, { correctStudents: 6 }] }, 50],
+    [{ submitted: 0, total: 25, questions: [] }, 0],
+    [{ submitted: 4, total: 4, questions: [{ correctStudents: 4 }] }, 100],
+  ])('%j is %d % right', (run, p) => {
+    expect(quizRunPercent(run)).toBe(p);
+  });
+
+  it.each([
+    [70, 'good'],
+    [69, 'fair'],
+    [40, 'fair'],
+    [39, 'poor'],
+  ] as const)('%d % is %s', (p, tone) => {
+    expect(scoreTone(p)).toBe(tone);
+  });
+
+  it('marks a skipped question only for a student who answered something', () => {
+    const some = [{ itemNo: 1, answered: true, correct: true }];
+    expect([quizCellOf(some, 1), quizCellOf(some, 2), quizCellOf([], 1), quizCellOf([{ itemNo: 1, answered: true, correct: false }], 1)]).toEqual(['right', 'skipped', 'absent', 'wrong']);
   });
 });

@@ -240,3 +240,30 @@ export function frameKindOf(mime: string | null | undefined): FrameKind {
   if (m.startsWith('audio/')) return 'audio';
   return 'other';
 }
+
+// ---- staff quiz figures ------------------------------------------------
+
+export interface QuizRunFigures {
+  submitted: number;
+  total: number;
+  questions: readonly { correctStudents?: number | null }[];
+}
+
+/** Right answers over every submitted answer sheet, as a whole percent. */
+export function quizRunPercent(r: QuizRunFigures): number {
+  const right = r.questions.reduce((n, q) => n + (q.correctStudents ?? 0), 0);
+  return Math.round((right / (Math.max(1, r.submitted) * Math.max(1, r.questions.length))) * 100);
+}
+
+/** A question's bar colour: green from 70 %, amber from 40 %, else red. */
+export const scoreTone = (percent: number): 'good' | 'fair' | 'poor' => (percent >= 70 ? 'good' : percent >= 40 ? 'fair' : 'poor');
+
+export type QuizCell = 'right' | 'wrong' | 'skipped' | 'absent';
+
+/** One student's mark on one question: a skip only counts for a student who answered something. */
+export function quizCellOf(answers: readonly { itemNo: number; answered: boolean; correct: boolean }[], itemNo: number): QuizCell {
+  if (!answers.some((a) => a.answered)) return 'absent';
+  const a = answers.find((x) => x.itemNo === itemNo);
+  if (!a || !a.answered) return 'skipped';
+  return a.correct ? 'right' : 'wrong';
+}

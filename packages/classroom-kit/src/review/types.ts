@@ -79,6 +79,8 @@ export interface ReviewQuizOption {
   index: number;
   text: string;
   isCorrect?: boolean | null;
+  /** Staff: how many chose it. */
+  chosenCount?: number | null;
 }
 
 export interface ReviewQuizQuestion {
@@ -92,6 +94,9 @@ export interface ReviewQuizQuestion {
   myCorrect?: boolean | null;
   myText?: string | null;
   trueAnswer?: string | null;
+  /** Staff: students who answered it, and who got it right. */
+  answeredStudents?: number | null;
+  correctStudents?: number | null;
 }
 
 export interface ReviewQuizRun {
@@ -102,6 +107,8 @@ export interface ReviewQuizRun {
   total: number;
   quizDeleted: boolean;
   questions: readonly ReviewQuizQuestion[];
+  /** Staff: each student's marks. */
+  students?: readonly { studentId: string; displayName: string; correctCount: number; answers: readonly { itemNo: number; answered: boolean; correct: boolean }[] }[] | null;
 }
 
 export interface TabData {

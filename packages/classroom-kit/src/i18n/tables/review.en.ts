@@ -147,4 +147,12 @@ export const reviewEn: Record<keyof typeof reviewVi, string> = {
   saveFail: "Couldn't save it. Check your network and try again.",
   shownToStudents: "Shown to students",
   hiddenFromStudents: "Hidden from students",
+  quizRunLine: "{{count}} questions · {{s}}/{{t}} handed in · {{p}} % right",
+  byQuestion: "By question",
+  byStudent: "By student",
+  questionRight: "{{p}} % right",
+  questionStat: "{{c}}/{{n}} students right · {{p}} %",
+  chosenBy: "{{count}} students",
+  otherAnswers: "Other answers",
+  notJoined: "Did not take part",
 };

@@ -145,4 +145,12 @@ export const reviewVi = {
   saveFail: "Chưa lưu được. Kiểm tra mạng rồi thử lại.",
   shownToStudents: "Hiện với học sinh",
   hiddenFromStudents: "Ẩn với học sinh",
+  quizRunLine: "{{count}} câu · đã nộp {{s}}/{{t}} · {{p}} % đúng",
+  byQuestion: "Theo câu hỏi",
+  byStudent: "Theo học sinh",
+  questionRight: "{{p}} % đúng",
+  questionStat: "{{c}}/{{n}} em đúng · {{p}} %",
+  chosenBy: "{{count}} em",
+  otherAnswers: "Câu trả lời khác",
+  notJoined: "Không tham gia",
 };

@@ -142,4 +142,33 @@ describe('the staff review', () => {
     expect(screen.getByRole('button', { name: /Phiếu/ }).textContent).toContain('Hiện với học sinh');
     expect(screen.getByRole('button', { name: /Đáp án/ }).textContent).toContain('Ẩn với học sinh');
   });
+
+  it('shows a quiz run by question and by student, the key only where it is visible', () => {
+    const run = {
+      quizRunId: 'r1',
+      quizTitle: 'Ôn tập',
+      itemCount: 2,
+      submitted: 2,
+      total: 3,
+      quizDeleted: false,
+      questions: [
+        { itemNo: 1, type: 'SINGLE', prompt: 'Một?', keyVisible: true, answeredStudents: 2, correctStudents: 1, options: [{ index: 0, text: 'A', isCorrect: true, chosenCount: 1 }, { index: 1, text: 'B', isCorrect: false, chosenCount: 1 }] },
+        { itemNo: 2, type: 'SINGLE', prompt: 'Hai?', keyVisible: false, answeredStudents: 1, correctStudents: 0, options: [{ index: 0, text: 'C', isCorrect: true, chosenCount: 0 }] },
+      ],
+      students: [
+        { studentId: 's2', displayName: 'Lê Thị An', correctCount: 1, answers: [{ itemNo: 1, answered: true, correct: true }] },
+        { studentId: 's1', displayName: 'Trần Văn Bình', correctCount: 0, answers: [] },
+      ],
+    };
+    render(<Rig initialTab="quiz" tabData={{ quiz: { state: 'ready', data: { items: [], quizRuns: [run], groupRounds: [] } } }} />);
+    expect(screen.getByText('2 câu · đã nộp 2/3 · 25 % đúng')).toBeTruthy();
+    const stats = screen.getByText('1/2 em đúng · 50 %').closest('section') as HTMLElement;
+    expect(within(stats).getAllByText('Đáp án đúng')).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: /^Câu 2/ }));
+    expect(screen.queryByText('Đáp án đúng')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Theo học sinh' }));
+    const cells = (name: string) => within(screen.getByRole('row', { name: new RegExp(name) })).getAllByRole('cell').map((c) => c.textContent);
+    expect(cells('Lê Thị An')).toEqual(['✓', '–', 'Đúng 1/2']);
+    expect(cells('Trần Văn Bình')).toEqual(['·', '·', '—']);
+  });
 });
