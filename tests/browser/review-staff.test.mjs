@@ -17,7 +17,7 @@ describe('the review staff view in Chromium', () => {
     assert.equal(await rows.count(), 3);
     await presence.getByRole('button', { name: 'Đi muộn 2' }).click();
     assert.deepEqual(await rows.locator('th').allTextContents(), ['LALê Thị An']);
-    await page.getByRole('tab', { name: 'Giáo viên' }).click();
+    await page.getByRole('tab', { name: 'Giáo viên (2)' }).click();
     const lan = page.locator('[data-part="review-teachers"] tr[data-staff="t1"]');
     assert.equal(await lan.locator('[data-part="review-staff-time"]').textContent(), '30 phút');
     assert.deepEqual(page.problems, []);

@@ -48,6 +48,8 @@ export interface ReviewScreenProps {
   /** Staff panels (summary card, people tabs), drawn by the staff view. */
   staffPanel?: (tab: ReviewTab) => ReactNode;
   staffSummary?: ReactNode;
+  /** A tab's own label (the teachers tab counts its staff). */
+  tabLabel?: (tab: ReviewTab) => string | null | undefined;
 }
 
 const TAB_KEYS: Record<ReviewAudience, Record<ReviewTab, string>> = {
@@ -87,7 +89,7 @@ export function teacherLine(t: Lookup, h: ReviewHeader): string | null {
   return `${title} ${h.teacherName}`;
 }
 
-function TabBar({ tabs, tab, onTab, audience }: { tabs: readonly ReviewTab[]; tab: ReviewTab; onTab: (t: ReviewTab) => void; audience: ReviewAudience }) {
+function TabBar({ tabs, tab, onTab, audience, label }: { tabs: readonly ReviewTab[]; tab: ReviewTab; onTab: (t: ReviewTab) => void; audience: ReviewAudience; label?: ReviewScreenProps['tabLabel'] }) {
   const t = useReviewT();
   const list = useRef<HTMLDivElement>(null);
   const go = (next: ReviewTab) => {
@@ -117,7 +119,7 @@ function TabBar({ tabs, tab, onTab, audience }: { tabs: readonly ReviewTab[]; ta
           onClick={() => onTab(x)}
         >
           <Icon name={TAB_ICONS[x]} small />
-          <span>{t(TAB_KEYS[audience][x])}</span>
+          <span>{label?.(x) ?? t(TAB_KEYS[audience][x])}</span>
         </button>
       ))}
     </div>
@@ -218,7 +220,7 @@ export function ReviewScreen(p: ReviewScreenProps) {
         ) : null}
       </header>
       {p.audience === 'student' ? <MySessionCard me={p.building ? null : (p.me ?? null)} header={h} little={p.ageBand === 'LITTLE'} /> : p.staffSummary}
-      <TabBar tabs={tabs} tab={p.tab} onTab={p.onTab} audience={p.audience} />
+      <TabBar tabs={tabs} tab={p.tab} onTab={p.onTab} audience={p.audience} label={p.tabLabel} />
       <RendererContext.Provider value={renderer}>
         <FrameContext.Provider value={host}>
           <main id="rv-panel" className="rv-panel" role="tabpanel" aria-labelledby={`rv-tab-${p.tab}`} data-tab={p.tab} onContextMenu={(e) => e.preventDefault()}>

@@ -79,6 +79,7 @@ describe('the staff review', () => {
 
   it('lists teachers and assistants with their time in class', () => {
     render(<Rig initialTab="teachers" />);
+    expect(screen.getByRole('tab', { selected: true }).textContent).toBe('Giáo viên (2)');
     const table = screen.getByRole('table');
     const lan = within(table).getByRole('row', { name: /Nguyễn Thị Lan/ });
     expect(within(lan).getByText('30 phút')).toBeTruthy();

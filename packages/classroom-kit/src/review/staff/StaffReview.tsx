@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { filterRows, type ArrivalFilter, type ReviewTab } from '../logic';
 import { ReviewScreen, type ReviewScreenProps } from '../ReviewScreen';
+import { useReviewT } from '../../i18n/language';
 import type { Loadable, ReviewStaff, ReviewStudentRow, ReviewSummary, StudentDetail } from '../types';
 import { StudentDrawer } from './StudentDrawer';
 import { StaffSummary, StudentsTab, TeachersTab } from './StaffViews';
@@ -19,6 +20,8 @@ export interface StaffReviewProps extends Omit<ReviewScreenProps, 'audience' | '
 }
 
 export function StaffReview(p: StaffReviewProps) {
+  const t = useReviewT();
+  const staffCount = p.staff.filter((s) => s.role === 'TEACHER' || s.role === 'ASSISTANT').length;
   const [filter, setFilter] = useState<ArrivalFilter>(p.initialFilter ?? 'all');
   const [query, setQuery] = useState(p.initialQuery ?? '');
   const { onFilter, onQuery, onTab, loadDetail } = p;
@@ -104,6 +107,7 @@ export function StaffReview(p: StaffReviewProps) {
     <ReviewScreen
       {...p}
       audience="staff"
+      tabLabel={(tab) => (tab === 'teachers' ? t('teachersCount', { n: staffCount }) : null)}
       staffPanel={panel}
       staffSummary={
         <StaffSummary
