@@ -13,6 +13,7 @@ import { ReviewPageRenderer, type RendererDeps, type ReviewPageSource } from './
 import { FrameContext, RendererContext, type FrameHost } from './ReviewParts';
 import { BoardTab, GroupsTab, MaterialsTab, QuizTab, WorksTab } from './ReviewTabs';
 import { StaffQuizTab } from './staff/StaffQuiz';
+import { StaffGroupsTab, StaffWorksTab, type RosterName } from './staff/StaffWorks';
 import type { MySession, ReviewHeader, TabStates } from './types';
 import './review.css';
 
@@ -50,6 +51,8 @@ export interface ReviewScreenProps {
   staffSummary?: ReactNode;
   /** A tab's own label (the teachers tab counts its staff). */
   tabLabel?: (tab: ReviewTab) => string | null | undefined;
+  /** Staff: every student of the lesson, for the works grid. */
+  roster?: readonly RosterName[];
 }
 
 const TAB_KEYS: Record<ReviewAudience, Record<ReviewTab, string>> = {
@@ -162,9 +165,10 @@ function TabBody({ p }: { p: ReviewScreenProps }) {
     case 'materials':
       return <MaterialsTab data={data} staff={p.audience === 'staff'} />;
     case 'works':
+      if (p.audience === 'staff') return <StaffWorksTab data={data} roster={p.roster ?? []} openWorkId={p.openWorkId} onOpenWork={p.onOpenWork} onCloseWork={p.onCloseWork} />;
       return <WorksTab data={data} openWorkId={p.onOpenWork ? (p.openWorkId ?? null) : undefined} onOpenWork={p.onOpenWork} onCloseWork={p.onCloseWork} />;
     case 'groups':
-      return <GroupsTab data={data} />;
+      return p.audience === 'staff' ? <StaffGroupsTab data={data} /> : <GroupsTab data={data} />;
     case 'quiz':
       return p.audience === 'staff' ? <StaffQuizTab data={data} /> : <QuizTab data={data} participated={p.me?.participated ?? true} />;
     default:

@@ -155,4 +155,8 @@ export const reviewEn: Record<keyof typeof reviewVi, string> = {
   chosenBy: "{{count}} students",
   otherAnswers: "Other answers",
   notJoined: "Did not take part",
+  workOf: "Work of {{name}}",
+  noWork: "No work yet",
+  worksEmpty: "No individual work in this lesson",
+  groupCounts: "{{members}} students · {{works}} pieces of work",
 };

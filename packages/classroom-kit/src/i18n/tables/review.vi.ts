@@ -153,4 +153,8 @@ export const reviewVi = {
   chosenBy: "{{count}} em",
   otherAnswers: "Câu trả lời khác",
   notJoined: "Không tham gia",
+  workOf: "Bài của {{name}}",
+  noWork: "Chưa có bài",
+  worksEmpty: "Buổi này chưa có bài cá nhân",
+  groupCounts: "{{members}} em · {{works}} bài",
 };

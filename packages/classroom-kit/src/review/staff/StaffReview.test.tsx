@@ -172,4 +172,19 @@ describe('the staff review', () => {
     expect(cells('Lê Thị An')).toEqual(['✓', '–', 'Đúng 1/2']);
     expect(cells('Trần Văn Bình')).toEqual(['·', '·', '—']);
   });
+
+  it('lists every student A→Z in the works tab, without work as a card out of the Tab order, and steps between works', () => {
+    const page = (owner: string, n: number) => ({ id: `workspace:w-${owner}:p${n}`, kind: 'WORKSPACE', title: '', defaultTitleSeq: n, mime: 'image/png', ownerName: owner });
+    const items = [page('Trần Văn Bình', 1), page('Lê Thị An', 1), page('Lê Thị An', 2)];
+    render(<Rig initialTab="works" tabData={{ works: { state: 'ready', data: { items, quizRuns: [], groupRounds: [] } } }} />);
+    const cards = screen.getAllByText(/Lê Thị An|Trần Văn Bình|Phạm Đức/).map((e) => e.textContent);
+    expect(cards).toEqual(['Lê Thị An', 'Trần Văn Bình', 'Phạm Đức']);
+    expect(screen.getByText('Chưa có bài').closest('[data-part="review-work"]')?.getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: /Lê Thị An/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Bài của Lê Thị An' });
+    expect(within(dialog).getByText('1/2')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Em sau' }));
+    expect(screen.getByRole('dialog', { name: 'Bài của Trần Văn Bình' })).toBeTruthy();
+    expect((within(screen.getByRole('dialog')).getByRole('button', { name: 'Em sau' }) as HTMLButtonElement).disabled).toBe(true);
+  });
 });

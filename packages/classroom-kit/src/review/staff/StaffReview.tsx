@@ -26,6 +26,11 @@ export function StaffReview(p: StaffReviewProps) {
   const [query, setQuery] = useState(p.initialQuery ?? '');
   const { onFilter, onQuery, onTab, loadDetail } = p;
   const [drawer, setDrawer] = useState<string | null>(null);
+  // The work opened in the works tab (by its owner's name), also from the drawer.
+  const [ownWork, setOwnWork] = useState<string | null>(null);
+  const openWorkId = p.onOpenWork ? (p.openWorkId ?? null) : ownWork;
+  const openWork = p.onOpenWork ?? setOwnWork;
+  const closeWork = p.onCloseWork ?? (() => setOwnWork(null));
   const [detail, setDetail] = useState<Loadable<StudentDetail>>({ state: 'idle' });
   const [attempt, setAttempt] = useState(0);
   const lastRow = useRef<string | null>(null);
@@ -97,7 +102,7 @@ export function StaffReview(p: StaffReviewProps) {
             onOpenWork={(id) => {
               setDrawer(null);
               onTab('works');
-              p.onOpenWork?.(p.students.find((s) => s.studentId === id)?.displayName ?? id);
+              openWork(p.students.find((s) => s.studentId === id)?.displayName ?? id);
             }}
           />
         ) : null}
@@ -107,6 +112,10 @@ export function StaffReview(p: StaffReviewProps) {
     <ReviewScreen
       {...p}
       audience="staff"
+      roster={p.students}
+      openWorkId={openWorkId}
+      onOpenWork={openWork}
+      onCloseWork={closeWork}
       tabLabel={(tab) => (tab === 'teachers' ? t('teachersCount', { n: staffCount }) : null)}
       staffPanel={panel}
       staffSummary={
