@@ -108,7 +108,7 @@ describe('the student review screen', () => {
   ] as const)('the open state %s shows its banner first', (openState, text) => {
     const retry = vi.fn();
     render(<Rig openState={openState} onRetryOpen={retry} tabData={{ board: { state: 'ready', data: data() } }} />);
-    expect(screen.getByRole('tabpanel').firstElementChild?.textContent).toContain(text);
+    expect(screen.getByRole('tabpanel').querySelector(':scope > :not(.rv-panel-mark)')?.textContent).toContain(text);
   });
 
   it.each([

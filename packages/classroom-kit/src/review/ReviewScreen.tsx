@@ -228,6 +228,7 @@ export function ReviewScreen(p: ReviewScreenProps) {
       <RendererContext.Provider value={renderer}>
         <FrameContext.Provider value={host}>
           <main id="rv-panel" className="rv-panel" role="tabpanel" aria-labelledby={`rv-tab-${p.tab}`} data-tab={p.tab} onContextMenu={(e) => e.preventDefault()}>
+            <span id="rv-panel-mark" className="rv-panel-mark" aria-hidden="true" />
             {p.openState === 'busy' ? (
               <p className="rv-banner" role="status" data-part="review-open-state" data-state="busy">
                 <Spinner small /> {t('linkRenew')}

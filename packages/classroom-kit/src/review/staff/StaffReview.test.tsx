@@ -187,4 +187,15 @@ describe('the staff review', () => {
     expect(screen.getByRole('dialog', { name: 'Bài của Trần Văn Bình' })).toBeTruthy();
     expect((within(screen.getByRole('dialog')).getByRole('button', { name: 'Em sau' }) as HTMLButtonElement).disabled).toBe(true);
   });
+
+  it.each([
+    [800, true],
+    [1000, false],
+  ])('on a window %d px high the summary card is compact from the start: %s', (height, compact) => {
+    const was = window.innerHeight;
+    Object.defineProperty(window, 'innerHeight', { value: height, configurable: true });
+    render(<Rig />);
+    expect(screen.getByText('Điểm danh').closest('section')?.hasAttribute('data-compact')).toBe(compact);
+    Object.defineProperty(window, 'innerHeight', { value: was, configurable: true });
+  });
 });

@@ -2,7 +2,7 @@
 // length, stars), the students tab with its filters and search, and the
 // teachers tab. All read only; figures come from the server's record.
 
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Button, Icon } from '../../components/index';
 import { useReviewT, type Lookup } from '../../i18n/language';
 import { initials } from '../../logic/names';
@@ -40,9 +40,29 @@ export interface StaffSummaryProps {
   onLegend(filter: ArrivalFilter): void;
 }
 
+/** Below this window height the card is compact from the start. */
+export const COMPACT_BELOW_PX = 900;
+/** Scrolled this far past the top of the panel, the card compacts to one row. */
+export const COMPACT_AFTER_PX = 24;
+
+/** Compact on a low window, or once the marker at the panel's top has scrolled out. */
+function useCompact(markerId: string): boolean {
+  const low = typeof window !== 'undefined' && window.innerHeight < COMPACT_BELOW_PX;
+  const [scrolled, setScrolled] = useState(false);
+  useEffect(() => {
+    const mark = document.getElementById(markerId);
+    if (!mark || typeof IntersectionObserver === 'undefined') return;
+    const io = new IntersectionObserver(([e]) => setScrolled(!!e && !e.isIntersecting), { rootMargin: `${COMPACT_AFTER_PX}px 0px 0px 0px` });
+    io.observe(mark);
+    return () => io.disconnect();
+  }, [markerId]);
+  return low || scrolled;
+}
+
 export function StaffSummary({ summary: s, header: h, building, filter, onLegend }: StaffSummaryProps) {
   const t = useReviewT();
   const r = useReviewT('records');
+  const compact = useCompact('rv-panel-mark');
   if (building) return <p className="rv-summary">{r('building')}</p>;
   const { den, percent } = presenceOf(s);
   const segments = [
@@ -54,7 +74,7 @@ export function StaffSummary({ summary: s, header: h, building, filter, onLegend
   const plan = planMinutes(h.scheduledStart, h.scheduledEnd);
   const minutes = Math.floor(h.durationSeconds / 60);
   return (
-    <section className="rv-staff-card" data-part="review-staff-summary">
+    <section className="rv-staff-card" data-part="review-staff-summary" data-compact={compact ? '' : undefined}>
       {h.legacyMissingData ? <p className="rv-note">{t('staffMissing')}</p> : null}
       <div className="rv-staff-block" data-part="review-presence">
         <h2>{t('staffAttendance')}</h2>
