@@ -125,6 +125,13 @@ describe('the student review screen', () => {
     expect(onView).toHaveBeenCalledWith('material:tab1');
   });
 
+  it('shows a PDF material in the PDF view, never in a frame of its own', () => {
+    const item = { id: 'material:tab2', kind: 'MATERIAL', title: 'Phiếu.pdf', mime: 'application/pdf', reviewUrl: 'https://x/phieu.pdf?sig=1' };
+    const { container } = render(<Rig start="materials" tabData={{ materials: { state: 'ready', data: data({ items: [item] }) } }} />);
+    expect(container.querySelector('[data-part="review-frame"] [data-part="pdf-view"]')).not.toBeNull();
+    expect(container.querySelector('iframe, embed, object')).toBeNull();
+  });
+
   it('shows the refusal and the pending frames with their buttons', () => {
     const back = vi.fn();
     const retry = vi.fn();
