@@ -163,7 +163,7 @@ describe('the legacy board review in Chromium', () => {
     await page.getByText('Chỉ xem — buổi đã kết thúc').waitFor({ timeout: 20_000 });
 
     const saved = page.waitForEvent('download');
-    await page.getByRole('button', { name: 'Xuất PNG' }).click();
+    await page.getByRole('button', { name: 'Lưu ảnh bảng' }).click();
     const file = await saved;
     assert.equal(file.suggestedFilename(), 'bang-trang-1.png');
     await page.locator('[data-part="session-review-toast"]').getByText('Đã xuất trang 1 ra PNG').waitFor();
@@ -173,7 +173,7 @@ describe('the legacy board review in Chromium', () => {
     await page.keyboard.press('ArrowRight');
     await until(() => page.locator('[data-part="session-review"]').getAttribute('data-tab'), (v) => v === 'brd-tai-lieu-1');
     await page.getByText('Chỉ xem — buổi đã kết thúc').waitFor({ timeout: 20_000 });
-    assert.equal(await page.getByRole('button', { name: 'Xuất PNG' }).count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Lưu ảnh bảng' }).count(), 0);
     // Not a presentation: its pager speaks of pages.
     await until(() => page.locator('[data-part="session-review-pager"]').textContent(), (v) => v === 'Trang 1/3');
     assert.deepEqual(errors, []);

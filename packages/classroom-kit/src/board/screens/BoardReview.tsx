@@ -102,6 +102,7 @@ export function BoardReview(p: BoardReviewProps) {
           </>
         }
         noExport={p.noExport}
+        exportLabel={t('reviewExport')}
         source={p.source}
         assetUrl={p.assetUrl}
         forceClosed
