@@ -8,7 +8,7 @@ import type { PageEngine, RendererDeps } from './renderer';
 
 export const engineDeps: RendererDeps = {
   makeEngine: (o) => new BoardEngine(o) as unknown as PageEngine,
-  exportPage: (engine, pageId, waitMs) => exportPng(engine, pageId, EXPORT_SIZE, waitMs),
+  exportPage: (engine, pageId, waitMs, tags) => exportPng(engine, pageId, EXPORT_SIZE, waitMs, tags),
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
   sleep: (ms) => new Promise((r) => setTimeout(r, ms)),

@@ -9,6 +9,7 @@ function rig(o: { failOpen?: Set<string>; slowOpen?: boolean } = {}) {
   const live = new Set<string>();
   const urls = new Set<string>();
   const drawn: string[] = [];
+  const tagged: string[][] = [];
   const stopped: string[] = [];
   const rendered: string[] = [];
   const opens: Record<string, (() => void) | undefined> = {};
@@ -32,14 +33,16 @@ function rig(o: { failOpen?: Set<string>; slowOpen?: boolean } = {}) {
         },
         imageLookup: () => null,
         isDisposed: () => disposed,
+        staticAuthorTags: () => [{ id: 'tag-u1', uid: 'u1', name: eo.nameOf?.('u1') ?? '', x: 0, y: 0, alpha: 1 }],
         dispose: () => {
           disposed = true;
           live.delete(board);
         },
       };
     },
-    exportPage: async (engine, pageId) => {
+    exportPage: async (engine, pageId, _wait, tags) => {
       drawn.push(pageId);
+      tagged.push(tags.map((x) => x.name));
       return engine.isDisposed() ? null : new Blob([pageId]);
     },
     createUrl: () => {
@@ -64,7 +67,7 @@ function rig(o: { failOpen?: Set<string>; slowOpen?: boolean } = {}) {
     onRendered: (id) => rendered.push(id),
   };
   const r = new ReviewPageRenderer(source, deps);
-  return { r, live, urls, drawn, stopped, rendered, opens, engines: () => engines, maxLive: () => maxLive };
+  return { r, live, urls, drawn, tagged, stopped, rendered, opens, engines: () => engines, maxLive: () => maxLive };
 }
 
 afterEach(() => vi.useRealTimers());
@@ -152,5 +155,16 @@ describe('the review page renderer', () => {
     await vi.runAllTimersAsync();
     expect(t.r.isDisposed).toBe(true);
     expect(t.urls.size).toBe(0);
+  });
+
+  it.each([
+    ['material:t:p1', true, [['Lan']]],
+    ['board:b:p1', true, [[]]],
+    ['material:t:p1', false, [[]]],
+  ])('%s with names set %s is drawn with the tags %j', async (id, named, tags) => {
+    const t = rig();
+    if (named) t.r.setNames(new Map([['u1', 'Lan']]));
+    await t.r.image(id);
+    expect(t.tagged).toEqual(tags);
   });
 });

@@ -8,6 +8,7 @@ import type { BoardInit } from '../../board/engine/init';
 import type { EngineOptions } from '../../board/engine/types';
 import type { ExportSource } from '../../board/export/source';
 import type { BoardSync } from '../../board/sync/board-sync';
+import type { AuthorTag } from '../../board/render/export';
 import { isMaterialPage, pageItemOf, type PageKind } from '../logic';
 
 export const REVIEW_ENGINES_MAX = 3;
@@ -30,11 +31,13 @@ export interface ReviewPageSource {
 export interface PageEngine extends ExportSource {
   getState(): { viewPageId: string; pages: readonly { id: string; deleted: boolean; load: string }[] };
   dispose(): void;
+  /** The writers' name tags of a page, not fading. */
+  staticAuthorTags?(pageId: string): AuthorTag[];
 }
 
 export interface RendererDeps {
   makeEngine(o: EngineOptions): PageEngine;
-  exportPage(engine: PageEngine, pageId: string, waitMs: number): Promise<Blob | null>;
+  exportPage(engine: PageEngine, pageId: string, waitMs: number, tags: readonly AuthorTag[]): Promise<Blob | null>;
   createUrl(blob: Blob): string;
   revokeUrl(url: string): void;
   sleep(ms: number): Promise<void>;
@@ -185,7 +188,9 @@ export class ReviewPageRenderer {
     if (!held || this.disposed) return null;
     const { engine } = held;
     if (!(await this.loaded(engine, ref.pageId))) return null;
-    const png = await this.deps.exportPage(engine, ref.pageId, REVIEW_IMAGE_WAIT_MS);
+    // Staff see who wrote what on a material's pages; students get no name tags.
+    const tags = isMaterialPage(itemId) && this.names.size > 0 ? (engine.staticAuthorTags?.(ref.pageId) ?? []) : [];
+    const png = await this.deps.exportPage(engine, ref.pageId, REVIEW_IMAGE_WAIT_MS, tags);
     if (!png || this.disposed) return null;
     const url = this.deps.createUrl(png);
     if (!isMaterialPage(itemId)) this.source.onRendered?.(itemId, png);
