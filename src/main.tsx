@@ -14,7 +14,7 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpener } from './app/pdf-pages';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
+import { BoardReviewRoute, SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
 import { createChunk } from './app/chunk';
 import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
@@ -76,12 +76,15 @@ const router = createRunningRouter(sessionStores(), {
     </>
   ),
   SavedWorksScreen: SavedWorksRoute,
+  BoardReviewScreen: BoardReviewRoute,
   SubjectLinkScreen: SubjectLinkRoute,
   StudentCheckScreen: StudentCheckRoute,
   StudentRoomScreen: StudentRoomRoute,
   JoinTokenScreen,
   // The join page is a part of its own.
   JoinScreen: chunkScreen(createChunk(() => import('./screens/JoinScreen')), (part) => part.JoinScreen),
+  // The session review is a part of its own.
+  SessionReviewScreen: chunkScreen(createChunk(() => import('./screens/SessionReviewScreen')), (part) => part.SessionReviewScreen),
 });
 installSessionLostHandler(
   client,

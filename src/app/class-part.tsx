@@ -16,6 +16,7 @@ export const SubjectLinkRoute = chunkScreen(classPart, (part) => part.SubjectLin
 export const StudentCheckRoute = chunkScreen(classPart, (part) => part.StudentCheckScreen);
 export const StudentRoomRoute = chunkScreen(classPart, (part) => part.StudentRoomScreen);
 export const SavedWorksRoute = chunkScreen(classPart, (part) => part.SavedWorksScreen);
+export const BoardReviewRoute = chunkScreen(classPart, (part) => part.BoardReviewScreen);
 
 /** Placed beside a screen that leads into class: once it has painted and the page is idle, the class's code is fetched. */
 export function WarmClass() {

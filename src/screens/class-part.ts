@@ -8,3 +8,4 @@ export { startClassPart } from './class-start';
 export { StudentCheckScreen, StudentRoomScreen } from './StudentRoomScreens';
 export { SubjectLinkScreen } from './SubjectLinkScreen';
 export { SavedWorksScreen } from './SavedWorksScreen';
+export { BoardReviewScreen } from './BoardReviewScreen';

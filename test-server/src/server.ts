@@ -20,6 +20,8 @@ import { RtHub } from './rt/hub';
 import { serveSchoolLogo } from './school-logo';
 import { receiveObject, serveObject } from './storage/objects';
 import { OBJECTS_PATH, UPLOADS_PATH } from './storage/signing';
+import { REVIEW_FILES_PATH, serveReviewFile } from './review/files';
+import { reviewFileOf } from './graphql/review';
 import { GraphqlEndpoint } from './graphql/endpoint';
 import { createRoot } from './graphql/resolvers';
 import { setScreenGrant } from './graphql/screen-share';
@@ -206,6 +208,7 @@ export async function startSchoolServer(opts: ServerOptions = {}): Promise<Schoo
     if (path.startsWith(UPLOADS_PATH)) return receiveObject(objects, req, res, path, decodeURIComponent(path.slice(UPLOADS_PATH.length)), url.searchParams);
     const logo = /^\/edu\/schools\/([^/]+)\/logo$/.exec(path);
     if (logo) return serveSchoolLogo(world, req, res, decodeURIComponent(logo[1]!));
+    if (path.startsWith(REVIEW_FILES_PATH)) return serveReviewFile(req, res, path, url.searchParams, clock.now(), (id) => reviewFileOf(world, id));
     if (path.startsWith(OBJECTS_PATH)) return serveObject(objects, req, res, path, decodeURIComponent(path.slice(OBJECTS_PATH.length)), url.searchParams);
     if (await update.handle(req, res, path)) return;
     if (app && path !== CONTEXT && !path.startsWith(`${CONTEXT}/`) && !path.startsWith('/__test/')) return app.serve(req, res, path);

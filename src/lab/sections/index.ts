@@ -11,6 +11,7 @@ import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
 import { PdfPagesSection } from './pdf-pages';
+import { ReviewStaffSection } from './review-staff';
 import { TipsSection } from './tips';
 import { FitNameSection, ToastSection } from './toast';
 import { UpdateSection } from './update';
@@ -44,4 +45,5 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
   { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
+  { id: 'review-staff', title: 'Session review, staff view', Body: ReviewStaffSection },
 ];

@@ -91,7 +91,7 @@ function unservedOperations(): string[] {
 
 describe('what is not served', () => {
   it('answers UNAVAILABLE, a server fault for the client', async () => {
-    const a = await gql(server, parse('query StudentSessionReview($s: ID!) { sessionReview(sessionId: $s) { __typename } }'), { s: 'ses-toan-12' }, { token: AN });
+    const a = await gql(server, parse('query ClassroomSessionRecord($s: ID!) { sessionRecord(sessionId: $s) { __typename } }'), { s: 'ses-toan-12' }, { token: AN });
     expect(a.errors![0]).toMatchObject({ message: NOT_SERVED, extensions: { code: 'UNAVAILABLE' } });
   });
 

@@ -3,7 +3,9 @@
 import { livePages, type BoardState } from '../collab/board-state';
 import type { Account, Participant, World } from '../world';
 import { inClass, iso, isoOrNull, memberOf, schoolDate, studentOnly, viewerOf, type Root } from './common';
-import type { GqlContext } from './endpoint';
+import { refusal, type GqlContext } from './endpoint';
+import { reviewSettings } from '../review/settings';
+import { seedPastAttendance } from '../review/attendance';
 import { lessonsOfDay, lessonView, nextLesson } from './schedule';
 import { lessonOfSession, staffOfSubject } from './views';
 
@@ -83,6 +85,8 @@ export function homeRoot(): Root {
       }
       const c = inClass(ctx, sessionId);
       studentOnly(c);
+      seedPastAttendance(ctx.world, ctx.now);
+      if (reviewSettings(ctx.world).building.has(c.session.id)) throw refusal('BAD_REQUEST', 'Bản ghi buổi học đang được tổng hợp', { reason: 'RECORD_NOT_READY' });
       const { world } = ctx;
       const { session: s, subject, viewer } = c;
       const lesson = lessonOfSession(world, s);

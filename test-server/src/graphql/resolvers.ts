@@ -19,11 +19,12 @@ import { chatRoot } from './chat';
 import { screenShareRoot } from './screen-share';
 import { withJoinScript } from './join-script';
 import { groupsRoot } from './groups/root';
+import { reviewRoot } from './review';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports), ...reviewRoot(ports) });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */

@@ -5,6 +5,7 @@
 // (session scripting: session-script.ts).
 
 import type { ServerResponse } from 'node:http';
+import { controlReview } from '../review/settings';
 import { HttpError, optNum, optStr, sendJson, str } from '../http-util';
 import type { RtHub } from '../rt/hub';
 import type { ClassSession, World } from '../world';
@@ -162,6 +163,8 @@ export function handleRoomControl(c: RoomControlContext, method: string, parts: 
     case 'pick':
     case 'quick-check':
       return sendJson(res, 200, controlQuickActivities({ world, rt: c.rt, now }, s, action, body));
+    case 'review':
+      return sendJson(res, 200, controlReview(world, s.id, body));
     case 'presence':
       teacherPresence(c, s, body.present !== false, optStr(body.accountId, 'accountId'));
       return sendJson(res, 200, { ok: true });

@@ -210,7 +210,7 @@ export function tabsOf(world: World, b: BoardState): BoardState[] {
   return [...world.boards.values()].filter((t) => t.parentBoardId === b.id && (t.kind === 'TAB' || t.kind === 'SCREEN'));
 }
 
-function tabView(ctx: GqlContext, parent: BoardState, t: BoardState, idx: number) {
+export function tabView(ctx: GqlContext, parent: BoardState, t: BoardState, idx: number) {
   const { world } = ctx;
   const playback = parent.playbacks.get(t.id) ?? t.playbacks.get(t.id);
   return {

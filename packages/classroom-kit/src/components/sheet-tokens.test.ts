@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 const read = (rel: string) => readFileSync(fileURLToPath(new URL(rel, import.meta.url)), 'utf8');
 const tokens = new Set([...read('../../../../src/styles/tokens.css').matchAll(/(--[\w-]+)\s*:/g)].map((m) => m[1]));
 
-const SHEETS = ['../room/activities/activities.css', '../board/stage-ui/stage-ui.css', '../board/media-player/media-player.css', '../room/student-group/group-room.css'];
+const SHEETS = ['../room/activities/activities.css', '../board/stage-ui/stage-ui.css', '../board/media-player/media-player.css', '../room/student-group/group-room.css', '../review/review.css'];
 
 describe.each(SHEETS)('%s', (path) => {
   const sheet = read(path).replace(/\/\*[\s\S]*?\*\//g, '');

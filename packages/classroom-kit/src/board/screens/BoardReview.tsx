@@ -42,6 +42,8 @@ export interface BoardReviewProps {
   startPageId?: string | null;
   assetUrl?: (assetId: string) => string;
   onToast?: (t: BoardToast) => void;
+  /** The engine once it exists (a pager over the board reads it). */
+  onEngine?: (engine: BoardEngine | null) => void;
 }
 
 /** "Thứ Hai 3/11": the weekday and day/month without leading zeros, in the school's zone. */
@@ -61,6 +63,8 @@ export function BoardReview(p: BoardReviewProps) {
   const [bar, setBar] = useState<HTMLDivElement | null>(null);
   const [engine, setEngine] = useState<BoardEngine | null>(null);
   const opened = useRef(false);
+  const { onEngine } = p;
+  useEffect(() => onEngine?.(engine), [engine, onEngine]);
   // The start page opens once the engine exists.
   useEffect(() => {
     if (!engine || opened.current || !p.startPageId) return;
@@ -98,6 +102,7 @@ export function BoardReview(p: BoardReviewProps) {
           </>
         }
         noExport={p.noExport}
+        exportLabel={t('reviewExport')}
         source={p.source}
         assetUrl={p.assetUrl}
         forceClosed

@@ -113,7 +113,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const exportButton =
     closed && !p.noExport ? (
       <button type="button" className="bst-export" onClick={exportPng}>
-        {t('exportPng')}
+        {p.exportLabel ?? t('exportPng')}
       </button>
     ) : null;
   const chip = (

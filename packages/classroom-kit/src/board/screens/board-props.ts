@@ -97,6 +97,8 @@ export interface BoardStudentProps extends BoardStageProps {
   pill?: ReactNode;
   onEngine?: (engine: BoardEngine | null) => void;
   noExport?: boolean;
+  /** The export button's own label (the review's "Lưu ảnh bảng"). */
+  exportLabel?: string;
   /** The tab is not shown but stays mounted. */
   hidden?: boolean;
   drawerOpen?: boolean;

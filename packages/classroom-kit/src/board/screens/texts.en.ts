@@ -166,6 +166,7 @@ export const boardStudentEn: Record<BoardStudentKey, string> = {
   netSent: 'Sent what you drew offline',
 
   exportPng: 'Export PNG',
+  reviewExport: 'Save board image',
   exportFile: 'board-page-{{n}}.png',
   exported: 'Page {{n}} exported as PNG',
   exportedWhere: '{{file}} is in your Downloads folder.',

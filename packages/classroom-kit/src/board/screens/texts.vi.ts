@@ -173,6 +173,7 @@ export const boardStudentVi = {
 
   // Board screen.
   exportPng: 'Xuất PNG',
+  reviewExport: 'Lưu ảnh bảng',
   exportFile: 'bang-trang-{{n}}.png',
   exported: 'Đã xuất trang {{n}} ra PNG',
   exportedWhere: 'Tệp {{file}} nằm trong thư mục Tải về.',

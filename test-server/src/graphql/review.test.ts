@@ -1,0 +1,70 @@
+// A past lesson's review as the student reads it: the items of each tab,
+// the signed address of one item with its expiry, and the refusals.
+
+import { describe, expect, it } from 'vitest';
+import { MY_SESSION_RECORD, SESSION_REVIEW, SESSION_REVIEW_ITEMS, SESSION_REVIEW_URL } from '../../../src/api';
+import type { SchoolServer } from '../server';
+import { control } from '../testing/harness';
+import { useTestServer } from '../testing/use-server';
+import { AN, gql, ok, SESSION } from './testing';
+
+const PAST = 'ses-toan-11';
+let server: SchoolServer;
+useTestServer((s) => (server = s));
+
+const items = async (kind: 'BOARD' | 'MATERIAL' | 'WORKSPACE' | 'GROUP_BOARD' | 'QUIZ') =>
+  (await ok(server, SESSION_REVIEW_ITEMS, { sessionId: PAST, kind }, { token: AN })).sessionReviewItems;
+const urlOf = (itemId: string, sessionId = PAST) => gql(server, SESSION_REVIEW_URL, { sessionId, itemId }, { token: AN });
+
+describe('the review of a past lesson', () => {
+  it('lists board pages, materials, own work and the quiz in the item grammar', async () => {
+    expect((await items('BOARD')).items.map((i) => [i.id, i.defaultTitleSeq])).toEqual([['board:brd-lop-toan-11:pg11-1', 1]]);
+    expect((await items('MATERIAL')).items.map((i) => [i.id, i.mime])).toEqual([
+      [`material:rv-song-${PAST}`, 'audio/wav'],
+      [`material:rv-shape-${PAST}`, 'image/svg+xml'],
+    ]);
+    expect((await items('WORKSPACE')).items.map((i) => i.id)).toEqual(['workspace:brd-bai-an-11:pw11-an-1', 'workspace:brd-bai-an-11:pw11-an-2']);
+    const quiz = (await items('QUIZ')).quizRuns[0]!;
+    expect(quiz.questions.map((q) => q.keyVisible)).toEqual([true, false]);
+  });
+
+  it.each([
+    ['board:brd-lop-toan-11:pg11-1', { code: 'BAD_REQUEST', reason: 'RECORD_NOT_READY' }],
+    ['board:brd-lop-toan-12:pg-1', { code: 'NOT_FOUND' }],
+    ['workspace:brd-bai-binh:pw-binh-1', { code: 'NOT_FOUND' }],
+    ['board:a:b:c', { code: 'BAD_REQUEST', reason: 'INVALID_ITEM' }],
+    ['material:nope', { code: 'NOT_FOUND' }],
+  ])('refuses the address of %s with %j', async (itemId, extensions) => {
+    const a = await urlOf(itemId);
+    expect(a.errors?.[0]?.extensions).toMatchObject(extensions);
+  });
+
+  it('signs a file for the set life and refuses it once expired', async () => {
+    const clock = (await control(server, 'clock', { frozen: true })) as { now: number };
+    await control(server, `room/${PAST}/review`, { urlLifeSeconds: 100 });
+    const a = await urlOf(`material:rv-song-${PAST}`);
+    const { url, expiresAt } = a.data!.sessionReviewUrl;
+    expect(Date.parse(expiresAt) - clock.now).toBe(100_000);
+    const got = await fetch(url);
+    expect([got.status, got.headers.get('content-type')]).toEqual([200, 'audio/wav']);
+    await control(server, 'clock', { advanceMs: 100_000 });
+    expect((await fetch(url)).status).toBe(403);
+    expect((await fetch(url.replace(/sig=[^&]+/, 'sig=forged'))).status).toBe(403);
+  });
+
+  it('answers RECORD_NOT_READY while the record is assembled, and for a lesson still running', async () => {
+    await control(server, `room/${PAST}/review`, { building: true });
+    const head = await gql(server, MY_SESSION_RECORD, { sessionId: PAST }, { token: AN });
+    const tab = await gql(server, SESSION_REVIEW_ITEMS, { sessionId: PAST, kind: 'BOARD' }, { token: AN });
+    const live = await gql(server, SESSION_REVIEW_ITEMS, { sessionId: SESSION, kind: 'BOARD' }, { token: AN });
+    expect([head, tab, live].map((x) => x.errors?.[0]?.extensions?.reason)).toEqual(['RECORD_NOT_READY', 'RECORD_NOT_READY', 'RECORD_NOT_READY']);
+    await control(server, `room/${PAST}/review`, { building: false });
+    expect((await ok(server, MY_SESSION_RECORD, { sessionId: PAST }, { token: AN })).mySessionRecord?.header.status).toBe('COMPLETED');
+  });
+
+  it('gives the class board with its ink for the legacy review', async () => {
+    const r = (await ok(server, SESSION_REVIEW, { sessionId: PAST }, { token: AN })).sessionReview;
+    expect(r.board?.id).toBe('brd-lop-toan-11');
+    expect(r.board?.headSeq).toBeGreaterThan(0);
+  });
+});
