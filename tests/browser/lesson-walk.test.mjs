@@ -49,7 +49,8 @@ async function draw(page, pane, from, to) {
 const CLASS_PANE = '[data-part="class-board"]';
 const GROUP_PANE = '[data-part="group-board"]';
 const online = (page, pane) => page.locator(`${pane} .bst-screen[data-sync-status="online"]`).waitFor({ timeout: 20_000 });
-const strokesShown = (page, pane, n) => page.locator(pane).getByRole('img', { name: new RegExp(`^Bảng trang 1, ${n} nét`) }).waitFor({ timeout: 20_000 });
+// The class board reads "Bảng trang 1, n nét", a group's board "Bài của Nhóm …, trang 1, n nét".
+const strokesShown = (page, pane, n) => page.locator(pane).getByRole('img', { name: new RegExp(`(^Bảng|, ) ?trang 1, ${n} nét`, 'i') }).waitFor({ timeout: 20_000 });
 
 /** Each student signed in, through the device check into the lobby; the lesson starts and lets them in. */
 async function classOfTwo(t) {

@@ -19,7 +19,7 @@ before(async () => {
 after(() => browser?.close());
 
 /** The container as the room draws it, with a band in each of the given places. */
-const html = (filled) => `<style>${CSS}</style><div class="sroom"><div class="room-bands" data-part="room-bands">${['join', 'quiz', 'group']
+const html = (filled) => `<style>${CSS}</style><div class="sroom"><div class="room-bands" data-part="room-bands">${['quiz', 'join', 'group']
   .map((p) => `<div class="room-band-place" data-band-place="${p}">${filled.includes(p) ? `<div class="band" data-band="${p}" role="status">${p}</div>` : ''}</div>`)
   .join('')}</div></div>`;
 
@@ -29,6 +29,7 @@ describe('the room bands', () => {
   for (const [name, filled, shown] of [
     ['the join cue goes before the rejoin band', ['join', 'group'], ['join']],
     ['the quiz band goes before the rejoin band', ['quiz', 'group'], ['quiz']],
+    ['the quiz resumed band keeps the join cue silent', ['quiz', 'join'], ['quiz']],
     ['the rejoin band alone shows', ['group'], ['group']],
     ['nothing to show', [], []],
   ]) {

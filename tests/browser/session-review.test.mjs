@@ -104,10 +104,12 @@ describe('the session review in Chromium', () => {
     await audio.evaluate((el) => el.play());
     await until(() => audio.evaluate((el) => el.currentTime), (s) => s > 0.3);
 
-    // 70 s of a 100 s life: the address is asked again, the song plays on.
-    await page.clock.runFor(69_000);
+    // 70 s of a 100 s life: the address is asked again, the song plays on. The page's clock
+    // ran on its own while the song started: it is stopped 69 s into the address's life.
+    const exp = Number(new URL(first, 'http://x').searchParams.get('exp'));
+    await page.clock.pauseAt(exp - 31_000);
     assert.equal((await urlAsks()).length, 1);
-    await page.clock.runFor(1_000);
+    await page.clock.runFor(2_000);
     await until(async () => (await urlAsks()).length, (n) => n === 2);
     assert.equal(await audio.getAttribute('src'), first, 'the song keeps its address while it plays');
 

@@ -8,7 +8,7 @@ afterEach(cleanup);
 describe('the room bands', () => {
   it.each<[string, BandPlace[], string[]]>([
     ['the rejoin band drawn before the join cue still comes after it', ['group', 'join'], ['join', 'group']],
-    ['all three keep their order', ['quiz', 'group', 'join'], ['join', 'quiz', 'group']],
+    ['all three keep their order: the quiz resumed band before the join cue', ['group', 'join', 'quiz'], ['quiz', 'join', 'group']],
   ])('%s', (_n, drawn, order) => {
     render(
       <RoomBands>

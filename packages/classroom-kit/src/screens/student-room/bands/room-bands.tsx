@@ -1,13 +1,14 @@
 // One place below the top bar for the room's short bands: the activity
-// bands (join cue, quiz resumed) first, then the group's rejoin band. Each
-// band draws into its own place in that order; only the first band there
-// shows, the others wait their turn (see room-bands.css).
+// bands first (the quiz's "resumed" band, before which the join cue stays
+// silent), then the group's rejoin band. Each band draws into its own place
+// in that order; only the first band there shows, the others wait their turn
+// (see room-bands.css).
 
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import './room-bands.css';
 
-export const BAND_PLACES = ['join', 'quiz', 'group'] as const;
+export const BAND_PLACES = ['quiz', 'join', 'group'] as const;
 export type BandPlace = (typeof BAND_PLACES)[number];
 
 type Hosts = Partial<Record<BandPlace, HTMLElement | null>>;
