@@ -115,7 +115,9 @@ export function MathBox(p: MathBoxProps) {
     suggest(next, b);
   };
 
+  // A selection pushed but not yet rendered is the current one.
   const range = (): [number, number] => {
+    if (sel.current) return sel.current;
     const f = field.current;
     return f ? [f.selectionStart, f.selectionEnd] : [srcRef.current.length, srcRef.current.length];
   };
@@ -339,14 +341,24 @@ export function MathBox(p: MathBoxProps) {
     insertLatex(inner);
   };
 
+  // The source key leaves a script or denominator and may type its sign; the
+  // keypad's spaced form replaces that sign.
+  const exitThenInsert = (key: string, text: string) => {
+    const [a, b] = range();
+    const e = ok(sourceKey(srcRef.current, a, b, key));
+    if (!e?.handled) return insert(text);
+    const typed = e.a === e.b && e.source.slice(e.a - key.length, e.a) === key;
+    const base = typed ? e.source.slice(0, e.a - key.length) + e.source.slice(e.a) : e.source;
+    const at = typed ? e.a - key.length : e.a;
+    const r = insertText(base, at, typed ? at : e.b, text);
+    push(r.src, r.a, r.b);
+  };
   const pressKey = (k: string) => {
     if (k === SHIFT) setUpper((u) => !u);
     else if (k === '/') runKey('/') || insert('/');
     else if (isTemplateKey(k)) insertLatex(KEY_TPL[k]);
-    else if (KEY_EXIT[k]) {
-      runKey(KEY_EXIT[k]!);
-      insert(KEY_INS[k] ?? k);
-    } else insert(KEY_INS[k] ?? k);
+    else if (KEY_EXIT[k]) exitThenInsert(KEY_EXIT[k]!, KEY_INS[k] ?? k);
+    else insert(KEY_INS[k] ?? k);
     focusField();
   };
 

@@ -1,0 +1,147 @@
+// The formula box on the kit lab page over a real editor session: typing,
+// keypad taps on a touch screen, input-method composition, holes, personal
+// templates and column arithmetic.
+//   node --test tests/browser/math-box.test.mjs
+import { after, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeLab, lab, LAB_WAIT_MS } from './lib/lab.mjs';
+import { newContext } from './lib/context.mjs';
+
+async function openBox(t, query = {}, touch = false) {
+  const { browser, server } = await lab();
+  const context = await newContext(browser, {
+    viewport: touch ? { width: 900, height: 800 } : { width: 1280, height: 800 },
+    hasTouch: touch,
+    isMobile: touch,
+    reducedMotion: 'reduce',
+  });
+  t.after(() => context.close());
+  context.setDefaultTimeout(LAB_WAIT_MS);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.problems = problems;
+  await page.goto(`${server.url}lab.html?${new URLSearchParams({ only: 'math-box', ...query })}`);
+  await page.waitForSelector('[data-testid="math-box"]');
+  return page;
+}
+
+const latex = (page) => page.evaluate(() => window.mathBoxLab.latex());
+const untilLatex = (page, want) =>
+  page.waitForFunction((w) => window.mathBoxLab.latex().replace(/\s+/g, '') === w, want.replace(/\s+/g, ''));
+const field = (page) => page.getByTestId('math-box-source');
+
+describe('the formula box in Chromium', { concurrency: true }, () => {
+  after(closeLab);
+
+  it('writes a fraction and a root by typing, with the command list', async (t) => {
+    const page = await openBox(t);
+    await field(page).press('1');
+    await field(page).press('/');
+    await field(page).press('2');
+    await untilLatex(page, '\\frac{1}{2}');
+    await page.keyboard.press('End');
+    await field(page).pressSequentially(' + \\sqr');
+    await page.getByRole('listbox').waitFor();
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('9');
+    await page.waitForFunction(() => /\\sqrt\{9\}/.test(window.mathBoxLab.latex()));
+    assert.equal((await latex(page)).replace(/\s+/g, ''), '\\frac{1}{2}+\\sqrt{9}');
+    assert.deepEqual(page.problems, []);
+  });
+
+  it('tabs through the holes, and Done names the holes left', async (t) => {
+    const page = await openBox(t);
+    await field(page).pressSequentially('\\frac');
+    await page.getByRole('option').filter({ has: page.locator('.mbx-ac-label', { hasText: /^Phân số$/ }) }).click();
+    await page.keyboard.press('Control+Enter');
+    await page.getByTestId('math-box-msg').filter({ hasText: 'Còn 2 ô trống □' }).waitFor();
+    await page.keyboard.type('3');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('4');
+    await untilLatex(page, '\\frac{3}{4}');
+    await page.keyboard.press('Control+Enter');
+    await page.getByTestId('math-box-closed').filter({ hasText: 'finish note:put' }).waitFor();
+  });
+
+  it('keeps a composed letter and offers a missing brace on Done', async (t) => {
+    const page = await openBox(t);
+    await field(page).pressSequentially('\\text{');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: 'a', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.imeSetComposition', { text: 'ă', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.insertText', { text: 'ă' });
+    assert.equal(await field(page).inputValue(), '\\text{ă}');
+    await untilLatex(page, '\\text{ă}');
+    await field(page).fill('x^{2');
+    await page.keyboard.press('Control+Enter');
+    await page.getByTestId('math-box-msg').filter({ hasText: 'Thiếu dấu } — mỗi dấu { cần một dấu } đóng. Sửa xong mới đưa lên được.' }).waitFor();
+    await page.getByRole('button', { name: 'Thêm dấu }' }).click();
+    assert.equal(await field(page).inputValue(), 'x^{2}');
+    await untilLatex(page, 'x^{2}');
+  });
+
+  it('saves a personal template and brings it back by its shortcut', async (t) => {
+    const page = await openBox(t);
+    await field(page).pressSequentially('a^2 + b^2');
+    await page.waitForFunction(() => /a\^\{?2\}?\+b\^\{?2\}?/.test(window.mathBoxLab.latex().replace(/\s+/g, '')));
+    const saved = await latex(page);
+    await page.getByRole('tab', { name: 'Mẫu công thức' }).click();
+    await page.getByRole('button', { name: 'Lưu làm mẫu' }).click();
+    await page.getByLabel('Tên mẫu').fill('Tổng bình phương');
+    await page.getByLabel('Mã tắt').fill('TBP');
+    await page.getByRole('button', { name: 'Lưu mẫu' }).click();
+    await page.getByRole('status').filter({ hasText: 'Đã lưu mẫu “Tổng bình phương” · gõ tbp rồi Tab để gọi' }).waitFor();
+    await field(page).fill('');
+    await field(page).pressSequentially('tbp');
+    await page.getByTestId('math-box-snip').filter({ hasText: 'mẫu của bạn' }).waitFor();
+    await page.keyboard.press('Tab');
+    await untilLatex(page, saved);
+    // A second template with the same shortcut is refused with its reason.
+    await page.getByRole('button', { name: 'Lưu làm mẫu' }).click();
+    await page.getByLabel('Tên mẫu').fill('Lần hai');
+    await page.getByLabel('Mã tắt').fill('tbp');
+    await page.getByRole('button', { name: 'Lưu mẫu' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Mã “tbp” đã có mẫu dùng — chọn mã khác.' }).waitFor();
+  });
+
+  it('turns a typed sum into column arithmetic', async (t) => {
+    const page = await openBox(t, { band: 'G3_5' });
+    await page.getByRole('button', { name: 'Đặt tính', exact: true }).click();
+    await page.getByTestId('math-box-msg').filter({ hasText: 'Gõ 27+45 rồi bấm Đặt tính' }).waitFor();
+    await field(page).pressSequentially('27+45');
+    await page.getByRole('button', { name: 'Đặt tính', exact: true }).click();
+    await page.waitForFunction(() => window.mathBoxLab.calc() !== null);
+  });
+
+  it('writes a fraction and a root from the keypad on a touch screen', async (t) => {
+    const page = await openBox(t, { sheet: '1' }, true);
+    const key = (name) => page.locator('.mbx-pad').getByRole('button', { name, exact: true }).tap();
+    await key('7');
+    await key('Phân số: số vừa bấm thành tử số');
+    await key('8');
+    await untilLatex(page, '\\frac{7}{8}');
+    await key('Cộng');
+    await key('Căn bậc hai');
+    await key('9');
+    await untilLatex(page, '\\frac{7}{8}+\\sqrt{9}');
+    // The control bar's Backspace takes the 9, then the root's hole stays.
+    await page.getByRole('toolbar', { name: 'Phím điều khiển' }).getByRole('button', { name: 'Xoá lùi' }).tap();
+    assert.doesNotMatch(await field(page).inputValue(), /9/);
+    assert.equal(await field(page).getAttribute('inputmode'), 'none');
+  });
+
+  for (const [band, before, after] of [
+    ['G1_2', false, false],
+    ['G3_5', false, true],
+    ['G6_12', true, true],
+  ]) {
+    it(`shows the code field on a ${band} touch screen: ${before}, after "Xem mã": ${after}`, async (t) => {
+      const page = await openBox(t, { sheet: '1', band }, true);
+      assert.equal(await field(page).isVisible(), before);
+      const show = page.getByRole('button', { name: 'Xem mã' });
+      if ((await show.count()) > 0) await show.tap();
+      assert.equal(await field(page).isVisible(), after);
+    });
+  }
+});
