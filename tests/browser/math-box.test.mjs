@@ -131,6 +131,42 @@ describe('the formula box in Chromium', { concurrency: true }, () => {
     assert.equal(await field(page).getAttribute('inputmode'), 'none');
   });
 
+  it('pastes one formula without its dollar signs and leaves other text to the browser', async (t) => {
+    const page = await openBox(t);
+    const paste = (text) =>
+      field(page).evaluate((el, txt) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', txt);
+        const e = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+        el.dispatchEvent(e);
+        return e.defaultPrevented;
+      }, text);
+    assert.equal(await paste('$x^{2}$'), true);
+    assert.equal(await field(page).inputValue(), 'x^{2}');
+    assert.equal(await paste('$a$ và $b$'), false);
+    assert.equal(await field(page).inputValue(), 'x^{2}');
+  });
+
+  it('types "*" as times after a digit', async (t) => {
+    const page = await openBox(t);
+    await field(page).pressSequentially('2*3');
+    assert.equal(await field(page).inputValue(), '2 \\times 3');
+  });
+
+  for (const [what, act, call] of [
+    ['a click outside commits', (page) => page.getByTestId('outside').click(), 'finish'],
+    ['Escape cancels', (page) => page.keyboard.press('Escape'), 'cancel'],
+    ['the close button cancels', (page) => page.getByRole('button', { name: 'Đóng' }).click(), 'cancel'],
+  ]) {
+    it(what, async (t) => {
+      const page = await openBox(t);
+      await field(page).pressSequentially('x');
+      await untilLatex(page, 'x');
+      await act(page);
+      assert.equal(await page.getByTestId('math-box-closed').textContent(), call);
+    });
+  }
+
   for (const [band, before, after] of [
     ['G1_2', false, false],
     ['G3_5', false, true],

@@ -14,6 +14,7 @@ import {
 import type { MathBoxApi, MathBoxHost } from './host';
 import { Glyph } from './Glyph';
 import { Keypad } from './Keypad';
+import { placeBox, type BoxPlace } from './placement';
 import { Preview } from './Preview';
 import { backspaceSource, insertText, moveCaret, sourceOf, STAR_TIMES, starStays, xAsTimes } from './source-edits';
 import { suggestFor, type Ac, type Msg, type Snip } from './suggestions';
@@ -82,6 +83,24 @@ export function MathBox(p: MathBoxProps) {
   const checkTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const g612 = p.band === 'G6_12';
+  const [place, setPlace] = useState<BoxPlace>({ style: {}, compact: false, narrow: false });
+  const roomEl = p.frame?.closest<HTMLElement>('.sr-room, [data-room-frame]') ?? p.frame;
+
+  // Measured again whenever the board or the room changes size.
+  useLayoutEffect(() => {
+    const frame = p.frame;
+    if (!frame || !roomEl) return;
+    const measure = () => {
+      const stage = frame.querySelector<HTMLElement>('[data-board-stage]') ?? frame;
+      setPlace(placeBox(roomEl.getBoundingClientRect(), stage.getBoundingClientRect(), p.dock, p.sheet, frame.clientWidth));
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const ro = new ResizeObserver(measure);
+    ro.observe(frame);
+    if (roomEl !== frame) ro.observe(roomEl);
+    return () => ro.disconnect();
+  }, [p.frame, roomEl, p.dock, p.sheet]);
 
   const suggest = (s: string, caret: number) => {
     if (!g612) return;
@@ -410,7 +429,8 @@ export function MathBox(p: MathBoxProps) {
   const body = (
     <div
       ref={root}
-      className={`mbx ${p.sheet ? 'mbx-sheet' : `mbx-dialog mbx-dock-${p.dock}`}`}
+      className={`mbx ${p.sheet ? 'mbx-sheet' : `mbx-dialog mbx-dock-${p.dock}`}${place.compact ? ' mbx-compact' : ''}${place.narrow ? ' mbx-narrow' : ''}`}
+      style={place.style}
       role="dialog"
       aria-label={t(state.isNew ? (kid ? 'mathBoxNew_kid' : 'mathBoxNew') : kid ? 'mathBoxEdit_kid' : 'mathBoxEdit')}
       data-testid="math-box"
@@ -539,7 +559,6 @@ export function MathBox(p: MathBoxProps) {
       </footer>
     </div>
   );
-  const room = p.frame?.closest<HTMLElement>('.sr-room, [data-room-frame]') ?? p.frame;
-  const target = p.sheet ? p.frame : room;
+  const target = p.sheet ? p.frame : roomEl;
   return target ? createPortal(body, target) : body;
 }
