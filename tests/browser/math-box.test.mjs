@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { closeLab, lab, LAB_WAIT_MS } from './lib/lab.mjs';
 import { newContext } from './lib/context.mjs';
 
-async function openBox(t, query = {}, touch = false) {
+async function openBox(t, query = {}, touch = false, clock = false) {
   const { browser, server } = await lab();
   const context = await newContext(browser, {
     viewport: touch ? { width: 900, height: 800 } : { width: 1280, height: 800 },
@@ -21,6 +21,7 @@ async function openBox(t, query = {}, touch = false) {
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.problems = problems;
+  if (clock) await page.clock.install();
   await page.goto(`${server.url}lab.html?${new URLSearchParams({ only: 'math-box', ...query })}`);
   await page.waitForSelector('[data-testid="math-box"]');
   return page;
@@ -166,6 +167,42 @@ describe('the formula box in Chromium', { concurrency: true }, () => {
       assert.equal(await page.getByTestId('math-box-closed').textContent(), call);
     });
   }
+
+  it('checks the source only once typing has stopped for 700 ms', async (t) => {
+    const page = await openBox(t, {}, false, true);
+    await field(page).fill('x^{2');
+    await page.clock.runFor(600);
+    await field(page).pressSequentially(' ');
+    await page.clock.runFor(600);
+    assert.equal(await page.getByTestId('math-box-msg').count(), 0);
+    await page.clock.runFor(100);
+    await page.getByTestId('math-box-msg').filter({ hasText: 'Thiếu dấu }' }).waitFor();
+  });
+
+  it('selects a hole tapped in the preview', async (t) => {
+    const page = await openBox(t);
+    await field(page).pressSequentially('\\frac');
+    await page.getByRole('option').filter({ has: page.locator('.mbx-ac-label', { hasText: /^Phân số$/ }) }).click();
+    await page.keyboard.type('1');
+    const preview = page.getByTestId('math-box-preview');
+    await page.waitForFunction(() => /\\frac\{1\}\{\\square\}/.test(window.mathBoxLab.latex()));
+    const box = await preview.boundingBox();
+    // The denominator's hole sits in the lower half, across the middle.
+    await preview.click({ position: { x: box.width / 2, y: box.height * 0.78 } });
+    const [a, b] = await field(page).evaluate((el) => [el.selectionStart, el.selectionEnd]);
+    assert.equal((await field(page).inputValue()).slice(a, b), '□');
+  });
+
+  it('keeps a picked symbol on the recent tab', async (t) => {
+    const page = await openBox(t);
+    await page.getByRole('tab', { name: 'Gần đây' }).click();
+    await page.getByText('Công thức bạn vừa đưa lên Bài của bạn sẽ hiện ở đây để dùng lại.').waitFor();
+    await page.getByRole('tab', { name: 'Thường dùng' }).click();
+    await page.getByRole('button', { name: 'Căn bậc hai', exact: true }).click();
+    await page.getByRole('tab', { name: 'Gần đây' }).click();
+    await page.getByRole('tabpanel').getByRole('button', { name: 'Căn bậc hai', exact: true }).waitFor();
+    assert.equal(await field(page).inputValue(), '\\sqrt{□}');
+  });
 
   for (const [band, before, after] of [
     ['G1_2', false, false],
