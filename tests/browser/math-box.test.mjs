@@ -204,6 +204,30 @@ describe('the formula box in Chromium', { concurrency: true }, () => {
     assert.equal(await field(page).inputValue(), '\\sqrt{□}');
   });
 
+  it('edits an existing formula, follows undo from the session, and deletes it', async (t) => {
+    const page = await openBox(t, { latex: '\\frac{1}{2}' });
+    assert.equal(await field(page).inputValue(), '\\frac{1}{2}');
+    assert.equal(await page.getByRole('dialog').getAttribute('aria-label'), 'Sửa công thức');
+    await field(page).press('End');
+    await field(page).pressSequentially('+x');
+    await page.waitForFunction(() => window.mathBoxLab.latex().includes('x'));
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => !window.mathBoxLab.latex().includes('x'));
+    assert.doesNotMatch(await field(page).inputValue(), /x/);
+    await page.getByRole('button', { name: 'Xoá công thức' }).click();
+    assert.equal(await page.getByTestId('math-box-closed').textContent(), 'delete note:deleted');
+  });
+
+  it('moves through the holes with "Ô tiếp" on a touch screen', async (t) => {
+    const page = await openBox(t, { sheet: '1' }, true);
+    const key = (name) => page.locator('.mbx-pad').getByRole('button', { name, exact: true }).tap();
+    await key('Phân số');
+    await key('5');
+    await page.getByRole('toolbar', { name: 'Phím điều khiển' }).getByRole('button', { name: 'Ô tiếp' }).tap();
+    await key('6');
+    await untilLatex(page, '\\frac{5}{6}');
+  });
+
   for (const [band, before, after] of [
     ['G1_2', false, false],
     ['G3_5', false, true],

@@ -1,6 +1,7 @@
 // The formula box over a real editor session of the formula module, with a
 // stand-in for the board engine and an in-memory template store. The page's
-// query picks the level (`band`), the touch sheet (`sheet=1`) and the language.
+// query picks the level (`band`), the touch sheet (`sheet=1`), the language
+// and an existing formula to edit (`latex`).
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { MathBox, type MathBoxHost, type MathBoxState, type MathNoticeKind, type MathUiLevel } from '@moravine/classroom-kit/board/math/box';
@@ -42,12 +43,12 @@ function memoryTemplates(): MathTemplateBackend {
   };
 }
 
-function LabBox({ band, sheet, language }: { band: MathUiLevel; sheet: boolean; language: 'vi' | 'en' }) {
+function LabBox({ band, sheet, language, start }: { band: MathUiLevel; sheet: boolean; language: 'vi' | 'en'; start: string }) {
   const [frameEl, setFrameEl] = useState<HTMLDivElement | null>(null);
   const [open, setOpen] = useState(true);
   const ctx = useMemo(() => ({ grade: GRADE[band], family: 'MATH' as const, label: 'Toán', language }), [band, language]);
   const [opened] = useState(() => {
-    const r = MathEditSession.open(ctx, '', { showSlots: true });
+    const r = MathEditSession.open(ctx, start, { showSlots: true });
     if (!r.ok) throw new Error(`no session: ${r.reason}`);
     return r.value;
   });
@@ -55,7 +56,7 @@ function LabBox({ band, sheet, language }: { band: MathUiLevel; sheet: boolean; 
   const [output, setOutput] = useState<EditOutput>(opened.output);
   const rejected = useRef<string | null>(null);
   const calls = useRef<string[]>([]);
-  const state = useRef<MathBoxState>({ id: 'f1', isNew: true, inText: false, canDelete: false, unsaved: false });
+  const state = useRef<MathBoxState>({ id: 'f1', isNew: start === '', inText: false, canDelete: start !== '', unsaved: false });
   const host: MathBoxHost = useMemo(() => {
     const done = (what: string) => {
       calls.current.push(what);
@@ -118,5 +119,5 @@ export function MathBoxSection() {
     return () => setMathTemplateBackend(null);
   }, []);
   if (!ready) return <p>…</p>;
-  return <LabBox band={band} sheet={q.get('sheet') === '1'} language={q.get('lang') === 'en' ? 'en' : 'vi'} />;
+  return <LabBox band={band} sheet={q.get('sheet') === '1'} language={q.get('lang') === 'en' ? 'en' : 'vi'} start={q.get('latex') ?? ''} />;
 }
