@@ -228,6 +228,21 @@ describe('the formula box in Chromium', { concurrency: true }, () => {
     await untilLatex(page, '\\frac{5}{6}');
   });
 
+  it('commits 80 ms after focus falls to nothing, unless it came back', async (t) => {
+    const page = await openBox(t, {}, false, true);
+    await field(page).pressSequentially('x');
+    await field(page).evaluate((el) => el.blur());
+    await page.clock.runFor(40);
+    await field(page).focus();
+    await page.clock.runFor(80);
+    assert.equal(await page.getByTestId('math-box').count(), 1);
+    await field(page).evaluate((el) => el.blur());
+    await page.clock.runFor(79);
+    assert.equal(await page.getByTestId('math-box').count(), 1);
+    await page.clock.runFor(1);
+    assert.equal(await page.getByTestId('math-box-closed').textContent(), 'finish');
+  });
+
   for (const [band, before, after] of [
     ['G1_2', false, false],
     ['G3_5', false, true],

@@ -17,6 +17,7 @@ import { Keypad } from './Keypad';
 import { placeBox, type BoxPlace } from './placement';
 import { Preview } from './Preview';
 import { backspaceSource, insertText, moveCaret, sourceOf, STAR_TIMES, starStays, xAsTimes } from './source-edits';
+import { leadingCommand } from './suggest';
 import { suggestFor, type Ac, type Msg, type Snip } from './suggestions';
 import { packData, readRecent, recentItems, rememberRecent, tabsFor, tableOf, type Tab } from './tabs';
 import { TemplatesPane } from './TemplatesPane';
@@ -506,8 +507,9 @@ export function MathBox(p: MathBoxProps) {
         <div className="mbx-ac" role="listbox">
           {ac.items.map((it, i) => (
             <button key={it.id} type="button" role="option" aria-selected={i === ac.i} onMouseDown={holdField} onClick={() => pickAc(ac, i)}>
+              <Glyph latex={it.latex} label={it.label} />
               <span className="mbx-ac-label">{it.label}</span>
-              <code>{it.latex.match(/\\[A-Za-z]+/)?.[0] ?? `\\${it.tabKeyword}`}</code>
+              <code>{leadingCommand(it)}</code>
             </button>
           ))}
           <div className="mbx-ac-foot">{t('mathBoxAcFoot')}</div>
