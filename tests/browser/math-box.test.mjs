@@ -24,6 +24,8 @@ async function openBox(t, query = {}, touch = false, clock = false) {
   if (clock) await page.clock.install();
   await page.goto(`${server.url}lab.html?${new URLSearchParams({ only: 'math-box', ...query })}`);
   await page.waitForSelector('[data-testid="math-box"]');
+  // A clock that only moves when a test moves it, however slow the machine.
+  if (clock) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
   return page;
 }
 
@@ -241,6 +243,16 @@ describe('the formula box in Chromium', { concurrency: true }, () => {
     assert.equal(await page.getByTestId('math-box').count(), 1);
     await page.clock.runFor(1);
     assert.equal(await page.getByTestId('math-box-closed').textContent(), 'finish');
+  });
+
+  it('writes a sum from the keypad of the youngest level, without a code field', async (t) => {
+    const page = await openBox(t, { sheet: '1', band: 'G1_2' }, true);
+    await page.getByText('Chạm số bên dưới để viết phép tính.').waitFor();
+    const key = (name) => page.locator('.mbx-pad').getByRole('button', { name, exact: true }).tap();
+    for (const k of ['1', '2', 'Cộng', '3', 'Dấu phẩy thập phân', '5']) await key(k);
+    await untilLatex(page, '12+3{,}5');
+    await page.getByRole('button', { name: 'Xong' }).tap();
+    assert.equal(await page.getByTestId('math-box-closed').textContent(), 'finish note:put');
   });
 
   for (const [band, before, after] of [
