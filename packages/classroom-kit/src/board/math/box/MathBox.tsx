@@ -2,7 +2,7 @@
 // every change is converted and set on the session, and a change of the
 // session from elsewhere is read back into the field.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import type { EditOutput } from '../edit-record';
 import { packFrequent, packGroups, packStructure, type PackItem, type PackQuery } from '../packs';
@@ -45,6 +45,11 @@ const ok = <T,>(r: { ok: true; value: T } | { ok: false }): T | null => (r.ok ? 
 const isMac = () => typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.platform);
 const TAB_KEY: Record<Tab, BoxKey> = {
   num: 'mathBoxTabNum', abc: 'mathBoxTabAbc', common: 'mathBoxTabCommon', greek: 'mathBoxTabGreek', gallery: 'mathBoxTabTemplatesLong', recent: 'mathBoxTabRecent',
+};
+
+// Buttons of the box leave focus in the source field (form buttons aside).
+const holdField = (e: React.MouseEvent) => {
+  if (!(e.currentTarget as HTMLElement).closest('form')) e.preventDefault();
 };
 
 export function MathBox(p: MathBoxProps) {
@@ -231,6 +236,10 @@ export function MathBox(p: MathBoxProps) {
     else insertLatex(item.latex);
     focusField();
   };
+  // Stable for the memoised grids, so a keystroke does not redraw every symbol.
+  const pickNow = useRef(pick);
+  pickNow.current = pick;
+  const onPick = useCallback((item: PackItem) => pickNow.current(item), []);
   const useOwn = (m: MathTemplate) => {
     insertLatex(m.latex);
     focusField();
@@ -415,9 +424,6 @@ export function MathBox(p: MathBoxProps) {
     const el = e.target as HTMLElement;
     if (!el.closest('input, textarea, select, button')) e.preventDefault();
   };
-  const holdField = (e: React.MouseEvent) => {
-    if (!(e.currentTarget as HTMLElement).closest('form')) e.preventDefault();
-  };
 
   const layout = p.output.layout;
   const blank = src.trim() === '' || layout.w === 0;
@@ -467,10 +473,10 @@ export function MathBox(p: MathBoxProps) {
       )}
       <div className="mbx-pane" role="tabpanel">
         {(tab === 'num' || tab === 'abc') && <Keypad tab={tab} band={p.band} upper={upper} t={t} onKey={pressKey} hold={holdField} />}
-        {tab === 'common' && <SymbolGrid items={packs.common} onPick={pick} hold={holdField} />}
-        {tab === 'greek' && <SymbolGrid items={packs.greek} onPick={pick} hold={holdField} />}
+        {tab === 'common' && <SymbolGrid items={packs.common} onPick={onPick} hold={holdField} />}
+        {tab === 'greek' && <SymbolGrid items={packs.greek} onPick={onPick} hold={holdField} />}
         {tab === 'recent' &&
-          (recent.length ? <SymbolGrid items={recent} onPick={pick} hold={holdField} /> : <p className="mbx-note">{t('mathBoxRecentNone')}</p>)}
+          (recent.length ? <SymbolGrid items={recent} onPick={onPick} hold={holdField} /> : <p className="mbx-note">{t('mathBoxRecentNone')}</p>)}
         {tab === 'gallery' && (
           <TemplatesPane
             t={t}

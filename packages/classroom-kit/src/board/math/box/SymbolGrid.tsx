@@ -1,9 +1,10 @@
 // A grid of symbol buttons, each its picture and named by its label.
 
+import { memo } from 'react';
 import type { PackItem } from '../packs';
 import { Glyph } from './Glyph';
 
-export function SymbolGrid({ items, onPick, hold }: { items: readonly PackItem[]; onPick: (i: PackItem) => void; hold: (e: React.MouseEvent) => void }) {
+export const SymbolGrid = memo(function SymbolGrid({ items, onPick, hold }: { items: readonly PackItem[]; onPick: (i: PackItem) => void; hold: (e: React.MouseEvent) => void }) {
   return (
     <div className="mbx-grid mbx-symbols">
       {items.map((i) => (
@@ -13,4 +14,4 @@ export function SymbolGrid({ items, onPick, hold }: { items: readonly PackItem[]
       ))}
     </div>
   );
-}
+});
