@@ -7,6 +7,7 @@ import { BoardRenderSection } from './board-render';
 import { BoardStudentSection } from './board-student';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
+import { MathBoxSection } from './math-box';
 import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
@@ -44,6 +45,7 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
+  { id: 'math-box', title: 'Formula box', Body: MathBoxSection },
   { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
   { id: 'review-staff', title: 'Session review, staff view', Body: ReviewStaffSection },
 ];
