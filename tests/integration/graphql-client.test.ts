@@ -4,7 +4,7 @@
 
 import type { DocumentNode } from 'graphql';
 import { describe, expect, it } from 'vitest';
-import { ME, MY_DAY, RAISE_HAND, SCHOOL_BY_CODE, SESSION_REVIEW } from '../../src/api';
+import { ME, MY_DAY, RAISE_HAND, SCHOOL_BY_CODE, SESSION_RECORD } from '../../src/api';
 import { createApolloClient } from '../../src/app/apollo';
 import { classifyError, transportFetch, type AppError } from '../../src/lib/errors';
 import type { GqlLogEntry } from '../../test-server/src/graphql/endpoint';
@@ -79,7 +79,7 @@ describe('failures, classified', () => {
     ['an INTERNAL error', refusal('INTERNAL'), MY_DAY, { kind: 'server' }],
     ['HTTP 502', { kind: 'gql-status', operation: 'ClassroomMyDay', status: 502 }, MY_DAY, { kind: 'server' }],
     ['a body that does not parse', { kind: 'gql-garbage', operation: 'ClassroomMyDay' }, MY_DAY, { kind: 'server' }],
-    ['an operation the test server does not serve', null, SESSION_REVIEW, { kind: 'server' }],
+    ['an operation the test server does not serve (the staff record)', null, SESSION_RECORD, { kind: 'server' }],
   ])('%s', async (_what, fault, query, want) => {
     if (fault) await control(server, 'fault', fault);
     expect(await failureOf(client(server, 'seed.an'), query, { sessionId: 'ses-toan-12' })).toEqual(want);

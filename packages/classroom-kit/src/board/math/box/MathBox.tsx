@@ -2,7 +2,7 @@
 // every change is converted and set on the session, and a change of the
 // session from elsewhere is read back into the field.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { EditOutput } from '../edit-record';
 import { packFrequent, packGroups, packStructure, type PackItem, type PackQuery } from '../packs';
@@ -546,7 +546,7 @@ export function MathBox(p: MathBoxProps) {
           )}
         </div>
       )}
-      {!p.sheet && <p className="mbx-hint" dangerouslySetInnerHTML={{ __html: t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }) }} />}
+      {!p.sheet && <p className="mbx-hint">{boldRuns(t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }))}</p>}
       <footer className="mbx-foot">
         {p.sheet && p.band !== 'G1_2' && (
           <button type="button" aria-pressed={osKb} onMouseDown={holdField} onClick={() => setOsKb((v) => !v)}>
@@ -569,4 +569,9 @@ export function MathBox(p: MathBoxProps) {
   );
   const target = p.sheet ? p.frame : roomEl;
   return target ? createPortal(body, target) : body;
+}
+
+/** The hint's keys in bold: its text marks them with <b>…</b>; drawn as elements, never as markup. */
+function boldRuns(text: string): ReactNode[] {
+  return text.split(/<b>(.*?)<\/b>/).map((run, i) => (i % 2 ? <b key={i}>{run}</b> : run));
 }
