@@ -600,7 +600,7 @@ export class BoardEngine {
   noteMath = (kind: MathNoticeKind): void => this.math.noteMath(kind);
   undoNotedMath = (): void => this.math.undoNotedMath();
   mathUnsavedAct = (id: string, act: 'fix' | 'again' | 'drop'): void => this.math.mathUnsavedAct(id, act);
-  historyOf = (s: EngineState = this.state): { canUndo: boolean; canRedo: boolean } => this.math.historyOf(s);
+  historyOf = (s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'> = this.state): { canUndo: boolean; canRedo: boolean } => this.math.historyOf(s);
 
   // ---- text boxes (their own module) ----
 

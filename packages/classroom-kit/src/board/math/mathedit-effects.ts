@@ -28,6 +28,7 @@ import {
   commitPlan,
   DOUBLE_TAP_MS,
   finalEmpty,
+  historyWithMath,
   hopStops,
   MATH_CANCEL_MS,
   MATH_NEW_MIN,
@@ -561,9 +562,8 @@ export class MathEditor {
   }
 
   /** The undo and redo buttons act on an open formula that is not lost. */
-  historyOf(s: EngineState): { canUndo: boolean; canRedo: boolean } {
-    const live = !!s.mathEdit && !s.mathEdit.lost;
-    return { canUndo: s.canUndo || live, canRedo: s.canRedo || live };
+  historyOf(s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'>): { canUndo: boolean; canRedo: boolean } {
+    return historyWithMath(s);
   }
 
   // ---- commit ----
