@@ -254,6 +254,7 @@ export class BoardEngine {
       store: options.mathStore,
       scan: options.inkScan,
     });
+    this.sel.clip.formulas = { runs: this.math.boardPasteRuns, place: (box) => this.math.placeMath(box) };
     this.imgs = new ImagePart(imageHostOf(this.wiring(), {
       visible,
       putImage: (assetId, url) => void this.parts.images.put(assetId, url),
