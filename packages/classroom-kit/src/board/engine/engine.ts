@@ -1226,7 +1226,11 @@ export class BoardEngine {
     if (tool !== 'math') return this.setTool(tool);
     // Inside a text box the formula goes in at the caret and the tool stays.
     if (this.math.pickMath()) return true;
-    if (!this.setTool('math')) return false;
+    if (!this.setTool('math')) {
+      // The module not in yet (the F key): it is asked for, and a later press takes the tool.
+      if (!this.state.mathOn) this.math.warmMath();
+      return false;
+    }
     if (!this.state.mathEdit) this.math.insertMathHere();
     return true;
   }
