@@ -62,7 +62,7 @@ export function columnItems(t: Translate, s: ToolbarState, o: ColumnOptions): Co
   const ua = o.userAgent ?? globalThis.navigator?.userAgent ?? '';
   const apple = isApple(ua);
   const keyed = (label: string, key: string) => (o.shortcuts ? `${label} (${key})` : label);
-  const tool = (tool: ColumnTool): ColumnItem => {
+  const tool = (tool: ColumnTool): Extract<ColumnItem, { kind: 'tool' }> => {
     const label = tt(LABEL[tool]);
     let title = keyed(label, TOOL_KEY[tool]);
     let disabled = false;
@@ -76,7 +76,7 @@ export function columnItems(t: Translate, s: ToolbarState, o: ColumnOptions): Co
   };
   const items: ColumnItem[] = (['select', 'hand', 'pen', 'highlight', 'eraser', 'text'] as const).map(tool);
   // The formula module loads on the button's first press; only a module that failed for good hides it.
-  if (s.mathOn || !s.mathFailed) items.push(s.mathOn || !o.mathLoading ? tool('math') : { ...(tool('math') as Extract<ColumnItem, { kind: 'tool' }>), busy: true });
+  if (s.mathOn || !s.mathFailed) items.push(!s.mathOn && o.mathLoading ? { ...tool('math'), busy: true } : tool('math'));
   if (!o.noImage) {
     const label = tt('toolImage');
     items.push({ kind: 'image', label, title: s.uploading ? t('imageUploading') : label, busy: s.uploading });
