@@ -161,6 +161,19 @@ describe('RoomBoard', () => {
     expect(seen.props!.pinArmed).toBe(true);
   });
 
+  it('gives its engine the class formula context, again only when it changes', () => {
+    const setMathContext = vi.fn();
+    const eng = { ...engine, setMathContext };
+    const grade4 = { grade: 4, family: 'MATH' as const, label: 'Toán', lang: 'vi' as const };
+    const r = render(<RoomBoard active={active} room={{ ...room(), math: grade4 }} />);
+    expect(setMathContext).not.toHaveBeenCalled();
+    act(() => seen.props!.onEngine!(eng as never));
+    r.rerender(<RoomBoard active={active} room={{ ...room(), math: grade4 }} />);
+    const grade9 = { ...grade4, grade: 9 };
+    r.rerender(<RoomBoard active={active} room={{ ...room(), math: grade9 }} />);
+    expect(setMathContext.mock.calls).toEqual([[grade4], [grade9]]);
+  });
+
   it('never arms while the student is at the board', () => {
     const r = render(<RoomBoard active={active} room={room()} />);
     act(() => seen.props!.onStage!('u-an'));

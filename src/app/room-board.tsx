@@ -24,12 +24,18 @@ import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 import type { BoardPhotoOptions } from './room-photos';
 import type { GroupStage } from '@moravine/classroom-kit/room/props';
+import { useEngineMathContext } from './room-math';
+import type { MathCtxInput } from '@moravine/classroom-kit/board/math/mathedit';
 
 type GroupBoardLook = NonNullable<GroupStage['look']>;
 
 const OWN_WORK = { owner: true };
 
-export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'> & { reconnecting?: boolean };
+export type RoomBoardRoom = Pick<StudentRoomProps, 'viewer' | 'language' | 'header' | 'teacher' | 'assistant' | 'hands' | 'board'> & {
+  reconnecting?: boolean;
+  /** The class's formula context, given to the board's engine. */
+  math?: MathCtxInput;
+};
 
 /** Places in the page's header for the board's chip, its notices and its export button. */
 export interface RoomBoardSlots {
@@ -76,6 +82,7 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
     onEngine(engine);
     return () => onEngine(null);
   }, [engine, onEngine]);
+  useEngineMathContext(engine, room.math);
   const [stageUid, setStageUid] = useState<string | null>(null);
   const armed = usePinArm(hands.some((h) => h.accountId === viewer.id), stageUid === viewer.id);
   const t = boardT(language);

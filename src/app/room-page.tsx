@@ -35,7 +35,7 @@ export function ClassPage({ room }: { room: ClassRoom }) {
   const askFullscreen = !inShell && asksForFullscreen(focus.focus, fullscreen);
   const dockChat = useDockChat(props.chat as ChatStore | null);
   const actions = useMemo(() => (dockChat ? { ...props.actions, chat: dockChat } : props.actions), [props.actions, dockChat]);
-  const own = useRoomSlots(props);
+  const own = useRoomSlots(props, room.math);
   const activity = activitySlots(props);
   const slots: StudentRoomSlots = {
     ...own,
@@ -82,14 +82,14 @@ function activitySlots(props: StudentRoomProps): StudentRoomSlots {
 }
 
 /** The slots this application fills; the board slot re-reads the latest props when it renders. */
-function useRoomSlots(props: StudentRoomProps): StudentRoomSlots {
+function useRoomSlots(props: StudentRoomProps, math?: ClassRoom['math']): StudentRoomSlots {
   const client = useApolloClient();
   const markDone = useMemo(() => markWorkDoneFor(client), [client]);
   const { viewer, language, header, teacher, assistant, hands, board, reconnecting } = props;
   const chat = props.chat as ChatStore | null;
-  const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting };
+  const room = { viewer, language, header, teacher, assistant, hands, board, reconnecting, math };
   // Rebuilt from the reads each render: compared by content, so the board is drawn again only when they change.
-  const key = [markDone, reconnecting, chat, viewer.id, props.ageBand, language, board.level, board.classTotal, board.active, JSON.stringify([hands, teacher, assistant, header])];
+  const key = [markDone, reconnecting, chat, viewer.id, props.ageBand, language, board.level, board.classTotal, board.active, math, JSON.stringify([hands, teacher, assistant, header])];
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({

@@ -7,6 +7,7 @@ import { useApolloClient, useQuery } from '@apollo/client/react';
 import { useNavigate } from '@tanstack/react-router';
 import { BOOT_HOLD_MAX_MS, holdBootCover } from '@moravine/classroom-kit/logic/boot-cover';
 import type { UiLevel } from '@moravine/classroom-kit/board/screens/levels';
+import type { MathCtxInput } from '@moravine/classroom-kit/board/math/mathedit';
 import type { LeaveReason } from '@moravine/classroom-kit/livekit/useRoom';
 import type { FocusView } from '@moravine/classroom-kit/logic/focus';
 import type { Reaction, SpeakEvent, StudentRoomProps } from '@moravine/classroom-kit/room/props';
@@ -75,6 +76,7 @@ import { useStudentActivities, type StudentActivities } from '../lib/activities'
 import { routeClassChat, useClassChat } from './room-chat';
 import { useRoomGroups, type RoomGroups } from './room-groups';
 import { useGroupChat, useInsideGroupId } from './room-group-chat';
+import { useMathContext } from './room-math';
 import type { ChatStore } from '@moravine/classroom-kit/chat/store';
 
 export interface ClassRoom {
@@ -87,6 +89,8 @@ export interface ClassRoom {
   switchedTo: string | null;
   /** The media connection is being rejoined (the room screen gets none meanwhile). */
   rejoining: boolean;
+  /** The class's formula context (grade, subject family, language), once the entry is read. */
+  math?: MathCtxInput;
 }
 
 const ignore = () => undefined;
@@ -527,5 +531,6 @@ export function useClassRoom(subjectId: string, join: RoomJoin): ClassRoom {
   );
   props.groups = { ...props.groups, ...roomGroups.groups, chat: groupChat };
   heldLook.current = { viewer: props.viewer, language: props.language, level: props.board.level };
-  return { props, sessionId, offline, focus: view, switchedTo, rejoining };
+  const math = useMathContext(levels);
+  return { props, sessionId, offline, focus: view, switchedTo, rejoining, math };
 }

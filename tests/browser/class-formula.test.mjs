@@ -25,4 +25,19 @@ describe('a formula on the class board', () => {
     await page.waitForFunction(() => document.fonts.check('20px "Vantor Math"', '∑'), null, { timeout: 20_000 });
     assert.deepEqual(errors, []);
   });
+
+  it('offers the formula tool on a board with no formula, and fetches the engine on its first press', async (t) => {
+    const { page, errors } = await inClass(browser, app, t);
+    const cls = page.locator(`[data-part="class-board"][data-board="${BOARD}"]`);
+    await cls.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
+    const tool = cls.locator('.bst-rail [data-tool="math"]');
+    await tool.waitFor({ timeout: 20_000 });
+    const engineAsked = () => page.evaluate(() => performance.getEntriesByType('resource').some((e) => /board_math[^/]*\.wasm/.test(e.name)));
+    assert.equal(await engineAsked(), false, 'no formula engine before the tool is pressed');
+
+    await tool.click();
+    await cls.locator('.bst-rail [data-tool="math"][aria-pressed="true"]').waitFor({ timeout: 20_000 });
+    assert.equal(await engineAsked(), true);
+    assert.deepEqual(errors, []);
+  });
 });

@@ -72,12 +72,14 @@ describe('formulas on the class board', () => {
   });
 
   it.each([
-    [true, ORIGIN],
-    [false, null],
-  ])('puts a worksheet page on the board served with CORS %s', async (cors, allowed) => {
+    [true, ORIGIN, '127.0.0.1'],
+    [false, null, 'localhost'],
+  ])('puts a worksheet page on the board served with CORS %s', async (cors, allowed, host) => {
     const made = await room<{ pageId: string }>('worksheet', { cors });
     const data = await ok(server, BOARD, { id: CLASS_BOARD }, { token: 'seed.an', device: 'dev-an' });
     const page = (data.board!.pages as { id: string; backgroundUrl: string | null }[]).find((p) => p.id === made.pageId)!;
+    // Without CORS the picture is another origin's: the other loopback name.
+    expect(new URL(page.backgroundUrl!).hostname).toBe(host);
     const res = await fetch(page.backgroundUrl!, { headers: { Origin: ORIGIN } });
     expect(res.status).toBe(200);
     expect(res.headers.get('content-type')).toBe('image/png');

@@ -4,6 +4,7 @@
 // per process: an address never outlives the server that made it.
 
 import { createHmac, randomBytes, timingSafeEqual } from 'node:crypto';
+import { otherLoopback, withoutCors } from './no-cors';
 
 export const OBJECTS_PATH = '/edu/assets/';
 export const UPLOADS_PATH = '/edu/uploads/';
@@ -29,6 +30,7 @@ function expiryOf(now: number, lifeMs: number): number {
 
 export function signedGetUrl(base: string, objectId: string, now: number): string {
   const exp = expiryOf(now, GET_URL_MS);
+  if (withoutCors(objectId)) base = otherLoopback(base);
   return `${base}${OBJECTS_PATH}${encodeURIComponent(objectId)}?exp=${exp}&sig=${mac('GET', objectId, exp, '')}`;
 }
 

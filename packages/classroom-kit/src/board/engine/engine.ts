@@ -254,6 +254,7 @@ export class BoardEngine {
       store: options.mathStore,
       scan: options.inkScan,
     });
+    this.sel.clip.formulas = { runs: this.math.boardPasteRuns, place: (box) => this.math.placeMath(box) };
     this.imgs = new ImagePart(imageHostOf(this.wiring(), {
       visible,
       putImage: (assetId, url) => void this.parts.images.put(assetId, url),
@@ -600,7 +601,7 @@ export class BoardEngine {
   noteMath = (kind: MathNoticeKind): void => this.math.noteMath(kind);
   undoNotedMath = (): void => this.math.undoNotedMath();
   mathUnsavedAct = (id: string, act: 'fix' | 'again' | 'drop'): void => this.math.mathUnsavedAct(id, act);
-  historyOf = (s: EngineState = this.state): { canUndo: boolean; canRedo: boolean } => this.math.historyOf(s);
+  historyOf = (s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'> = this.state): { canUndo: boolean; canRedo: boolean } => this.math.historyOf(s);
 
   // ---- text boxes (their own module) ----
 
@@ -1225,7 +1226,11 @@ export class BoardEngine {
     if (tool !== 'math') return this.setTool(tool);
     // Inside a text box the formula goes in at the caret and the tool stays.
     if (this.math.pickMath()) return true;
-    if (!this.setTool('math')) return false;
+    if (!this.setTool('math')) {
+      // The module not in yet (the F key): it is asked for, and a later press takes the tool.
+      if (!this.state.mathOn) this.math.warmMath();
+      return false;
+    }
     if (!this.state.mathEdit) this.math.insertMathHere();
     return true;
   }

@@ -77,6 +77,16 @@ describe('the ways of opening a formula', () => {
     });
   }
 
+  it('the formula tool picked before the module is in asks for it and waits', async () => {
+    const math = new FakeMath();
+    math.isReady = false;
+    const { b } = await mathBoard(seedPage, { math });
+    const e = b.engine;
+    expect([e.pickTool('math'), math.requested, e.getState().tool === 'math', e.getState().mathEdit]).toEqual([false, 1, false, null]);
+    math.becomeReady();
+    expect([e.pickTool('math'), e.getState().tool, e.getState().mathEdit?.fresh]).toEqual([true, 'math', true]);
+  });
+
   it('a tap on the own formula puts the caret at the tap', async () => {
     const { b, math } = await mathBoard(seedPage);
     b.engine.tapMath(410, 420);

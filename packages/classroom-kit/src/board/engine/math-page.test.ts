@@ -4,7 +4,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { useBoardTestClock } from './fake-clock';
-import { formula, mathBoard } from './math-fixture';
+import { formula, mathBoard, textBox } from './math-fixture';
 
 useBoardTestClock();
 
@@ -79,5 +79,48 @@ describe('pasting into a text box', () => {
     math.isReady = false;
     expect([e.classifyPaste('$x$', ''), e.classifyPaste('plain', '')]).toEqual([null, null]);
     expect(math.requested).toBe(1);
+  });
+});
+
+describe('pasting onto the board', () => {
+  const pasted = (b: Awaited<ReturnType<typeof mathBoard>>['b']) => [...b.engine.page('p1')!.objects.values()].find((o) => o.id !== 'mine' && o.id !== 'theirs' && o.id !== 'middle');
+  const T = { color: 'black', bold: false, italic: false };
+  it.each<{ name: string; text: string; tool?: 'math' | 'select'; ready?: boolean; props: object; plain?: boolean; asked: boolean[]; requested?: number }>([
+    {
+      name: 'text with a formula: formula and text runs at the text size',
+      text: 'khi $x^2$ lớn',
+      props: { text: 'khi x^2 lớn', runs: [{ text: 'khi ', fontSize: 30, ...T }, { text: 'x^2', math: 'x^2', fontSize: 30, ...T }, { text: ' lớn', fontSize: 30, ...T }] },
+      asked: [false],
+    },
+    { name: 'one formula: at the formula size', text: '$\\frac{1}{2}$', props: { fontSize: 56, runs: [{ text: '\\frac{1}{2}', math: '\\frac{1}{2}', fontSize: 56, ...T }] }, asked: [false] },
+    { name: 'with the formula tool held: read as formula input', text: '$a$ và $b$', tool: 'math', props: { text: 'a và b' }, asked: [true] },
+    { name: 'plain text stays plain', text: 'chỉ chữ', props: { text: 'chỉ chữ', fontSize: 30 }, plain: true, asked: [false] },
+    { name: 'the module not there: plain text, and the module asked for', text: '$x$', ready: false, props: { text: '$x$' }, plain: true, asked: [], requested: 1 },
+  ])('$name', async (c) => {
+    const { b, math } = await mathBoard(seed);
+    const e = b.engine;
+    e.setTool(c.tool ?? 'select');
+    e.finishMath();
+    math.isReady = c.ready ?? true;
+    e.pasteText(c.text, '');
+    expect(pasted(b)?.props).toMatchObject(c.props);
+    expect(pasted(b)?.props.runs === undefined).toBe(!!c.plain);
+    expect(math.classified).toEqual(c.asked);
+    expect(math.requested).toBe(c.requested ?? 0);
+  });
+
+  it('goes to a free place near the middle of the view, off what is there', async () => {
+    const { b } = await mathBoard((x) => {
+      seed(x);
+      x.seed('p1', textBox('middle', 700, 420, 'ở giữa bảng'), 'u-binh');
+    });
+    const e = b.engine;
+    e.setTool('select');
+    e.pasteText('$x+1$', '');
+    const o = pasted(b)!;
+    const taken = e.takenRects('p1', o.id);
+    const [x, y] = o.props.points;
+    const box = { x: x! - 16, y: y! - 16, w: 5 * 56 * 0.6 + 32, h: 56 * 1.25 + 32 };
+    expect(taken.some((r) => r.x < box.x + box.w && box.x < r.x + r.w && r.y < box.y + box.h && box.y < r.y + r.h)).toBe(false);
   });
 });

@@ -4,7 +4,9 @@
 
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import { fitText, propsTooLarge } from '../model/convert';
-import type { BObject, BProps } from '../model/types';
+import { withRuns } from '../model/runs';
+import type { BObject, BProps, BRun, RunStyle } from '../model/types';
+import { MATH_NEW_MIN } from '../math/mathedit';
 import { nextZKey } from '../model/zkey';
 import { clampShift, selectionFrame } from '../select/frame';
 import { CLIP_MARKER_PREFIX, clonesForPaste, getClip, setClip } from '../select/paste';
@@ -16,7 +18,25 @@ import type { SelectGesture } from './select-gesture';
 export const PASTE_STEP = 16;
 const PASTE_TEXT_MAX = 2000;
 
+/** The formula side of a paste onto the board. */
+export interface BoardPasteMath {
+  /** The paste's text and formula runs in the style, or null when it holds no formula (or the module is not there yet). */
+  runs(text: string, html: string, style: RunStyle): BRun[] | null;
+  /** A free place of the box near the view's centre, or null when nothing is writable. */
+  place(box: { w: number; h: number }): { x: number; y: number } | null;
+}
+
+/** A paste that is one formula is written at least at the formula size. */
+export function pastedRuns(runs: BRun[] | null, size: number): { size: number; runs: BRun[] | null } {
+  if (!runs || runs.length !== 1 || !runs[0]!.math) return { size, runs };
+  const fontSize = Math.max(size, MATH_NEW_MIN);
+  return { size: fontSize, runs: [{ ...runs[0]!, fontSize }] };
+}
+
 export class SelectClip {
+  /** Set once the formula editor is built. */
+  formulas: BoardPasteMath | null = null;
+
   constructor(
     private readonly h: SelectHost,
     private readonly g: SelectGesture,
@@ -85,21 +105,27 @@ export class SelectClip {
     return entries.length > 0;
   }
 
-  /** Plain text from the system clipboard becomes a text box in the middle of the view. */
-  pasteText(text: string, _html: string | null = null): void {
+  /**
+   * Plain text from the system clipboard becomes a text box in the middle of
+   * the view, on a free place near it when there is one; formulas in it
+   * become formula runs once the formula module is there.
+   */
+  pasteText(text: string, html: string | null = null): void {
     this.c.flushNudge();
     const body = text.replace(/\r\n?/g, '\n').trim().slice(0, PASTE_TEXT_MAX);
     const pageId = this.h.writablePage();
     if (!body || !pageId) return;
     const s = this.h.state();
-    const size = s.fontSize;
+    const runs = this.formulas?.runs(body, html ?? '', { color: s.color, fontSize: s.fontSize, bold: s.bold, italic: s.italic }) ?? null;
+    const { size, runs: sized } = pastedRuns(runs, s.fontSize);
     const lines = body.split('\n');
     const w = Math.max(...lines.map((l) => l.length)) * size * 0.6;
     const h = lines.length * size * 1.25;
     const v = this.h.visible();
-    const x = Math.min(1580, Math.max(0, v.x + v.w / 2 - w / 2));
-    const y = Math.min(880, Math.max(0, v.y + v.h / 2 - h / 2));
-    const props: BProps = fitText({ points: [x, y], text: body, fontSize: size, color: s.color });
+    const free = this.formulas?.place({ w, h }) ?? null;
+    const x = Math.min(1580, Math.max(0, free?.x ?? v.x + v.w / 2 - w / 2));
+    const y = Math.min(880, Math.max(0, free?.y ?? v.y + v.h / 2 - h / 2));
+    const props: BProps = fitText(sized ? withRuns({ points: [x, y] }, sized) : { points: [x, y], text: body, fontSize: size, color: s.color });
     if (propsTooLarge(props)) return;
     const obj: BObject = { id: this.h.newId(), type: ObjectType.TEXT, groupId: '', zKey: nextZKey(this.h.page(pageId), this.h.now()), props };
     if (!this.h.addObject(pageId, obj, { noUndo: false })) return;

@@ -184,8 +184,13 @@ export class FakeMath implements MathRuntimeHooks {
 
   textOf = (latex: string): string => latex;
 
-  classify = (text: string) =>
-    mathOk({ hasMath: text.includes('$'), runs: text.split(/(\$[^$]*\$)/).filter(Boolean).map((t) => (t.startsWith('$') ? { kind: 'math' as const, text: t.slice(1, -1) } : { kind: 'text' as const, text: t })) });
+  /** Whether each classification was asked as formula input. */
+  readonly classified: boolean[] = [];
+
+  classify = (text: string, _html: string, _ctx: TypingContext, inFormula: boolean) => {
+    this.classified.push(inFormula);
+    return mathOk({ hasMath: text.includes('$'), runs: text.split(/(\$[^$]*\$)/).filter(Boolean).map((t) => (t.startsWith('$') ? { kind: 'math' as const, text: t.slice(1, -1) } : { kind: 'text' as const, text: t })) });
+  };
 }
 
 /** A durable store in memory that outlives an engine. */

@@ -20,7 +20,7 @@ import type { Family, TypingContext } from './api';
 import type { EditCommand, EditOutput } from './edit-record';
 import type { PlaceRect } from './place';
 import { sendTextProps, type MathHost, type MathSessionLike } from './mathedit-host';
-import { classifyPaste, recordMathUnsaved, resendMathNoPerm, runsOfPaste } from './mathedit-unsaved';
+import { classifyBoardPaste, classifyPaste, recordMathUnsaved, resendMathNoPerm, runsOfPaste } from './mathedit-unsaved';
 
 export type { MathHost, MathRuntimeHooks, MathSessionLike, UnsavedStore } from './mathedit-host';
 
@@ -28,6 +28,7 @@ import {
   commitPlan,
   DOUBLE_TAP_MS,
   finalEmpty,
+  historyWithMath,
   hopStops,
   MATH_CANCEL_MS,
   MATH_NEW_MIN,
@@ -561,9 +562,8 @@ export class MathEditor {
   }
 
   /** The undo and redo buttons act on an open formula that is not lost. */
-  historyOf(s: EngineState): { canUndo: boolean; canRedo: boolean } {
-    const live = !!s.mathEdit && !s.mathEdit.lost;
-    return { canUndo: s.canUndo || live, canRedo: s.canRedo || live };
+  historyOf(s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'>): { canUndo: boolean; canRedo: boolean } {
+    return historyWithMath(s);
   }
 
   // ---- commit ----
@@ -765,6 +765,7 @@ export class MathEditor {
 
   classifyPaste = (text: string, html: string): BRun[] | null => classifyPaste(this.h, this.typingNow(), text, html);
   runsOfPaste = (parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] => runsOfPaste(this.h, parts, style);
+  boardPasteRuns = (text: string, html: string, style: RunStyle): BRun[] | null => classifyBoardPaste(this.h, this.typingNow(), text, html, style);
 
   // ---- unsaved formulas ----
 

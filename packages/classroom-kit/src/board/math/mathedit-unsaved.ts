@@ -24,6 +24,21 @@ export function classifyPaste(h: MathHost, ctx: TypingContext, text: string, htm
   return runsOfPaste(h, res.value.runs, { color: te.color, fontSize: te.fontSize, bold: te.bold, italic: te.italic });
 }
 
+/**
+ * Runs of a paste onto the board when it holds a formula, else null. Read as
+ * formula input while the formula tool is held; the module not ready: asked
+ * for when the text looks like a formula, for the next paste.
+ */
+export function classifyBoardPaste(h: MathHost, ctx: TypingContext, text: string, html: string, style: RunStyle): BRun[] | null {
+  if (!h.runtime.ready()) {
+    if (/[$\\]/.test(text)) h.runtime.request();
+    return null;
+  }
+  const res = h.runtime.classify(text.replace(/\r\n?/g, '\n'), html, ctx, h.state().tool === 'math');
+  if (!res.ok || !res.value.hasMath) return null;
+  return runsOfPaste(h, res.value.runs, style);
+}
+
 /** Text parts as runs of the style, formula parts as formula runs with their text form. */
 export function runsOfPaste(h: MathHost, parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] {
   return packRuns(

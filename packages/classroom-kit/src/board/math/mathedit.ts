@@ -63,6 +63,12 @@ export function typingCtx(input: MathCtxInput | null | undefined, level: MathUiL
   return { grade, family: input?.family ?? 'MATH', label: input?.label ?? '', language: input?.lang ?? 'vi' };
 }
 
+/** The undo and redo buttons: the board's steps, or those of an open formula that is not lost. */
+export function historyWithMath(s: { canUndo: boolean; canRedo: boolean; mathEdit: { lost: boolean } | null }): { canUndo: boolean; canRedo: boolean } {
+  const live = !!s.mathEdit && !s.mathEdit.lost;
+  return { canUndo: s.canUndo || live, canRedo: s.canRedo || live };
+}
+
 /** Grades 1 to 3: shorter sentences in the panels. */
 export const isKidGrade = (grade: number): boolean => grade >= 1 && grade <= 3;
 

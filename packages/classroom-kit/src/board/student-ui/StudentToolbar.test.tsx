@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { boardT } from '../screens/texts';
+import { historyWithMath } from '../math/mathedit';
 import type { ToolbarEngine, ToolbarState } from './engine-port';
 
 // Counts the column's renders: it lays out its buttons once per render.
@@ -107,8 +108,8 @@ describe('StudentToolbar', () => {
       ['Chọn', 'Di chuyển', 'Bút', 'Tô sáng', 'Tẩy', 'Chữ', 'Công thức', 'Ảnh', 'Hình', 'Laser', 'Màu và nét: Đen · Nét mảnh', 'Hoàn tác', 'Làm lại'],
     ],
     [
-      'no math module, no laser, a group board',
-      { mathOn: false, canLaser: false },
+      'a math module that failed for good, no laser, a group board',
+      { mathOn: false, mathFailed: true, canLaser: false },
       true,
       ['Chọn', 'Di chuyển', 'Bút', 'Tô sáng', 'Tẩy', 'Chữ', 'Hình', 'Màu và nét: Đen · Nét mảnh', 'Hoàn tác', 'Làm lại'],
     ],
@@ -153,6 +154,43 @@ describe('StudentToolbar', () => {
     expect((engine.pickTool as unknown as ReturnType<typeof vi.fn>).mock.calls).toEqual([['eraser']]);
     expect(engine.undoOnce).toHaveBeenCalledTimes(1);
     expect((screen.getByRole('button', { name: 'Làm lại' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('shows the formula button before the module is in; its first press fetches the module and takes the tool once ready', async () => {
+    const user = userEvent.setup();
+    const { again } = show(state({ mathOn: false }));
+    expect(engine.warmMath).not.toHaveBeenCalled();
+    const button = () => screen.getByRole('button', { name: 'Công thức' });
+    await user.click(button());
+    const pick = engine.pickTool as unknown as ReturnType<typeof vi.fn>;
+    expect(engine.warmMath).toHaveBeenCalledTimes(1);
+    expect([pick.mock.calls, button().getAttribute('aria-busy')]).toEqual([[], 'true']);
+    again(state({ mathOn: true }));
+    expect([pick.mock.calls, button().getAttribute('aria-busy')]).toEqual([[['math']], null]);
+    again(state({ mathOn: true, tool: 'math' }));
+    expect(engine.pickTool).toHaveBeenCalledTimes(1);
+  });
+
+  it('forgets a press on the formula button when the module fails for good', async () => {
+    const user = userEvent.setup();
+    const { again } = show(state({ mathOn: false }));
+    await user.click(screen.getByRole('button', { name: 'Công thức' }));
+    again(state({ mathOn: false, mathFailed: true }));
+    expect(names()).not.toContain('Công thức');
+    again(state({ mathOn: true, mathFailed: false }));
+    expect(engine.pickTool).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, Partial<ToolbarState>, [boolean, boolean]]>([
+    ['no steps, nothing open', {}, [false, false]],
+    ['a board step to undo', { canUndo: true }, [true, false]],
+    ['a formula open: its own steps', { mathEdit: { lost: false } as ToolbarState['mathEdit'] }, [true, true]],
+    ['a lost formula: only the board', { mathEdit: { lost: true } as ToolbarState['mathEdit'], canRedo: true }, [false, true]],
+  ])('enables undo and redo from the engine history: %s', (_, over, [undo, redo]) => {
+    engine.historyOf = vi.fn(historyWithMath);
+    show(state(over));
+    const off = (name: string) => (screen.getByRole('button', { name }) as HTMLButtonElement).disabled;
+    expect([!off('Hoàn tác'), !off('Làm lại')]).toEqual([undo, redo]);
   });
 
   it('is one tab stop on the held tool; arrows, Home and End move around it, wrapping', async () => {

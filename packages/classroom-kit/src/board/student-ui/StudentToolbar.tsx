@@ -43,18 +43,27 @@ function StudentToolbarInner({ engine, state: s, level, t, extra, shortcuts = tr
   useRailPops(rail, open);
   useDismiss(open !== null, rail, close);
 
-  // The formula keyboard follows the level; the math module warms while the column shows.
+  // The formula keyboard follows the level.
   useEffect(() => engine.setMathLevel?.(level), [engine, level]);
+  // The formula module is fetched on the formula button's first press, not
+  // for every board: the tool is taken once it is ready.
+  const [mathWanted, setMathWanted] = useState(false);
   useEffect(() => {
-    if (s.mathOn) engine.warmMath?.();
-  }, [engine, s.mathOn]);
+    if (!mathWanted || !s.mathOn) return;
+    setMathWanted(false);
+    engine.pickTool('math');
+  }, [engine, mathWanted, s.mathOn]);
+  useEffect(() => {
+    if (s.mathFailed) setMathWanted(false);
+  }, [s.mathFailed]);
 
   // No image button where the engine cannot place an image: a chooser that does nothing is worse.
   const imageOff = noImage || typeof engine.insertImage !== 'function';
-  const items = useMemo(
-    () => columnItems(t, s, { level, shortcuts, noImage: imageOff, extra: extra != null, userAgent }),
-    [t, s, level, shortcuts, imageOff, extra, userAgent],
-  );
+  const items = useMemo(() => {
+    // While a formula is open, undo and redo step the formula, whatever the board holds.
+    const shown = engine.historyOf ? { ...s, ...engine.historyOf(s) } : s;
+    return columnItems(t, shown, { level, shortcuts, noImage: imageOff, extra: extra != null, userAgent, mathLoading: mathWanted });
+  }, [engine, t, s, level, shortcuts, imageOff, extra, userAgent, mathWanted]);
   // One tab stop: the held tool, else the first button.
   const tabTool = items.some((i) => i.kind === 'tool' && i.pressed) || (s.tool === 'shape' && items.some((i) => i.kind === 'shape'));
   let firstTaken = false;
@@ -69,6 +78,11 @@ function StudentToolbarInner({ engine, state: s, level, t, extra, shortcuts = tr
   const take = (it: Extract<ColumnItem, { kind: 'tool' }>) => {
     setOpen(null);
     if (it.disabled) return;
+    if (it.tool === 'math' && !s.mathOn) {
+      engine.warmMath?.();
+      setMathWanted(true);
+      return;
+    }
     if (it.tool === 'math' && s.tool === 'text' && engine.insertMathHere) {
       engine.insertMathHere();
       return;
@@ -127,10 +141,11 @@ function StudentToolbarInner({ engine, state: s, level, t, extra, shortcuts = tr
                 title={it.title}
                 aria-pressed={it.pressed}
                 aria-disabled={it.disabled || undefined}
+                aria-busy={it.busy || undefined}
                 tabIndex={stop(it.pressed)}
                 onClick={() => take(it)}
               >
-                {it.tool === 'math' ? <MathGlyph young={level === 'G1_2'} /> : <ToolGlyph name={it.tool} />}
+                {it.busy ? <Spinner small /> : it.tool === 'math' ? <MathGlyph young={level === 'G1_2'} /> : <ToolGlyph name={it.tool} />}
                 <span className="bst-label">{it.label}</span>
               </button>
             );
@@ -263,6 +278,7 @@ export const TOOLBAR_FIELDS = [
   'canRedo',
   'canLaser',
   'mathOn',
+  'mathFailed',
   'uploading',
   'viewLocked',
   'textStyle',
@@ -278,10 +294,11 @@ function sameShown(a: ToolbarState, b: ToolbarState): boolean {
     if (k === 'textStyle' && x && y && (x as { scope: string }).scope === (y as { scope: string }).scope) continue;
     return false;
   }
-  // Only whether a text or formula is edited, and whether anything is selected, matter here.
+  // Only whether a text or formula is edited (and the formula lost), and whether anything is selected, matter here.
   return (
     (a.textEdit === null) === (b.textEdit === null) &&
     (a.mathEdit === null) === (b.mathEdit === null) &&
+    !!a.mathEdit?.lost === !!b.mathEdit?.lost &&
     (a.selection.length > 0) === (b.selection.length > 0) &&
     a.viewUi.zoomed === b.viewUi.zoomed &&
     a.viewUi.locked === b.viewUi.locked &&

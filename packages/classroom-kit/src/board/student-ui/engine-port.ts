@@ -25,6 +25,8 @@ export interface ToolbarEngine {
   setMathLevel?(level: UiLevel): void;
   /** Loads the math module ahead of the first formula. */
   warmMath?(): void;
+  /** What the undo and redo buttons may do now (an open formula has steps of its own). */
+  historyOf?(s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'>): { canUndo: boolean; canRedo: boolean };
 }
 
 /** Where text styles apply while the text tool styles text. */
@@ -47,6 +49,7 @@ export type ToolbarState = Pick<
   | 'canRedo'
   | 'canLaser'
   | 'mathOn'
+  | 'mathFailed'
   | 'textEdit'
   | 'mathEdit'
   | 'selection'

@@ -12,7 +12,7 @@ import type { ToolbarState } from './engine-port';
 export type ColumnTool = Exclude<Tool, 'image' | 'shape'>;
 
 export type ColumnItem =
-  | { kind: 'tool'; tool: ColumnTool; label: string; title: string; pressed: boolean; disabled: boolean }
+  | { kind: 'tool'; tool: ColumnTool; label: string; title: string; pressed: boolean; disabled: boolean; busy?: boolean }
   | { kind: 'image'; label: string; title: string; busy: boolean }
   | { kind: 'shape'; label: string; pressed: boolean }
   | { kind: 'extra' }
@@ -48,6 +48,8 @@ export interface ColumnOptions {
   noImage: boolean;
   extra: boolean;
   userAgent?: string;
+  /** The formula button was pressed and the formula module is loading. */
+  mathLoading?: boolean;
 }
 
 /** The teacher leads the view: the hand tool has nothing to move. */
@@ -60,7 +62,7 @@ export function columnItems(t: Translate, s: ToolbarState, o: ColumnOptions): Co
   const ua = o.userAgent ?? globalThis.navigator?.userAgent ?? '';
   const apple = isApple(ua);
   const keyed = (label: string, key: string) => (o.shortcuts ? `${label} (${key})` : label);
-  const tool = (tool: ColumnTool): ColumnItem => {
+  const tool = (tool: ColumnTool): Extract<ColumnItem, { kind: 'tool' }> => {
     const label = tt(LABEL[tool]);
     let title = keyed(label, TOOL_KEY[tool]);
     let disabled = false;
@@ -73,7 +75,8 @@ export function columnItems(t: Translate, s: ToolbarState, o: ColumnOptions): Co
     return { kind: 'tool', tool, label, title, pressed: s.tool === tool, disabled };
   };
   const items: ColumnItem[] = (['select', 'hand', 'pen', 'highlight', 'eraser', 'text'] as const).map(tool);
-  if (s.mathOn) items.push(tool('math'));
+  // The formula module loads on the button's first press; only a module that failed for good hides it.
+  if (s.mathOn || !s.mathFailed) items.push(!s.mathOn && o.mathLoading ? { ...tool('math'), busy: true } : tool('math'));
   if (!o.noImage) {
     const label = tt('toolImage');
     items.push({ kind: 'image', label, title: s.uploading ? t('imageUploading') : label, busy: s.uploading });
