@@ -135,4 +135,19 @@ describe('direct editing on the drawn formula', () => {
     m.clock.advance(0);
     expect(m.calls).toEqual(['set:x+2', 'finish', 'note:edited']);
   });
+
+  it('a focus move during the press that opened it is not a leave', () => {
+    fireEvent.pointerDown(window);
+    const m = mount('x+1');
+    const line = screen.getByRole('textbox', { name: 'LaTeX của công thức' });
+    act(() => line.focus());
+    act(() => screen.getByRole('button', { name: 'elsewhere' }).focus());
+    m.clock.advance(0);
+    expect(m.calls).toEqual([]);
+    expect(document.activeElement).toBe(line);
+    fireEvent.pointerUp(window);
+    act(() => screen.getByRole('button', { name: 'elsewhere' }).focus());
+    m.clock.advance(0);
+    expect(m.calls).toEqual(['finish']);
+  });
 });

@@ -7,6 +7,7 @@ import { useRoomT } from '../../../i18n/language';
 import type { EditOutput } from '../edit-record';
 import type { MathEditState } from '../mathedit';
 import { sourceCheck, sourceFromLatex, sourceToLatex } from '../source';
+import { pressNow } from './opening-press';
 import { DirectSession, LEAVE_NOWHERE_MS, PULSE_MS, type DirectEngine, type DirectSource } from './direct-session';
 import { fieldWidth, tokenAt, tokenBoxes, type DirectGeo } from './tokens';
 import './math-direct.css';
@@ -58,6 +59,7 @@ export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, 
   const line = useRef<HTMLInputElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const leaveTimer = useRef<unknown>(null);
+  const openedIn = useRef(pressNow());
 
   useEffect(() => session.latexChanged(output.latex), [session, output.latex]);
 
@@ -142,6 +144,11 @@ export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, 
     if (typeof document !== 'undefined' && !document.hasFocus()) return;
     const to = e.relatedTarget as Node | null;
     if (to && root.current?.contains(to)) return;
+    if (openedIn.current >= 0 && pressNow() === openedIn.current) {
+      // Still the press that opened it: keep the focus here.
+      e.target.focus({ preventScroll: true });
+      return;
+    }
     if (leaveTimer.current !== null) timers.clearTimeout(leaveTimer.current);
     leaveTimer.current = timers.setTimeout(
       () => {
