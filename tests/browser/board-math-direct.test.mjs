@@ -25,46 +25,55 @@ const latexOnSchool = async () => {
   return o?.object.props.runs?.items?.[0]?.math ?? null;
 };
 
-describe('direct formula editing in Chromium', () => {
-  it('replaces a number in place and commits the new formula', async (t) => {
-    const { page, errors } = await onClassBoard(browser, app, t);
-    const pageId = (await app.control(`boards/${BOARD}`)).pages[0].id;
-    const latex = '\\frac{12}{35}+x';
-    await app.control(`boards/${BOARD}/op`, {
-      as: 'u-an',
-      op: {
-        opId: 'op-an-direct',
-        pageId,
-        addObject: {
-          object: {
-            id: FORMULA,
-            type: 'OBJECT_TYPE_TEXT',
-            zKey: 'zz-an',
-            props: { color: '#1f2a44', fontSize: 60, points: [4000, 3000], text: '12/35+x', runs: { items: [{ text: '12/35+x', color: '#1f2a44', fontSize: 60, math: latex }] } },
-          },
+/** An's formula put on the class board's first page, as her client would commit it. */
+async function anFormula(latex, n) {
+  const pageId = (await app.control(`boards/${BOARD}`)).pages[0].id;
+  await app.control(`boards/${BOARD}/op`, {
+    as: 'u-an',
+    op: {
+      opId: `op-an-direct-${n}`,
+      pageId,
+      addObject: {
+        object: {
+          id: FORMULA,
+          type: 'OBJECT_TYPE_TEXT',
+          zKey: 'zz-an',
+          props: { color: '#1f2a44', fontSize: 60, points: [4000, 3000], text: latex, runs: { items: [{ text: latex, color: '#1f2a44', fontSize: 60, math: latex }] } },
         },
       },
-    });
-    assert.equal(await until(latexOnSchool, (l) => l !== null), latex);
-    // The board paints formulas once the engine and its faces are in.
-    await page.waitForFunction(() => document.fonts.check('20px "Vantor Math"', '∑'), null, { timeout: 20_000 });
+    },
+  });
+  assert.equal(await until(latexOnSchool, (l) => l !== null), latex);
+}
 
-    const px = await toPx(page);
-    await page.getByRole('toolbar', { name: 'Công cụ bảng' }).getByRole('button', { name: /^Chọn/ }).first().click();
-    const bar = page.getByRole('toolbar', { name: 'Sửa trực tiếp công thức' });
-    const line = bar.getByRole('textbox', { name: 'LaTeX của công thức' });
-    // The engine may still be getting ready after the faces: double-click until the formula opens.
-    await until(
-      async () => {
-        await page.mouse.dblclick(...px(420, 305));
-        return bar.waitFor({ timeout: 2_000 }).then(
-          () => true,
-          () => false,
-        );
-      },
-      (v) => v,
-    );
-    assert.equal(await line.inputValue(), latex);
+/** On the class board with An's formula, opened in place by a double click with the select tool: the page, its errors, the bar and its source line. */
+async function openedInPlace(t, latex) {
+  const { page, errors } = await onClassBoard(browser, app, t);
+  await anFormula(latex, t.name.length);
+  // The board paints formulas once the engine and its faces are in.
+  await page.waitForFunction(() => document.fonts.check('20px "Vantor Math"', '∑'), null, { timeout: 20_000 });
+  const px = await toPx(page);
+  await page.getByRole('toolbar', { name: 'Công cụ bảng' }).getByRole('button', { name: /^Chọn/ }).first().click();
+  const bar = page.getByRole('toolbar', { name: 'Sửa trực tiếp công thức' });
+  const line = bar.getByRole('textbox', { name: 'LaTeX của công thức' });
+  // The engine may still be getting ready after the faces: double-click until the formula opens.
+  await until(
+    async () => {
+      await page.mouse.dblclick(...px(420, 305));
+      return bar.waitFor({ timeout: 2_000 }).then(
+        () => true,
+        () => false,
+      );
+    },
+    (v) => v,
+  );
+  assert.equal(await line.inputValue(), latex);
+  return { page, errors, bar, line, px };
+}
+
+describe('direct formula editing in Chromium', () => {
+  it('replaces a number in place and commits the new formula', async (t) => {
+    const { page, errors, bar, line } = await openedInPlace(t, '\\frac{12}{35}+x');
 
     // Every token glows for a moment after opening; then only the one under the pointer.
     await page.mouse.move(1, 1);
@@ -94,6 +103,20 @@ describe('direct formula editing in Chromium', () => {
     await bar.getByRole('button', { name: 'Xong' }).click();
     await bar.waitFor({ state: 'detached' });
     assert.equal(await until(latexOnSchool, (l) => l === '\\frac{12}{36}+x'), '\\frac{12}{36}+x');
+    assert.deepEqual(errors, []);
+  });
+
+  it('keeps a broken source open when the student taps elsewhere, and Escape restores the formula', async (t) => {
+    const { page, errors, bar, line, px } = await openedInPlace(t, 'x+1');
+    await line.fill('\\frac{1}{2');
+    await page.mouse.click(...px(1200, 700));
+    await page.waitForFunction(() => /Sửa lại hoặc nhấn Esc để trả như cũ\./.test(document.querySelector('.mdirect__msg')?.textContent ?? ''), null, { timeout: 10_000 });
+    assert.equal(await bar.isVisible(), true, 'still open');
+    assert.equal(await line.inputValue(), '\\frac{1}{2', 'the change is still there');
+    await line.focus();
+    await page.keyboard.press('Escape');
+    await bar.waitFor({ state: 'detached' });
+    assert.equal(await latexOnSchool(), 'x+1');
     assert.deepEqual(errors, []);
   });
 });
