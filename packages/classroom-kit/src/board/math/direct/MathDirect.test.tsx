@@ -77,7 +77,12 @@ function mount(latex: string) {
   const formula = view.container.querySelector('.mdirect__formula') as HTMLElement;
   const lit = () => [...view.container.querySelectorAll('.mdirect__tok')].map((e) => e.getAttribute('data-token'));
   const centre = (i: number) => ({ clientX: boxes[i]!.x + boxes[i]!.w / 2, clientY: boxes[i]!.y + boxes[i]!.h / 2 });
-  return { ...view, calls, clock, boxes, formula, lit, centre };
+  // A whole press: the editor keeps track of presses under way.
+  const press = (i: number) => {
+    fireEvent.pointerDown(formula, centre(i));
+    fireEvent.pointerUp(formula, centre(i));
+  };
+  return { ...view, calls, clock, boxes, formula, lit, centre, press };
 }
 
 describe('direct editing on the drawn formula', () => {
@@ -94,7 +99,7 @@ describe('direct editing on the drawn formula', () => {
 
   it('replaces a number in place through its field', () => {
     const m = mount('\\frac{12}{35}');
-    fireEvent.pointerDown(m.formula, m.centre(1));
+    m.press(1);
     const field = screen.getByRole('textbox', { name: 'Thay 35' });
     expect(field.getAttribute('inputmode')).toBe('decimal');
     expect(screen.getByRole('status').textContent).toBe('Thay “35”: Enter để thay · Tab sang chỗ tiếp · Esc thôi');
@@ -107,7 +112,7 @@ describe('direct editing on the drawn formula', () => {
 
   it('Escape in the field leaves the token as it was', () => {
     const m = mount('x+1');
-    fireEvent.pointerDown(m.formula, m.centre(0));
+    m.press(0);
     const field = screen.getByRole('textbox', { name: 'Thay x' });
     expect(field.getAttribute('inputmode')).toBe('text');
     fireEvent.change(field, { target: { value: 'y' } });

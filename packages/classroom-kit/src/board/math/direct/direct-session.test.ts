@@ -16,14 +16,15 @@ afterAll(() => setMathRuntimeSource(null));
 const real: DirectSource = { toLatex: sourceToLatex, fromLatex: sourceFromLatex, check: sourceCheck };
 const texts = { issue: (i: { code: string }) => `issue:${i.code}`, unreadable: 'unreadable', refused: (e: string) => `refused(${e})` };
 
-/** An engine that answers setLatex with the LaTeX it got and records every call. */
-function recorder(undoTo: string[] = []) {
+/** An engine that answers setLatex with the LaTeX it got (null for one it refuses) and records every call. */
+function recorder(undoTo: string[] = [], refuses = (_latex: string) => false) {
   const calls: string[] = [];
   const set: string[] = [];
   const out = (latex: string) => ({ latex }) as EditOutput;
   const engine: DirectEngine = {
     mathExec: (c: EditCommand) => {
       if (c.cmd !== 'setLatex') throw new Error(c.cmd);
+      if (refuses(c.latex)) return null;
       set.push(c.latex);
       return out(c.latex);
     },
@@ -105,6 +106,15 @@ describe('source changes', () => {
     s.setSource('\\frac{1}{2');
     s.setSource('\\frac{1}{2}');
     expect(s.view().error).toBeNull();
+  });
+
+  it('a source the session refuses is an error: finishing does not quietly commit the old formula', () => {
+    const { s, calls } = open('x+1', recorder([], (l) => l.replace(/\s/g, '') === 'x+2'));
+    s.setSource('x+2');
+    expect(s.view().error).toBe('unreadable');
+    expect(s.latexSent()).toBe('x+1');
+    expect(s.finish()).toBe('refused');
+    expect(calls).toEqual([]);
   });
 
   it('undo elsewhere rebuilds the source from the session', () => {

@@ -106,11 +106,10 @@ export class DirectSession {
   setSource(source: string): void {
     if (source === this.v.source) return;
     const conv = this.src.toLatex(source);
-    if (conv.ok) {
-      const out = this.engine.mathExec({ cmd: 'setLatex', latex: conv.value });
-      this.sent = out?.latex ?? conv.value;
-    }
-    this.err = this.checkText(source, conv.ok);
+    // A formula the session refuses is no more set than one that does not convert.
+    const out = conv.ok ? this.engine.mathExec({ cmd: 'setLatex', latex: conv.value }) : null;
+    if (out) this.sent = out.latex;
+    this.err = this.checkText(source, out !== null);
     this.refusedErr = false;
     this.put({ source, tokens: sourceTokens(source), error: this.err });
   }
