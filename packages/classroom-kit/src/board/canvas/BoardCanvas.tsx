@@ -16,6 +16,7 @@ import { StudentZoom } from '../viewui/StudentZoom';
 import { AUTHOR_TICK_MS, EMPTY_HINT_MS } from './constants';
 import { EmptyHint, ErrorCover, LoadingCover } from './covers';
 import { RemoteCursors } from './RemoteCursors';
+import { DirectLayer } from '../math/direct/DirectLayer';
 import { TextLayer } from './text-layer';
 import { renderFlag } from './render-flag';
 import type { RenderKind } from './renderer-choice';
@@ -152,6 +153,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
         <RemoteCursors engine={engine} state={state} />
         {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
+        {!cover && state.mathEdit?.direct && <DirectLayer engine={engine} state={state} />}
         {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (

@@ -426,6 +426,16 @@ describe('the press by state and tool', () => {
     expect(r.names()).toEqual(['finishMath']);
   });
 
+  it.each<[string, boolean, boolean, string[]]>([
+    ['a formula in its box is committed by a press elsewhere', false, true, ['finishMath']],
+    ['a formula edited in place is left to its own editor', true, true, []],
+    ['a formula edited in place closes once writing is taken away', true, false, ['finishMath']],
+  ])('%s', (_name, direct, canWrite, want) => {
+    const r = rig({ state: { mathEdit: { ...OPEN_MATH, direct }, tool: 'select', canWrite } });
+    r.down({});
+    expect(r.names()).toEqual(want);
+  });
+
   it('a read-only tap tells why; while zoomed the drag pans the private view', () => {
     const r = rig({ state: { canWrite: false } });
     r.down({});

@@ -228,7 +228,8 @@ export function attachBoardInput(el: InputTarget, engine: InputEngine, cb: Input
       return;
     }
     if (s.mathEdit !== null && (s.tool !== 'math' || !s.canWrite)) {
-      engine.finishMath?.();
+      // A formula edited in place finishes as its focus leaves, where a broken source is kept open.
+      if (!s.mathEdit.direct || !s.canWrite) engine.finishMath?.();
       return;
     }
     if (spaceHeld && !touch) {
