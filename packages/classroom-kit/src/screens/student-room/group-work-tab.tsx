@@ -45,7 +45,7 @@ export function useGroupWorkTab(i: GroupWorkTabIn): GroupWorkTab {
     [appReview],
   );
   const tab = usePresenterTab(
-    { my: i.my, presenting: i.presenting, groupBoardOpen: wanted && !!engine, teacherBoardOpen: i.teacherBoardOpen, canReview: !!slot },
+    { my: i.my, presenting: i.presenting, groupBoardOpen: wanted && !!engine, teacherBoardOpen: i.teacherBoardOpen, canReview: !!slot && !!appReview },
     { onReview, showBoard: i.showBoard },
   );
   useEffect(() => {
