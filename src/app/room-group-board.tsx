@@ -1,41 +1,49 @@
-// The group's board inside the group room: read once per board id, its sync
-// started while the room shows it and stopped when it goes; the group room's
-// column and dock stand beside and below it, a followed shared screen over it.
+// The group's board for the group room and the main room's group work tab:
+// opened once per board id while the room shows it and retired when it goes;
+// the group room's column and dock stand beside and below it, a followed
+// shared screen over it.
 
 import { useEffect, useState } from 'react';
 import { useApolloClient } from '@apollo/client/react';
-import type { BoardSync } from '@moravine/classroom-kit/board/sync';
 import type { GroupStage } from '@moravine/classroom-kit/room/props';
+import type { GroupRouter } from '@moravine/classroom-kit/room/router/router';
 import type { BoardFieldsFragment } from '../api';
-import { createBoardSync, readBoard } from '../lib/collab';
+import { createBoardSync, createFlushSync, readBoard } from '../lib/collab';
+import { reportSessionLost } from './apollo';
+import { openGroupBoard, type OpenedGroupBoard } from './group-board-open';
 import { RoomBoard, type RoomBoardRoom } from './room-board';
 import { boardPhotoOptions } from './room-photos';
 
-interface Opened {
-  sync: BoardSync;
-  initial: BoardFieldsFragment;
-}
-
-export function GroupBoard({ stage, room }: { stage: GroupStage; room: RoomBoardRoom }) {
+export function GroupBoard({ stage, room, router }: { stage: GroupStage; room: RoomBoardRoom; router: GroupRouter | null }) {
   const client = useApolloClient();
-  const [opened, setOpened] = useState<Opened | null>(null);
+  const [opened, setOpened] = useState<OpenedGroupBoard<BoardFieldsFragment> | null>(null);
   const { boardId } = stage;
+  const groupId = router?.getState().my?.group?.id ?? null;
   useEffect(() => {
     if (!boardId) return;
     let live = true;
-    let sync: BoardSync | null = null;
-    void readBoard(client, boardId).then((b) => {
-      if (!live || !b) return;
-      sync = createBoardSync(b);
-      sync.start();
-      setOpened({ sync, initial: b });
-    });
+    const h = openGroupBoard<BoardFieldsFragment>(
+      {
+        read: (id) => readBoard(client, id),
+        createSync: (b) => createBoardSync(b),
+        createFlush: createFlushSync,
+        sessionLost: () => reportSessionLost('EXPIRED'),
+        latest: () => {
+          const my = router?.getState().my;
+          return my ? { groupId: my.group?.id ?? null } : null;
+        },
+        onGone: () => live && setOpened(null),
+      },
+      boardId,
+      groupId,
+    );
+    void h.ready.then((o) => live && o && setOpened(o));
     return () => {
       live = false;
-      sync?.stop();
+      h.close();
       setOpened(null);
     };
-  }, [client, boardId]);
+  }, [client, boardId]); // eslint-disable-line react-hooks/exhaustive-deps
   // Photos go on the group's board while the group works; an ended or presented board only looks.
   const board = opened ? (
     <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} group={stage.look ?? null} photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)} />

@@ -79,6 +79,10 @@ export function useRoomGroups(a: RoomGroupsArgs): RoomGroups {
       onRaiseHand: (on) => client.mutate({ mutation: RAISE_GROUP_HAND, variables: { sessionId, on } }),
       onRequestPresent: (on) => client.mutate({ mutation: REQUEST_PRESENT, variables: { sessionId, on } }),
       uploadImage: groupShotUploader(client, () => router.getState().my?.boardId ?? null),
+      // Looking back at the ended group's board: the room opens it from the latest reading.
+      onReview: (open) => {
+        if (open) void router.refresh();
+      },
     };
   }, [a.client, a.sessionId, router]); // eslint-disable-line react-hooks/exhaustive-deps
   const tier = groupTierOf(a.grade, a.gradeHint);

@@ -98,7 +98,7 @@ function useRoomSlots(props: StudentRoomProps, math?: ClassRoom['math']): Studen
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
           <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} photos={boardPhotoOptions(client, controller.boardId)} />
         ) : null,
-      groupRoom: (stage) => <GroupBoard stage={stage} room={room} />,
+      groupRoom: (stage) => <GroupBoard stage={stage} room={room} router={props.groups.router ?? null} />,
       people: () => (
         <>
           <SpeakerStage />

@@ -3,7 +3,8 @@
 // first page as the group board draws it; the board is named for the group,
 // its strip puts the teacher's pages first, and its tool column has no image
 // tool beside the group's photo button; the eraser over a teammate's stroke
-// says only the own strokes can be changed.
+// says only the own strokes can be changed; its tool column is held while
+// the viewed page has not loaded.
 //   node --test tests/browser/class-group-board.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -80,6 +81,22 @@ describe('the group board', () => {
     await until(() => pages.getAttribute('aria-label'), (l) => l === 'Trang của bài nhóm');
     await pages.locator('.bps-cell[data-page="pn-3"]').click();
     await until(() => pages.getAttribute('aria-label'), (l) => l === 'Trang của bài nhóm · Trang giáo viên gửi');
+    assert.deepEqual(errors, []);
+  });
+
+  it('holds its tool column while the viewed page has not loaded, and lets go on a loaded page', async (t) => {
+    // Nothing of the second page ever arrives.
+    await app.control('fault', { kind: 'http-status', status: 503, path: 'pn-2' });
+    const { page, errors } = await inGroupRoom(t);
+    const board = page.locator('[data-part="group-board"]');
+    const column = board.locator('.bst-rail-slot').filter({ has: page.locator('[data-tool="pen"]') });
+    await column.waitFor({ timeout: 15_000 });
+    await until(() => column.evaluate((el) => [el.inert, el.hasAttribute('data-held')]), (v) => !v[0] && !v[1]);
+    const pages = board.locator('[data-part="group-pages"]');
+    await pages.locator('.bps-cell[data-page="pn-2"]').click();
+    await until(() => column.evaluate((el) => [el.inert, el.hasAttribute('data-held'), getComputedStyle(el).opacity]), (v) => v[0] && v[1] && Number(v[2]) < 1);
+    await pages.locator('.bps-cell[data-page="pn-1"]').click();
+    await until(() => column.evaluate((el) => [el.inert, el.hasAttribute('data-held')]), (v) => !v[0] && !v[1]);
     assert.deepEqual(errors, []);
   });
 

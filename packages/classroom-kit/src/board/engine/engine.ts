@@ -117,6 +117,9 @@ export class BoardEngine {
   private unsubSync: (() => void) | null = null;
   private bound = false;
   private disposed = false;
+  /** Locked against input from outside (a board only looked back at); `wouldWrite` is what the board itself says. */
+  private locked = false;
+  private wouldWrite = false;
   private serverOffset = 0;
   /** Who changed the permission last, and when (local time). */
   permActor: { uid: string; at: number } | null = null;
@@ -349,6 +352,19 @@ export class BoardEngine {
   browseBy = (step: 1 | -1): void => this.parts.pages.browseBy(step);
   backToTeacherPage = (): void => this.parts.pages.backToTeacherPage();
   setPresenting = (on: boolean): void => this.parts.setPresenting(on);
+  /** Locks the board against every edit, whatever the sync says, until unlocked. */
+  setReadOnly = (on: boolean): void => {
+    if (this.locked === on) return;
+    if (!on) {
+      this.locked = false;
+      this.set({ canWrite: this.wouldWrite });
+      return;
+    }
+    this.wouldWrite = this.state.canWrite;
+    this.seams.cancelDrags();
+    this.set({ canWrite: false });
+    this.locked = true;
+  };
   addPage = (background?: Background, at?: { idx?: number; link?: { boardId: string; pageId: string } }) => this.parts.pages.addPage(background, at);
   insertBlankAfter = (pageId: string) => this.parts.pages.insertBlankAfter(pageId);
   linkedPageOf = (sourcePageId: string) => this.parts.pages.linkedPageOf(sourcePageId);
@@ -781,6 +797,10 @@ export class BoardEngine {
   private set(patch: Partial<EngineState>): void {
     if (this.disposed) return;
     const next = { ...this.state, ...patch, rev: this.state.rev + 1 };
+    if (this.locked && 'canWrite' in patch) {
+      this.wouldWrite = !!patch.canWrite;
+      next.canWrite = false;
+    }
     if ('selectedId' in patch && patch.selectedId === null && !('selection' in patch)) next.selection = [];
     if ('selection' in patch) next.selectedId = next.selection[0] ?? null;
     if (next.viewPageId !== this.state.viewPageId) {

@@ -77,6 +77,8 @@ export interface EngineParts {
   writers: InkWriters;
   teacher: TeacherCommands;
   setPresenting(on: boolean): void;
+  /** The group's board is on the class's stage by the room's word. */
+  presenting(): boolean;
   noteAdded(id: string): void;
   /** An op caught up while a page loads: a clear is kept, a restore put back from what was kept. */
   caughtUp(pageId: string, page: PageState, change: PageChange, seq: number): void;
@@ -431,13 +433,15 @@ export function buildParts(e: EngineInner): EngineParts {
       else if (change.kind === 'restore') clears.restoreInto(pageId, page, change.clearSeq);
     },
     authorTagsFading: () => tagsShown() && tagsFading(tagsFor(e.state().viewPageId, false)),
+    presenting: () => presenting,
     setPresenting(on: boolean) {
       if (e.kind !== 'group' || presenting === on) return;
       presenting = on;
       const st = e.state();
       const canLaser = on && !st.closed;
       if (!canLaser && st.tool === 'laser') e.seams.dropOwnLaser();
-      e.set({ canLaser, ...(canLaser && !st.canWrite ? { tool: 'laser' as const } : !canLaser && st.tool === 'laser' ? { tool: 'pen' as const } : {}) });
+      // The laser waits for the member's own press: presenting starts with it off.
+      e.set({ canLaser, ...(!canLaser && st.tool === 'laser' ? { tool: 'pen' as const } : {}) });
     },
     dispose() {
       refusals.dispose();

@@ -56,6 +56,8 @@ export interface SyncPassHost {
   pagePosition(pageId: string): number;
   /** Pinned to the page of a work being shown: the owner's own turns are not followed. */
   pinned?(): boolean;
+  /** Presented by the room's word: the laser stays whatever the sync's stage says. */
+  presenting?(): boolean;
 }
 
 export class SyncPass {
@@ -147,7 +149,7 @@ export class SyncPass {
     derived.canWrite = canWrite;
     if (next.viewLocked !== prev.viewLocked) derived.viewLocked = next.viewLocked;
     derived.studentMode = studentMode(perm, h.viewer.id);
-    derived.canLaser = canLaserOf(this.who(perm, closed, next), canWrite);
+    derived.canLaser = canLaserOf(this.who(perm, closed, next), canWrite) || (!closed && !!this.h.presenting?.());
     h.set(derived);
     if (!derived.canLaser && cur.canLaser) h.seams.dropOwnLaser();
     const student = h.kind === 'board' && !h.viewer.isTeacher;

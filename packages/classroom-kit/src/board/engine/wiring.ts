@@ -58,6 +58,7 @@ export interface Wired {
 export function wireEngine(e: EngineWiring, firstSync: SyncState): Wired {
   const o = e.o;
   const seams: EngineSeams = e.seams;
+  let presented = () => false;
   const pass = new SyncPass(
     {
       kind: e.kind,
@@ -78,6 +79,8 @@ export function wireEngine(e: EngineWiring, firstSync: SyncState): Wired {
       notice: e.notice,
       pagePosition: e.pagePosition,
       pinned: () => view.pinned(),
+      // The parts come later in this wiring; until then nothing is presented.
+      presenting: () => presented(),
     },
     firstSync,
   );
@@ -182,6 +185,7 @@ export function wireEngine(e: EngineWiring, firstSync: SyncState): Wired {
     endErase: () => eraser.end(),
     lastDropAt: () => pass.lastDropAt,
   });
+  presented = () => parts.presenting();
   const bgKey = (pageId: string) => e.slots.get(pageId)?.bgKey ?? null;
   const view = new ClassView({
     o,

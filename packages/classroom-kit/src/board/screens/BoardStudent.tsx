@@ -14,7 +14,7 @@ import type { EngineState } from '../engine/types';
 import { backgroundOfInfo } from './page-info';
 import { shownStudentMode, studentMode } from '../model/perm';
 import { PageStrip } from '../pages-strip/PageStrip';
-import { GroupLaser, GroupPages, groupColumnOf } from './group-look';
+import { GroupLaser, GroupPages, groupColumnHeld, groupColumnOf, useGroupEngineModes } from './group-look';
 import { StudentToolbar } from '../student-ui/StudentToolbar';
 import { AddImageSheet } from '../add-image/AddImageSheet';
 import { useLatest } from '../canvas/use-latest';
@@ -76,6 +76,8 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
     initial: p.initial,
     viewer: { id: p.viewer.id, isTeacher: false },
     workspace: p.workspace,
+    // A group's board: its members turn pages each for themselves and it can be presented.
+    ...(p.group ? { group: true } : {}),
     inkDefault: inkDefaultOf(p.source),
     onNotice: (n) => onNotice(n),
     nameOf: p.nameOf,
@@ -102,6 +104,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const canSpeak = useCanSpeak(language);
   useRoomReports(engine, state, { source: p.source, onViewInfo: p.onViewInfo, onStage: p.onStage, onEngine: p.onEngine });
   useBoardKeys(engine, !p.hidden && !rail && !p.keysOff);
+  useGroupEngineModes(engine, p.group ?? null);
 
   const host = useRef<HTMLDivElement>(null);
   const mainRow = useRef<HTMLDivElement>(null);
@@ -157,6 +160,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
   const n = engine.pagePosition(state.viewPageId);
   const group = p.group ?? null;
   const column = group ? groupColumnOf({ writable: showRail && !group.readOnly, presenting: group.presenting, canLaser: state.canLaser }) : showRail ? 'tools' : 'none';
+  const columnHeld = !!group && groupColumnHeld(state);
   const ariaLabel = group ? `${group.texts.aria(n)}, ${t('strokes', { count: strokes })}` : figureName(p, t, state.viewPageId, n, strokes);
   const pages = state.pages.filter((x) => !x.deleted);
   // The photo button goes where the student's photos count: the own work, a group board.
@@ -187,7 +191,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
       {floating}
       <div ref={mainRow} className="bst-main" data-has-strip={strip ? '' : undefined}>
         {column === 'tools' && (
-          <div className="bst-rail-slot">
+          <div className="bst-rail-slot" data-held={columnHeld ? '' : undefined} inert={columnHeld}>
             <StudentToolbar
               engine={rail?.engine ?? (engine as never)}
               state={railState}
@@ -198,7 +202,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
             />
           </div>
         )}
-        {column === 'laser' && group ? <GroupLaser engine={engine} state={state} label={group.texts.laser} /> : null}
+        {column === 'laser' && group ? <GroupLaser engine={engine} state={state} label={group.texts.laser} held={columnHeld} /> : null}
         <div className={`bst-board ${BOARD_FIT_CLASS}`}>
           <BoardCanvas
             engine={engine}

@@ -2,7 +2,7 @@
 // name, and the page strip with the teacher's pages first. The room hands
 // the texts in; the board screen only places them.
 
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import type { BoardEngine } from '../engine/engine';
 import type { EngineState } from '../engine/types';
 import { ToolGlyph } from '../student-ui/glyphs';
@@ -37,6 +37,30 @@ export function groupColumnOf(s: { writable: boolean; presenting: boolean; canLa
   return s.writable ? 'tools' : 'none';
 }
 
+/** The viewed page has not loaded: the tool column stands but takes no input. */
+export function groupColumnHeld(state: Pick<EngineState, 'pages' | 'viewPageId'>): boolean {
+  return state.pages.find((x) => x.id === state.viewPageId)?.load !== 'ready';
+}
+
+/**
+ * The engine follows the look: presented, its pages turn for the class and
+ * the laser points; presented or only looked at, it takes no edit at all.
+ */
+export function useGroupEngineModes(engine: BoardEngine, look: GroupBoardLook | null): void {
+  const presenting = !!look?.presenting;
+  const locked = !!look && (look.readOnly || look.presenting);
+  useEffect(() => {
+    if (!presenting) return;
+    engine.setPresenting(true);
+    return () => engine.setPresenting(false);
+  }, [engine, presenting]);
+  useEffect(() => {
+    if (!locked) return;
+    engine.setReadOnly(true);
+    return () => engine.setReadOnly(false);
+  }, [engine, locked]);
+}
+
 /** The strip: the teacher's pages in their order, then the group's own pages in the board's order. */
 export function pageStripOf<P extends { id: string }>(pages: readonly P[], teacherIds: readonly string[]): P[] {
   const byId = new Map(pages.map((p) => [p.id, p]));
@@ -45,10 +69,10 @@ export function pageStripOf<P extends { id: string }>(pages: readonly P[], teach
   return [...sent, ...pages.filter((p) => !taken.has(p.id))];
 }
 
-export function GroupLaser({ engine, state, label }: { engine: BoardEngine; state: EngineState; label: string }) {
+export function GroupLaser({ engine, state, label, held }: { engine: BoardEngine; state: EngineState; label: string; held: boolean }) {
   const on = state.tool === 'laser';
   return (
-    <div className="bst-rail-slot" data-part="group-laser-column">
+    <div className="bst-rail-slot" data-part="group-laser-column" data-held={held ? '' : undefined} inert={held}>
       <div className="bst-rail" role="toolbar" aria-orientation="vertical" aria-label={label}>
         <button type="button" className="bst-tool" data-part="group-laser" aria-label={label} title={label} aria-pressed={on} onClick={() => engine.setTool(on ? 'select' : 'laser')}>
           <ToolGlyph name="laser" />

@@ -165,6 +165,8 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
   if (!my || !group) return null;
   const little = p.tier === 'EARLY';
   const running = my.status === 'RUNNING';
+  // On the class's stage the board turns pages for everyone and only the laser points, even after the group ended.
+  const presenting = rs.presenting?.groupId === group.id;
   const leave = <ToolButton part="group-leave-tool" icon="ph-sign-out" label={t('grpHsLeave')} iconOnly danger student hasPopup="dialog" onClick={ctl.openLeave} />;
   const raised = my.handUp && my.visitors.length === 0;
   const help = ctl.help && running ? <ToolButton part="group-help" icon="ph-hand" label={t('handFlag')} student pressed={raised} raised={raised} onClick={() => ctl.help?.(!my.handUp)} /> : null;
@@ -232,7 +234,7 @@ export function HsGroupRoom(p: HsGroupRoomProps) {
       ) : null}
       <div className="hs-stage" data-part="group-stage">
         {p.board ? (
-          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, onEngine, look: groupBoardLookOf(t, { my, presenting: false, readOnly: !running }) })
+          p.board({ boardId: my.boardId, groupName: group.name, side, dock, cover, skeleton, readOnly: !running, presenting, onEngine, look: groupBoardLookOf(t, { my, presenting, readOnly: !running }) })
         ) : (
           <div className="hs-stage-row">
             {cover ?? skeleton}

@@ -45,19 +45,14 @@ export function useGroupWorkTab(i: GroupWorkTabIn): GroupWorkTab {
     [appReview],
   );
   const tab = usePresenterTab(
-    { my: i.my, presenting: i.presenting, groupBoardOpen: wanted && !!engine, teacherBoardOpen: i.teacherBoardOpen, canReview: !!slot },
+    { my: i.my, presenting: i.presenting, groupBoardOpen: wanted && !!engine, teacherBoardOpen: i.teacherBoardOpen, canReview: !!slot && !!appReview },
     { onReview, showBoard: i.showBoard },
   );
   useEffect(() => {
     if (!wanted) setEngine(null);
   }, [wanted]);
-  // Presenting: the pages turn for the whole class and the laser points; off again when the view goes.
+  // Presenting: the board's look puts the engine in presenting mode (pages turn for the class, the laser points).
   const presenting = tab.presentingMine;
-  useEffect(() => {
-    if (!engine || !presenting) return;
-    engine.setPresenting(true);
-    return () => engine.setPresenting(false);
-  }, [engine, presenting]);
   const board =
     wanted && slot
       ? slot({ boardId, groupName: i.my?.group?.name ?? '', side: null, dock: null, cover: null, skeleton: i.skeleton, readOnly: !presenting, presenting, onEngine: setEngine, ...(i.my ? { look: groupBoardLookOf(i.t, { my: i.my, presenting, readOnly: true }) } : {}) })
