@@ -17,6 +17,7 @@ import { AUTHOR_TICK_MS, EMPTY_HINT_MS } from './constants';
 import { EmptyHint, ErrorCover, LoadingCover } from './covers';
 import { RemoteCursors } from './RemoteCursors';
 import { TextLayer } from './text-layer';
+import { MathLayer } from '../math/frame/MathLayer';
 import { renderFlag } from './render-flag';
 import type { RenderKind } from './renderer-choice';
 import { CanvasSurface, type SurfaceLabels } from './surface';
@@ -152,6 +153,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
         <RemoteCursors engine={engine} state={state} />
         {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
+        {!cover && (state.mathEdit !== null || state.mathUnsaved.length > 0) && <MathLayer engine={engine} state={state} student={!!student} />}
         {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (
