@@ -7,6 +7,7 @@ import { BoardRenderSection } from './board-render';
 import { BoardStudentSection } from './board-student';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
+import { MathFrameSection } from './math-frame';
 import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
@@ -43,5 +44,6 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-canvas', title: 'Board canvas and view controls', Body: BoardCanvasSection },
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
+  { id: 'math-frame', title: 'Formula editor frame on a board engine', Body: MathFrameSection },
   { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
 ];
