@@ -242,7 +242,7 @@ export function MathEdit(p: MathEditProps) {
             {t(kid ? 'tooWide_kid' : 'tooWide')}
           </p>
         )}
-        {mode === 'inplace' && out?.caret && g && (
+        {mode === 'inplace' && g && (
           <textarea
             ref={field}
             className="mathedit__field"
@@ -252,7 +252,7 @@ export function MathEdit(p: MathEditProps) {
             autoCorrect="off"
             autoCapitalize="off"
             autoComplete="off"
-            style={{ left: PADDED(g, out.caret.x), top: g.baseline + out.caret.top * g.u }}
+            style={{ left: (out?.caret?.x ?? 0) * g.u, top: g.baseline + (out?.caret?.top ?? -(out?.layout.ascent ?? 0)) * g.u }}
             onKeyDown={onKey}
             onInput={(e) => (e.currentTarget.value = '')}
             onCompositionEnd={(e) => (e.currentTarget.value = '')}
@@ -292,8 +292,6 @@ export function MathEdit(p: MathEditProps) {
     </div>
   );
 }
-
-const PADDED = (g: { u: number }, x: number): number => x * g.u;
 
 /** The frame closed while it held focus: to the kept unsaved view, else the board, else the formula tool. */
 function restoreFocus(root: React.RefObject<HTMLDivElement | null>, engine: BoardEngine, state: EngineState, id: string): void {
