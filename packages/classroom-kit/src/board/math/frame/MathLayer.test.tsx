@@ -32,9 +32,13 @@ function Room({ engine, over }: { engine: BoardEngine; over?: Partial<EngineStat
 const frame = () => document.querySelector<HTMLElement>('.mathedit');
 
 describe('the formula editor frame over the board', () => {
-  const cases: { name: string; act: (r: MathRig) => void; mode: string; bar: string | null; error: boolean }[] = [
+  const LONG = 'x+'.repeat(60);
+  const column = (r: MathRig) => r.b.engine.mathExec({ cmd: 'toColumn' });
+  const cases: { name: string; latex?: string; act: (r: MathRig) => void; mode: string; bar: string | null; error: boolean; wide?: boolean; float?: boolean }[] = [
     { name: 'a new formula is edited in the box', act: () => {}, mode: 'box', bar: null, error: false },
-    { name: 'a column calculation is edited in place under its bar', act: (r) => r.b.engine.mathExec({ cmd: 'toColumn' }), mode: 'inplace', bar: 'Phép đặt tính', error: false },
+    { name: 'a formula wider than the page warns in the box', latex: LONG, act: () => {}, mode: 'box', bar: null, error: true, wide: true },
+    { name: 'a column calculation is edited in place under its bar', act: column, mode: 'inplace', bar: 'Phép đặt tính', error: false },
+    { name: 'a calculation that leaves the board frame shows its floating copy', latex: LONG, act: column, mode: 'inplace', bar: 'Phép đặt tính', error: false, float: true },
     {
       name: 'a dead session keeps only its text form',
       act: (r) => {
@@ -46,12 +50,12 @@ describe('the formula editor frame over the board', () => {
       error: true,
     },
   ];
-  it.each(cases)('$name', async ({ act: step, mode, bar, error }) => {
+  it.each(cases)('$name', async ({ latex = '12+3', act: step, mode, bar, error, wide = false, float = false }) => {
     const r = await mathBoard();
     render(<Room engine={r.b.engine} />);
     await act(async () => {
       expect(r.b.engine.tapMath(400, 300)).toBe('new');
-      r.b.engine.mathExec({ cmd: 'setLatex', latex: '12+3' });
+      r.b.engine.mathExec({ cmd: 'setLatex', latex });
       step(r);
       await flush();
     });
@@ -61,6 +65,8 @@ describe('the formula editor frame over the board', () => {
     const field = screen.queryByRole('textbox', { name: /^Ô soạn công thức/ });
     expect(field !== null).toBe(mode === 'inplace');
     if (field) expect(document.activeElement).toBe(field);
+    expect(screen.queryByText('Công thức dài quá — tách thành hai công thức') !== null).toBe(wide);
+    expect(screen.queryByRole('img', { name: /^Đang gõ: / }) !== null).toBe(float);
   });
 
   it('in the lost mode offers undo and redo with their keys, and Enter keeps the text form', async () => {
