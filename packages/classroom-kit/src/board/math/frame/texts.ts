@@ -3,7 +3,7 @@
 
 import { useRoomLanguage, type RoomLanguage } from '../../../i18n/language';
 
-const vi = {
+export const FRAME_VI = {
   fieldName: 'Ô soạn công thức: {{spoken}}',
   fieldNameBare: 'Ô soạn công thức',
   fieldNameKid: 'Ô soạn phép tính: {{spoken}}',
@@ -79,8 +79,8 @@ const vi = {
   redo: 'Làm lại',
   withKeys: '{{name}} ({{keys}})',
   floatName: 'Đang gõ: {{text}}',
-  unsaved_kid_noperm: 'Chưa được viết lên bảng — phép tính tự lên khi giáo viên cho viết',
-  unsaved_kid: 'Phép tính chưa lên bảng — nhờ giáo viên',
+  unsaved_kidNoperm: 'Chưa được viết lên bảng — phép tính tự lên khi giáo viên cho viết',
+  unsaved_kidOther: 'Phép tính chưa lên bảng — nhờ giáo viên',
   unsaved_invalid: 'Nhờ giáo viên hoặc bố mẹ cập nhật ứng dụng',
   unsaved_invalid_teacher: 'Máy này chưa lưu được công thức này',
   unsaved_noperm: 'Chưa được viết lên bảng — sẽ tự lưu khi được viết',
@@ -94,9 +94,9 @@ const vi = {
   listen: 'Nghe',
 };
 
-export type FrameTextKey = keyof typeof vi;
+export type FrameTextKey = keyof typeof FRAME_VI;
 
-const en: Record<FrameTextKey, string> = {
+export const FRAME_EN: Record<FrameTextKey, string> = {
   fieldName: 'Formula field: {{spoken}}',
   fieldNameBare: 'Formula field',
   fieldNameKid: 'Sum field: {{spoken}}',
@@ -172,8 +172,8 @@ const en: Record<FrameTextKey, string> = {
   redo: 'Redo',
   withKeys: '{{name}} ({{keys}})',
   floatName: 'Typing: {{text}}',
-  unsaved_kid_noperm: "Not on the board yet — it goes up when your teacher lets you write",
-  unsaved_kid: 'The sum is not on the board — ask your teacher',
+  unsaved_kidNoperm: "Not on the board yet — it goes up when your teacher lets you write",
+  unsaved_kidOther: 'The sum is not on the board — ask your teacher',
   unsaved_invalid: 'Ask your teacher or a parent to update the app',
   unsaved_invalid_teacher: "This formula couldn't be saved on this device",
   unsaved_noperm: "You can't write on the board yet — it saves once you can",
@@ -190,7 +190,7 @@ const en: Record<FrameTextKey, string> = {
 export type FrameText = (key: FrameTextKey, vars?: Readonly<Record<string, string | number>>) => string;
 
 export function frameText(lang: RoomLanguage): FrameText {
-  const table = lang === 'EN' ? en : vi;
+  const table = lang === 'EN' ? FRAME_EN : FRAME_VI;
   return (key, vars) => table[key].replace(/\{\{(\w+)\}\}/g, (_, name: string) => String(vars?.[name] ?? ''));
 }
 

@@ -4,8 +4,8 @@ import { unsavedActions, unsavedText } from './unsaved';
 
 describe('unsaved formula view', () => {
   it.each<[MathUnsavedReason, boolean, boolean, string, string[]]>([
-    ['noperm', true, true, 'unsaved_kid_noperm', []],
-    ['toolarge', true, true, 'unsaved_kid', []],
+    ['noperm', true, true, 'unsaved_kidNoperm', []],
+    ['toolarge', true, true, 'unsaved_kidOther', []],
     ['invalid', true, false, 'unsaved_invalid', ['fix', 'drop']],
     ['invalid', false, false, 'unsaved_invalid_teacher', ['fix', 'drop']],
     ['noperm', true, false, 'unsaved_noperm', ['drop']],

@@ -6,7 +6,7 @@ import type { FrameTextKey } from './texts';
 export type UnsavedAct = 'fix' | 'drop' | 'again';
 
 export function unsavedText(item: Pick<MathUnsaved, 'reason'>, student: boolean, kid: boolean): FrameTextKey {
-  if (kid) return item.reason === 'noperm' ? 'unsaved_kid_noperm' : 'unsaved_kid';
+  if (kid) return item.reason === 'noperm' ? 'unsaved_kidNoperm' : 'unsaved_kidOther';
   if (item.reason === 'invalid') return student ? 'unsaved_invalid' : 'unsaved_invalid_teacher';
   return `unsaved_${item.reason}`;
 }
