@@ -48,6 +48,10 @@ describe('formula editor frame in Chromium', { concurrency: 2 }, () => {
     assert.equal(await field.inputValue(), '');
     assert.doesNotMatch(await latexNow(page), /ă/);
     await page.getByRole('status').filter({ hasText: 'Đã điền hết các ô' }).waitFor({ state: 'attached' });
+    // The field is named after the formula as it is read out, once it settles.
+    await page.waitForFunction(() => /^Ô soạn công thức: \S/.test(document.querySelector('.mathedit__field')?.getAttribute('aria-label') ?? ''));
+    const spoken = await field.getAttribute('aria-label');
+    assert.equal(await page.locator('.mathedit [aria-live="polite"]').textContent(), spoken.replace('Ô soạn công thức: ', ''));
 
     await page.getByRole('button', { name: 'Xong' }).click();
     await page.waitForFunction(() => window.mathFrameLab.latex() === null);
@@ -76,6 +80,16 @@ describe('formula editor frame in Chromium', { concurrency: 2 }, () => {
         await page.waitForFunction(() => document.querySelector('[data-id="carry"]')?.getAttribute('aria-pressed') === 'true');
         // Every command hands the focus back to the key field.
         await page.waitForFunction(() => document.activeElement?.classList.contains('mathedit__field'));
+        // Escape in the bar goes back to the key field; Tab from its last control wraps round to it.
+        await carry.focus();
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => document.activeElement?.classList.contains('mathedit__field'));
+        await bar.getByRole('button', { name: 'Xong' }).focus();
+        await page.keyboard.press('Shift+Tab');
+        await page.waitForFunction(() => document.activeElement?.getAttribute('data-id') === 'carry');
+        await page.keyboard.press('Shift+Tab');
+        await page.waitForFunction(() => document.activeElement?.classList.contains('mathedit__field'));
+        assert.notEqual(await page.evaluate(() => window.mathFrameLab.latex()), null, 'still open');
       }
       assert.deepEqual(page.problems, []);
     });
