@@ -35,14 +35,14 @@ export function CalcBar({ out, kid, t, mac, lost, send, shell, done }: CalcBarPr
   }
   const calc = out.calc;
   if (!calc) return null;
-  const spec = calcBarSpec(calc);
+  const shape = calcBarSpec(calc);
   const progress = calcProgress(calc);
   const nk = noticeKey(out.notice, kid);
-  const line = nk ? t(nk) : spec.hint ? t(spec.hint) : null;
+  const line = nk ? t(nk) : shape.hint ? t(shape.hint) : null;
   const complete = (calc.flags & CALC_COMPLETE) !== 0;
   return (
-    <div className="mathedit__bar" role="toolbar" aria-label={t(spec.kind === 'table' ? 'tableBar' : 'calcBar')} data-kind={spec.kind}>
-      {spec.buttons.map((b) => (
+    <div className="mathedit__bar" role="toolbar" aria-label={t(shape.kind === 'table' ? 'tableBar' : 'calcBar')} data-kind={shape.kind}>
+      {shape.buttons.map((b) => (
         <button
           key={b.id}
           type="button"
