@@ -8,6 +8,7 @@ import { BoardStudentSection } from './board-student';
 import { FocusSection } from './focus';
 import { KeysSection } from './keys';
 import { MathBoxSection } from './math-box';
+import { MathFrameSection } from './math-frame';
 import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
@@ -46,6 +47,7 @@ export const SECTIONS: LabSection[] = [
   { id: 'board-student', title: 'Student board screen', Body: BoardStudentSection },
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
   { id: 'math-box', title: 'Formula box', Body: MathBoxSection },
+  { id: 'math-frame', title: 'Formula editor frame on a board engine', Body: MathFrameSection },
   { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
   { id: 'review-staff', title: 'Session review, staff view', Body: ReviewStaffSection },
 ];

@@ -18,6 +18,7 @@ import { EmptyHint, ErrorCover, LoadingCover } from './covers';
 import { RemoteCursors } from './RemoteCursors';
 import { DirectLayer } from '../math/direct/DirectLayer';
 import { TextLayer } from './text-layer';
+import { MathLayer } from '../math/frame/MathLayer';
 import { renderFlag } from './render-flag';
 import type { RenderKind } from './renderer-choice';
 import { CanvasSurface, type SurfaceLabels } from './surface';
@@ -154,6 +155,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         <RemoteCursors engine={engine} state={state} />
         {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
         {!cover && state.mathEdit?.direct && <DirectLayer engine={engine} state={state} />}
+        {!cover && (state.mathEdit !== null || state.mathUnsaved.length > 0) && <MathLayer engine={engine} state={state} student={!!student} />}
         {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (

@@ -128,6 +128,8 @@ export class MathEditor {
     this.level = level;
   }
 
+  mathLevel = (): MathUiLevel | null => this.level;
+
   setMathContext(input: MathCtxInput): void {
     this.ctxInput = { ...this.ctxInput, ...input };
   }
