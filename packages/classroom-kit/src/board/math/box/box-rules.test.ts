@@ -160,8 +160,12 @@ describe('source rules', () => {
     ['27 x 45 =', '27 \\times 45 ='],
     ['3,5 X 2', '3,5 \\times 2'],
     ['3{,}5x2', '3{,}5 \\times 2'],
+    ['123x45 =', '123 \\times 45 ='],
+    ['1,5 X 2.25', '1,5 \\times 2.25'],
     ['2x + 1', '2x + 1'],
     ['x', 'x'],
+    ['12 x 3 x 4', '12 x 3 x 4'],
+    ['a x b', 'a x b'],
   ])('xAsTimes %j', (src, out) => {
     expect(xAsTimes(src)).toBe(out);
   });

@@ -32,13 +32,17 @@ export const starStays = (src: string, caret: number): boolean => /(\\[A-Za-z]+|
 
 export const STAR_TIMES = ' \\times ';
 
-const NUM = String.raw`\d+(?:(?:[.,]|\{,\})\d+)?`;
-const X_FORM = new RegExp(String.raw`^\s*${NUM}\s*[xX]\s*${NUM}\s*(?:=\s*)?$`);
+/** A plain number: digits, then maybe a point or a comma (also as the module writes it, "{,}") and digits. */
+const PLAIN_NUMBER = /^\d+(?:(?:[.,]|\{,\})\d+)?$/;
 
-/** "27 x 45" as "27 \times 45"; anything else unchanged. */
+/** "27 x 45" (maybe with an "=" after it) as "27 \times 45"; anything else unchanged. */
 export function xAsTimes(src: string): string {
-  if (!X_FORM.test(src)) return src;
-  return src.replace(/\s*[xX]\s*/, ' \\times ');
+  let s = src.trim();
+  const eq = s.endsWith('=');
+  if (eq) s = s.slice(0, -1).trim();
+  const parts = s.split(/[xX]/).map((p) => p.trim());
+  if (parts.length !== 2 || !parts.every((p) => PLAIN_NUMBER.test(p))) return src;
+  return `${parts[0]} \\times ${parts[1]}${eq ? ' =' : ''}`;
 }
 
 /** Replaces [a, b] with text and puts the caret after it. */

@@ -1,18 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MathLayout } from '../layout-record';
-import { floatScale, geometry, lineAround, mathTooWide, toLayout, xAsTimes } from './geometry';
-
-describe('xAsTimes', () => {
-  it.each([
-    ['123 x 45', '123 \\times 45'],
-    ['123x45 =', '123 \\times 45 ='],
-    ['1,5 X 2.25', '1,5 \\times 2.25'],
-    ['2x + 3', '2x + 3'],
-    ['x', 'x'],
-    ['12 x 3 x 4', '12 x 3 x 4'],
-    ['a x b', 'a x b'],
-  ])('%s → %s', (src, want) => expect(xAsTimes(src)).toBe(want));
-});
+import { floatScale, geometry, lineAround, mathTooWide, toLayout } from './geometry';
 
 const layout = (w: number, ascent: number, descent: number) => ({ w, ascent, descent }) as MathLayout;
 

@@ -64,20 +64,6 @@ export function floatScale(layout: Pick<MathLayout, 'w' | 'ascent' | 'descent'>,
   return Math.min(maxW / w, maxH / h, maxScale);
 }
 
-const NUM = /^\d+(?:[.,]\d+)?$/;
-
-/** "123 x 45" as a multiplication; anything else unchanged. */
-export function xAsTimes(source: string): string {
-  let s = source.trim();
-  const eq = s.endsWith('=');
-  if (eq) s = s.slice(0, -1).trim();
-  const parts = s.split(/[xX]/);
-  if (parts.length !== 2) return source;
-  const [a, b] = parts.map((p) => p.trim());
-  if (!NUM.test(a!) || !NUM.test(b!)) return source;
-  return `${a} \\times ${b}${eq ? ' =' : ''}`;
-}
-
 /** Text of the line around a formula inside text: up to 24 characters before it and 16 after, cut with an ellipsis. */
 export function lineAround(before: string, after: string): { before: string; after: string } {
   const b = before.slice(before.lastIndexOf('\n') + 1);
