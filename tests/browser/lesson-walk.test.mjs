@@ -225,6 +225,13 @@ describe('a whole lesson in Chromium', () => {
       await s.page.waitForURL((u) => u.pathname === '/', { timeout: 15_000 });
     }
 
+    // Afterwards the lesson's review opens from home, on the class board's page drawn with its ink.
+    await an.page.getByRole('button', { name: 'Xem lại buổi học' }).first().click();
+    await an.page.waitForURL((u) => u.pathname === `/class/${SUBJECT}/session/${SESSION}/review`, { timeout: 15_000 });
+    const large = an.page.locator('[data-part="review-large"]');
+    await large.locator('[data-part="review-image"]').waitFor({ timeout: 20_000 });
+    assert.match(await large.getAttribute('data-item'), new RegExp(`^board:${BOARD}:`));
+
     // Nothing lost: the school's boards hold exactly what each student drew.
     for (const uid of ['u-an', 'u-binh']) {
       assert.deepEqual(await strokesOf(BOARD, uid), drawn[uid], `${uid} on the class board`);
