@@ -37,7 +37,8 @@ export interface GpuHooks {
   onFail(reason: unknown): void;
 }
 
-export type GpuFactory = (canvas: HTMLCanvasElement, engine: object, hooks: GpuHooks) => GpuRenderer;
+/** `available` says whether another GPU board may open now. */
+export type GpuFactory = ((canvas: HTMLCanvasElement, engine: object, hooks: GpuHooks) => GpuRenderer) & { available?(): boolean };
 
 let factory: GpuFactory | null = null;
 
@@ -88,7 +89,7 @@ export class RendererSwitch {
 
   start(canvas: HTMLCanvasElement, facts: Omit<ChoiceFacts, 'available' | 'failedBefore'>): RenderKind {
     const make = factory;
-    const kind = chooseRenderer({ ...facts, available: make !== null, failedBefore: gpuFailedFor(this.engine) });
+    const kind = chooseRenderer({ ...facts, available: make !== null && (make.available?.() ?? true), failedBefore: gpuFailedFor(this.engine) });
     if (kind === '2d' || !make) return (this.kind = '2d');
     try {
       this.gpu = make(canvas, this.engine, {
