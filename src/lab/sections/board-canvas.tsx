@@ -33,7 +33,18 @@ function Board({ engine }: { engine: BoardEngine }) {
   return <BoardCanvas engine={engine} state={state} student />;
 }
 
+// The section shows the Canvas 2D board (its tests read the static layer)
+// unless the address asks for a renderer.
+function pinRenderer(): void {
+  try {
+    if (!new URLSearchParams(location.search).has('boardRender')) localStorage.setItem('moravine.boardRender', '2d');
+  } catch {
+    // No storage: the board opens on its default.
+  }
+}
+
 export function BoardCanvasSection() {
+  pinRenderer();
   const [board, setBoard] = useState<FakeBoard | null>(null);
   useEffect(() => {
     let live = true;
