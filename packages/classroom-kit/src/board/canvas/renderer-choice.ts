@@ -119,8 +119,12 @@ export class RendererSwitch {
     }
   }
 
+  /** Why the GPU renderer was given up, if it was. */
+  failure: string | null = null;
+
   private fail(reason: unknown, message: string): void {
     failedBoards.add(this.engine);
+    this.failure = String(reason);
     this.host.log(message, reason);
     const g = this.gpu;
     this.gpu = null;
@@ -149,6 +153,7 @@ interface GpuDiagnostics {
   stats(): unknown;
   backend: string;
   mode: RenderKind;
+  failure: string | null;
   loseContext(): void;
 }
 
@@ -163,6 +168,7 @@ function publishDiagnostics(s: RendererSwitch | null): void {
     stats: () => s.renderer?.stats?.() ?? null,
     backend: s.renderer?.backend ?? 'canvas2d',
     mode: s.kind,
+    failure: s.failure,
     loseContext: () => s.renderer?.loseContext?.(),
   };
 }

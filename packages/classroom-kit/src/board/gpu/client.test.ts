@@ -227,3 +227,29 @@ describe('GpuBoard failures', () => {
     expect(await second).toBeUndefined();
   });
 });
+
+describe('GpuBoard formulas', () => {
+  it('sends a text with formula runs again once the formula engine has loaded', () => {
+    let epoch = 0;
+    let ready = false;
+    const requested: number[] = [];
+    const { board, worker } = open({
+      math: { epoch: () => epoch, request: () => requested.push(epoch), failed: () => false, layout: () => (ready ? { w: 1000, ascent: 800, descent: 200, items: [] } : undefined) },
+    });
+    const text: BObject = { id: 't', type: ObjectType.TEXT, groupId: '', zKey: 'a0', props: { points: [0, 0], text: 'x', runs: [{ text: 'x', math: 'x', color: 'black', fontSize: 24, bold: false, italic: false }] } };
+    const p = pageOf(text);
+    board.page('p1', p);
+    board.flush();
+    expect(worker.frames[0]!.page!.ups[0]!.math).toBeUndefined();
+    worker.answer({ t: 'drawn', seq: 1 });
+    board.page('p1', p);
+    board.flush();
+    expect(worker.frames).toHaveLength(1);
+    ready = true;
+    epoch = 1;
+    board.page('p1', p);
+    board.flush();
+    expect(worker.frames[1]!.page!.ups.map((o) => o.math?.[0]?.latex)).toEqual(['x']);
+    expect(requested.length).toBeGreaterThan(0);
+  });
+});
