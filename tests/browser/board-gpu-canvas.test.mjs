@@ -1,7 +1,8 @@
 // The board canvas on the GPU renderer in Chromium (`?boardRender=gl`): a
 // stroke drawn with the mouse shows on the GPU layer with the static 2D
-// layer hidden, and a lost WebGL context hands the board back to Canvas 2D
-// with the static layer shown again.
+// layer hidden; a lost WebGL context or a worker that stops answering after
+// the first draw hands the board back to Canvas 2D with the static layer
+// shown again.
 //   node --test tests/browser/board-gpu-canvas.test.mjs
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -70,11 +71,24 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
     assert.ok(stats.frames > 0);
   });
 
-  it('falls back to Canvas 2D when the WebGL context is lost, the static layer shown again', async (t) => {
+  const silence = () => {
+    // The worker gets no more batches, so it answers none.
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (m, tr) {
+      if (m?.t === 'frame') return;
+      return post.call(this, m, tr);
+    };
+  };
+  const loseContext = () => window.moravineBoardGpu.loseContext();
+
+  for (const [name, act, reason] of [
+    ['the WebGL context is lost', loseContext, /mất context WebGL/],
+    ['the worker stops answering after its first draw', silence, /chưa vẽ xong sau 3000 ms \(webgl2/],
+  ]) it(`falls back to Canvas 2D when ${name}, the static layer shown again`, async (t) => {
     const b = await openGpuBoard(t);
+    await b.page.evaluate(act);
     await drag(b, 200, 200, 500, 260);
     await b.page.waitForFunction(() => window.boardCanvasLab.committed().length === 1, null, { timeout: 5000 });
-    await b.page.evaluate(() => window.moravineBoardGpu.loseContext());
     await b.page.waitForFunction(
       (f) => {
         const fig = document.querySelector(f);
@@ -84,5 +98,6 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
       { timeout: 10_000 },
     );
     await b.page.waitForFunction(() => window.boardCanvasLab.inked(190, 190, 320, 80) > 50, null, { timeout: 5000 });
+    assert.match(await b.page.evaluate(() => window.moravineBoardGpu.failure), reason);
   });
 });
