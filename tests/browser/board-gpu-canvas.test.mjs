@@ -6,6 +6,8 @@
 //   node --test tests/browser/board-gpu-canvas.test.mjs
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import pixelmatch from 'pixelmatch';
 import { PNG } from 'pngjs';
 import { closeLab, openLab, rectOf } from './lib/lab.mjs';
 
@@ -69,6 +71,28 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
     const stats = await b.page.evaluate(() => window.moravineBoardGpu.stats());
     assert.match(stats.backend, /^webgl2/);
     assert.ok(stats.frames > 0);
+  });
+
+  it('draws a page with every object kind like Canvas 2D', async (t) => {
+    const shot = async (b) => PNG.sync.read(await b.page.screenshot({ clip: { x: b.box.left, y: b.box.top, width: b.box.width, height: b.box.height } }));
+    const flat = await openLab(t, 'board-canvas');
+    await flat.waitForSelector(`${SECTION}[data-ready="true"]`, { timeout: 15_000 });
+    const b2 = { page: flat, box: await rectOf(flat, TOUCH) };
+    const n = await flat.evaluate(() => window.boardCanvasLab.everyKind());
+    await flat.waitForFunction(() => window.boardCanvasLab.inked(0, 0, 800, 450) > 1000, null, { timeout: 5000 });
+    await frames(flat);
+    const gpu = await openGpuBoard(t);
+    await gpu.page.evaluate(() => window.boardCanvasLab.everyKind());
+    await gpu.page.waitForFunction(async (k) => ((await window.moravineBoardGpu.stats())?.objects ?? 0) >= k, n, { timeout: 10_000, polling: 100 });
+    await frames(gpu.page, 6);
+    const a = await shot(b2);
+    const g = await shot(gpu);
+    assert.equal(a.width, g.width);
+    const diff = pixelmatch(a.data, g.data, null, a.width, a.height, { threshold: 0.2 });
+    t.diagnostic(`${diff} of ${a.width * a.height} pixels differ`);
+    if (process.env.BOARD_GPU_SHOTS) for (const [k, png] of [['2d', a], ['gpu', g]]) writeFileSync(`${process.env.BOARD_GPU_SHOTS}/every-kind-${k}.png`, PNG.sync.write(png));
+    assert.ok(diff < 0.02 * a.width * a.height, `${diff} of ${a.width * a.height} pixels differ`);
+    assert.equal(await gpu.page.evaluate(() => window.moravineBoardGpu.mode), 'gpu');
   });
 
   const silence = () => {

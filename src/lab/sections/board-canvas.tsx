@@ -7,6 +7,8 @@ import { FakeBoard } from '@moravine/classroom-kit/board/engine/fake-board';
 import { boardCoreRuntime, ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
 import { BoardCanvas } from '@moravine/classroom-kit/board/canvas';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
+import { ops } from '@moravine/classroom-kit/board/model/ops';
+import { everyKindObjects } from './board-canvas-kinds';
 
 export interface BoardCanvasLab {
   ready: boolean;
@@ -18,6 +20,8 @@ export interface BoardCanvasLab {
   /** The teacher's live view frame for the viewed page. */
   teacherView(x: number, y: number, zoom: number): void;
   ui(): unknown;
+  /** The teacher adds one object of every kind to the viewed page; answers how many. */
+  everyKind(): number;
 }
 
 declare global {
@@ -100,5 +104,11 @@ function labOf(board: FakeBoard): BoardCanvasLab {
         value: { pageId: engine.getState().viewPageId, view: { x: Math.round(x * 10), y: Math.round(y * 10), zoom: Math.round(zoom * 1000) }, sentMs: BigInt(Date.now()), uid: 'u-gv' },
       }),
     ui: () => ({ ...engine.getState().viewUi, writable: engine.writable() }),
+    everyKind: () => {
+      const pageId = engine.getState().viewPageId;
+      const list = everyKindObjects();
+      list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      return list.length;
+    },
   };
 }

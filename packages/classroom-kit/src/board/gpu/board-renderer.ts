@@ -3,7 +3,6 @@
 // images the worker asked for).
 
 import renderWasm from '../../../../board-render/dist/board_render.wasm?url';
-import nunito from '@fontsource/nunito/files/nunito-latin-400-normal.woff2?url';
 import nunitoItalic from '@fontsource/nunito/files/nunito-latin-400-italic.woff2?url';
 import vantorMath from '../../../../board-math/fonts/vantor-math.woff2?url';
 import type { GpuFactory, GpuRenderer } from '../canvas/renderer-choice';
@@ -14,6 +13,7 @@ import { readChalkPalette, type InkPalette } from '../render/colors';
 import type { PixelBox } from '../render/sizing';
 import { GpuBoard, type DragInput, type GpuBoardOptions, type LiveInput } from './client';
 import { boardRenderFlag, preferWebGpu } from './switches';
+import { nunitoFaces } from './worker-fonts';
 
 /** What the GPU renderer reads from the engine. */
 export interface GpuEngine {
@@ -57,7 +57,7 @@ export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, 
   const board = new GpuBoard(host, {
     mode: mode === '2d' ? 'gpu' : mode,
     preferWebGpu: mode !== '2d' && preferWebGpu(mode),
-    urls: { wasmUrl: new URL(renderWasm, globalThis.location?.href).href, fontUrl: abs(nunito), italicFontUrl: abs(nunitoItalic), mathFontUrl: abs(vantorMath) },
+    urls: { wasmUrl: new URL(renderWasm, globalThis.location?.href).href, fontFaces: nunitoFaces(abs), italicFontUrl: abs(nunitoItalic), mathFontUrl: abs(vantorMath) },
     math: gpuMath,
     onFail: (r) => hooks.onFail(r),
     onFirstDraw: () => hooks.onFirstFrame(),

@@ -253,3 +253,16 @@ describe('GpuBoard formulas', () => {
     expect(requested.length).toBeGreaterThan(0);
   });
 });
+
+describe('GpuBoard colours', () => {
+  it.each([
+    ['dots', true],
+    ['plain', false],
+    ['lines', false],
+  ])('a %s page shows the dot grid: %s', (background, grid) => {
+    const { board, worker } = open();
+    board.page('p1', { ...pageOf(stroke('a', 'a0')), background } as PageState);
+    board.flush();
+    expect(worker.frames[0]!.colors!.grid !== 0).toBe(grid);
+  });
+});

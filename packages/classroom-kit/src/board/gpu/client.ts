@@ -44,7 +44,7 @@ export interface GpuBoardOptions {
   /** Test seams; the browser's by default. */
   makeWorker?(): WorkerLike;
   clock?: Clock;
-  urls?: Pick<GpuInit, 'wasmUrl' | 'fontUrl' | 'italicFontUrl' | 'mathFontUrl'>;
+  urls?: Pick<GpuInit, 'wasmUrl' | 'fontUrl' | 'italicFontUrl' | 'mathFontUrl' | 'fontFaces'>;
   /** Bitmap of an image, at most `max` px on its longer side; rejects when it cannot be decoded. */
   toBitmap?(image: unknown, max: number): Promise<ImageBitmap>;
   /** Laid-out formulas and whether the formula engine finished loading (its epoch). */
@@ -100,6 +100,8 @@ export class GpuBoard {
   private lastView: { x: number; y: number; zoom: number } | null = null;
   private lastSkip = '';
   private liveNone = true;
+  private colorsIn: { bg: string; grid: string; text: string } | null = null;
+  private dotted = false;
   private sentBg: string | null = null;
   private sentOrder = '';
 
@@ -162,11 +164,18 @@ export class GpuBoard {
   }
 
   colors(bg: string, grid: string, palette: InkPalette, label: string, chalk?: InkPalette): void {
-    this.batch.colors = { bg: rgba8(bg), grid: rgba8(grid), text: palette.gray };
+    this.colorsIn = { bg, grid, text: palette.gray };
+    this.pushColors();
     this.batch.label = label;
     if ((this.palette && this.palette !== palette) || (chalk && this.chalkPalette && this.chalkPalette !== chalk)) this.paletteChanged = true;
     this.palette = palette;
     this.chalkPalette = chalk ?? this.chalkPalette;
+  }
+
+  /** The dot grid shows only on a dotted page, as on Canvas 2D. */
+  private pushColors(): void {
+    const c = this.colorsIn;
+    if (c) this.batch.colors = { bg: rgba8(c.bg), grid: this.dotted ? rgba8(c.grid) : 0, text: c.text };
   }
 
   private env(chalk: boolean): ObjectEnv {
@@ -178,6 +187,11 @@ export class GpuBoard {
   /** The viewed page; objects are compared with the last sent ones by reference. */
   page(pageId: string, page: PageState | null, skip: ReadonlySet<string> = new Set()): void {
     const chalk = page?.background?.startsWith('chalk') ?? false;
+    const dotted = page?.background === 'dots';
+    if (dotted !== this.dotted) {
+      this.dotted = dotted;
+      this.pushColors();
+    }
     const epoch = this.o.math?.epoch() ?? 0;
     const reset = pageId !== this.sentPage;
     if (reset) {

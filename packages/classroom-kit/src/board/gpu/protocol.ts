@@ -158,6 +158,14 @@ export interface GpuInit {
   fontUrl?: string;
   italicFontUrl?: string;
   mathFontUrl?: string;
+  /** More Nunito faces (weights, subsets) beside `fontUrl`. */
+  fontFaces?: GpuFontFace[];
+}
+
+export interface GpuFontFace {
+  url: string;
+  weight: string;
+  unicodeRange?: string;
 }
 
 export interface GpuStats {

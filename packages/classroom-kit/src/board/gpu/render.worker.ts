@@ -15,6 +15,14 @@ let failed = false;
 const early: ToWorker[] = [];
 
 const post = (m: FromWorker): void => self.postMessage(m);
+const LOST = 'mất context WebGL';
+const lost = (): boolean => {
+  try {
+    return !!renderer?.gl.isContextLost();
+  } catch {
+    return false;
+  }
+};
 
 function fail(message: string): void {
   if (failed) return;
@@ -36,11 +44,12 @@ async function registerFonts(m: GpuInit): Promise<void> {
   if (!fonts || typeof FontFace !== 'function') return;
   const faces: FontFace[] = [];
   if (m.fontUrl) faces.push(new FontFace('Nunito', `url(${m.fontUrl})`, { weight: '200 1000' }));
+  for (const f of m.fontFaces ?? []) faces.push(new FontFace('Nunito', `url(${f.url})`, { weight: f.weight, ...(f.unicodeRange ? { unicodeRange: f.unicodeRange } : {}) }));
   if (m.italicFontUrl) faces.push(new FontFace('Nunito Math Italic', `url(${m.italicFontUrl})`, { style: 'italic' }));
   if (m.mathFontUrl) faces.push(new FontFace('Vantor Math', `url(${m.mathFontUrl})`));
   const loads = faces.map((f) =>
     f.load().then(
-      (ok) => fonts.add(ok),
+      (ok) => void fonts.add(ok),
       () => undefined,
     ),
   );
@@ -58,18 +67,19 @@ async function start(m: GpuInit): Promise<void> {
     renderer = r;
     m.canvas.addEventListener('webglcontextlost', (e: Event) => {
       e.preventDefault();
-      fail('mất context WebGL');
+      fail(LOST);
     });
     scene = new WorkerScene(r, {
       post,
       setTimeout: (fn, ms) => setTimeout(fn, ms),
       clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
       now: () => performance.now(),
-      fail,
+      // A draw can meet the lost context before its event arrives.
+      fail: (reason) => fail(lost() ? LOST : reason),
     });
     post({ t: 'ready', backend: r.backend() });
     health = setInterval(() => {
-      if (renderer && !renderer.healthy()) fail('GPU hỏng (mất thiết bị / lỗi)');
+      if (renderer && !renderer.healthy()) fail(lost() ? LOST : 'GPU hỏng (mất thiết bị / lỗi)');
     }, 1_000);
     for (const e of early.splice(0)) handle(e);
     scene.schedule();
