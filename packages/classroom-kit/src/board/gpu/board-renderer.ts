@@ -54,21 +54,26 @@ export function liveInputs(e: GpuEngine): LiveInput[] {
 export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, hooks: { onFirstFrame(): void; onFail(reason: unknown): void }, opts: Partial<GpuBoardOptions> = {}): GpuRenderer {
   const host = canvas.parentElement;
   const mode = boardRenderFlag();
-  const board = new GpuBoard(host, {
-    mode: mode === '2d' ? 'gpu' : mode,
-    preferWebGpu: mode !== '2d' && preferWebGpu(mode),
-    urls: { wasmUrl: new URL(renderWasm, globalThis.location?.href).href, fontFaces: nunitoFaces(abs), italicFontUrl: abs(nunitoItalic), mathFontUrl: abs(vantorMath) },
-    math: gpuMath,
-    onFail: (r) => hooks.onFail(r),
-    onFirstDraw: () => hooks.onFirstFrame(),
-    ...opts,
-  });
+  // Opened at the first size: the transferred canvas takes its size from then on only with a drawn frame.
+  let board: GpuBoard | null = null;
+  const open = (box: PixelBox): GpuBoard =>
+    new GpuBoard(host, {
+      mode: mode === '2d' ? 'gpu' : mode,
+      preferWebGpu: mode !== '2d' && preferWebGpu(mode),
+      urls: { wasmUrl: abs(renderWasm), fontFaces: nunitoFaces(abs), italicFontUrl: abs(nunitoItalic), mathFontUrl: abs(vantorMath) },
+      math: gpuMath,
+      size: { w: box.width, h: box.height },
+      onFail: (r) => hooks.onFail(r),
+      onFirstDraw: () => hooks.onFirstFrame(),
+      ...opts,
+    });
   let chalk: InkPalette | undefined;
   return {
     get backend() {
-      return board.backend || 'gpu';
+      return board?.backend || 'gpu';
     },
     resize(box: PixelBox, scale: number, colors: Record<string, unknown>) {
+      board ??= open(box);
       const c = board.canvas;
       if (c) {
         c.style.width = `${box.cssWidth}px`;
@@ -80,6 +85,7 @@ export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, 
       board.colors(String(colors.surface ?? '#ffffff'), String(colors.grid ?? '#dddddd'), colors.palette as InkPalette, String(colors.loadingLabel ?? ''), chalk);
     },
     paint() {
+      if (!board) return;
       const id = engine.getState().viewPageId;
       const page = engine.page(id);
       board.page(id, page, engine.staticSkip?.() ?? EMPTY);
@@ -90,9 +96,9 @@ export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, 
       board.flush();
       board.images((k) => engine.imageLookup(k));
     },
-    stats: () => board.stats(),
-    loseContext: () => board.loseContext(),
-    dispose: () => board.dispose(),
+    stats: () => board?.stats() ?? Promise.resolve(undefined),
+    loseContext: () => board?.loseContext(),
+    dispose: () => board?.dispose(),
   };
 }
 

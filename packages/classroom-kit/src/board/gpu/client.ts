@@ -41,6 +41,8 @@ export interface GpuBoardOptions {
   onFail(reason: string): void;
   onReady?(backend: string): void;
   onFirstDraw?(): void;
+  /** The canvas's device pixel size to start with. */
+  size?: { w: number; h: number };
   /** Test seams; the browser's by default. */
   makeWorker?(): WorkerLike;
   clock?: Clock;
@@ -128,6 +130,11 @@ export class GpuBoard {
       const c = host.ownerDocument.createElement('canvas');
       c.className = 'board__art';
       c.dataset.layer = 'gpu';
+      // Sized before the transfer: the element cannot be resized after it.
+      if (o.size) {
+        c.width = Math.max(1, o.size.w);
+        c.height = Math.max(1, o.size.h);
+      }
       host.insertBefore(c, host.firstChild);
       this.canvas = c;
       offscreen = c.transferControlToOffscreen();
