@@ -34,7 +34,7 @@ describe('a PDF material in class', () => {
     const first = COLORS[0].map((v) => Math.round(v * 255));
     await page.waitForFunction(
       (want) => {
-        for (const c of document.querySelectorAll('[data-part="stage-source"] canvas')) {
+        for (const c of document.querySelectorAll('[data-part="stage-source"] canvas:not([data-layer="gpu"])')) {
           const ctx = c.width && c.height ? c.getContext('2d', { willReadFrequently: true }) : null;
           const d = ctx?.getImageData(Math.floor(c.width / 2), Math.floor(c.height / 2), 1, 1).data;
           if (d && Math.abs(d[0] - want[0]) <= 3 && Math.abs(d[1] - want[1]) <= 3 && Math.abs(d[2] - want[2]) <= 3) return true;

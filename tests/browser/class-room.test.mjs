@@ -25,8 +25,8 @@ const room = (page) => page.locator('main[data-placeholder] .sroom');
 const act = (what, body) => app.control(`room/${SESSION}/${what}`, body);
 
 /** In class with the teacher's board shown and synced. */
-async function onBoard(t) {
-  const c = await inClass(browser, app, t);
+async function onBoard(t, opts) {
+  const c = await inClass(browser, app, t, opts);
   await c.page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
   return c;
 }
@@ -127,7 +127,8 @@ describe('the work viewed for the first time', () => {
 
 describe('the teacher hiding and showing the board', () => {
   it('the stage shows while the board stays drawn and synced underneath, and the board comes back with the same canvas and size', async (t) => {
-    const { page, errors } = await onBoard(t);
+    // The canvas sizes are read from the elements: those of the Canvas 2D layers follow the box at once.
+    const { page, errors } = await onBoard(t, { prepare: (ctx) => ctx.addInitScript(() => localStorage.setItem('moravine.boardRender', '2d')) });
     const boardId = await page.locator('[data-pane="board"] [data-part="class-board"]').getAttribute('data-board');
     // Mark the board's canvases, and watch for any resize to nothing from here on.
     await page.evaluate(() => {

@@ -29,6 +29,9 @@ async function openBox(page, u, v) {
   return box;
 }
 
+// The board's Canvas 2D layers are read below: the board draws with them.
+const on2d = { prepare: (ctx) => ctx.addInitScript(() => localStorage.setItem('moravine.boardRender', '2d')) };
+
 /** Ink pixels of a board layer inside the figure's fraction rectangle. */
 const inkIn = (page, layer, rect) =>
   page.locator(`main[data-placeholder] .board__layer--${layer}`).evaluate((c, [u0, v0, u1, v1]) => {
@@ -80,8 +83,8 @@ const overlayLines = (box) =>
 
 describe('text boxes on the class board in Chromium', () => {
   it('types Vietnamese with an input method, pastes and undoes; a classmate sees the draft, then the text', async (t) => {
-    const binh = await onClassBoard(browser, app, t, BINH);
-    const { page, errors } = await onClassBoard(browser, app, t);
+    const binh = await onClassBoard(browser, app, t, { ...BINH, ...on2d });
+    const { page, errors } = await onClassBoard(browser, app, t, on2d);
     const cdp = await page.context().newCDPSession(page);
     const box = await openBox(page, 0.2, 0.3);
 
@@ -134,7 +137,7 @@ describe('text boxes on the class board in Chromium', () => {
   ];
   for (const c of WRAPS) {
     it(`commits ${c.name} with the line breaks the box showed`, async (t) => {
-      const { page, errors } = await onClassBoard(browser, app, t);
+      const { page, errors } = await onClassBoard(browser, app, t, on2d);
       const cdp = await page.context().newCDPSession(page);
       const before = (await anTexts()).length;
       // Near the right edge, so the box is narrow and wraps.

@@ -7,6 +7,8 @@ import { FakeBoard } from '@moravine/classroom-kit/board/engine/fake-board';
 import { boardCoreRuntime, ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
 import { BoardCanvas } from '@moravine/classroom-kit/board/canvas';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
+import { ops } from '@moravine/classroom-kit/board/model/ops';
+import { everyKindObjects } from './board-canvas-kinds';
 
 export interface BoardCanvasLab {
   ready: boolean;
@@ -18,6 +20,8 @@ export interface BoardCanvasLab {
   /** The teacher's live view frame for the viewed page. */
   teacherView(x: number, y: number, zoom: number): void;
   ui(): unknown;
+  /** The teacher adds one object of every kind to the viewed page; answers how many. */
+  everyKind(): number;
 }
 
 declare global {
@@ -33,7 +37,18 @@ function Board({ engine }: { engine: BoardEngine }) {
   return <BoardCanvas engine={engine} state={state} student />;
 }
 
+// The section shows the Canvas 2D board (its tests read the static layer)
+// unless the address asks for a renderer.
+function pinRenderer(): void {
+  try {
+    if (!new URLSearchParams(location.search).has('boardRender')) localStorage.setItem('moravine.boardRender', '2d');
+  } catch {
+    // No storage: the board opens on its default.
+  }
+}
+
 export function BoardCanvasSection() {
+  pinRenderer();
   const [board, setBoard] = useState<FakeBoard | null>(null);
   useEffect(() => {
     let live = true;
@@ -89,5 +104,11 @@ function labOf(board: FakeBoard): BoardCanvasLab {
         value: { pageId: engine.getState().viewPageId, view: { x: Math.round(x * 10), y: Math.round(y * 10), zoom: Math.round(zoom * 1000) }, sentMs: BigInt(Date.now()), uid: 'u-gv' },
       }),
     ui: () => ({ ...engine.getState().viewUi, writable: engine.writable() }),
+    everyKind: () => {
+      const pageId = engine.getState().viewPageId;
+      const list = everyKindObjects();
+      list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      return list.length;
+    },
   };
 }

@@ -179,8 +179,8 @@ export async function admittedToBoard(page, app, account = 'u-an', session = SES
  * Signed in (An by default; `user` and `account` as in `BINH`), through the
  * lobby of Toán 3A and admitted onto the class board: the page and its errors.
  */
-export async function onClassBoard(browser, app, t, { user, account = 'u-an' } = {}) {
-  const { page, errors } = await signedIn(browser, app, t, user ? { user } : {});
+export async function onClassBoard(browser, app, t, { user, account = 'u-an', prepare } = {}) {
+  const { page, errors } = await signedIn(browser, app, t, { ...(user ? { user } : {}), prepare });
   await intoLobby(page, app, SUBJECT, SESSION, account);
   await admittedToBoard(page, app, account);
   return { page, errors };

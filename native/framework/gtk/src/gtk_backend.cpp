@@ -352,6 +352,22 @@ class GtkWin final : public WindowImpl {
   guint hang_timer_ = 0;
 };
 
+// WebKitGTK keeps WebGL out of workers unless asked; the GPU board draws
+// from a worker's OffscreenCanvas. Older builds without the feature keep the
+// board on Canvas 2D.
+static void enable_webgl_in_workers(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(features, i);
+    const char* id = webkit_feature_get_identifier(f);
+    if (std::strcmp(id, "AllowWebGLInWorkers") == 0 || std::strcmp(id, "OffscreenCanvasInWorkers") == 0 ||
+        std::strcmp(id, "OffscreenCanvas") == 0) {
+      webkit_settings_set_feature_enabled(settings, f, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 // WebRTC is a build option of WebKitGTK, and Debian's has none: it is
 // turned on where it exists, and said once where it does not, so a media
 // room that cannot connect has its reason in the log. Camera and
@@ -424,6 +440,7 @@ Result<void> GtkWin::build(const WindowConfig& config) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_webgl(settings, TRUE);
+  enable_webgl_in_workers(settings);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mediasource(settings, TRUE);
   enable_webrtc(settings);

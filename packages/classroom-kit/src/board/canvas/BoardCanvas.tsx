@@ -19,8 +19,9 @@ import { RemoteCursors } from './RemoteCursors';
 import { DirectLayer } from '../math/direct/DirectLayer';
 import { TextLayer } from './text-layer';
 import { MathLayer } from '../math/frame/MathLayer';
-import { renderFlag } from './render-flag';
-import type { RenderKind } from './renderer-choice';
+import { setGpuRendererFactory, type RenderKind } from './renderer-choice';
+import { gpuBoardFactory } from '../gpu/board-renderer';
+import { boardRenderFlag, gpuCapable } from '../gpu/switches';
 import { CanvasSurface, type SurfaceLabels } from './surface';
 import { useCanvasText } from './texts';
 import { useLatest } from './use-latest';
@@ -44,6 +45,8 @@ export interface BoardCanvasProps {
   /** A screen-share board: no page background, no GPU renderer. */
   transparent?: boolean;
 }
+
+setGpuRendererFactory(gpuBoardFactory);
 
 export function BoardCanvas(props: BoardCanvasProps) {
   const { engine, state, student, badge, children, aside, viewOutside, emptyHint = 'entry', underlay, transparent = false } = props;
@@ -76,7 +79,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
     const s = new CanvasSurface(
       engine,
       { frame: frame.current!, figure: figure.current!, stat: stat.current!, live: live.current!, touch: touch.current!, spot: spot.current! },
-      { transparent, labels: labelsNow.current, underlayHeld: isBoardUnderlayHeld(frame.current), flag: renderFlag(), capable: gpuCapable(), onNotYours: () => onNotYours.current?.(), onRender: setKind },
+      { transparent, labels: labelsNow.current, underlayHeld: isBoardUnderlayHeld(frame.current), flag: boardRenderFlag(), capable: gpuCapable(), onNotYours: () => onNotYours.current?.(), onRender: setKind },
     );
     surface.current = s;
     s.start();
@@ -200,9 +203,5 @@ function useEmptyHint(engine: BoardEngine, state: EngineState, mode: 'always' | 
     return () => clearTimeout(h);
   }, [wanted, mode, state.viewPageId]);
   return shown && empty;
-}
-
-function gpuCapable(): boolean {
-  return typeof OffscreenCanvas !== 'undefined' && typeof Worker !== 'undefined';
 }
 

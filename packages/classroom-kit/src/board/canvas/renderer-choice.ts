@@ -37,7 +37,8 @@ export interface GpuHooks {
   onFail(reason: unknown): void;
 }
 
-export type GpuFactory = (canvas: HTMLCanvasElement, engine: object, hooks: GpuHooks) => GpuRenderer;
+/** `available` says whether another GPU board may open now. */
+export type GpuFactory = ((canvas: HTMLCanvasElement, engine: object, hooks: GpuHooks) => GpuRenderer) & { available?(): boolean };
 
 let factory: GpuFactory | null = null;
 
@@ -88,7 +89,7 @@ export class RendererSwitch {
 
   start(canvas: HTMLCanvasElement, facts: Omit<ChoiceFacts, 'available' | 'failedBefore'>): RenderKind {
     const make = factory;
-    const kind = chooseRenderer({ ...facts, available: make !== null, failedBefore: gpuFailedFor(this.engine) });
+    const kind = chooseRenderer({ ...facts, available: make !== null && (make.available?.() ?? true), failedBefore: gpuFailedFor(this.engine) });
     if (kind === '2d' || !make) return (this.kind = '2d');
     try {
       this.gpu = make(canvas, this.engine, {
@@ -118,8 +119,12 @@ export class RendererSwitch {
     }
   }
 
+  /** Why the GPU renderer was given up, if it was. */
+  failure: string | null = null;
+
   private fail(reason: unknown, message: string): void {
     failedBoards.add(this.engine);
+    this.failure = String(reason);
     this.host.log(message, reason);
     const g = this.gpu;
     this.gpu = null;
@@ -148,6 +153,7 @@ interface GpuDiagnostics {
   stats(): unknown;
   backend: string;
   mode: RenderKind;
+  failure: string | null;
   loseContext(): void;
 }
 
@@ -162,6 +168,7 @@ function publishDiagnostics(s: RendererSwitch | null): void {
     stats: () => s.renderer?.stats?.() ?? null,
     backend: s.renderer?.backend ?? 'canvas2d',
     mode: s.kind,
+    failure: s.failure,
     loseContext: () => s.renderer?.loseContext?.(),
   };
 }

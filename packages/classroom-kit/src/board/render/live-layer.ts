@@ -79,14 +79,14 @@ function ownAtMost(items: LiveItems): boolean {
 }
 
 /** Where this paint will draw. */
-function drawnBy(dc: DrawContext, items: LiveItems, f: LiveFrame, chromeOnly: boolean): Drawn {
-  if (chromeOnly || !ownAtMost(items)) return null;
+function drawnBy(dc: DrawContext, items: LiveItems, f: LiveFrame, gpuStrokes: boolean): Drawn {
+  if (gpuStrokes || !ownAtMost(items)) return null;
   return items.own ? strokeBox(items.own, f.view, dc.scale) : 'nothing';
 }
 
-export function paintLiveLayer(dc: DrawContext, items: LiveItems, colors: LiveColors, f: LiveFrame, chromeOnly = false): void {
+export function paintLiveLayer(dc: DrawContext, items: LiveItems, colors: LiveColors, f: LiveFrame, gpuStrokes = false): void {
   const c = dc.ctx;
-  const drawn = drawnBy(dc, items, f, chromeOnly);
+  const drawn = drawnBy(dc, items, f, gpuStrokes);
   const box = clearBox(drawnLast.get(c) ?? null, drawn, f.width, f.height);
   drawnLast.set(c, drawn);
   c.save();
@@ -96,10 +96,11 @@ export function paintLiveLayer(dc: DrawContext, items: LiveItems, colors: LiveCo
   } else c.clearRect(0, 0, f.width, f.height);
   c.restore();
   const live = { ...dc, live: true };
-  if (!chromeOnly) {
-    c.save();
-    setView(c, f.view, dc.scale);
-    const area = visibleArea(f.view);
+  c.save();
+  setView(c, f.view, dc.scale);
+  const area = visibleArea(f.view);
+  // With the GPU drawing, it draws the strokes and the drag; the markers stay here.
+  if (!gpuStrokes) {
     for (const o of items.others) {
       c.save();
       c.globalAlpha = o.opacity * (o.unsaved ? UNSAVED_ALPHA : 1);
@@ -108,24 +109,24 @@ export function paintLiveLayer(dc: DrawContext, items: LiveItems, colors: LiveCo
     }
     if (items.own) drawObject(live, items.own);
     if (items.vertexPreview) drawObject(dc, items.vertexPreview);
-    drawHighlighted(dc, items.highlighted, colors.primary);
-    for (const t of items.authorTags) drawAuthorTag(dc, t.x, t.y, t.name, t.opacity, f.dpr, area);
-    for (const k of items.cursors) drawNameTag(dc, k.x, k.y, k.name, colors.primary, f.dpr, area);
-    for (const l of items.lasers) drawLaser(dc, l, items.now, f.dpr, area);
-    for (const s of items.spots) drawSpotlight(dc, s, items.now, colors.accent, f.dpr, f.reducedMotion);
-    for (const p of items.pointers) drawPointerDot(dc, p.x, p.y, colors.primary, p.name, f.dpr, area);
-    for (const dr of items.drafts) {
-      drawObject(dc, dr.text);
-      const a = dr.text.props.points;
-      if (!dr.ended && a.length >= 2) drawNameTag(dc, a[0]!, a[1]! - 16, typingLabel(dr.name), dc.palette.gray, f.dpr, area);
-    }
-    if (items.drag) {
-      const [a, b, cc, d, e, ff] = items.drag.matrix;
-      c.transform(a, b, cc, d, e * dc.scale, ff * dc.scale);
-      for (const o of items.drag.objects) drawObject(dc, o);
-    }
-    c.restore();
   }
+  drawHighlighted(dc, items.highlighted, colors.primary);
+  for (const t of items.authorTags) drawAuthorTag(dc, t.x, t.y, t.name, t.opacity, f.dpr, area);
+  for (const k of items.cursors) drawNameTag(dc, k.x, k.y, k.name, colors.primary, f.dpr, area);
+  for (const l of items.lasers) drawLaser(dc, l, items.now, f.dpr, area);
+  for (const s of items.spots) drawSpotlight(dc, s, items.now, colors.accent, f.dpr, f.reducedMotion);
+  for (const p of items.pointers) drawPointerDot(dc, p.x, p.y, colors.primary, p.name, f.dpr, area);
+  for (const dr of items.drafts) {
+    drawObject(dc, dr.text);
+    const a = dr.text.props.points;
+    if (!dr.ended && a.length >= 2) drawNameTag(dc, a[0]!, a[1]! - 16, typingLabel(dr.name), dc.palette.gray, f.dpr, area);
+  }
+  if (items.drag && !gpuStrokes) {
+    const [a, b, cc, d, e, ff] = items.drag.matrix;
+    c.transform(a, b, cc, d, e * dc.scale, ff * dc.scale);
+    for (const o of items.drag.objects) drawObject(dc, o);
+  }
+  c.restore();
   items.shapeGuide?.(c);
   if (items.guides) drawGuides(c, items.guides, f.width, f.height, colors.primary);
   if (items.selection) drawSelection(c, items.selection, f.d, colors.primary);
