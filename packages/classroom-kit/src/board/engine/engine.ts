@@ -560,6 +560,7 @@ export class BoardEngine {
   // ---- formulas (their own module) ----
 
   setMathLevel = (level: MathUiLevel): void => this.math.setMathLevel(level);
+  mathLevel = (): MathUiLevel | null => this.math.mathLevel();
   setMathContext = (input: MathCtxInput): void => this.math.setMathContext(input);
   typingNow = (): TypingContext => this.math.typingNow();
   mathFamily = (): Family => this.math.mathFamily();

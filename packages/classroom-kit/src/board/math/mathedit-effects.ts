@@ -127,6 +127,10 @@ export class MathEditor {
     this.level = level;
   }
 
+  mathLevel(): MathUiLevel | null {
+    return this.level;
+  }
+
   setMathContext(input: MathCtxInput): void {
     this.ctxInput = { ...this.ctxInput, ...input };
   }

@@ -90,7 +90,7 @@ export function MathBox(p: MathBoxProps) {
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const g612 = p.band === 'G6_12';
   const [place, setPlace] = useState<BoxPlace>({ style: {}, compact: false, narrow: false });
-  const roomEl = p.frame?.closest<HTMLElement>('.sr-room, [data-room-frame]') ?? p.frame;
+  const roomEl = p.frame?.closest<HTMLElement>('.sroom, .sr-room, [data-room-frame]') ?? p.frame;
 
   // Measured again whenever the board or the room changes size.
   useLayoutEffect(() => {
