@@ -12,6 +12,7 @@ import {
   BLUR_SETTLE_MS, CHECK_MS, FIELD_SOURCE_KEYS, isTemplateKey, KEY_EXIT, KEY_INS, KEY_TPL, PREVIEW_PX, PREVIEW_PX_TOUCH, SHIFT, SRC_MAX, type MathUiLevel,
 } from './constants';
 import type { MathBoxApi, MathBoxHost } from './host';
+import { boldMarks } from './bold-marks';
 import { Glyph } from './Glyph';
 import { Keypad } from './Keypad';
 import { placeBox, type BoxPlace } from './placement';
@@ -546,7 +547,7 @@ export function MathBox(p: MathBoxProps) {
           )}
         </div>
       )}
-      {!p.sheet && <p className="mbx-hint" dangerouslySetInnerHTML={{ __html: t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }) }} />}
+      {!p.sheet && <p className="mbx-hint">{boldMarks(t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }))}</p>}
       <footer className="mbx-foot">
         {p.sheet && p.band !== 'G1_2' && (
           <button type="button" aria-pressed={osKb} onMouseDown={holdField} onClick={() => setOsKb((v) => !v)}>
