@@ -1,12 +1,11 @@
-// The formula box over the board while a formula is edited in box mode: a
-// live session whose output carries no calculation block, not edited
-// directly on the board (a formula inside text always uses the box).
+// The formula box over the board while a formula is edited in box mode.
 
 import { useMemo, useRef, useSyncExternalStore } from 'react';
 import type { BoardEngine } from '../engine/engine';
 import { boxBand, mathBoxHost } from '../engine/math-box-host';
 import type { EngineState } from '../engine/types';
 import { MathBox, type MathBoxApi } from '../math/box';
+import { inBoxMode } from './math-box-mode';
 
 export interface MathBoxMountProps {
   engine: BoardEngine;
@@ -35,7 +34,7 @@ export function MathBoxMount({ engine, state, student, frame }: MathBoxMountProp
   const id = edit?.id ?? null;
   const host = useMemo(() => (id ? mathBoxHost(engine) : null), [engine, id]);
   const api = useRef<MathBoxApi>({});
-  if (!edit || !output || !host || output.calc || edit.lost || (edit.direct && !inline)) return null;
+  if (!edit || !output || !host || !inBoxMode(edit, output, inline)) return null;
   return (
     <MathBox
       key={edit.id}
