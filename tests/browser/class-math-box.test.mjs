@@ -41,6 +41,8 @@ describe('the formula box in class', () => {
     assert.match(await field.inputValue(), /^\\frac\{1\}\{2\}$/);
     await box.getByRole('button', { name: 'Xong' }).click();
     await box.waitFor({ state: 'detached' });
+    // Focus falls back to the formula tool, still held.
+    await until(() => tool.evaluate((el) => el === document.activeElement && el.getAttribute('aria-pressed')), (v) => v === 'true', 5000);
 
     const [put] = await until(anObjects, (l) => l.length === 1, 10_000);
     // JSON doubles the backslash of the command.
