@@ -34,7 +34,14 @@ describe('the formula box in class', () => {
     const box = page.getByRole('dialog', { name: 'Chèn công thức' });
     await box.waitFor();
     // Desktop: the box stands in the room frame, beside the board.
-    assert.equal(await box.evaluate((el) => el.parentElement?.classList.contains('sroom')), true);
+    const at = await box.evaluate((el) => {
+      const room = el.parentElement.getBoundingClientRect();
+      const board = document.querySelector('main[data-placeholder] .board').getBoundingClientRect();
+      const me = el.getBoundingClientRect();
+      return { inRoom: el.parentElement.classList.contains('sroom'), top: me.top - room.top, wantTop: Math.max(board.top - room.top + 16, 16), right: room.right - me.right };
+    });
+    assert.equal(at.inRoom, true);
+    assert.ok(Math.abs(at.top - at.wantTop) < 1 && Math.abs(at.right - 16) < 1, JSON.stringify(at));
     const field = box.getByRole('textbox', { name: 'Mã công thức' });
     await until(() => field.evaluate((el) => el === document.activeElement), Boolean, 5000);
     await page.keyboard.type('1/2');

@@ -91,15 +91,15 @@ export function MathBox(p: MathBoxProps) {
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const g612 = p.band === 'G6_12';
   const [place, setPlace] = useState<BoxPlace>({ style: {}, compact: false, narrow: false });
-  const roomEl = p.frame?.closest<HTMLElement>('.sroom, .sr-room, [data-room-frame]') ?? p.frame;
+  const roomEl = p.frame?.closest<HTMLElement>('.sroom, [data-room-frame]') ?? p.frame;
 
   // Measured again whenever the board or the room changes size.
   useLayoutEffect(() => {
     const frame = p.frame;
     if (!frame || !roomEl) return;
     const measure = () => {
-      const stage = frame.querySelector<HTMLElement>('[data-board-stage]') ?? frame;
-      setPlace(placeBox(roomEl.getBoundingClientRect(), stage.getBoundingClientRect(), p.dock, p.sheet, frame.clientWidth));
+      // The board frame is the stage: the box's top lines up with the board's.
+      setPlace(placeBox(roomEl.getBoundingClientRect(), frame.getBoundingClientRect(), p.dock, p.sheet, frame.clientWidth));
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
