@@ -92,7 +92,7 @@ function LabBox({ band, sheet, language, start }: { band: MathUiLevel; sheet: bo
     window.mathBoxLab = { latex: () => session.snapshot().latex, calc: () => output.calc?.op ?? null, calls: calls.current };
   });
   return (
-    <div className="sr-room" style={{ position: 'relative', height: 720 }}>
+    <div data-room-frame style={{ position: 'relative', height: 720 }}>
       <div
         ref={setFrameEl}
         tabIndex={-1}

@@ -10,6 +10,7 @@ import type { EngineState } from '../engine/types';
 import type { Tool } from '../model/vocab';
 import { isBoardUnderlayHeld, subscribeBoardUnderlay } from '../underlay-signal/registry';
 import { MiniMap } from '../viewui/MiniMap';
+import { MathBoxMount } from './math-box-mount';
 import { SelectionBar } from '../viewui/SelectionBar';
 import { useRecentPhoto } from '../add-image/recent-photo';
 import { StudentZoom } from '../viewui/StudentZoom';
@@ -160,6 +161,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         {!cover && state.mathEdit?.direct && <DirectLayer engine={engine} state={state} />}
         {!cover && (state.mathEdit !== null || state.mathUnsaved.length > 0) && <MathLayer engine={engine} state={state} student={!!student} />}
         {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
+        {!cover && <MathBoxMount engine={engine} state={state} student={!!student} frame={frame.current} />}
         {badge && <div className="board__badge">{badge}</div>}
         {!cover && !viewOutside && (
           <>

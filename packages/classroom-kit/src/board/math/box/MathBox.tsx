@@ -2,7 +2,7 @@
 // every change is converted and set on the session, and a change of the
 // session from elsewhere is read back into the field.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import type { EditOutput } from '../edit-record';
 import { packFrequent, packGroups, packStructure, type PackItem, type PackQuery } from '../packs';
@@ -12,6 +12,7 @@ import {
   BLUR_SETTLE_MS, CHECK_MS, FIELD_SOURCE_KEYS, isTemplateKey, KEY_EXIT, KEY_INS, KEY_TPL, PREVIEW_PX, PREVIEW_PX_TOUCH, SHIFT, SRC_MAX, type MathUiLevel,
 } from './constants';
 import type { MathBoxApi, MathBoxHost } from './host';
+import { boldMarks } from './bold-marks';
 import { Glyph } from './Glyph';
 import { Keypad } from './Keypad';
 import { placeBox, type BoxPlace } from './placement';
@@ -90,15 +91,15 @@ export function MathBox(p: MathBoxProps) {
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const g612 = p.band === 'G6_12';
   const [place, setPlace] = useState<BoxPlace>({ style: {}, compact: false, narrow: false });
-  const roomEl = p.frame?.closest<HTMLElement>('.sr-room, [data-room-frame]') ?? p.frame;
+  const roomEl = p.frame?.closest<HTMLElement>('.sroom, [data-room-frame]') ?? p.frame;
 
   // Measured again whenever the board or the room changes size.
   useLayoutEffect(() => {
     const frame = p.frame;
     if (!frame || !roomEl) return;
     const measure = () => {
-      const stage = frame.querySelector<HTMLElement>('[data-board-stage]') ?? frame;
-      setPlace(placeBox(roomEl.getBoundingClientRect(), stage.getBoundingClientRect(), p.dock, p.sheet, frame.clientWidth));
+      // The board frame is the stage: the box's top lines up with the board's.
+      setPlace(placeBox(roomEl.getBoundingClientRect(), frame.getBoundingClientRect(), p.dock, p.sheet, frame.clientWidth));
     };
     measure();
     if (typeof ResizeObserver === 'undefined') return;
@@ -546,7 +547,7 @@ export function MathBox(p: MathBoxProps) {
           )}
         </div>
       )}
-      {!p.sheet && <p className="mbx-hint">{boldRuns(t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }))}</p>}
+      {!p.sheet && <p className="mbx-hint">{boldMarks(t(g612 ? 'mathBoxHint' : 'mathBoxHintBasic', { mod }))}</p>}
       <footer className="mbx-foot">
         {p.sheet && p.band !== 'G1_2' && (
           <button type="button" aria-pressed={osKb} onMouseDown={holdField} onClick={() => setOsKb((v) => !v)}>
@@ -571,7 +572,3 @@ export function MathBox(p: MathBoxProps) {
   return target ? createPortal(body, target) : body;
 }
 
-/** The hint's keys in bold: its text marks them with <b>…</b>; drawn as elements, never as markup. */
-function boldRuns(text: string): ReactNode[] {
-  return text.split(/<b>(.*?)<\/b>/).map((run, i) => (i % 2 ? <b key={i}>{run}</b> : run));
-}

@@ -1,6 +1,8 @@
 // Sizes, limits and keypad layouts of the formula box.
 
-export type MathUiLevel = 'G1_2' | 'G3_5' | 'G6_12';
+import type { MathUiLevel } from '../mathedit';
+
+export type { MathUiLevel };
 
 export const PREVIEW_PX = 19;
 export const PREVIEW_PX_TOUCH = 26;
