@@ -8,6 +8,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 wire="$here/../board-core/src"
 out="$here/dist/board_math.wasm"
 CXX_WASM="${CXX_WASM:-clang++}"
+source "$here/../../scripts/wasm-build.sh"
 
 sources=("$here"/src/*.cpp "$wire/wire.cpp")
 # The module is fresh when the digest of its inputs, taken before it was
@@ -37,11 +38,7 @@ if [ ! -f "$out" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$digest" ]; t
     -std=c++20 -Oz -flto -fno-exceptions -fno-rtti -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -Wall -Wextra -I"$wire" \
     -o "$tmp" "${sources[@]}" \
     -Wl,--no-entry -Wl,--stack-first -Wl,-z,stack-size=262144 -Wl,--strip-all -Wl,--gc-sections
-  if ! node "$here/check-imports.mjs" "$tmp"; then
-    rm -f "$tmp"
-    exit 1
-  fi
-  mv "$tmp" "$out"
+  wasm_install "$tmp" "$out" "$here/check-imports.mjs"
   echo "$digest" >"$stamp.$$.tmp"
   mv "$stamp.$$.tmp" "$stamp"
 fi

@@ -7,17 +7,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 brush="$here/../board-core/src/brush"
 out="$here/dist/board_render.wasm"
 CXX_WASM="${CXX_WASM:-clang++}"
+source "$here/../../scripts/wasm-build.sh"
 
 sources=("$here"/src/*.cpp "$brush"/*.cpp)
-stale=1
-if [ -f "$out" ]; then
-  stale=0
-  for f in "$here"/src/*.?pp "$brush"/*.?pp "$here/build-wasm.sh"; do
-    if [ "$f" -nt "$out" ]; then stale=1; break; fi
-  done
-fi
-
-if [ "$stale" = 1 ]; then
+if wasm_stale "$out" "$here"/src/*.?pp "$brush"/*.?pp "$here/build-wasm.sh"; then
   mkdir -p "$here/dist"
   # A name of its own: test workers may build at the same time.
   tmp="$out.$$.tmp"
@@ -33,9 +26,5 @@ if [ "$stale" = 1 ]; then
   done
   "$CXX_WASM" --target=wasm32-wasi --sysroot=/usr -mexec-model=reactor \
     -o "$tmp" "$objs"/*.o -Wl,--strip-all
-  if ! node "$here/check-imports.mjs" "$tmp"; then
-    rm -f "$tmp"
-    exit 1
-  fi
-  mv "$tmp" "$out"
+  wasm_install "$tmp" "$out" "$here/check-imports.mjs"
 fi

@@ -1,6 +1,6 @@
-// Fails when the module imports anything or its exports differ from the
-// list the renderer binding calls: it is instantiated with no imports.
-import { readFileSync } from 'node:fs';
+// The exports the renderer binding calls; the module must have exactly
+// these and import nothing.
+import { runWasmCheck, isScript } from '../../scripts/check-wasm-module.mjs';
 
 export const EXPORTS = [
   'memory', '_initialize', 'renderer_abi', 'br_alloc', 'br_free', 'br_heap_live', 'br_heap_peak', 'br_new', 'br_drop',
@@ -9,23 +9,5 @@ export const EXPORTS = [
   'br_last_draws', 'br_mesh_builds',
 ];
 
-const file = process.argv[2];
-const mod = new WebAssembly.Module(readFileSync(file));
-const imports = WebAssembly.Module.imports(mod);
-const names = new Set(WebAssembly.Module.exports(mod).map((e) => e.name));
-const missing = EXPORTS.filter((e) => !names.has(e));
-const extra = [...names].filter((e) => !EXPORTS.includes(e));
-let ok = true;
-if (imports.length > 0) {
-  console.error(`board-render: ${file} imports ${imports.map((i) => `${i.module}.${i.name}`).join(', ')}`);
-  ok = false;
-}
-if (missing.length > 0) {
-  console.error(`board-render: ${file} lacks the exports ${missing.join(', ')}`);
-  ok = false;
-}
-if (extra.length > 0) {
-  console.error(`board-render: ${file} has unexpected exports ${extra.join(', ')}`);
-  ok = false;
-}
-process.exit(ok ? 0 : 1);
+// Run as a script by build-wasm.sh; imported for the list alone.
+if (isScript(import.meta.url)) runWasmCheck('board-render', EXPORTS);

@@ -17,7 +17,7 @@ async function mathPackage(t, { duringFirstBuild = () => ':' } = {}) {
     assert.equal(r.code, 0, r.out);
   }
   const root = tempDir(t, 'math');
-  for (const f of ['packages/board-math/build-wasm.sh', 'packages/board-math/check-imports.mjs', 'packages/board-math/src', 'packages/board-core/src/wire.cpp', 'packages/board-core/src/wire.hpp']) {
+  for (const f of ['packages/board-math/build-wasm.sh', 'packages/board-math/check-imports.mjs', 'packages/board-math/src', 'packages/board-core/src/wire.cpp', 'packages/board-core/src/wire.hpp', 'scripts/wasm-build.sh', 'scripts/check-wasm-module.mjs']) {
     cpSync(join(repo, f), join(root, f), { recursive: true });
   }
   const pkg = join(root, 'packages/board-math');

@@ -8,7 +8,8 @@
 //   node --test tests/browser/class-group-board.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { BINH, demoSchoolSeed, inClass, intoLobby, SESSION, signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
+import { BINH, demoSchoolSeed, inClass, SESSION, studentSuite, until } from './lib/student.mjs';
+import { admitted, strokeOnGroupBoard } from './lib/group-room.mjs';
 
 const GROUP_BOARD = 'brd-nhom-1';
 
@@ -28,25 +29,6 @@ async function inGroupRoom(t, over = {}) {
   await room(an.page).waitFor({ timeout: 20_000 });
   await an.page.locator('[data-part="group-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
   return an;
-}
-
-/** A second student admitted into the class in a context of their own. */
-async function admitted(t, who) {
-  const s = await signedIn(browser, app, t, { user: who.user });
-  await intoLobby(s.page, app, SUBJECT, SESSION, who.account);
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === who.account);
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await s.page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
-  return s;
-}
-
-async function stroke(page, from, to) {
-  const r = await page.locator('[data-part="group-board"] .board__touch').boundingBox();
-  const at = (p) => [r.x + p[0] * r.width, r.y + p[1] * r.height];
-  await page.mouse.move(...at(from));
-  await page.mouse.down();
-  for (let i = 1; i <= 8; i++) await page.mouse.move(...at([from[0] + ((to[0] - from[0]) * i) / 8, from[1] + ((to[1] - from[1]) * i) / 8]));
-  await page.mouse.up();
 }
 
 describe('the group board', () => {
@@ -101,15 +83,15 @@ describe('the group board', () => {
   });
 
   it('the eraser over a teammate’s stroke says only the own strokes can be changed', async (t) => {
-    const binh = await admitted(t, BINH);
-    const { page, errors } = await admitted(t, { user: ['an.nguyen', 'an123456'], account: 'u-an' });
+    const binh = await admitted(browser, app, t, BINH);
+    const { page, errors } = await admitted(browser, app, t, { user: ['an.nguyen', 'an123456'], account: 'u-an' });
     await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
     await page.locator('[data-part="group-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
     await binh.page.locator('[data-part="group-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
-    await stroke(binh.page, [0.2, 0.5], [0.6, 0.5]);
+    await strokeOnGroupBoard(binh.page, [0.2, 0.5], [0.6, 0.5]);
     await page.locator('[data-part="group-board"]').getByRole('img', { name: /, 1 nét$/ }).waitFor({ timeout: 15_000 });
     await page.locator('[data-part="group-board"] .bst-rail-slot [data-tool="eraser"]').click();
-    await stroke(page, [0.4, 0.3], [0.4, 0.7]);
+    await strokeOnGroupBoard(page, [0.4, 0.3], [0.4, 0.7]);
     await page.getByText('Bạn chỉ sửa được nét của mình').first().waitFor({ timeout: 15_000 });
     assert.deepEqual(errors, []);
   });

@@ -9,7 +9,8 @@
 //   node --test tests/browser/class-group-room.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { BINH, demoSchoolSeed, inClass, intoLobby, SESSION, signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
+import { BINH, demoSchoolSeed, inClass, SESSION, studentSuite, until } from './lib/student.mjs';
+import { admitted, strokeOnGroupBoard } from './lib/group-room.mjs';
 
 const GROUP_BOARD = 'brd-nhom-1';
 
@@ -23,25 +24,6 @@ const ownStrokes = async (uid) => (await app.control(`boards/${GROUP_BOARD}`)).p
 
 const AN = { user: ['an.nguyen', 'an123456'], account: 'u-an' };
 
-/** A student admitted into the class in a context of their own, with the media room connected. */
-async function admitted(t, who) {
-  const s = await signedIn(browser, app, t, { user: who.user });
-  await intoLobby(s.page, app, SUBJECT, SESSION, who.account);
-  const [entry] = (await app.control(`room/${SESSION}/lobby`)).filter((e) => e.accountId === who.account);
-  await app.control(`room/${SESSION}/admit`, { entry_id: entry.id });
-  await s.page.locator('[data-media="connected"]').waitFor({ state: 'attached', timeout: 15_000 });
-  return s;
-}
-
-async function draw(page, from, to) {
-  const r = await page.locator('[data-part="group-board"] .board__touch').boundingBox();
-  const at = (p) => [r.x + p[0] * r.width, r.y + p[1] * r.height];
-  await page.mouse.move(...at(from));
-  await page.mouse.down();
-  for (let i = 1; i <= 8; i++) await page.mouse.move(...at([from[0] + ((to[0] - from[0]) * i) / 8, from[1] + ((to[1] - from[1]) * i) / 8]));
-  await page.mouse.up();
-}
-
 const room = (page) => page.locator('[data-part="group-room"]');
 const boardOnline = (page) => page.locator('[data-part="group-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
 
@@ -52,8 +34,8 @@ async function inGroupRoom(page) {
 
 describe('the group room', () => {
   it('two teammates write on the group board and see each other’s strokes; the hand goes up and the work is handed in', async (t) => {
-    const binh = await admitted(t, BINH);
-    const an = await admitted(t, AN);
+    const binh = await admitted(browser, app, t, BINH);
+    const an = await admitted(browser, app, t, AN);
     await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, submitRequired: true, task: 'Vẽ một hình vuông', durationMinutes: 8 });
     await inGroupRoom(an.page);
     await inGroupRoom(binh.page);
@@ -70,9 +52,9 @@ describe('the group room', () => {
     await an.page.locator('[data-part="group-board"]').getByRole('button', { name: 'Thêm ảnh' }).waitFor({ timeout: 10_000 });
 
     // Each writes; the other's board receives it.
-    await draw(an.page, [0.2, 0.3], [0.4, 0.5]);
+    await strokeOnGroupBoard(an.page, [0.2, 0.3], [0.4, 0.5]);
     await until(() => ownStrokes('u-an'), (n) => n === 1);
-    await draw(binh.page, [0.5, 0.3], [0.7, 0.5]);
+    await strokeOnGroupBoard(binh.page, [0.5, 0.3], [0.7, 0.5]);
     await until(() => ownStrokes('u-binh'), (n) => n === 1);
     for (const p of [an.page, binh.page]) await p.locator('[data-part="group-board"]').getByRole('img', { name: /, 2 nét/ }).waitFor({ timeout: 15_000 });
 
@@ -129,7 +111,7 @@ describe('the group room', () => {
   });
 
   it('follows a teacher sharing in the main room: the second connection subscribes to the sharer’s screen and microphone only', async (t) => {
-    const an = await admitted(t, AN);
+    const an = await admitted(browser, app, t, AN);
     await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
     await inGroupRoom(an.page);
     const inGroup = await until(() => groups(undefined), (g) => g.groupTokens.some((x) => x.accountId === 'u-an'));
@@ -166,7 +148,7 @@ describe('the group room', () => {
   });
 
   it('the teacher mutes the group: the media room takes the microphone, the dock shows the lock, and lifting it lets the student speak again', async (t) => {
-    const an = await admitted(t, AN);
+    const an = await admitted(browser, app, t, AN);
     const started = await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
     const groupId = started.groups[0].id;
     await room(an.page).waitFor({ timeout: 20_000 });
@@ -192,8 +174,8 @@ describe('the group room', () => {
   });
 
   it('talks in the group discussion: a teammate’s message reaches the other, and the school keeps it in the group', async (t) => {
-    const binh = await admitted(t, BINH);
-    const an = await admitted(t, AN);
+    const binh = await admitted(browser, app, t, BINH);
+    const an = await admitted(browser, app, t, AN);
     const started = await groups({ op: 'start', groups: [{ name: 'Nhóm Mây', members: ['u-an', 'u-binh'] }], entered: true, durationMinutes: 8 });
     await room(an.page).waitFor({ timeout: 20_000 });
     await room(binh.page).waitFor({ timeout: 20_000 });

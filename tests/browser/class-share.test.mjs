@@ -43,6 +43,18 @@ async function share(page) {
 }
 
 /** Every plan since the screen went out keeps it off the classmate's list. */
+/** Bình joins the media room, starts a share through the school server and publishes the screen. */
+async function binhShares(token) {
+  await app.control('media/people', { token, op: 'join', accountId: 'u-binh' });
+  const res = await fetch(`${app.url}/edu/graphql`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Requested-With': 'moravine', Authorization: 'Bearer seed.binh', 'X-Moravine-Device': 'dev-binh' },
+    body: JSON.stringify({ query: `mutation { startScreenShare(sessionId: "${SESSION}") { id } }` }),
+  });
+  assert.deepEqual((await res.json()).errors, undefined);
+  await send(token, { op: 'publish', identity: 'u-binh', source: 'screen' });
+}
+
 async function assertScreenKeptFromClassmates(token, sid) {
   const log = await calls(token);
   const publish = log.findIndex((c) => c.name === 'publishTrack');
@@ -107,14 +119,7 @@ describe('screen sharing', () => {
 
   it('a classmate’s staged share is watched on the big tile', async (t) => {
     const { page, token } = await ready(t);
-    await app.control('media/people', { token, op: 'join', accountId: 'u-binh' });
-    const res = await fetch(`${app.url}/edu/graphql`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Requested-With': 'moravine', Authorization: 'Bearer seed.binh', 'X-Moravine-Device': 'dev-binh' },
-      body: JSON.stringify({ query: `mutation { startScreenShare(sessionId: "${SESSION}") { id } }` }),
-    });
-    assert.deepEqual((await res.json()).errors, undefined);
-    await send(token, { op: 'publish', identity: 'u-binh', source: 'screen' });
+    await binhShares(token);
     // Not staged yet: the student's button is locked with the reason.
     const button = page.locator('[data-part="share-button"][data-state="locked"]:visible');
     await button.waitFor({ timeout: 15_000 });
@@ -126,14 +131,7 @@ describe('screen sharing', () => {
   it('a staged share on the shown class board plays under the screen board’s ink', async (t) => {
     const { page, token } = await ready(t);
     await page.locator('.sroom[data-view="board"] [data-part="class-board"] .bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
-    await app.control('media/people', { token, op: 'join', accountId: 'u-binh' });
-    const res = await fetch(`${app.url}/edu/graphql`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Requested-With': 'moravine', Authorization: 'Bearer seed.binh', 'X-Moravine-Device': 'dev-binh' },
-      body: JSON.stringify({ query: `mutation { startScreenShare(sessionId: "${SESSION}") { id } }` }),
-    });
-    assert.deepEqual((await res.json()).errors, undefined);
-    await send(token, { op: 'publish', identity: 'u-binh', source: 'screen' });
+    await binhShares(token);
     await act('share-stage', { on: true });
     // The screen board in full frame, the share's picture playing inside the frame's underlay.
     const sub = page.locator('[data-part="stage-source"][data-state="open"]:not([data-stage-win])');

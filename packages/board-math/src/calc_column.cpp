@@ -5,29 +5,14 @@
 
 namespace bm {
 
-namespace {
-
-using u64 = std::uint64_t;
-
-u64 value_of(std::string_view digits) {
-  u64 v = 0;
-  for (char c : digits) v = v * 10 + static_cast<u64>(c - '0');
-  return v;
-}
-
-std::string digits_of(u64 v, std::size_t min_len = 1) {
-  std::string s = decimal_digits(v);
-  if (s.size() < min_len) s.insert(0, min_len - s.size(), '0');
-  return s;
-}
-
-CalcCell fixed(std::string text) {
+// Building blocks shared by the written methods.
+CalcCell fixed_cell(std::string text) {
   CalcCell c;
   c.fixed = std::move(text);
   return c;
 }
 
-CalcCell input(std::string_view kind, std::uint32_t group, std::string answer, bool small = false) {
+CalcCell input_cell(std::string_view kind, std::uint32_t group, std::string answer, bool small) {
   CalcCell c;
   c.input = true;
   c.small = small;
@@ -37,12 +22,27 @@ CalcCell input(std::string_view kind, std::uint32_t group, std::string answer, b
   return c;
 }
 
-// A grid of empty cells, `width` columns wide.
-CalcRow blank_row(std::size_t width, std::string rule = "") {
+CalcRow blank_row(std::size_t width, std::string rule) {
   CalcRow r;
   r.rule = std::move(rule);
   r.cells.assign(width, CalcCell{});
   return r;
+}
+
+std::uint64_t value_of(std::string_view digits) {
+  std::uint64_t v = 0;
+  for (char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  return v;
+}
+
+namespace {
+
+using u64 = std::uint64_t;
+
+std::string digits_of(u64 v, std::size_t min_len = 1) {
+  std::string s = decimal_digits(v);
+  if (s.size() < min_len) s.insert(0, min_len - s.size(), '0');
+  return s;
 }
 
 // Written methods for + and -: digit k counted from the right.
@@ -80,14 +80,14 @@ CalcBuild build_add_sub(CalcOp op, const CalcNumber& a, const CalcNumber& b, boo
   c.has_carry = std::any_of(carry.begin(), carry.end(), [](int v) { return v != 0; });
   auto operand_row = [&](const std::string& s, std::string sign) {
     CalcRow r = blank_row(cols.width);
-    r.cells[0] = fixed(std::move(sign));
-    for (int k = 0; k < static_cast<int>(s.size()); ++k) r.cells[cols.col(k)] = fixed(std::string(1, s[s.size() - 1 - k]));
-    if (d > 0) r.cells[1 + ints] = fixed("{,}");
+    r.cells[0] = fixed_cell(std::move(sign));
+    for (int k = 0; k < static_cast<int>(s.size()); ++k) r.cells[cols.col(k)] = fixed_cell(std::string(1, s[s.size() - 1 - k]));
+    if (d > 0) r.cells[1 + ints] = fixed_cell("{,}");
     return r;
   };
   auto carry_row = [&] {
     CalcRow r = blank_row(cols.width);
-    for (int k = 1; k < k_all; ++k) r.cells[cols.col(k)] = input("carry", static_cast<std::uint32_t>(k), carry[k] ? "1" : "", true);
+    for (int k = 1; k < k_all; ++k) r.cells[cols.col(k)] = input_cell("carry", static_cast<std::uint32_t>(k), carry[k] ? "1" : "", true);
     return r;
   };
   int carry_at = -1, result_at;
@@ -104,8 +104,8 @@ CalcBuild build_add_sub(CalcOp op, const CalcNumber& a, const CalcNumber& b, boo
   result_at = static_cast<int>(c.rows.size());
   CalcRow res = blank_row(cols.width, "\\hline ");
   for (int k = 0; k < static_cast<int>(sr.size()); ++k)
-    res.cells[cols.col(k)] = input("result", static_cast<std::uint32_t>(k), std::string(1, sr[sr.size() - 1 - k]));
-  if (d > 0) res.cells[1 + ints] = fixed("{,}");
+    res.cells[cols.col(k)] = input_cell("result", static_cast<std::uint32_t>(k), std::string(1, sr[sr.size() - 1 - k]));
+  if (d > 0) res.cells[1 + ints] = fixed_cell("{,}");
   c.rows.push_back(std::move(res));
   // Right to left: each digit of the result, then what it carries on.
   for (int k = 0; k < k_all; ++k) {

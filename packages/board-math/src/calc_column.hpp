@@ -127,6 +127,14 @@ std::optional<CalcExpr> parse_calc_expr(std::string_view latex);
 
 std::string stored_latex(const ColumnCalc& c);
 
+// Cells and rows of a written method's grid: a fixed text, a cell the
+// student fills (small for carries and borrows), an empty row.
+CalcCell fixed_cell(std::string text);
+CalcCell input_cell(std::string_view kind, std::uint32_t group, std::string answer, bool small = false);
+CalcRow blank_row(std::size_t width, std::string rule = "");
+// The value of a run of decimal digits.
+std::uint64_t value_of(std::string_view digits);
+
 // Decimal digits of v (libc++'s own conversion would bring its printing).
 std::string decimal_digits(std::uint64_t v);
 std::string_view calc_op_name(CalcOp op);

@@ -6,31 +6,11 @@
 
 namespace bm {
 
-namespace {
-
 using u64 = std::uint64_t;
-
-CalcCell fixed_cell(std::string text) {
-  CalcCell c;
-  c.fixed = std::move(text);
-  return c;
-}
-
-CalcCell input_cell(std::string_view kind, std::uint32_t group, std::string answer) {
-  CalcCell c;
-  c.input = true;
-  c.kind = std::string(kind);
-  c.group = group;
-  c.answer = std::move(answer);
-  return c;
-}
-
-}  // namespace
 
 CalcBuild build_division(const CalcNumber& a, const CalcNumber& b, DivStyle style, std::uint32_t places) {
   if (b.decimals > 0) return {std::nullopt, "divisor_decimal"};
-  u64 d = 0;
-  for (char ch : b.digits) d = d * 10 + static_cast<u64>(ch - '0');
+  const u64 d = value_of(b.digits);
   if (d == 0) return {std::nullopt, "div_zero"};
   if (static_cast<int>(b.digits.size()) > kMaxDivisorDigits) return {std::nullopt, "too_big"};
 

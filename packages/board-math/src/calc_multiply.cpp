@@ -11,35 +11,6 @@ namespace {
 
 using u64 = std::uint64_t;
 
-CalcCell fixed_cell(std::string text) {
-  CalcCell c;
-  c.fixed = std::move(text);
-  return c;
-}
-
-CalcCell input_cell(std::string_view kind, std::uint32_t group, std::string answer, bool small = false) {
-  CalcCell c;
-  c.input = true;
-  c.small = small;
-  c.kind = std::string(kind);
-  c.group = group;
-  c.answer = std::move(answer);
-  return c;
-}
-
-CalcRow blank_row(std::size_t width, std::string rule = "") {
-  CalcRow r;
-  r.rule = std::move(rule);
-  r.cells.assign(width, CalcCell{});
-  return r;
-}
-
-u64 value_of(std::string_view digits) {
-  u64 v = 0;
-  for (char c : digits) v = v * 10 + static_cast<u64>(c - '0');
-  return v;
-}
-
 // The digits a factor is multiplied with: leading zeros (of 0,25) dropped.
 std::string significant(const std::string& digits) {
   std::size_t z = digits.find_first_not_of('0');

@@ -10,7 +10,7 @@ import { frameKindOf, linkHost, materialBoardOf, materialPageItem, pageItemOf, i
 import type { ReviewPageRenderer } from './pages/renderer';
 import { PdfView } from './PdfView';
 import { downloadBlob } from '../board/screens/export-png';
-import type { ReviewItem } from './types';
+import type { ReviewItem, ReviewQuizRun } from './types';
 
 export const RendererContext = createContext<ReviewPageRenderer | null>(null);
 
@@ -286,4 +286,23 @@ export function ReviewFrame({ item }: { item: ReviewItem }) {
       <Watermark text={host.watermark} />
     </div>
   );
+}
+
+// The quiz run a tab shows (the first until another is picked) and, when
+// the class ran the quiz more than once, the buttons that pick a run.
+export function useQuizRunPicker(runs: readonly ReviewQuizRun[]): { run: ReviewQuizRun | undefined; picker: ReactNode } {
+  const t = useReviewT();
+  const [selected, setSelected] = useState(0);
+  const run: ReviewQuizRun | undefined = runs[Math.min(selected, runs.length - 1)];
+  const picker =
+    runs.length > 1 ? (
+      <div className="rv-rounds" role="group">
+        {runs.map((r, i) => (
+          <Button key={r.quizRunId} variant={r === run ? 'primary' : 'secondary'} aria-pressed={r === run} onClick={() => setSelected(i)}>
+            {t('quizRun', { n: i + 1 })}
+          </Button>
+        ))}
+      </div>
+    ) : null;
+  return { run, picker };
 }

@@ -118,7 +118,7 @@ function TabBar({ tabs, tab, onTab, audience, label }: { tabs: readonly ReviewTa
           aria-selected={x === tab}
           aria-controls="rv-panel"
           tabIndex={x === tab ? 0 : -1}
-          className="rv-tab"
+          className="kit-tab rv-tab"
           onClick={() => onTab(x)}
         >
           <Icon name={TAB_ICONS[x]} small />

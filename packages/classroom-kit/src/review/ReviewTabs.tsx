@@ -8,8 +8,8 @@ import { useReviewT } from '../i18n/language';
 import { givenName } from '../logic/names';
 import { clock } from '../logic/time';
 import { frameKindOf, optionTags } from './logic';
-import { itemTitle, PageStrip, ReviewFrame, Thumb, useMaterialPages } from './ReviewParts';
-import type { ReviewItem, ReviewQuizQuestion, ReviewQuizRun, TabData } from './types';
+import { itemTitle, PageStrip, ReviewFrame, Thumb, useMaterialPages, useQuizRunPicker } from './ReviewParts';
+import type { ReviewItem, ReviewQuizQuestion, TabData } from './types';
 
 const timeOf = (iso: string | null | undefined) => {
   const ms = iso ? Date.parse(iso) : NaN;
@@ -239,22 +239,12 @@ function QuestionCard({ q }: { q: ReviewQuizQuestion }) {
 
 export function QuizTab({ data, participated }: { data: TabData; participated: boolean }) {
   const t = useReviewT();
-  const [selected, setSelected] = useState(0);
-  const runs = data.quizRuns;
-  const run: ReviewQuizRun | undefined = runs[Math.min(selected, runs.length - 1)];
+  const { run, picker } = useQuizRunPicker(data.quizRuns);
   if (!run) return <p className="rv-empty">{participated ? t('quizEmpty') : t('quizNotPart')}</p>;
   const correct = run.questions.filter((q) => q.myCorrect === true).length;
   return (
     <div className="rv-quiz" data-part="review-quiz">
-      {runs.length > 1 ? (
-        <div className="rv-rounds" role="group">
-          {runs.map((r, i) => (
-            <Button key={r.quizRunId} variant={r === run ? 'primary' : 'secondary'} aria-pressed={r === run} onClick={() => setSelected(i)}>
-              {t('quizRun', { n: i + 1 })}
-            </Button>
-          ))}
-        </div>
-      ) : null}
+      {picker}
       <h2>{t('quizTitle', { title: run.quizTitle })}</h2>
       <p>{t('quizScore', { c: correct, t: run.itemCount })}</p>
       {run.quizDeleted ? <p className="rv-note">{t('quizDeleted')}</p> : null}

@@ -27,15 +27,20 @@ export interface ReviewInterval {
   viaLobby?: boolean;
 }
 
-export interface StudentDetail {
+// How a student attended: on the student's own review and on the staff's
+// list of the class.
+export interface AttendanceFacts {
   arrival: string;
   lateMinutes: number;
   leftEarlyMinutes?: number | null;
   present: boolean;
   firstArrivalAt?: string | null;
   firstLobbyAt?: string | null;
-  lobbyVisits?: readonly string[];
   secondsInClass?: number | null;
+}
+
+export interface StudentDetail extends AttendanceFacts {
+  lobbyVisits?: readonly string[];
   intervals: readonly ReviewInterval[];
   stars?: readonly { reason: string; givenAt?: string }[] | null;
   stageTurns?: readonly string[] | null;
@@ -137,16 +142,9 @@ export interface ReviewSummary {
   starsTotal?: number | null;
 }
 
-export interface ReviewStudentRow {
+export interface ReviewStudentRow extends AttendanceFacts {
   studentId: string;
   displayName: string;
-  arrival: string;
-  lateMinutes: number;
-  leftEarlyMinutes?: number | null;
-  present: boolean;
-  firstArrivalAt?: string | null;
-  firstLobbyAt?: string | null;
-  secondsInClass?: number | null;
   groupLabels?: readonly string[] | null;
   stars?: number | null;
 }

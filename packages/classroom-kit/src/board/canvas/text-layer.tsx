@@ -2,7 +2,7 @@
 // view, at the width the box rule gives, keyed by the box id so that each
 // box opens once.
 
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useRef } from 'react';
 import { TextBoxEdit } from '../components/text-box-edit';
 import type { BoardEngine } from '../engine/engine';
 import type { EngineState } from '../engine/types';
@@ -10,20 +10,12 @@ import { textBoxWidth } from '../model/text-box';
 import { BOARD_H, BOARD_W } from '../model/units';
 import { useDisplay } from '../viewui/view-port';
 import type { CanvasText } from './texts';
+import { useHostSize } from '../useHostSize';
 
 export function TextLayer({ engine, state, t }: { engine: BoardEngine; state: EngineState; t: CanvasText }) {
   const host = useRef<HTMLDivElement>(null);
-  const [width, setWidth] = useState(0);
+  const width = useHostSize(host).w;
   const view = useDisplay(engine);
-  useLayoutEffect(() => {
-    const el = host.current;
-    if (!el) return;
-    setWidth(el.clientWidth);
-    if (typeof ResizeObserver === 'undefined') return;
-    const ro = new ResizeObserver(() => setWidth(el.clientWidth));
-    ro.observe(el);
-    return () => ro.disconnect();
-  }, []);
   const edit = state.textEdit !== null ? engine.textEditing : null;
   const zoom = view.zoom || 1;
   const scale = (width / BOARD_W) * zoom;

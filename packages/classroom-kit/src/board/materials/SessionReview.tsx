@@ -61,7 +61,7 @@ function TabStrip({ p }: { p: SessionReviewProps }) {
             key={tab.boardId}
             type="button"
             role="tab"
-            className="srv-tab"
+            className="kit-tab srv-tab"
             data-board={tab.boardId}
             aria-selected={on}
             tabIndex={on ? 0 : -1}

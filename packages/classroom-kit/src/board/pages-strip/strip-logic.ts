@@ -41,3 +41,9 @@ export function rowScrollFor(scroll: number, width: number, cellLeft: number, ce
   if (cellLeft + cellWidth > scroll + width) return Math.max(0, cellLeft + cellWidth - width);
   return scroll;
 }
+
+// A board page as the strip shows it: only the strip's own fields, so the
+// strip's defaults (deletable) hold whatever else the page carries.
+export function stripPageOf(x: StripPage): StripPage {
+  return { id: x.id, thumb: x.thumb, load: x.load, title: x.title, ratio: x.ratio, thumbWait: x.thumbWait, background: x.background };
+}

@@ -42,6 +42,7 @@ import { WorkBanner } from '../workspace/WorkBanner';
 import { WorkPagesRow } from '../workspace/WorkPagesRow';
 import { workT } from '../workspace/texts';
 import './board-screen.css';
+import { stripPageOf } from '../pages-strip/strip-logic';
 
 export interface BoardStudentInnerProps extends BoardStudentProps {
   /** The board is shown closed whatever the sync says (review after class). */
@@ -254,7 +255,7 @@ function BoardStudentBody(p: BoardStudentInnerProps) {
             <PageStrip
               t={t}
               student
-              pages={pages.map((x) => ({ id: x.id, thumb: x.thumb, load: x.load, title: x.title, ratio: x.ratio, thumbWait: x.thumbWait, background: x.background }))}
+              pages={pages.map(stripPageOf)}
               currentId={state.viewPageId}
               onGo={(id) => engine.goPage(id)}
               nameOf={p.source?.pageLabel ? (pg, i) => p.source!.pageLabel!(pg.id, i) : undefined}

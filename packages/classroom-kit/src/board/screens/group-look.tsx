@@ -8,6 +8,7 @@ import type { EngineState } from '../engine/types';
 import { ToolGlyph } from '../student-ui/glyphs';
 import { PageStrip } from '../pages-strip/PageStrip';
 import type { Translate } from './texts';
+import { stripPageOf } from '../pages-strip/strip-logic';
 
 export interface GroupBoardLook {
   /** The group's board is the class's stage: pages turn for everyone, the laser points, nothing is edited. */
@@ -91,7 +92,7 @@ export function GroupPages({ engine, state, look, t, end }: { engine: BoardEngin
       <PageStrip
         t={t}
         student
-        pages={pages.map((x) => ({ id: x.id, thumb: x.thumb, load: x.load, title: x.title, ratio: x.ratio, thumbWait: x.thumbWait, background: x.background }))}
+        pages={pages.map(stripPageOf)}
         currentId={state.viewPageId}
         onGo={(id) => engine.goPage(id)}
         end={end}

@@ -7,6 +7,7 @@ import { Button } from '../../components/index';
 import { useReviewT } from '../../i18n/language';
 import { barPercent, byGivenName, quizCellOf, quizRunPercent, scoreTone } from '../logic';
 import { MathText } from '../ReviewTabs';
+import { useQuizRunPicker } from '../ReviewParts';
 import type { ReviewQuizQuestion, ReviewQuizRun, TabData } from '../types';
 
 const CELL = { right: '✓', wrong: '✗', skipped: '–', absent: '·' } as const;
@@ -140,21 +141,11 @@ function RunView({ run }: { run: ReviewQuizRun }) {
 
 export function StaffQuizTab({ data }: { data: TabData }) {
   const t = useReviewT();
-  const [selected, setSelected] = useState(0);
-  const runs = data.quizRuns;
-  const run = runs[Math.min(selected, runs.length - 1)];
+  const { run, picker } = useQuizRunPicker(data.quizRuns);
   if (!run) return <p className="rv-empty">{t('quizEmpty')}</p>;
   return (
     <>
-      {runs.length > 1 ? (
-        <div className="rv-rounds" role="group">
-          {runs.map((r, i) => (
-            <Button key={r.quizRunId} variant={r === run ? 'primary' : 'secondary'} aria-pressed={r === run} onClick={() => setSelected(i)}>
-              {t('quizRun', { n: i + 1 })}
-            </Button>
-          ))}
-        </div>
-      ) : null}
+      {picker}
       <RunView key={run.quizRunId} run={run} />
     </>
   );

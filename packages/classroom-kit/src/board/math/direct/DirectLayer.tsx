@@ -2,7 +2,7 @@
 // its own canvas where it stands in the view (the board leaves it out of its
 // layers meanwhile) and hands that canvas's geometry to MathDirect.
 
-import { useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useLayoutEffect, useMemo, useRef } from 'react';
 import type { BoardEngine } from '../../engine/engine';
 import type { EngineState } from '../../engine/types';
 import { mathBaseline } from '../../model/layout';
@@ -11,6 +11,7 @@ import { useDisplay } from '../../viewui/view-port';
 import { paintMath } from '../paint';
 import { MathDirect } from './MathDirect';
 import type { DirectGeo } from './tokens';
+import { useHostSize } from '../../useHostSize';
 
 /** The canvas padding around the formula, px. */
 export const DIRECT_PAD = 8;
@@ -18,17 +19,8 @@ export const DIRECT_PAD = 8;
 export function DirectLayer({ engine, state }: { engine: BoardEngine; state: EngineState }) {
   const host = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const [width, setWidth] = useState(0);
+  const width = useHostSize(host).w;
   const view = useDisplay(engine);
-  useLayoutEffect(() => {
-    const el = host.current;
-    if (!el) return;
-    setWidth(el.clientWidth);
-    if (typeof ResizeObserver === 'undefined') return;
-    const ro = new ResizeObserver(() => setWidth(el.clientWidth));
-    ro.observe(el);
-    return () => ro.disconnect();
-  }, []);
 
   const edit = state.mathEdit;
   const output = edit?.direct && !edit.lost && edit.pageId === state.viewPageId ? engine.mathOutput() : null;

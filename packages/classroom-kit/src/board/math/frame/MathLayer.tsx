@@ -1,7 +1,7 @@
 // Where the formula editor frame and the unsaved formulas mount over the
 // board: placed in the current view, at the board's scale.
 
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useRef } from 'react';
 import type { BoardEngine } from '../../engine/engine';
 import type { EngineState } from '../../engine/types';
 import { useDisplay } from '../../viewui/view-port';
@@ -9,6 +9,7 @@ import { BOARD_W } from '../../model/units';
 import { MathEdit, type MathEditSlots } from './MathEdit';
 import { MathUnsavedView } from './MathUnsavedView';
 import { FRAME_TOKENS } from './paint-frame';
+import { useHostSize } from '../../useHostSize';
 
 export interface MathLayerProps extends MathEditSlots {
   engine: BoardEngine;
@@ -20,18 +21,8 @@ const MUTED = FRAME_TOKENS.find(([k]) => k === 'muted')![2];
 
 export function MathLayer({ engine, state, student, box, direct }: MathLayerProps) {
   const host = useRef<HTMLDivElement>(null);
-  const [size, setSize] = useState({ w: 0, h: 0 });
+  const size = useHostSize(host);
   const view = useDisplay(engine);
-  useLayoutEffect(() => {
-    const el = host.current;
-    if (!el) return;
-    const read = () => setSize({ w: el.clientWidth, h: el.clientHeight });
-    read();
-    if (typeof ResizeObserver === 'undefined') return;
-    const ro = new ResizeObserver(read);
-    ro.observe(el);
-    return () => ro.disconnect();
-  }, []);
   const zoom = view.zoom || 1;
   const scale = (size.w / BOARD_W) * zoom;
   const inView = (x: number, y: number) => ({ x: (x - view.x) * zoom, y: (y - view.y) * zoom });
