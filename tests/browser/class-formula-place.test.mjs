@@ -42,7 +42,9 @@ describe('a formula pasted onto a worksheet page', () => {
       // The worksheet page is there before An comes in: her board's read signs its picture.
       const ws = await app.control(`room/${SESSION}/worksheet`, { cors });
       await app.control(`room/${SESSION}/view`, { followTeacher: true, pageId: ws.pageId });
-      const { page, errors } = await inClass(browser, app, t);
+      // The print is read back from the board's static layer: the board is opened on Canvas 2D,
+      // whose pixels a page can read.
+      const { page, errors } = await inClass(browser, app, t, { prepare: (ctx) => ctx.addInitScript(() => localStorage.setItem('moravine.boardRender', '2d')) });
       const cls = page.locator(`[data-part="class-board"][data-board="${BOARD}"]`);
       await cls.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
       // A readable picture is drawn; one of another origin without CORS is only fetched.

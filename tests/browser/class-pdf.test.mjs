@@ -27,7 +27,9 @@ describe('a PDF material in class', () => {
     assert.equal(put.status, 200);
     await app.control(`materials/${TAB}`, { kind: 'PDF', status: 'READY', fileName: 'bai-3.pdf', assetId: 'tl-bai-pdf' });
 
-    const { page, errors } = await inClass(browser, app, t);
+    // Read back from the board's own 2D layers: the board is opened on Canvas 2D, whose pixels a
+    // page can read (the GPU worker's canvas is handed to the worker and cannot be read here).
+    const { page, errors } = await inClass(browser, app, t, { prepare: (ctx) => ctx.addInitScript(() => localStorage.setItem('moravine.boardRender', '2d')) });
     await act('view', { source: TAB });
     const source = page.locator(`[data-part="stage-source"][data-board="${TAB}"]`);
     await source.locator('.bst-screen[data-sync-status="online"]').waitFor({ timeout: 20_000 });
