@@ -48,10 +48,15 @@ describe('formula editor frame in Chromium', { concurrency: 2 }, () => {
     assert.equal(await field.inputValue(), '');
     assert.doesNotMatch(await latexNow(page), /ă/);
     await page.getByRole('status').filter({ hasText: 'Đã điền hết các ô' }).waitFor({ state: 'attached' });
-    // The field is named after the formula as it is read out, once it settles.
-    await page.waitForFunction(() => /^Ô soạn công thức: \S/.test(document.querySelector('.mathedit__field')?.getAttribute('aria-label') ?? ''));
+    // The field is named after the formula as it is read out, once it settles on the filled
+    // formula (an earlier reading, with its empty cell, may still stand for a moment), and the
+    // live region says the same.
+    await page.waitForFunction(() => {
+      const label = document.querySelector('.mathedit__field')?.getAttribute('aria-label') ?? '';
+      return /^Ô soạn công thức: \S/.test(label) && !label.includes('ô trống');
+    });
     const spoken = await field.getAttribute('aria-label');
-    assert.equal(await page.locator('.mathedit [aria-live="polite"]').textContent(), spoken.replace('Ô soạn công thức: ', ''));
+    await page.waitForFunction((said) => document.querySelector('.mathedit [aria-live="polite"]')?.textContent === said, spoken.replace('Ô soạn công thức: ', ''));
 
     await page.getByRole('button', { name: 'Xong' }).click();
     await page.waitForFunction(() => window.mathFrameLab.latex() === null);
