@@ -275,16 +275,22 @@ export class Renderer {
     gl.uniform4f(prog.u.u_screen, this.res.w, this.res.h, v.dot, this.gridOn ? 1 : 0);
   }
 
-  staticPass() {
+  /** A pass into `framebuffer` (null: the canvas) starts unblended, with a cleared stencil. */
+  beginPass(framebuffer) {
     const gl = this.gl;
-    const res = this.res;
-    gl.bindFramebuffer(gl.FRAMEBUFFER, res.layer.draw);
-    gl.viewport(0, 0, res.w, res.h);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.viewport(0, 0, this.res.w, this.res.h);
     gl.disable(gl.BLEND);
     gl.disable(gl.STENCIL_TEST);
     gl.clearStencil(0);
     gl.clear(gl.STENCIL_BUFFER_BIT);
     this.stencilRef = 0;
+  }
+
+  staticPass() {
+    const gl = this.gl;
+    const res = this.res;
+    this.beginPass(res.layer.draw);
     const bgp = res.background;
     gl.useProgram(bgp.p);
     this.viewUniforms(bgp);
@@ -299,13 +305,7 @@ export class Renderer {
   finalPass() {
     const gl = this.gl;
     const res = this.res;
-    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-    gl.viewport(0, 0, res.w, res.h);
-    gl.disable(gl.BLEND);
-    gl.disable(gl.STENCIL_TEST);
-    gl.clearStencil(0);
-    gl.clear(gl.STENCIL_BUFFER_BIT);
-    this.stencilRef = 0;
+    this.beginPass(null);
     gl.useProgram(res.blit.p);
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, res.layer.tex);
