@@ -77,7 +77,8 @@ describe('the room screen in Chromium', () => {
       for (const c of document.querySelectorAll('.room-pane canvas')) c.dataset.mark = c.closest('.room-pane').dataset.pane;
     });
     const size = () => page.evaluate(() => [...document.querySelectorAll('[data-pane="board"] canvas')].map((c) => `${c.width}x${c.height}`).join());
-    const before = await size();
+    // The board's layers are sized together on the next frame after layout; read them once they agree.
+    const before = await until(size, (s) => s !== '' && new Set(s.split(',')).size === 1);
     for (let i = 0; i < 3; i++) {
       await board.click();
       await page.locator('.sroom[data-view="board"]').waitFor();
