@@ -23,6 +23,7 @@ import { StageStudent } from '@moravine/classroom-kit/board/stage-screens';
 import { BoardToastLine, useBoardToast } from './room-board-toast';
 import { PIN_ARM_IDLE, pinArmed, pinArmStep, pinToastOf, type PinArm } from './room-board-pins';
 import type { BoardPhotoOptions } from './room-photos';
+import type { BoardImageOptions } from './room-images';
 import type { GroupStage } from '@moravine/classroom-kit/room/props';
 import { useEngineMathContext } from './room-math';
 import type { MathCtxInput } from '@moravine/classroom-kit/board/math/mathedit';
@@ -63,11 +64,13 @@ export interface RoomBoardProps {
   workBanner?: WorkBanner | null;
   /** The work's photo uploader, backend and image loading. */
   photos?: BoardPhotoOptions | null;
+  /** How a board without photos of its own loads its images and page backgrounds. */
+  images?: BoardImageOptions | null;
   /** A group's board: how the board screen shows it. */
   group?: GroupBoardLook | null;
 }
 
-export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner, photos = null, group = null }: RoomBoardProps) {
+export function RoomBoard({ active, room, classTotal, slots, part = 'class-board', onEngine, onViewInfo, markDone, hidden = false, workBanner, photos = null, images = null, group = null }: RoomBoardProps) {
   const { viewer, language, header, teacher, assistant, hands, board } = room;
   const level = board.level;
   const initial = useMemo(() => boardInitOf(active.initial as BoardFieldsFragment), [active.initial]);
@@ -139,7 +142,10 @@ export function RoomBoard({ active, room, classTotal, slots, part = 'class-board
         onEngine={setEngine}
         onViewInfo={onViewInfo}
         uploadImage={photos?.uploadImage}
-        assetUrl={photos?.assetUrl}
+        assetUrl={(photos ?? images)?.assetUrl}
+        backgroundUrl={(photos ?? images)?.backgroundUrl}
+        tabBackgroundUrl={(photos ?? images)?.tabBackgroundUrl}
+        loadImage={(photos ?? images)?.loadImage}
         studentImages={photos?.studentImages ?? null}
         imageKind={part === 'group-board' ? 'group' : undefined}
         group={group}

@@ -13,6 +13,7 @@ import { reportSessionLost } from './apollo';
 import { openGroupBoard, type OpenedGroupBoard } from './group-board-open';
 import { RoomBoard, type RoomBoardRoom } from './room-board';
 import { boardPhotoOptions } from './room-photos';
+import { boardImageOptions } from './room-images';
 
 export function GroupBoard({ stage, room, router }: { stage: GroupStage; room: RoomBoardRoom; router: GroupRouter | null }) {
   const client = useApolloClient();
@@ -46,7 +47,15 @@ export function GroupBoard({ stage, room, router }: { stage: GroupStage; room: R
   }, [client, boardId]); // eslint-disable-line react-hooks/exhaustive-deps
   // Photos go on the group's board while the group works; an ended or presented board only looks.
   const board = opened ? (
-    <RoomBoard active={opened} room={room} part="group-board" onEngine={stage.onEngine} group={stage.look ?? null} photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)} />
+    <RoomBoard
+      active={opened}
+      room={room}
+      part="group-board"
+      onEngine={stage.onEngine}
+      group={stage.look ?? null}
+      photos={stage.readOnly || stage.presenting || !boardId ? null : boardPhotoOptions(client, boardId)}
+      images={boardId ? boardImageOptions(client, boardId) : null}
+    />
   ) : stage.cover ? null : (
     stage.skeleton
   );

@@ -19,6 +19,7 @@ import { RoomBoard } from './room-board';
 import { GroupBoard } from './room-group-board';
 import { workBoardOf } from './room-work';
 import { boardPhotoOptions } from './room-photos';
+import { boardImageOptions } from './room-images';
 import { WorkspaceController } from '@moravine/classroom-kit/board/workspace';
 import { RoomHandsControls, RoomSky, RoomSpeakPill } from './room-hands-controls';
 import { DockChatButton, RoomChat, useDockChat } from './room-chat';
@@ -93,7 +94,9 @@ function useRoomSlots(props: StudentRoomProps, math?: ClassRoom['math']): Studen
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo<StudentRoomSlots>(
     () => ({
-      teacherBoard: ({ active, places, onViewInfo }) => <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} />,
+      teacherBoard: ({ active, places, onViewInfo }) => (
+        <RoomBoard active={active} room={room} classTotal={board.classTotal} slots={places} onViewInfo={onViewInfo} images={boardImageOptions(client, (active.initial as { id: string }).id)} />
+      ),
       workspace: ({ controller, places, hidden, banner }) =>
         controller instanceof WorkspaceController && workBoardOf(controller) ? (
           <RoomBoard active={{ sync: controller.sync, initial: workBoardOf(controller) }} room={room} slots={places} part="work-board" markDone={markDone} hidden={hidden} workBanner={banner ?? null} photos={boardPhotoOptions(client, controller.boardId)} />

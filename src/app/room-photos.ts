@@ -5,19 +5,14 @@
 // controller and the screen that shows it.
 
 import type { ApolloClient } from '@apollo/client';
-import { defaultImageLoad } from '@moravine/classroom-kit/board/watch';
 import { photosWaiting, type StudentImageBackend } from '@moravine/classroom-kit/board/student-image';
 import { kitTables } from '@moravine/classroom-kit/i18n/tables';
-import { assetUrlResolver, imageUploader } from '../lib/collab';
+import { imageUploader } from '../lib/collab';
 import { studentImageBackend } from '../lib/student-images';
+import { boardImageOptions, type BoardImageOptions } from './room-images';
 
-/** Stands for an asset whose signed address is asked for when it loads. */
-const ASSET = 'moravine-asset:';
-
-export interface BoardPhotoOptions {
+export interface BoardPhotoOptions extends BoardImageOptions {
   uploadImage: (file: Blob) => Promise<{ assetId: string; url: string }>;
-  assetUrl: (assetId: string) => string;
-  loadImage: (url: string) => Promise<unknown>;
   studentImages: StudentImageBackend;
 }
 
@@ -28,11 +23,9 @@ export function boardPhotoOptions(client: ApolloClient, boardId: string): BoardP
   if (!byBoard) made.set(client, (byBoard = new Map()));
   const had = byBoard.get(boardId);
   if (had) return had;
-  const resolve = assetUrlResolver(client);
   const o: BoardPhotoOptions = {
+    ...boardImageOptions(client, boardId),
     uploadImage: imageUploader(client, boardId),
-    assetUrl: (assetId) => ASSET + assetId,
-    loadImage: async (url) => defaultImageLoad(url.startsWith(ASSET) ? await resolve(url.slice(ASSET.length)) : url),
     studentImages: studentImageBackend(client, boardId),
   };
   byBoard.set(boardId, o);
