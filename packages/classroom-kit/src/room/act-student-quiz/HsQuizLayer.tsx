@@ -32,10 +32,13 @@ export function HsQuizLayer({ ctl, band, offline, yieldResult, groupPresenting, 
   if (ctl.screen === 'none' || (yieldResult && ctl.screen !== 'answering')) return null;
   return (
     <div className="qz-layer" data-part="quiz-layer" data-keypad={ctl.keypadUp ? '' : undefined} role="dialog" aria-modal="false" aria-label={run.quizTitle}>
-      {ctl.screen === 'answering' ? <QuizAnswering ctl={ctl} little={little} offline={offline} t={t} /> : null}
-      {ctl.screen === 'sent' ? <QuizWait ctl={ctl} little={little} t={t} /> : null}
-      {ctl.screen === 'missed' ? <QuizMissed ctl={ctl} little={little} t={t} /> : null}
-      {ctl.screen === 'result' ? <QuizResult ctl={ctl} little={little} t={t} /> : null}
+      {/* Under the veil the screen is out of reach: no press, focus or announcement gets behind the cover. */}
+      <div className="qz-under" inert={veilText ? true : undefined}>
+        {ctl.screen === 'answering' ? <QuizAnswering ctl={ctl} little={little} offline={offline} t={t} /> : null}
+        {ctl.screen === 'sent' ? <QuizWait ctl={ctl} little={little} t={t} /> : null}
+        {ctl.screen === 'missed' ? <QuizMissed ctl={ctl} little={little} t={t} /> : null}
+        {ctl.screen === 'result' ? <QuizResult ctl={ctl} little={little} t={t} /> : null}
+      </div>
       {veilText ? (
         <div className="room-veil qz-veil" role="status">
           <p className="room-veil-text">{veilText}</p>
