@@ -1,6 +1,7 @@
-// The pages the GPU renderer is compared on: every mesh kind, dashes,
-// boxes flipped and turned, translucent overlaps, a live stroke at half
-// opacity, the dot grid under a moved and zoomed view, and a texture.
+// The pages the GPU renderer is compared on: every mesh kind, curvy
+// handwriting sampled sparsely, dashes, boxes flipped and turned,
+// translucent overlaps, a live stroke at half opacity, the dot grid under
+// a moved and zoomed view, and a texture.
 import { ObjectType } from '../../../packages/classroom-kit/src/generated/moravine/collab/v1/op_pb';
 import type { Drawable } from '../../../packages/classroom-kit/src/board/render/objects';
 
@@ -39,6 +40,16 @@ function loop(cx: number, cy: number, r: number): number[] {
   return p;
 }
 
+/** Handwriting at a sparse sample rate: an open spiral, few points per turn. */
+function spiral(cx: number, cy: number, turns: number, perTurn: number, grow: number): number[] {
+  const p: number[] = [];
+  for (let k = 0; k <= turns * perTurn; k++) {
+    const t = (k / perTurn) * Math.PI * 2;
+    p.push(cx + (6 + grow * t) * Math.cos(t), cy + (6 + grow * t) * Math.sin(t));
+  }
+  return p;
+}
+
 const base = { x: 0, y: 0, zoom: 1, scale: 1 };
 
 /** Width bytes of a pressure-style stroke: full, then thinning to a tail at its end. */
@@ -57,6 +68,17 @@ export const CASES: GpuCase[] = [
       obj(ObjectType.STROKE, { points: wave(30, 150, 50, 8, 30), size: 8, color: 'blue' }),
       obj(ObjectType.STROKE, { points: wave(40, 240, 120, 3, 10), size: 1, color: 'red' }),
       obj(ObjectType.STROKE, { points: [400, 40], size: 6, color: 'green' }),
+    ],
+  },
+  {
+    name: 'curvy pen handwriting, sparse points',
+    ...base,
+    objects: [
+      obj(ObjectType.STROKE, { points: spiral(90, 110, 3, 7, 9), size: 5, color: 'black' }),
+      // Cursive loops and a sharp down-up turn.
+      obj(ObjectType.STROKE, { points: [200, 60, 230, 20, 255, 40, 240, 90, 215, 80, 250, 55, 290, 30, 300, 90, 310, 30, 350, 70, 340, 110, 380, 90], size: 8, color: 'blue' }),
+      obj(ObjectType.STROKE, { points: [200, 200, 240, 150, 280, 230, 320, 160, 360, 240, 420, 170, 450, 260], size: 3, color: 'red' }),
+      obj(ObjectType.STROKE, { points: [30, 250, 80, 200, 130, 270, 160, 230], size: 12, color: 'green' }),
     ],
   },
   {
