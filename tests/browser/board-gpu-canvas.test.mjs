@@ -1,8 +1,9 @@
 // The board canvas on the GPU renderer in Chromium (`?boardRender=gl`): a
 // stroke drawn with the mouse shows on the GPU layer with the static 2D
-// layer hidden; a lost WebGL context or a worker that stops answering after
-// the first draw hands the board back to Canvas 2D with the static layer
-// shown again.
+// layer hidden; pages of every object kind and ruled and chalkboard
+// backgrounds look as on Canvas 2D; a lost WebGL context or a worker that
+// stops answering after the first draw hands the board back to Canvas 2D
+// with the static layer shown again.
 //   node --test tests/browser/board-gpu-canvas.test.mjs
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -46,6 +47,9 @@ async function darkPixels(b, x, y, w, h) {
   return n;
 }
 
+/** The board's pixels as the page shows them. */
+const shot = async (b) => PNG.sync.read(await b.page.screenshot({ clip: { x: b.box.left, y: b.box.top, width: b.box.width, height: b.box.height } }));
+
 const frames = (page, n = 3) => page.evaluate((k) => new Promise((done) => { const step = (i) => (i ? requestAnimationFrame(() => step(i - 1)) : done()); step(k); }), n);
 
 describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
@@ -74,7 +78,6 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
   });
 
   it('draws a page with every object kind like Canvas 2D', async (t) => {
-    const shot = async (b) => PNG.sync.read(await b.page.screenshot({ clip: { x: b.box.left, y: b.box.top, width: b.box.width, height: b.box.height } }));
     const flat = await openLab(t, 'board-canvas');
     await flat.waitForSelector(`${SECTION}[data-ready="true"]`, { timeout: 15_000 });
     const b2 = { page: flat, box: await rectOf(flat, TOUCH) };
@@ -94,6 +97,34 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
     assert.ok(diff < 0.02 * a.width * a.height, `${diff} of ${a.width * a.height} pixels differ`);
     assert.equal(await gpu.page.evaluate(() => window.moravineBoardGpu.mode), 'gpu');
   });
+
+  // A chalkboard's colour and rules, and a ruled paper, reach the GPU layer
+  // through the worker once the page has painted their picture.
+  for (const background of ['chalk_green_lines', 'chalk_black', 'oli']) {
+    it(`draws the ${background} background like Canvas 2D`, async (t) => {
+      const flat = await openLab(t, 'board-canvas');
+      await flat.waitForSelector(`${SECTION}[data-ready="true"]`, { timeout: 15_000 });
+      const b2 = { page: flat, box: await rectOf(flat, TOUCH) };
+      await flat.evaluate((bg) => window.boardCanvasLab.background(bg), background);
+      await flat.waitForFunction(() => window.boardCanvasLab.inked(0, 0, 800, 300) > 5000, null, { timeout: 5000 });
+      await frames(flat);
+      const a = await shot(b2);
+      const gpu = await openGpuBoard(t);
+      await gpu.page.evaluate((bg) => window.boardCanvasLab.background(bg), background);
+      const limit = 0.005 * a.width * a.height;
+      let diff = Infinity;
+      let g = null;
+      for (let i = 0; i < 60 && diff >= limit; i++) {
+        await frames(gpu.page);
+        g = await shot(gpu);
+        diff = pixelmatch(a.data, g.data, null, a.width, a.height, { threshold: 0.2 });
+      }
+      t.diagnostic(`${diff} of ${a.width * a.height} pixels differ`);
+      if (process.env.BOARD_GPU_SHOTS) for (const [k, png] of [['2d', a], ['gpu', g]]) writeFileSync(`${process.env.BOARD_GPU_SHOTS}/${background}-${k}.png`, PNG.sync.write(png));
+      assert.ok(diff < limit, `${diff} of ${a.width * a.height} pixels differ`);
+      assert.equal(await gpu.page.evaluate(() => window.moravineBoardGpu.mode), 'gpu');
+    });
+  }
 
   const silence = () => {
     // The worker gets no more batches, so it answers none.

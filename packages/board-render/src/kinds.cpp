@@ -6,6 +6,7 @@
 #include "brush/outline.hpp"
 #include "brush/round.hpp"
 #include "brush/shape.hpp"
+#include "pen_outline.hpp"
 
 namespace br {
 
@@ -133,12 +134,18 @@ Centre pen_centre(const MeshInput& in) {
   }
   c.tail = static_cast<std::uint32_t>(n - 1);
   c.settled = static_cast<double>(n);
+  c.curved = true;
   return c;
 }
 
 void centre_part(Mesh& m, const Centre& c, std::size_t from, std::size_t to, const Paint& paint) {
   if (c.p.empty() || from > to) return;
   to = std::min(to, c.p.size() - 1);
+  if (c.curved) {
+    pen_outline(m, std::span(c.p).subspan(from, to - from + 1), std::span(c.r).subspan(from, to - from + 1),
+                kPenTolerance, paint);
+    return;
+  }
   StrokeStyle st{Join::Round, Cap::Round, kPenTolerance, 4};
   stroke(m, std::span(c.p).subspan(from, to - from + 1), std::span(c.r).subspan(from, to - from + 1), false, st,
          paint);

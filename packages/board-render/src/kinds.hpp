@@ -38,6 +38,9 @@ struct Centre {
   std::vector<double> tail_stops;  // position, opacity pairs
   std::vector<double> src;         // source index of each point (pen v1: the index)
   double settled = 0;              // source index up to which the shape no longer moves
+  // Pen v1: the sides curve through the midpoints of the points, as on the
+  // 2D canvas; the brush's shape is already a dense flattened curve.
+  bool curved = false;
 };
 // Nothing (an empty centre line) for a kind that is not a pen stroke.
 Centre pen_centre(const MeshInput& in);

@@ -8,6 +8,7 @@ import { boardCoreRuntime, ensureCoreRuntime } from '@moravine/classroom-kit/boa
 import { BoardCanvas } from '@moravine/classroom-kit/board/canvas';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { ops } from '@moravine/classroom-kit/board/model/ops';
+import type { Background } from '@moravine/classroom-kit/board/model/background';
 import { everyKindObjects } from './board-canvas-kinds';
 
 export interface BoardCanvasLab {
@@ -22,6 +23,8 @@ export interface BoardCanvasLab {
   ui(): unknown;
   /** The teacher adds one object of every kind to the viewed page; answers how many. */
   everyKind(): number;
+  /** The teacher sets the viewed page's background ("chalk_green_lines"). */
+  background(name: Background): void;
 }
 
 declare global {
@@ -110,5 +113,6 @@ function labOf(board: FakeBoard): BoardCanvasLab {
       list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
       return list.length;
     },
+    background: (name) => void board.play(ops.setPageBackground(engine.getState().viewPageId, name), 'u-gv'),
   };
 }

@@ -1,7 +1,9 @@
-// The pages the GPU renderer is compared on: every mesh kind, dashes,
-// boxes flipped and turned, translucent overlaps, a live stroke at half
-// opacity, the dot grid under a moved and zoomed view, and a texture.
+// The pages the GPU renderer is compared on: every mesh kind, curvy
+// handwriting sampled sparsely, dashes, boxes flipped and turned,
+// translucent overlaps, a live stroke at half opacity, the dot grid under
+// a moved and zoomed view, a texture, and ruled and chalkboard backgrounds.
 import { ObjectType } from '../../../packages/classroom-kit/src/generated/moravine/collab/v1/op_pb';
+import type { Background } from '../../../packages/classroom-kit/src/board/model/background';
 import type { Drawable } from '../../../packages/classroom-kit/src/board/render/objects';
 
 export interface GpuCase {
@@ -12,6 +14,10 @@ export interface GpuCase {
   zoom: number;
   scale: number;
   grid?: boolean;
+  /** The page background: ruled papers and chalkboards. */
+  background?: Background;
+  /** Largest channel difference taken for anti-aliasing, when the default would not see faint rules. */
+  tol?: number;
   live?: { alpha: number; objects: Drawable[] };
   image?: { w: number; h: number; box: { x: number; y: number; w: number; h: number }; rot: number };
   /** The objects at these indices are being dragged: drawn under the matrix (board to board) instead of in place. */
@@ -39,6 +45,16 @@ function loop(cx: number, cy: number, r: number): number[] {
   return p;
 }
 
+/** Handwriting at a sparse sample rate: an open spiral, few points per turn. */
+function spiral(cx: number, cy: number, turns: number, perTurn: number, grow: number): number[] {
+  const p: number[] = [];
+  for (let k = 0; k <= turns * perTurn; k++) {
+    const t = (k / perTurn) * Math.PI * 2;
+    p.push(cx + (6 + grow * t) * Math.cos(t), cy + (6 + grow * t) * Math.sin(t));
+  }
+  return p;
+}
+
 const base = { x: 0, y: 0, zoom: 1, scale: 1 };
 
 /** Width bytes of a pressure-style stroke: full, then thinning to a tail at its end. */
@@ -57,6 +73,17 @@ export const CASES: GpuCase[] = [
       obj(ObjectType.STROKE, { points: wave(30, 150, 50, 8, 30), size: 8, color: 'blue' }),
       obj(ObjectType.STROKE, { points: wave(40, 240, 120, 3, 10), size: 1, color: 'red' }),
       obj(ObjectType.STROKE, { points: [400, 40], size: 6, color: 'green' }),
+    ],
+  },
+  {
+    name: 'curvy pen handwriting, sparse points',
+    ...base,
+    objects: [
+      obj(ObjectType.STROKE, { points: spiral(90, 110, 3, 7, 9), size: 5, color: 'black' }),
+      // Cursive loops and a sharp down-up turn.
+      obj(ObjectType.STROKE, { points: [200, 60, 230, 20, 255, 40, 240, 90, 215, 80, 250, 55, 290, 30, 300, 90, 310, 30, 350, 70, 340, 110, 380, 90], size: 8, color: 'blue' }),
+      obj(ObjectType.STROKE, { points: [200, 200, 240, 150, 280, 230, 320, 160, 360, 240, 420, 170, 450, 260], size: 3, color: 'red' }),
+      obj(ObjectType.STROKE, { points: [30, 250, 80, 200, 130, 270, 160, 230], size: 12, color: 'green' }),
     ],
   },
   {
@@ -158,5 +185,46 @@ export const CASES: GpuCase[] = [
     ...base,
     objects: [obj(ObjectType.LINE, { points: [20, 150, 460, 150], size: 6, color: 'black' })],
     image: { w: 64, h: 40, box: { x: 120, y: 60, w: 240, h: 150 }, rot: 0.2 },
+  },
+  {
+    name: 'ruled lines paper',
+    ...base,
+    background: 'lines',
+    objects: [obj(ObjectType.STROKE, { points: wave(30, 100, 60, 6, 20), size: 4, color: 'black' })],
+  },
+  {
+    name: 'ruled handwriting paper, the whole page',
+    ...base,
+    scale: 0.3,
+    background: 'oli',
+    objects: [obj(ObjectType.STROKE, { points: wave(100, 300, 80, 15, 60), size: 8, color: 'blue' })],
+  },
+  {
+    name: 'squared paper further down the page',
+    ...base,
+    y: 500,
+    background: 'grid',
+    // Its rules are a light border colour, 37 levels from white at most.
+    tol: 16,
+    objects: [],
+  },
+  {
+    name: 'plain black chalkboard',
+    ...base,
+    background: 'chalk_black',
+    objects: [obj(ObjectType.RECT, { box: { x: 60, y: 60, w: 200, h: 120 }, size: 4, color: 'yellow' })],
+  },
+  {
+    name: 'green chalkboard with dots, most of the page',
+    ...base,
+    scale: 0.4,
+    background: 'chalk_green_dots',
+    objects: [],
+  },
+  {
+    name: 'black chalkboard with ruled lines',
+    ...base,
+    background: 'chalk_black_lines',
+    objects: [obj(ObjectType.LINE, { points: [40, 40, 400, 200], size: 3, color: 'yellow' })],
   },
 ];

@@ -2,8 +2,11 @@
 // renderer of reference and by the GPU renderer on canvases of one size,
 // and the two are compared with a tolerance for anti-aliasing.
 import { ObjectType } from '../../../packages/classroom-kit/src/generated/moravine/collab/v1/op_pb';
-import { drawGrid } from '../../../packages/classroom-kit/src/board/render/background';
-import { INK_FALLBACK } from '../../../packages/classroom-kit/src/board/render/colors';
+import { defaultPageColors, drawGrid, paintBackground } from '../../../packages/classroom-kit/src/board/render/background';
+import { CHALK_INK_FALLBACK, INK_FALLBACK } from '../../../packages/classroom-kit/src/board/render/colors';
+import { backdropImage, gpuBackdrop } from '../../../packages/classroom-kit/src/board/gpu/backdrop';
+import { BAND_BYTES } from '../../../packages/classroom-kit/src/board/gpu/protocol';
+import { backgroundBox } from '../../../packages/classroom-kit/src/board/gpu/worker/scene';
 import { drawObjects, type Drawable } from '../../../packages/classroom-kit/src/board/render/objects';
 import { init, Renderer } from '../../../packages/board-render/js/renderer.js';
 import { bench } from './bench';
@@ -67,8 +70,9 @@ function paint2d(c: GpuCase): ImageData {
   const k = c.zoom * c.scale;
   ctx.save();
   ctx.translate(-c.x * k, -c.y * k);
-  if (c.grid) drawGrid(ctx, k, GRID);
   const dc = { ctx, scale: k, palette: INK_FALLBACK, images: () => null };
+  if (c.background) paintBackground(dc, c.background, defaultPageColors(), null, false);
+  if (c.grid) drawGrid(ctx, k, GRID);
   const dragged = new Set(c.drag?.indices ?? []);
   drawObjects(dc, c.objects.filter((_, i) => !dragged.has(i)));
   if (c.drag) {
@@ -139,9 +143,20 @@ function readGpu(r: Renderer): ImageData {
 async function paintGpu(c: GpuCase): Promise<{ img: ImageData; drawn: boolean; again: boolean; draws: number }> {
   const r = await gpu();
   r.clear();
-  r.set_colors(rgba8(BG), rgba8(GRID), !!c.grid);
+  // A page background as the board's page side and worker hand it on: the surface colour and the pattern's picture.
+  const backdrop = c.background ? gpuBackdrop(c.background, c.scale) : null;
+  r.set_colors(rgba8(backdrop?.surface ?? BG), rgba8(GRID), !!c.grid);
   r.set_view(c.x, c.y, c.zoom, c.scale, Math.max(0.8, 1.6 * c.scale) * c.zoom);
   const hs = put(r, c.objects, 1, c.scale);
+  if (backdrop?.key) {
+    const pic = backdropImage(backdrop.key, CHALK_INK_FALLBACK)!;
+    const px = pic.getContext('2d')!.getImageData(0, 0, pic.width, pic.height).data;
+    const [x, y, w, h] = backgroundBox(backdrop.key, pic.width, pic.height);
+    r.put_image(0, pic.width, pic.height, x, y, w, h, 0, x + w / 2, y + h / 2);
+    const rows = Math.max(1, Math.floor(BAND_BYTES / (4 * pic.width)));
+    for (let at = 0; at < pic.height; at += rows) r.image_rows(0, at, new Uint8Array(px.buffer, at * pic.width * 4, Math.min(rows, pic.height - at) * pic.width * 4));
+    hs.unshift(0);
+  }
   if (c.image) {
     const { w, h, box, rot } = c.image;
     const px = imagePixels(w, h);
@@ -200,8 +215,9 @@ function inked(a: ImageData): number {
   return n;
 }
 
-async function compare(name: string, tol = 64) {
+async function compare(name: string) {
   const c = CASES.find((k) => k.name === name)!;
+  const tol = c.tol ?? 64;
   const ref = paint2d(c);
   const { img, drawn, again, draws } = await paintGpu(c);
   // The largest channel difference at the probes.

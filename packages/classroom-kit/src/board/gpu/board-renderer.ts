@@ -11,6 +11,7 @@ import { mathEpoch, mathFailed, mathPaintData, requestMath } from '../math/runti
 import type { BObject, PageState } from '../model/types';
 import { readChalkPalette, type InkPalette } from '../render/colors';
 import type { PixelBox } from '../render/sizing';
+import { backdropImage } from './backdrop';
 import { GpuBoard, type DragInput, type GpuBoardOptions, type LiveInput } from './client';
 import { boardRenderFlag, preferWebGpu } from './switches';
 import { nunitoFaces } from './worker-fonts';
@@ -94,7 +95,8 @@ export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, 
       const drag: DragInput | null = xp ? { ids: xp.ids, matrix: xp.m } : null;
       board.live(liveInputs(engine), drag, page);
       board.flush();
-      board.images((k) => engine.imageLookup(k));
+      // Ruled papers and chalkboard patterns are pictures the page paints itself.
+      board.images((k) => backdropImage(k, chalk ?? readChalkPalette()) ?? engine.imageLookup(k));
     },
     stats: () => board?.stats() ?? Promise.resolve(undefined),
     loseContext: () => board?.loseContext(),

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { ObjectType } from '../../generated/moravine/collab/v1/op_pb';
 import type { BObject, PageState } from '../model/types';
-import { INK_FALLBACK } from '../render/colors';
+import { COLOR_FALLBACK, INK_FALLBACK } from '../render/colors';
 import { GpuBoard, type Clock, type WorkerLike } from './client';
-import { FIRST_DRAW_MS, INFLIGHT_MAX_MS, MAX_OPEN, type FromWorker, type GpuFrame, type ToWorker } from './protocol';
+import { FIRST_DRAW_MS, INFLIGHT_MAX_MS, MAX_OPEN, rgba8, type FromWorker, type GpuFrame, type ToWorker } from './protocol';
 
 class FakeClock implements Clock {
   t = 0;
@@ -266,3 +266,40 @@ describe('GpuBoard colours', () => {
     expect(worker.frames[0]!.colors!.grid !== 0).toBe(grid);
   });
 });
+
+describe('GpuBoard backgrounds', () => {
+  it.each([
+    ['lines', undefined, 'ruled:lines@800', '#ffffff'],
+    ['chalk_black', undefined, null, COLOR_FALLBACK.chalkBlack],
+    ['chalk_green_grid', undefined, 'ruled:chalk_green_grid@800', COLOR_FALLBACK.chalkGreen],
+    // A page image covers the pattern and the chalkboard.
+    ['chalk_green_grid', 'pdf-1', 'pdf-1', '#ffffff'],
+  ])('a %s page with image %s sends the background %s on %s', (background, bg, key, surface) => {
+    const { board, worker } = open();
+    board.resize(800, 450, 0.5);
+    board.page('p1', { ...pageOf(stroke('a', 'a0')), background, bg } as PageState);
+    board.flush();
+    const f = worker.frames[0]!;
+    expect(f.page!.bg).toBe(key);
+    expect(f.colors!.bg).toBe(rgba8(surface));
+  });
+
+  it('sends the picture again at the new width after a resize, and the plain surface back on a white page', () => {
+    const { board, worker } = open();
+    const chalk = { ...pageOf(stroke('a', 'a0')), background: 'chalk_black_lines' } as PageState;
+    board.resize(800, 450, 0.5);
+    board.page('p1', chalk);
+    board.flush();
+    worker.answer({ t: 'drawn', seq: 1 });
+    board.resize(1600, 900, 1);
+    board.page('p1', chalk);
+    board.flush();
+    expect(worker.frames[1]!.page!.bg).toBe('ruled:chalk_black_lines@1600');
+    worker.answer({ t: 'drawn', seq: 2 });
+    board.page('p2', { ...pageOf(), background: 'plain' } as PageState);
+    board.flush();
+    expect(worker.frames[2]!.page!.bg).toBeNull();
+    expect(worker.frames[2]!.colors!.bg).toBe(rgba8('#ffffff'));
+  });
+});
+

@@ -4,6 +4,7 @@
 
 import type { BObject, PageState } from '../model/types';
 import type { InkPalette } from '../render/colors';
+import { gpuBackdrop, type Backdrop } from './backdrop';
 import { toGpuLive, toGpuObject, type ObjectEnv } from './objects';
 import {
   FIRST_DRAW_MS,
@@ -105,6 +106,9 @@ export class GpuBoard {
   private colorsIn: { bg: string; grid: string; text: string } | null = null;
   private dotted = false;
   private sentBg: string | null = null;
+  private pxPerUnit = 1;
+  private backdrop: (Backdrop & { of: string; scale: number }) | null = null;
+  private surface: string | null = null;
   private sentOrder = '';
 
   // The batch being gathered.
@@ -168,6 +172,7 @@ export class GpuBoard {
 
   resize(w: number, h: number, scale: number): void {
     this.batch.resize = { w: Math.max(1, Math.round(w)), h: Math.max(1, Math.round(h)), scale };
+    if (scale > 0 && Number.isFinite(scale)) this.pxPerUnit = scale;
   }
 
   colors(bg: string, grid: string, palette: InkPalette, label: string, chalk?: InkPalette): void {
@@ -182,7 +187,16 @@ export class GpuBoard {
   /** The dot grid shows only on a dotted page, as on Canvas 2D. */
   private pushColors(): void {
     const c = this.colorsIn;
-    if (c) this.batch.colors = { bg: rgba8(c.bg), grid: this.dotted ? rgba8(c.grid) : 0, text: c.text };
+    if (c) this.batch.colors = { bg: rgba8(this.surface ?? c.bg), grid: this.dotted ? rgba8(c.grid) : 0, text: c.text };
+  }
+
+  /** The page background's backdrop, worked out again only when the background or the scale changes. */
+  private backdropOf(page: PageState | null): Backdrop {
+    const of = page?.background ?? 'plain';
+    const b = this.backdrop;
+    if (b && b.of === of && b.scale === this.pxPerUnit) return b;
+    this.backdrop = { ...gpuBackdrop(page?.background, this.pxPerUnit), of, scale: this.pxPerUnit };
+    return this.backdrop;
   }
 
   private env(chalk: boolean): ObjectEnv {
@@ -195,8 +209,12 @@ export class GpuBoard {
   page(pageId: string, page: PageState | null, skip: ReadonlySet<string> = new Set()): void {
     const chalk = page?.background?.startsWith('chalk') ?? false;
     const dotted = page?.background === 'dots';
-    if (dotted !== this.dotted) {
+    // A page image covers the pattern and the chalkboard's colour.
+    const backdrop = this.backdropOf(page);
+    const surface = page?.bg ? null : backdrop.surface;
+    if (dotted !== this.dotted || surface !== this.surface) {
       this.dotted = dotted;
+      this.surface = surface;
       this.pushColors();
     }
     const epoch = this.o.math?.epoch() ?? 0;
@@ -225,7 +243,7 @@ export class GpuBoard {
     const dels: number[] = [];
     if (!reset) for (const id of this.sent.keys()) if (!next.has(id)) dels.push(this.handles.get(id)!);
     for (const id of this.sent.keys()) if (!next.has(id)) this.handles.delete(id);
-    const bg = page?.bg ?? null;
+    const bg = page?.bg ?? backdrop.key;
     const orderKey = order.join(',');
     if (reset || ups.length > 0 || dels.length > 0 || bg !== this.sentBg || orderKey !== this.sentOrder) {
       this.batch.page = mergePage(this.batch.page, { reset, ups, dels, order, bg });

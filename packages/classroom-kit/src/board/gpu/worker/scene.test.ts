@@ -109,6 +109,26 @@ describe('the render worker scene', () => {
     expect(posted).toEqual([]);
   });
 
+  it('shows the surface, not a loading frame, while a ruled picture comes; a picture of another width replaces it', async () => {
+    const { s, posted, ops } = scene();
+    const bitmap = (w: number) => ({ width: w, height: (w * 9) / 16, closed: false, close() { this.closed = true; } });
+    const withBg = (bg: string) => ({ ...page([]), bg });
+    s.frame(frame(1, { resize: { w: 800, h: 450, scale: 0.5 }, page: { ...withBg('ruled:lines@800'), reset: true } }));
+    await tick();
+    expect(posted.filter((m) => m.t === 'need')).toEqual([{ t: 'need', assetId: 'ruled:lines@800' }]);
+    expect(ops('put_image')).toEqual([]);
+    const small = bitmap(800);
+    s.frame(frame(2, { images: [{ assetId: 'ruled:lines@800', bitmap: small as unknown as ImageBitmap }] }));
+    await tick();
+    expect(ops('put_image').map((c) => c.args[0])).toEqual([0]);
+    s.frame(frame(3, { resize: { w: 1600, h: 900, scale: 1 }, page: withBg('ruled:lines@1600') }));
+    await tick();
+    expect(small.closed).toBe(true);
+    expect(posted.filter((m) => m.t === 'drop')).toEqual([{ t: 'drop', assetIds: ['ruled:lines@800'] }]);
+    // Until the wider picture comes, nothing stands in for it.
+    expect(ops('put_image')).toHaveLength(1);
+  });
+
   it.each([
     ['ruled:lines:1600', 1600, 2000, [0, 0, 1600, 2000]],
     ['asset', 800, 900, [400, 0, 800, 900]],

@@ -49,9 +49,11 @@ interface Tex {
 const BG = 0;
 const STALE = 1.5;
 
+const isRuled = (key: string): boolean => key.startsWith('ruled:');
+
 /** Where a loaded background goes: ruled papers fill the width from the top, others fit centred. */
 export function backgroundBox(key: string, iw: number, ih: number): [number, number, number, number] {
-  if (key.startsWith('ruled:')) return [0, 0, BOARD_W, (BOARD_W * ih) / Math.max(1, iw)];
+  if (isRuled(key)) return [0, 0, BOARD_W, (BOARD_W * ih) / Math.max(1, iw)];
   const f = Math.min(BOARD_W / Math.max(1, iw), BOARD_H / Math.max(1, ih));
   const w = iw * f;
   const h = ih * f;
@@ -181,11 +183,13 @@ export class WorkerScene {
       }
       const ups = page.reset ? sortBy(page.ups, page.order) : page.ups;
       for (const o of ups) this.putObject(o);
-      if (page.bg !== this.bgKey || page.reset) {
+      const bgChanged = page.bg !== this.bgKey;
+      if (bgChanged || page.reset) {
         this.bgKey = page.bg;
         this.putBackground();
       }
-      if (page.reset) this.dropUnused();
+      // A ruled picture of another width (the board was resized) is not drawn again.
+      if (page.reset || bgChanged) this.dropUnused();
       this.order = page.order;
       this.setOrder();
     }
@@ -282,6 +286,8 @@ export class WorkerScene {
         this.asked.add(this.bgKey);
         this.env.post({ t: 'need', assetId: this.bgKey });
       }
+      // The page paints a ruled picture within a frame or two: the surface shows meanwhile, not a loading frame.
+      if (isRuled(this.bgKey)) return;
       this.send(BG, ras.placeholder([8, 8, BOARD_W - 16, BOARD_H - 16], this.label, this.textCss, this.k), 0);
     }
   }
