@@ -131,15 +131,17 @@ describe('the session review in Chromium', () => {
     assert.equal(await page.getByRole('tab', { selected: true }).textContent(), 'Bảng');
     await until(() => page.evaluate(() => new URLSearchParams(location.search).get('tab')), (v) => v === null);
     // An came on time; a class of the youngest band sees arrival, stars and quiz only, larger.
+    // The quiz figure is the one the quiz tab shows below: one of two right.
     const summary = page.locator('[data-part="review-summary"]');
     await summary.getByText('Đúng giờ').waitFor();
     assert.equal(await summary.getAttribute('data-little'), '');
-    assert.deepEqual(await summary.locator('.rv-sum-item').allTextContents(), ['Đúng giờ', '0 sao', 'Chưa có kết quả quiz']);
+    assert.deepEqual(await summary.locator('.rv-sum-item').allTextContents(), ['Đúng giờ', '0 sao', '1/2 câu đúng']);
 
     await page.getByRole('tab', { name: 'Quiz của bạn' }).click();
     const quiz = page.locator('[data-part="review-quiz"]');
     await quiz.waitFor();
     assert.equal(await quiz.getByRole('heading').first().textContent(), 'Quiz “Ôn tập hình học”');
+    await quiz.getByText('Bạn đúng 1/2 câu').waitFor();
     const cards = quiz.locator('[data-part="review-question"]');
     assert.deepEqual(await cards.nth(0).locator('.rv-tag').allTextContents(), ['Bạn chọn đúng']);
     // The second question's key is hidden: never "Đáp án đúng".

@@ -6,6 +6,7 @@ import { inClass, iso, isoOrNull, memberOf, schoolDate, studentOnly, viewerOf, t
 import { refusal, type GqlContext } from './endpoint';
 import { reviewSettings } from '../review/settings';
 import { seedPastAttendance } from '../review/attendance';
+import { pastQuizRunsOf, quizTallyOf, recordQuizzesOf } from '../review/quiz';
 import { lessonsOfDay, lessonView, nextLesson } from './schedule';
 import { lessonOfSession, staffOfSubject } from './views';
 
@@ -99,6 +100,7 @@ export function homeRoot(): Root {
       const lateMinutes = first ? Math.max(0, Math.floor((first.joinedAt - lesson.startsAt) / 60_000)) : 0;
       const everyone = world.participants.filter((p) => p.sessionId === s.id);
       const startedAt = everyone.length > 0 ? Math.min(...everyone.map((p) => p.joinedAt)) : null;
+      const quizzes = recordQuizzesOf(pastQuizRunsOf(world, s, viewer.id));
       return {
         header: {
           sessionId: s.id,
@@ -137,15 +139,14 @@ export function homeRoot(): Root {
             viaLobby: p.viaLobby,
           })),
           stars: [],
-          quizzes: [],
+          quizzes,
           groups: [],
           stageTurns: [],
           handsRaised: null,
           transferredOut: false,
         },
         starsTotal: 0,
-        quizCorrect: null,
-        quizTotal: null,
+        ...quizTallyOf(quizzes),
         participated: !!first,
       };
     },

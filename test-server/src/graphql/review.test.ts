@@ -9,6 +9,7 @@ import { useTestServer } from '../testing/use-server';
 import { AN, gql, ok, SESSION } from './testing';
 
 const PAST = 'ses-toan-11';
+const CHI = 'seed.chi';
 let server: SchoolServer;
 useTestServer((s) => (server = s));
 
@@ -26,6 +27,21 @@ describe('the review of a past lesson', () => {
     expect((await items('WORKSPACE')).items.map((i) => i.id)).toEqual(['workspace:brd-bai-an-11:pw11-an-1', 'workspace:brd-bai-an-11:pw11-an-2']);
     const quiz = (await items('QUIZ')).quizRuns[0]!;
     expect(quiz.questions.map((q) => q.keyVisible)).toEqual([true, false]);
+  });
+
+  it('gives the record the quiz result the quiz tab shows, and none to a student who was not there', async () => {
+    const record = async (token: string) => (await ok(server, MY_SESSION_RECORD, { sessionId: PAST }, { token })).mySessionRecord!;
+    const runs = (await items('QUIZ')).quizRuns;
+    const right = runs.flatMap((r) => r.questions).filter((q) => q.myCorrect).length;
+    const an = await record(AN);
+    expect([an.quizCorrect, an.quizTotal]).toEqual([right, runs.reduce((n, r) => n + r.itemCount, 0)]);
+    expect(an.record.quizzes?.map((q) => [q.quizRunId, q.correctCount, q.answers.map((m) => m.correct)])).toEqual(
+      runs.map((r) => [r.quizRunId, right, r.questions.map((q) => q.myCorrect)]),
+    );
+    // Chi never came in: no runs on the tab, no result in the record.
+    const chi = await record(CHI);
+    expect([chi.participated, chi.quizCorrect, chi.quizTotal, chi.record.quizzes]).toEqual([false, null, null, []]);
+    expect((await ok(server, SESSION_REVIEW_ITEMS, { sessionId: PAST, kind: 'QUIZ' }, { token: CHI })).sessionReviewItems.quizRuns).toEqual([]);
   });
 
   it.each([
