@@ -5,6 +5,7 @@
 //   node --test tests/browser/session-review.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { makePdf } from './lib/pdf-files.mjs';
 import { goTo, SESSION, signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
 
 let app;
@@ -180,6 +181,29 @@ describe('the legacy board review in Chromium', () => {
     assert.equal(await page.getByRole('button', { name: 'Lưu ảnh bảng' }).count(), 0);
     // Not a presentation: its pager speaks of pages.
     await until(() => page.locator('[data-part="session-review-pager"]').textContent(), (v) => v === 'Trang 1/3');
+    assert.deepEqual(errors, []);
+  });
+
+  it('shows on a solution page the slide card of the file page it answers', async (t) => {
+    // The tab holds a PDF; the teacher added a page answering its second page, then ended the lesson.
+    const put = await fetch(`${app.url}/__test/assets/tl-bang-cuu-chuong`, { method: 'PUT', body: makePdf({ colors: [[1, 1, 1], [0.2, 0.6, 0.2], [1, 1, 1]] }), headers: { 'Content-Type': 'application/pdf' } });
+    assert.equal(put.status, 200);
+    await app.control('materials/brd-tai-lieu-1', { kind: 'PDF', status: 'READY', fileName: 'bang-cuu-chuong.pdf', assetId: 'tl-bang-cuu-chuong' });
+    await app.control('boards/brd-lop-toan-12/op', { op: { opId: 'op-giai-2', pageId: 'pg-giai', addPage: { pageId: 'pg-giai', idx: 2, link: { boardId: 'brd-tai-lieu-1', pageId: 'pt-2' } } } });
+    await app.control(`room/${SESSION}/end`, {});
+    const { page, errors } = await signedIn(browser, app, t);
+    await goTo(page, `/lop/${SUBJECT}/bang/brd-lop-toan-12`);
+    const strip = page.getByRole('group', { name: 'Các trang' });
+    await strip.getByRole('button', { name: 'Trang 1' }).waitFor({ timeout: 20_000 });
+    const card = page.locator('[data-part="slide-link-card"]');
+    assert.equal(await card.count(), 0, 'a plain page has no card');
+
+    await strip.getByRole('button', { name: 'Trang 3' }).click();
+    await until(() => card.textContent(), (v) => v === 'Trang 2 · Bảng cửu chương');
+    // Its picture is the file's page, drawn here.
+    await until(() => card.locator('img').evaluate((el) => el.complete && el.naturalWidth), (w) => w > 0);
+    await strip.getByRole('button', { name: 'Trang 1' }).click();
+    await until(() => card.count(), (n) => n === 0);
     assert.deepEqual(errors, []);
   });
 });
