@@ -14,11 +14,12 @@ studentSuite((s) => ({ app, browser } = s));
 
 const PAST = 'ses-toan-11';
 const reviewOf = (session) => `/class/${SUBJECT}/session/${session}/review`;
-const urlAsks = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomSessionReviewUrl');
+const urlAsks = async (item = /./) => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomSessionReviewUrl' && item.test(String(e.variables?.itemId)));
+const SONG = /^material:rv-song-/;
 
-/** Pixels of an image clearly blue (the seeded ink). */
-const blueInk = (img) =>
-  img.evaluate(async (el) => {
+/** Pixels of an image clearly blue (the seeded ink) or, with `channel` 1, clearly green: that channel well over red. */
+const blueInk = (img, channel = 2) =>
+  img.evaluate(async (el, ch) => {
     await el.decode();
     const c = document.createElement('canvas');
     c.width = el.naturalWidth;
@@ -27,9 +28,9 @@ const blueInk = (img) =>
     g.drawImage(el, 0, 0);
     const d = g.getImageData(0, 0, c.width, c.height).data;
     let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i + 2] > d[i] + 60) n++;
+    for (let i = 0; i < d.length; i += 4) if (d[i + ch] > d[i] + 60) n++;
     return { w: c.width, h: c.height, n };
-  });
+  }, channel);
 
 describe('the session review in Chromium', () => {
   it('opens from the home screen card, draws the board page here, switches tabs and goes back', async (t) => {
@@ -98,6 +99,8 @@ describe('the session review in Chromium', () => {
     const { page, errors } = await signedIn(browser, app, t);
     await page.clock.install();
     await goTo(page, `${reviewOf(PAST)}?tab=materials`);
+    // The lesson's PDF comes first in the list; the song is chosen.
+    await page.locator('[data-part="review-materials"]').getByRole('button', { name: 'Bài hát Em yêu trường em.wav' }).click();
     const audio = page.locator('[data-part="review-audio"]');
     await audio.waitFor({ timeout: 15_000 });
     const first = await audio.getAttribute('src');
@@ -109,9 +112,9 @@ describe('the session review in Chromium', () => {
     // ran on its own while the song started: it is stopped 69 s into the address's life.
     const exp = Number(new URL(first, 'http://x').searchParams.get('exp'));
     await page.clock.pauseAt(exp - 31_000);
-    assert.equal((await urlAsks()).length, 1);
+    assert.equal((await urlAsks(SONG)).length, 1);
     await page.clock.runFor(2_000);
-    await until(async () => (await urlAsks()).length, (n) => n === 2);
+    await until(async () => (await urlAsks(SONG)).length, (n) => n === 2);
     assert.equal(await audio.getAttribute('src'), first, 'the song keeps its address while it plays');
 
     // The old address fails: the new one takes over at the same time, playing.
@@ -152,6 +155,21 @@ describe('the session review in Chromium', () => {
 
     await page.locator('[data-part="review-back"]').click();
     await page.waitForURL((u) => u.pathname === '/');
+    assert.deepEqual(errors, []);
+  });
+
+  it('shows a PDF material as the pages of its file, drawn here', async (t) => {
+    const { page, errors } = await signedIn(browser, app, t);
+    await goTo(page, `${reviewOf(PAST)}?tab=materials`);
+    const materials = page.locator('[data-part="review-materials"]');
+    await materials.getByRole('button', { name: 'Phiếu bài tập.pdf' }).waitFor({ timeout: 15_000 });
+    await until(() => materials.locator('.rv-thumb-title').allTextContents(), (v) => v.join() === 'Trang 1,Trang 2');
+    // The file's first page is green: its background, drawn by pdf.js into the page here.
+    const large = materials.locator('[data-part="review-large"] [data-part="review-image"][data-local]');
+    await large.waitFor({ timeout: 20_000 });
+    const green = await blueInk(large, 1);
+    assert.deepEqual([green.w, green.h], [1600, 900]);
+    assert.ok(green.n > 100_000, `the PDF page fills the drawn page: ${green.n} px`);
     assert.deepEqual(errors, []);
   });
 });

@@ -2,7 +2,7 @@
 // the signed address of one item with its expiry, and the refusals.
 
 import { describe, expect, it } from 'vitest';
-import { MY_SESSION_RECORD, SESSION_REVIEW, SESSION_REVIEW_ITEMS, SESSION_REVIEW_URL } from '../../../src/api';
+import { BOARD, MY_SESSION_RECORD, SESSION_REVIEW, SESSION_REVIEW_ITEMS, SESSION_REVIEW_URL } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { control } from '../testing/harness';
 import { useTestServer } from '../testing/use-server';
@@ -21,6 +21,7 @@ describe('the review of a past lesson', () => {
   it('lists board pages, materials, own work and the quiz in the item grammar', async () => {
     expect((await items('BOARD')).items.map((i) => [i.id, i.defaultTitleSeq])).toEqual([['board:brd-lop-toan-11:pg11-1', 1]]);
     expect((await items('MATERIAL')).items.map((i) => [i.id, i.mime])).toEqual([
+      ['material:brd-phieu-11', 'application/pdf'],
       [`material:rv-song-${PAST}`, 'audio/wav'],
       [`material:rv-shape-${PAST}`, 'image/svg+xml'],
     ]);
@@ -82,5 +83,18 @@ describe('the review of a past lesson', () => {
     const r = (await ok(server, SESSION_REVIEW, { sessionId: PAST }, { token: AN })).sessionReview;
     expect(r.board?.id).toBe('brd-lop-toan-11');
     expect(r.board?.headSeq).toBeGreaterThan(0);
+    expect(r.tabs.map((t) => [t.boardId, t.material?.kind, t.material?.fileName, t.sourcePageCount])).toEqual([['brd-phieu-11', 'PDF', 'Phiếu bài tập.pdf', 2]]);
+  });
+
+  it('serves the PDF material’s file pages as the backgrounds of its closed tab board', async () => {
+    await items('MATERIAL');
+    const tab = (await ok(server, BOARD, { id: 'brd-phieu-11' }, { token: AN })).board!;
+    expect([tab.closedAt !== null, tab.canWrite]).toEqual([true, false]);
+    expect(tab.pages.map((p) => [p.sourceIdx, p.backgroundUrl?.replace(/\?.*#/, '?…#')])).toEqual([
+      [1, `${server.url}/edu/assets/brd-phieu-11-tep?…#pdf-page=1`],
+      [2, `${server.url}/edu/assets/brd-phieu-11-tep?…#pdf-page=2`],
+    ]);
+    const file = await fetch(tab.pages[0]!.backgroundUrl!);
+    expect([file.status, file.headers.get('content-type'), (await file.text()).slice(0, 5)]).toEqual([200, 'application/pdf', '%PDF-']);
   });
 });

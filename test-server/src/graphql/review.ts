@@ -11,6 +11,7 @@ import { reviewFilesOf, signedReviewUrl, type ReviewFile } from '../review/files
 import { reviewSettings } from '../review/settings';
 import { seedPastAttendance } from '../review/attendance';
 import { pastQuizRunsOf } from '../review/quiz';
+import { seedPastPdf } from '../review/past-pdf';
 import type { World } from '../world';
 import { inClass, iso, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
@@ -144,6 +145,7 @@ export function reviewRoot(ports: Ports): Root {
       if (reviewSettings(ctx.world).building.has(c.session.id) || c.session.status !== 'ENDED') throw notReady('Bản ghi buổi học đang được tổng hợp');
       const k = kind as Kind;
       seedPastAttendance(ctx.world, ctx.now);
+      seedPastPdf(ctx.world, ctx.now);
       const { items } = itemsOf(ctx, ports, c.session.id, k, c.viewer.id);
       return {
         kind: k,
@@ -185,6 +187,7 @@ export function reviewRoot(ports: Ports): Root {
 
     sessionReview({ sessionId }, ctx) {
       const c = inClass(ctx, sessionId);
+      seedPastPdf(ctx.world, ctx.now);
       const board = ctx.world.boards.get(c.session.classBoardId);
       if (!board) return { board: null, tabs: [] };
       if (c.session.status === 'ENDED') seedClassBoard(ports, ctx.world, board);
