@@ -27,7 +27,7 @@ async function signedInAs(t, token) {
 
 const recordAsks = async () => (await app.control('graphql/log')).filter((e) => /^Classroom(My|Student)?SessionRecord$/.test(e.operationName)).map((e) => e.operationName);
 
-describe('the review staff view in Chromium', () => {
+describe('the review staff view against the test school server, in Chromium', () => {
   it('shows the teacher the lesson’s figures and a student’s record from the school', async (t) => {
     const { page, errors } = await signedInAs(t, 'seed.gv-lan');
     await page.goto(`${app.url}/class/${SUBJECT}/session/${PAST}/review`);
