@@ -1,4 +1,4 @@
-export interface PdfSpec {
+export interface PdfPages {
   /** One page per colour, each component 0..1. */
   colors: readonly (readonly [number, number, number])[];
   /** Page size in points. */
@@ -7,4 +7,4 @@ export interface PdfSpec {
   pagePad?: number;
 }
 
-export function makePdf(spec: PdfSpec): Buffer;
+export function makePdf(pages: PdfPages): Buffer;
