@@ -4,6 +4,7 @@
 // are named by markers and their signed addresses asked for as they load.
 
 import type { ApolloClient } from '@apollo/client';
+import { isPdfPageUrl, renderPdfPage } from '@moravine/classroom-kit/board/pdf';
 import { MemoryQueue } from '@moravine/classroom-kit/board/queue';
 import { defaultImageLoad } from '@moravine/classroom-kit/board/watch';
 import type { ReviewPageSource } from '@moravine/classroom-kit/review/pages/renderer';
@@ -38,6 +39,10 @@ export function reviewPageSource(client: ApolloClient, viewer: { id: string; isT
     },
     assetUrl: (assetId) => ASSET + assetId,
     backgroundUrl: (boardId, pageId, assetId) => BACKGROUND + JSON.stringify([boardId, pageId, assetId]),
-    loadImage: async (url) => defaultImageLoad(await resolve(url)),
+    // A page drawn for export needs its PDF background at full resolution; only thumbnails take the small one.
+    loadImage: async (url, hint) => {
+      const real = await resolve(url);
+      return isPdfPageUrl(real) ? renderPdfPage(real, { thumb: hint === 'thumb' }) : defaultImageLoad(real);
+    },
   };
 }

@@ -5,6 +5,7 @@
 //   node --test tests/browser/session-review.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { makePdf } from './lib/pdf-files.mjs';
 import { goTo, SESSION, signedIn, studentSuite, SUBJECT, until } from './lib/student.mjs';
 
 let app;
@@ -13,11 +14,12 @@ studentSuite((s) => ({ app, browser } = s));
 
 const PAST = 'ses-toan-11';
 const reviewOf = (session) => `/class/${SUBJECT}/session/${session}/review`;
-const urlAsks = async () => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomSessionReviewUrl');
+const urlAsks = async (item = /./) => (await app.control('graphql/log')).filter((e) => e.operationName === 'ClassroomSessionReviewUrl' && item.test(String(e.variables?.itemId)));
+const SONG = /^material:rv-song-/;
 
-/** Pixels of an image clearly blue (the seeded ink). */
-const blueInk = (img) =>
-  img.evaluate(async (el) => {
+/** Pixels of an image clearly blue (the seeded ink) or, with `channel` 1, clearly green: that channel well over red. */
+const blueInk = (img, channel = 2) =>
+  img.evaluate(async (el, ch) => {
     await el.decode();
     const c = document.createElement('canvas');
     c.width = el.naturalWidth;
@@ -26,9 +28,9 @@ const blueInk = (img) =>
     g.drawImage(el, 0, 0);
     const d = g.getImageData(0, 0, c.width, c.height).data;
     let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i + 2] > d[i] + 60) n++;
+    for (let i = 0; i < d.length; i += 4) if (d[i + ch] > d[i] + 60) n++;
     return { w: c.width, h: c.height, n };
-  });
+  }, channel);
 
 describe('the session review in Chromium', () => {
   it('opens from the home screen card, draws the board page here, switches tabs and goes back', async (t) => {
@@ -97,6 +99,8 @@ describe('the session review in Chromium', () => {
     const { page, errors } = await signedIn(browser, app, t);
     await page.clock.install();
     await goTo(page, `${reviewOf(PAST)}?tab=materials`);
+    // The lesson's PDF comes first in the list; the song is chosen.
+    await page.locator('[data-part="review-materials"]').getByRole('button', { name: 'Bài hát Em yêu trường em.wav' }).click();
     const audio = page.locator('[data-part="review-audio"]');
     await audio.waitFor({ timeout: 15_000 });
     const first = await audio.getAttribute('src');
@@ -108,9 +112,9 @@ describe('the session review in Chromium', () => {
     // ran on its own while the song started: it is stopped 69 s into the address's life.
     const exp = Number(new URL(first, 'http://x').searchParams.get('exp'));
     await page.clock.pauseAt(exp - 31_000);
-    assert.equal((await urlAsks()).length, 1);
+    assert.equal((await urlAsks(SONG)).length, 1);
     await page.clock.runFor(2_000);
-    await until(async () => (await urlAsks()).length, (n) => n === 2);
+    await until(async () => (await urlAsks(SONG)).length, (n) => n === 2);
     assert.equal(await audio.getAttribute('src'), first, 'the song keeps its address while it plays');
 
     // The old address fails: the new one takes over at the same time, playing.
@@ -131,15 +135,17 @@ describe('the session review in Chromium', () => {
     assert.equal(await page.getByRole('tab', { selected: true }).textContent(), 'Bảng');
     await until(() => page.evaluate(() => new URLSearchParams(location.search).get('tab')), (v) => v === null);
     // An came on time; a class of the youngest band sees arrival, stars and quiz only, larger.
+    // The quiz figure is the one the quiz tab shows below: one of two right.
     const summary = page.locator('[data-part="review-summary"]');
     await summary.getByText('Đúng giờ').waitFor();
     assert.equal(await summary.getAttribute('data-little'), '');
-    assert.deepEqual(await summary.locator('.rv-sum-item').allTextContents(), ['Đúng giờ', '0 sao', 'Chưa có kết quả quiz']);
+    assert.deepEqual(await summary.locator('.rv-sum-item').allTextContents(), ['Đúng giờ', '0 sao', '1/2 câu đúng']);
 
     await page.getByRole('tab', { name: 'Quiz của bạn' }).click();
     const quiz = page.locator('[data-part="review-quiz"]');
     await quiz.waitFor();
     assert.equal(await quiz.getByRole('heading').first().textContent(), 'Quiz “Ôn tập hình học”');
+    await quiz.getByText('Bạn đúng 1/2 câu').waitFor();
     const cards = quiz.locator('[data-part="review-question"]');
     assert.deepEqual(await cards.nth(0).locator('.rv-tag').allTextContents(), ['Bạn chọn đúng']);
     // The second question's key is hidden: never "Đáp án đúng".
@@ -149,6 +155,21 @@ describe('the session review in Chromium', () => {
 
     await page.locator('[data-part="review-back"]').click();
     await page.waitForURL((u) => u.pathname === '/');
+    assert.deepEqual(errors, []);
+  });
+
+  it('shows a PDF material as the pages of its file, drawn here', async (t) => {
+    const { page, errors } = await signedIn(browser, app, t);
+    await goTo(page, `${reviewOf(PAST)}?tab=materials`);
+    const materials = page.locator('[data-part="review-materials"]');
+    await materials.getByRole('button', { name: 'Phiếu bài tập.pdf' }).waitFor({ timeout: 15_000 });
+    await until(() => materials.locator('.rv-thumb-title').allTextContents(), (v) => v.join() === 'Trang 1,Trang 2');
+    // The file's first page is green: its background, drawn by pdf.js into the page here.
+    const large = materials.locator('[data-part="review-large"] [data-part="review-image"][data-local]');
+    await large.waitFor({ timeout: 20_000 });
+    const green = await blueInk(large, 1);
+    assert.deepEqual([green.w, green.h], [1600, 900]);
+    assert.ok(green.n > 100_000, `the PDF page fills the drawn page: ${green.n} px`);
     assert.deepEqual(errors, []);
   });
 });
@@ -178,6 +199,29 @@ describe('the legacy board review in Chromium', () => {
     assert.equal(await page.getByRole('button', { name: 'Lưu ảnh bảng' }).count(), 0);
     // Not a presentation: its pager speaks of pages.
     await until(() => page.locator('[data-part="session-review-pager"]').textContent(), (v) => v === 'Trang 1/3');
+    assert.deepEqual(errors, []);
+  });
+
+  it('shows on a solution page the slide card of the file page it answers', async (t) => {
+    // The tab holds a PDF; the teacher added a page answering its second page, then ended the lesson.
+    const put = await fetch(`${app.url}/__test/assets/tl-bang-cuu-chuong`, { method: 'PUT', body: makePdf({ colors: [[1, 1, 1], [0.2, 0.6, 0.2], [1, 1, 1]] }), headers: { 'Content-Type': 'application/pdf' } });
+    assert.equal(put.status, 200);
+    await app.control('materials/brd-tai-lieu-1', { kind: 'PDF', status: 'READY', fileName: 'bang-cuu-chuong.pdf', assetId: 'tl-bang-cuu-chuong' });
+    await app.control('boards/brd-lop-toan-12/op', { op: { opId: 'op-giai-2', pageId: 'pg-giai', addPage: { pageId: 'pg-giai', idx: 2, link: { boardId: 'brd-tai-lieu-1', pageId: 'pt-2' } } } });
+    await app.control(`room/${SESSION}/end`, {});
+    const { page, errors } = await signedIn(browser, app, t);
+    await goTo(page, `/lop/${SUBJECT}/bang/brd-lop-toan-12`);
+    const strip = page.getByRole('group', { name: 'Các trang' });
+    await strip.getByRole('button', { name: 'Trang 1' }).waitFor({ timeout: 20_000 });
+    const card = page.locator('[data-part="slide-link-card"]');
+    assert.equal(await card.count(), 0, 'a plain page has no card');
+
+    await strip.getByRole('button', { name: 'Trang 3' }).click();
+    await until(() => card.textContent(), (v) => v === 'Trang 2 · Bảng cửu chương');
+    // Its picture is the file's page, drawn here.
+    await until(() => card.locator('img').evaluate((el) => el.complete && el.naturalWidth), (w) => w > 0);
+    await strip.getByRole('button', { name: 'Trang 1' }).click();
+    await until(() => card.count(), (n) => n === 0);
     assert.deepEqual(errors, []);
   });
 });

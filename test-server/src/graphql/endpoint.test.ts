@@ -2,13 +2,14 @@
 // one operation fail, the request log, and what is not served at all.
 
 import { readdirSync, readFileSync } from 'node:fs';
-import { Kind, parse } from 'graphql';
+import { graphql, Kind, parse } from 'graphql';
+import { schema } from '../../../src/api/schema';
 import { describe, expect, it } from 'vitest';
 import { LOGOUT, ME, MY_DAY, RAISED_HANDS, SCHOOL_BY_CODE } from '../../../src/api';
 import type { SchoolServer } from '../server';
 import { control, sleep } from '../testing/harness';
 import type { GqlLogEntry } from './endpoint';
-import { NOT_SERVED, unservedFields } from './resolvers';
+import { NOT_SERVED, unavailableFor, unservedFields } from './resolvers';
 import { gql, ok } from './testing';
 import { useTestServer } from '../testing/use-server';
 
@@ -91,7 +92,8 @@ function unservedOperations(): string[] {
 
 describe('what is not served', () => {
   it('answers UNAVAILABLE, a server fault for the client', async () => {
-    const a = await gql(server, parse('query ClassroomSessionRecord($s: ID!) { sessionRecord(sessionId: $s) { __typename } }'), { s: 'ses-toan-12' }, { token: AN });
+    // Every field the client asks is served now; a field left out answers so.
+    const a = await graphql({ schema, source: 'query ClassroomSessionRecord($s: ID!) { sessionRecord(sessionId: $s) { __typename } }', rootValue: unavailableFor({}, ['sessionRecord']), variableValues: { s: 'ses-toan-12' } });
     expect(a.errors![0]).toMatchObject({ message: NOT_SERVED, extensions: { code: 'UNAVAILABLE' } });
   });
 

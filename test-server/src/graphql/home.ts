@@ -1,16 +1,12 @@
 // Home: the day's lessons, saved works, and a student's record of a lesson.
 
 import { livePages, type BoardState } from '../collab/board-state';
-import type { Account, Participant, World } from '../world';
+import type { Account, World } from '../world';
 import { inClass, iso, isoOrNull, memberOf, schoolDate, studentOnly, viewerOf, type Root } from './common';
-import { refusal, type GqlContext } from './endpoint';
-import { reviewSettings } from '../review/settings';
-import { seedPastAttendance } from '../review/attendance';
+import type { GqlContext } from './endpoint';
+import { myRecordOf, readyRecord } from './review-records';
 import { lessonsOfDay, lessonView, nextLesson } from './schedule';
-import { lessonOfSession, staffOfSubject } from './views';
-
-/** Arriving later than this after the start counts as late. */
-const ON_TIME_MS = 5 * 60_000;
+import { lessonOfSession } from './views';
 
 function subjectsOf(ctx: GqlContext, viewer: Account): Set<string> {
   const scope = ctx.auth?.record.scopeSessionId;
@@ -19,10 +15,6 @@ function subjectsOf(ctx: GqlContext, viewer: Account): Set<string> {
     return new Set(s ? [s.subjectId] : []);
   }
   return new Set([...ctx.world.subjects.values()].filter((s) => memberOf(s, viewer)).map((s) => s.id));
-}
-
-function recordStatus(status: string): 'BUILDING' | 'COMPLETED' | 'NOT_STARTED' {
-  return status === 'ENDED' ? 'COMPLETED' : status === 'LIVE' ? 'BUILDING' : 'NOT_STARTED';
 }
 
 /** The owner's devices that still hold unsent parts of a work, by their names. */
@@ -85,69 +77,8 @@ export function homeRoot(): Root {
       }
       const c = inClass(ctx, sessionId);
       studentOnly(c);
-      seedPastAttendance(ctx.world, ctx.now);
-      if (reviewSettings(ctx.world).building.has(c.session.id)) throw refusal('BAD_REQUEST', 'Bản ghi buổi học đang được tổng hợp', { reason: 'RECORD_NOT_READY' });
-      const { world } = ctx;
-      const { session: s, subject, viewer } = c;
-      const lesson = lessonOfSession(world, s);
-      const { teacher } = staffOfSubject(world, subject);
-      const stays = world.participants.filter((p) => p.sessionId === s.id && p.accountId === viewer.id);
-      const visits = world.lobbyOf(s.id).filter((e) => e.accountId === viewer.id);
-      const end = s.endedAt ?? ctx.now;
-      const seconds = (p: Participant) => Math.round(((p.leftAt ?? end) - p.joinedAt) / 1000);
-      const first = stays[0];
-      const lateMinutes = first ? Math.max(0, Math.floor((first.joinedAt - lesson.startsAt) / 60_000)) : 0;
-      const everyone = world.participants.filter((p) => p.sessionId === s.id);
-      const startedAt = everyone.length > 0 ? Math.min(...everyone.map((p) => p.joinedAt)) : null;
-      return {
-        header: {
-          sessionId: s.id,
-          classId: subject.id,
-          className: subject.className,
-          subjectId: subject.id,
-          subjectName: subject.name,
-          teacherId: teacher?.id ?? null,
-          teacherName: teacher?.displayName ?? null,
-          teacherGender: teacher?.gender ?? null,
-          scheduledStart: iso(lesson.startsAt),
-          scheduledEnd: iso(lesson.endsAt),
-          startedAt: isoOrNull(startedAt),
-          endedAt: isoOrNull(s.endedAt),
-          durationSeconds: startedAt !== null ? Math.round((end - startedAt) / 1000) : 0,
-          status: recordStatus(s.status),
-          abnormalReason: null,
-          legacyMissingData: false,
-        },
-        record: {
-          studentId: viewer.id,
-          displayName: viewer.displayName,
-          arrival: !first ? 'ABSENT' : first.joinedAt - lesson.startsAt > ON_TIME_MS ? 'LATE' : 'ON_TIME',
-          lateMinutes: first && first.joinedAt - lesson.startsAt > ON_TIME_MS ? lateMinutes : 0,
-          leftEarlyMinutes: null,
-          present: !!first,
-          firstArrivalAt: isoOrNull(first?.joinedAt),
-          firstLobbyAt: isoOrNull(visits[0]?.requestedAt),
-          lobbyVisits: visits.map((e) => iso(e.requestedAt)),
-          secondsInClass: first ? stays.reduce((n, p) => n + seconds(p), 0) : null,
-          intervals: stays.map((p) => ({
-            joinedAt: iso(p.joinedAt),
-            leftAt: isoOrNull(p.leftAt),
-            leftReason: p.leftReason,
-            devicePlatform: [...world.devices.values()].find((d) => d.accountId === viewer.id && d.key === p.deviceKey)?.platform ?? null,
-            viaLobby: p.viaLobby,
-          })),
-          stars: [],
-          quizzes: [],
-          groups: [],
-          stageTurns: [],
-          handsRaised: null,
-          transferredOut: false,
-        },
-        starsTotal: 0,
-        quizCorrect: null,
-        quizTotal: null,
-        participated: !!first,
-      };
+      readyRecord(ctx, c.session);
+      return myRecordOf(ctx, c);
     },
   };
 }

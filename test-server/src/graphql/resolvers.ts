@@ -20,11 +20,12 @@ import { screenShareRoot } from './screen-share';
 import { withJoinScript } from './join-script';
 import { groupsRoot } from './groups/root';
 import { reviewRoot } from './review';
+import { reviewRecordsRoot } from './review-records';
 
 export const NOT_SERVED = 'not served by the test school server';
 
 function served(ports: Ports): Root {
-  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports), ...reviewRoot(ports) });
+  return withJoinScript({ ...authRoot(ports), ...homeRoot(), ...roomRoot(ports), ...handsRoot(ports), ...boardsRoot(ports), ...mathRoot(), ...activitiesRoot(ports.rt), ...quizEngineRoot(ports.rt), ...quickActivitiesRoot(ports.rt), ...chatRoot(ports), ...screenShareRoot(ports), ...groupsRoot(ports), ...reviewRoot(ports), ...reviewRecordsRoot() });
 }
 
 /** Root fields of the schema without an answer here, queries then mutations. */
@@ -35,12 +36,16 @@ export function unservedFields(): string[] {
   return fields.filter((f) => !(f in answered));
 }
 
-export function createRoot(rt: RtHub, collab: CollabPort | null = null): Record<string, unknown> {
-  const root: Root = served({ rt, collab });
-  for (const field of unservedFields()) {
+/** Each named root field answers UNAVAILABLE. */
+export function unavailableFor(root: Root, fields: readonly string[]): Root {
+  for (const field of fields) {
     root[field] = () => {
       throw refusal('UNAVAILABLE', NOT_SERVED);
     };
   }
   return root;
+}
+
+export function createRoot(rt: RtHub, collab: CollabPort | null = null): Record<string, unknown> {
+  return unavailableFor(served({ rt, collab }), unservedFields());
 }

@@ -10,6 +10,8 @@ import { headSeq, livePages, type BoardState } from '../collab/board-state';
 import { reviewFilesOf, signedReviewUrl, type ReviewFile } from '../review/files';
 import { reviewSettings } from '../review/settings';
 import { seedPastAttendance } from '../review/attendance';
+import { pastQuizRunsOf } from '../review/quiz';
+import { seedPastPdf } from '../review/past-pdf';
 import type { World } from '../world';
 import { inClass, iso, type Ports, type Root } from './common';
 import { refusal, type GqlContext } from './endpoint';
@@ -90,57 +92,6 @@ function ownBoards(world: World, sessionId: string, kind: BoardState['kind'], vi
   );
 }
 
-function quizRunsOf(sessionId: string) {
-  return [
-    {
-      quizRunId: `rv-quiz-${sessionId}`,
-      quizTitle: 'Ôn tập hình học',
-      itemCount: 2,
-      submitted: 18,
-      total: 20,
-      revealedInSession: true,
-      quizDeleted: false,
-      questions: [
-        {
-          itemNo: 1,
-          type: 'SINGLE',
-          prompt: 'Tam giác có mấy cạnh?',
-          imageRef: null,
-          options: [
-            { index: 0, text: '3', chosenCount: null, isCorrect: true },
-            { index: 1, text: '4', chosenCount: null, isCorrect: false },
-          ],
-          answeredStudents: null,
-          correctStudents: null,
-          myChoice: [0],
-          myText: null,
-          myCorrect: true,
-          keyVisible: true,
-          trueAnswer: null,
-        },
-        {
-          itemNo: 2,
-          type: 'SINGLE',
-          prompt: 'Diện tích hình vuông cạnh $a$ là?',
-          imageRef: null,
-          options: [
-            { index: 0, text: '$a^2$', chosenCount: null, isCorrect: true },
-            { index: 1, text: '$4a$', chosenCount: null, isCorrect: false },
-          ],
-          answeredStudents: null,
-          correctStudents: null,
-          myChoice: [1],
-          myText: null,
-          myCorrect: false,
-          keyVisible: false,
-          trueAnswer: null,
-        },
-      ],
-      students: null,
-    },
-  ];
-}
-
 function itemsOf(ctx: GqlContext, ports: Ports, sessionId: string, kind: Kind, viewerId: string): { items: Item[]; files: ReviewFile[] } {
   const { world } = ctx;
   const s = world.sessions.get(sessionId)!;
@@ -194,12 +145,12 @@ export function reviewRoot(ports: Ports): Root {
       if (reviewSettings(ctx.world).building.has(c.session.id) || c.session.status !== 'ENDED') throw notReady('Bản ghi buổi học đang được tổng hợp');
       const k = kind as Kind;
       seedPastAttendance(ctx.world, ctx.now);
-      const tookPart = ctx.world.participants.some((p) => p.sessionId === c.session.id && p.accountId === c.viewer.id);
+      seedPastPdf(ctx.world, ctx.now);
       const { items } = itemsOf(ctx, ports, c.session.id, k, c.viewer.id);
       return {
         kind: k,
         items,
-        quizRuns: k === 'QUIZ' && !c.staff && tookPart ? quizRunsOf(c.session.id) : [],
+        quizRuns: k === 'QUIZ' && !c.staff ? pastQuizRunsOf(ctx.world, c.session, c.viewer.id) : [],
         groupRounds: k === 'GROUP_BOARD' ? groupRoundsOf(ctx, c.session.id, c.viewer.id) : [],
       };
     },
@@ -236,6 +187,7 @@ export function reviewRoot(ports: Ports): Root {
 
     sessionReview({ sessionId }, ctx) {
       const c = inClass(ctx, sessionId);
+      seedPastPdf(ctx.world, ctx.now);
       const board = ctx.world.boards.get(c.session.classBoardId);
       if (!board) return { board: null, tabs: [] };
       if (c.session.status === 'ENDED') seedClassBoard(ports, ctx.world, board);

@@ -13,6 +13,7 @@ import { BoardReview, type BoardReviewHeader } from '../screens/BoardReview';
 import type { UiLevel } from '../screens/levels';
 import type { BoardToast } from '../screens/toast-of';
 import type { BoardSync } from '../sync/board-sync';
+import { ReviewSlideLink } from './ReviewSlideLink';
 import { pagesAsSlides, stepTab, type ReviewTab } from './review-tabs';
 import { sessionReviewT } from './session-review-texts';
 import './session-review.css';
@@ -153,6 +154,7 @@ export function SessionReview(p: SessionReviewProps) {
           </>
         }
         onEngine={setEngine}
+        slideLink={<ReviewSlideLink engine={engine} tabs={p.tabs} language={p.language} />}
         overlay={p.isTeacher ? null : <Watermark text={p.watermark} />}
         noExport={!p.isTeacher && onMaterial}
         assetUrl={p.assetUrl}
