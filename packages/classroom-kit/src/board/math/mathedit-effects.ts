@@ -584,8 +584,9 @@ export class MathEditor {
   private unhold(): void {
     const held = this.held;
     this.held = null;
-    if (held === null || !this.edit?.direct) return;
-    if (this.session?.alive && this.output?.latex !== held) this.run({ cmd: 'setLatex', latex: held });
+    // A session that died shows its own text-only mode; nothing can be set back there.
+    if (held === null || !this.edit?.direct || !this.session?.alive) return;
+    if (this.output?.latex !== held) this.run({ cmd: 'setLatex', latex: held });
     this.h.notice?.('bMathKept');
   }
 
