@@ -1,7 +1,8 @@
 // A formula of the student's own edited where it stands on the class board,
 // in Debian's Chromium against the test school server: a double click with
 // the select tool opens it in place, a press on a number opens a small
-// field over it, and the new number reaches the school once Done is pressed.
+// field over it, and the new number reaches the school once Done is pressed;
+// a broken source is never lost without a word, however the editor closes.
 //   node --test tests/browser/board-math-direct.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -117,6 +118,17 @@ describe('direct formula editing in Chromium', () => {
     await page.keyboard.press('Escape');
     await bar.waitFor({ state: 'detached' });
     assert.equal(await latexOnSchool(), 'x+1');
+    assert.deepEqual(errors, []);
+  });
+
+  it('a change of tool with a broken source keeps the last correct formula and says so', async (t) => {
+    const { page, errors, bar, line } = await openedInPlace(t, 'x+1');
+    await line.fill('x+2');
+    await line.fill('\\frac{1}{2');
+    await page.getByRole('toolbar', { name: 'Công cụ bảng' }).getByRole('button', { name: /^Chữ/ }).first().click();
+    await bar.waitFor({ state: 'detached' });
+    await page.locator('[data-part="board-toast"]', { hasText: 'Công thức còn lỗi nên chỗ đang sửa chưa được lưu' }).waitFor({ timeout: 10_000 });
+    assert.equal(await until(latexOnSchool, (l) => l === 'x+2'), 'x+2', 'the last correct formula reaches the school');
     assert.deepEqual(errors, []);
   });
 });

@@ -151,7 +151,10 @@ describe('the session review in Chromium', () => {
     // The second question's key is hidden: never "Đáp án đúng".
     assert.deepEqual(await cards.nth(1).locator('.rv-tag').allTextContents(), ['Bạn chọn']);
     await cards.nth(1).getByText('Giáo viên chưa chữa câu này nên đáp án đúng chưa hiện.').waitFor();
-    assert.equal(await cards.nth(1).locator('.rv-math').first().getAttribute('data-math'), 'a');
+    // The teacher's formula is drawn by the formula module, as in the room's quizzes.
+    const chip = cards.nth(1).locator('.mt-math').first();
+    assert.equal(await chip.getAttribute('data-math'), 'a');
+    await cards.nth(1).locator('.mt-math[data-laid-out] canvas').first().waitFor({ timeout: 20_000 });
 
     await page.locator('[data-part="review-back"]').click();
     await page.waitForURL((u) => u.pathname === '/');

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The student's review screen from fixtures: the summary line and its
-// entries, the tab keys, the open-state banners, the frames' fallbacks and
-// the pending and refusal pages.
+// entries, the tab keys, the open-state banners, the frames' fallbacks, the
+// pending and refusal pages, and the teacher's formulas drawn as formulas.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
@@ -9,8 +9,12 @@ import type { ReviewTab } from './logic';
 import { ReviewDenied, ReviewPending, ReviewScreen, type ReviewScreenProps } from './ReviewScreen';
 import type { MySession, TabData } from './types';
 import { fixtureAt as at, staffHeader as header } from './staff/staff-fixture';
+import { MathReady, setMathReady } from '../board/math/runtime';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  setMathReady(null);
+});
 
 const me: MySession = {
   participated: true,
@@ -130,6 +134,31 @@ describe('the student review screen', () => {
     const { container } = render(<Rig start="materials" tabData={{ materials: { state: 'ready', data: data({ items: [item] }) } }} />);
     expect(container.querySelector('[data-part="review-frame"] [data-part="pdf-view"]')).not.toBeNull();
     expect(container.querySelector('iframe, embed, object')).toBeNull();
+  });
+
+  // Without the formula module (a readiness that finds none) a chip shows its text form, marked with its LaTeX.
+  const chips = (el: Element | null) => [...(el?.querySelectorAll('.mt-math') ?? [])].map((c) => c.getAttribute('data-math'));
+  const question = (o: Partial<TabData['quizRuns'][number]['questions'][number]>) => ({ itemNo: 1, type: 'SINGLE', prompt: '', options: [], keyVisible: true, ...o });
+  const quizOf = (q: TabData['quizRuns'][number]['questions'][number]) => ({
+    quiz: { state: 'ready' as const, data: data({ quizRuns: [{ quizRunId: 'r1', quizTitle: 'Phân số', itemCount: 1, submitted: 1, total: 1, quizDeleted: false, questions: [q] }] }) },
+  });
+  it.each<[name: string, tab: ReviewTab, tabData: ReviewScreenProps['tabData'], where: string, latex: string[]]>([
+    ['a question’s text', 'quiz', quizOf(question({ prompt: 'Tính $\\frac12$ + $x$' })), '.rv-prompt', ['\\frac12', 'x']],
+    ['a choice', 'quiz', quizOf(question({ options: [{ index: 0, text: '$\\frac12$', isCorrect: true }] })), '[data-part="review-option"]', ['\\frac12']],
+    ['the key of a short answer', 'quiz', quizOf(question({ type: 'SHORT', trueAnswer: '$\\frac12$', myText: 'một nửa', myCorrect: false })), '.rv-options', ['\\frac12']],
+    ['a short answer typed as a formula', 'quiz', quizOf(question({ type: 'SHORT', myText: '1/2', myCorrect: true })), '.rv-options', ['\\frac{1}{2}']],
+    [
+      'a group task',
+      'groups',
+      { groups: { state: 'ready', data: data({ groupRounds: [{ roundNo: 1, task: 'Tô $\\frac12$ hình tròn', groups: [{ groupId: 'g1', label: 'Nhóm 1', memberNames: ['An'], workCount: 0 }] }] }) } },
+      '.rv-task',
+      ['\\frac12'],
+    ],
+  ])('teacher text with formulas: %s draws them as formulas', (_name, tab, tabData, where, latex) => {
+    setMathReady(new MathReady({ engine: async () => null, fonts: undefined, setTimer: () => 0, clearTimer: () => undefined }));
+    const { container } = render(<Rig start={tab} tabData={tabData} />);
+    expect(chips(container.querySelector(where))).toEqual(latex);
+    expect(container.querySelector(where)?.textContent).not.toContain('$');
   });
 
   it('shows the refusal and the pending frames with their buttons', () => {

@@ -7,6 +7,7 @@ import { Dialog } from '../components/dialog';
 import { useReviewT } from '../i18n/language';
 import { givenName } from '../logic/names';
 import { clock } from '../logic/time';
+import { AnswerText, dollarRuns, RichText } from '../math-text';
 import { frameKindOf, optionTags } from './logic';
 import { itemTitle, PageStrip, ReviewFrame, Thumb, useMaterialPages, useQuizRunPicker } from './ReviewParts';
 import type { ReviewItem, ReviewQuizQuestion, TabData } from './types';
@@ -160,28 +161,25 @@ export function GroupsTab({ data }: { data: TabData }) {
           </Button>
         ))}
       </div>
-      {round.task ? <p className="rv-task">{round.task}</p> : null}
+      {round.task ? (
+        <p className="rv-task">
+          <MathText text={round.task} lines />
+        </p>
+      ) : null}
       <PageStrip key={round.roundNo} items={works} caption={caption} empty={t('groupEmpty')} />
     </div>
   );
 }
 
-/** Text with formulas between dollar signs, the formulas as chips. */
-export function MathText({ text }: { text: string }) {
-  const parts = text.split(/(\$[^$]+\$)/g).filter((p) => p !== '');
-  return (
-    <>
-      {parts.map((p, i) =>
-        p.length > 2 && p.startsWith('$') && p.endsWith('$') ? (
-          <span key={i} className="rv-math" data-math={p.slice(1, -1)}>
-            {p.slice(1, -1)}
-          </span>
-        ) : (
-          <span key={i}>{p}</span>
-        ),
-      )}
-    </>
-  );
+/** Teacher text with formulas between dollar signs, the formulas drawn as on the board. */
+export function MathText({ text, lines }: { text: string; lines?: boolean }) {
+  const runs = useMemo(() => dollarRuns(text), [text]);
+  return <RichText runs={runs} lines={lines} />;
+}
+
+/** A short answer's key: the teacher's text with dollar signs, else typed keys read as the quiz reads answers. */
+export function KeyText({ text }: { text: string }) {
+  return text.includes('$') ? <MathText text={text} /> : <AnswerText text={text} />;
 }
 
 const TYPE_KEYS: Record<string, string> = { SINGLE: 'typeSingle', MULTI: 'typeMulti', TRUE_FALSE: 'typeTrueFalse', SHORT: 'typeShort' };
@@ -201,20 +199,20 @@ function QuestionCard({ q }: { q: ReviewQuizQuestion }) {
         <span className="rv-qtype">{TYPE_KEYS[q.type] ? t(TYPE_KEYS[q.type]!) : q.type}</span>
       </header>
       <p className="rv-prompt">
-        <MathText text={q.prompt} />
+        <MathText text={q.prompt} lines />
       </p>
       {q.imageRef ? <img className="rv-qimage" src={q.imageRef} alt="" draggable={false} /> : null}
       {q.type === 'SHORT' ? (
         <ul className="rv-options">
           {q.myText ? (
             <li>
-              “{q.myText}”{' '}
+              “<AnswerText text={q.myText} />”{' '}
               <span className="rv-tag">{!q.keyVisible || q.myCorrect == null ? t('chose') : t(q.myCorrect ? 'choseRight' : 'choseWrong')}</span>
             </li>
           ) : null}
           {q.keyVisible && q.myCorrect !== true && q.trueAnswer ? (
             <li>
-              {q.trueAnswer} <span className="rv-tag" data-tone="correct">{t('correct')}</span>
+              <KeyText text={q.trueAnswer} /> <span className="rv-tag" data-tone="correct">{t('correct')}</span>
             </li>
           ) : null}
         </ul>

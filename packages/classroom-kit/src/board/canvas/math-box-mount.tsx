@@ -1,10 +1,11 @@
 // The formula box over the board while a formula is edited in box mode.
 
-import { useMemo, useRef, useSyncExternalStore } from 'react';
+import { useMemo, useSyncExternalStore } from 'react';
 import type { BoardEngine } from '../engine/engine';
 import { boxBand, mathBoxHost } from '../engine/math-box-host';
 import type { EngineState } from '../engine/types';
-import { MathBox, type MathBoxApi } from '../math/box';
+import { MathBox } from '../math/box';
+import { boxApiOf } from '../math/box/board-holes';
 import { inBoxMode } from './math-box-mode';
 
 export interface MathBoxMountProps {
@@ -33,7 +34,8 @@ export function MathBoxMount({ engine, state, student, frame }: MathBoxMountProp
   const sheet = useSyncExternalStore(subscribeCoarse, coarseNow, () => false);
   const id = edit?.id ?? null;
   const host = useMemo(() => (id ? mathBoxHost(engine) : null), [engine, id]);
-  const api = useRef<MathBoxApi>({});
+  // Shared with the editor frame, whose presses on holes select them here.
+  const api = boxApiOf(engine);
   if (!edit || !output || !host || !inBoxMode(edit, output, inline)) return null;
   return (
     <MathBox
@@ -45,7 +47,7 @@ export function MathBoxMount({ engine, state, student, frame }: MathBoxMountProp
       sheet={sheet}
       inline={inline}
       frame={frame}
-      api={api.current}
+      api={api}
       css={inkCss(frame, edit.color)}
       dock={edit.x > 800 ? 'left' : 'right'}
     />

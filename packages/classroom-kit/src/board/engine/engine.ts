@@ -608,6 +608,7 @@ export class BoardEngine {
   leaveInlineMath = (side: 'before' | 'after'): void => this.math.leaveInlineMath(side);
   mathQuiet = (): boolean => this.math.mathQuiet();
   mathOpenBox = (): void => this.math.mathOpenBox();
+  mathHold = (latex: string | null): void => this.math.mathHold(latex);
   pasteIntoMath = (text: string, html: string): boolean => this.math.pasteIntoMath(text, html);
   classifyPaste = (text: string, html: string): BRun[] | null => this.math.classifyPaste(text, html);
   runsOfPaste = (parts: readonly { kind: 'math' | 'text'; text: string }[], style: RunStyle): BRun[] => this.math.runsOfPaste(parts, style);

@@ -125,6 +125,7 @@ export function mathEditor(e: EngineWiring, x: MathWiringExtra): MathEditor {
     clearSelection: () => e.state().selection.length > 0 && e.set({ selection: [] }),
     unitsPerPx: e.unitsPerPx,
     draft: () => x.texts.sender.schedule(),
+    notice: (key) => e.notice(key),
   });
   x.texts.fallbackDraft = () => math.draftSource();
   const seams = e.seams;

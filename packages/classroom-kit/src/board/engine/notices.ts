@@ -149,6 +149,13 @@ export const ENGINE_NOTICES = {
     vi: 'Ảnh không dán sang bảng khác được — đã dán phần còn lại',
     en: "Images can't be pasted into another board — pasted the rest",
   },
+  // A formula edited on the board closed by something else while its source had an error.
+  bMathKept: {
+    tone: 'warn',
+    long: true,
+    vi: 'Công thức còn lỗi nên chỗ đang sửa chưa được lưu — bảng giữ bản đúng gần nhất',
+    en: 'The formula had an error, so that change was not saved — the board keeps the last correct version',
+  },
   // Photos pasted or dropped on the board.
   bImgType: { tone: 'warn', long: false, vi: 'Chỉ nhận PNG hoặc JPG', en: 'Only PNG or JPG images' },
   bImgBig: { tone: 'warn', long: false, vi: 'Ảnh quá 10 MB — chọn ảnh nhỏ hơn', en: 'Image over 10 MB — choose a smaller one' },

@@ -45,12 +45,18 @@ export class FakeSession implements MathSessionLike {
     this.s = next;
   }
 
+  /** Each \\square is drawn as an empty hole where its characters stand. */
+  private holes(latex: string): EditOutput['layout']['slots'] {
+    const em = CHAR_EM * this.size;
+    return [...latex.matchAll(/\\square/g)].map((m, i) => ({ path: [i], kind: 'empty', x: Math.round(m.index * em), y: -Math.round(0.8 * this.size), w: Math.round(7 * em), h: this.size }));
+  }
+
   output(flags: Partial<EditOutput> = {}): EditOutput {
     const latex = this.s.done + this.s.pending;
     return {
       latex,
       text: latex.replace(/\\square/g, '□'),
-      layout: { unsupported: false, hasRaw: false, w: Math.round(latex.length * CHAR_EM * this.size), ascent: Math.round(0.8 * this.size), descent: Math.round(0.2 * this.size), size: this.size, snapDx: 0, snapDy: 0, hash: '0', items: [], stops: [], slots: [], chips: [] },
+      layout: { unsupported: false, hasRaw: false, w: Math.round(latex.length * CHAR_EM * this.size), ascent: Math.round(0.8 * this.size), descent: Math.round(0.2 * this.size), size: this.size, snapDx: 0, snapDy: 0, hash: '0', items: [], stops: [], slots: this.holes(latex), chips: [] },
       cursor: [this.s.cursor],
       selection: null,
       pending: this.s.pending,

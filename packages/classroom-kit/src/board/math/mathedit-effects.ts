@@ -90,6 +90,8 @@ export class MathEditor {
   private lastTap: { id: string; at: number } | null = null;
   private auto = false;
   private rejected: string | null = null;
+  /** While the formula edited on the board has a broken source: the formula it last had without an error. */
+  private held: string | null = null;
   private level: MathUiLevel | null = null;
   private ctxInput: MathCtxInput = {};
   private readonly offs: (() => void)[] = [];
@@ -559,6 +561,7 @@ export class MathEditor {
 
   mathOpenBox(): void {
     if (!this.edit?.direct) return;
+    this.unhold();
     this.dispatch({ a: 'boxed' });
     this.h.repaintStatic();
   }
@@ -566,6 +569,25 @@ export class MathEditor {
   /** The undo and redo buttons act on an open formula that is not lost. */
   historyOf(s: Pick<EngineState, 'canUndo' | 'canRedo' | 'mathEdit'>): { canUndo: boolean; canRedo: boolean } {
     return historyWithMath(s);
+  }
+
+  /** The direct editor's word on its source: broken, with the formula to keep, or fine (null). */
+  mathHold(latex: string | null): void {
+    this.held = this.edit?.direct ? latex : null;
+  }
+
+  /**
+   * The editor closes (or leaves the board) by another way than its own
+   * buttons while its source is broken: the session goes back to the last
+   * correct formula, and the student is told their change was not kept.
+   */
+  private unhold(): void {
+    const held = this.held;
+    this.held = null;
+    // A session that died shows its own text-only mode; nothing can be set back there.
+    if (held === null || !this.edit?.direct || !this.session?.alive) return;
+    if (this.output?.latex !== held) this.run({ cmd: 'setLatex', latex: held });
+    this.h.notice?.('bMathKept');
   }
 
   // ---- commit ----
@@ -583,6 +605,7 @@ export class MathEditor {
   }
 
   private releaseMath(): void {
+    this.held = null;
     this.session?.close();
     this.session = null;
     this.output = null;
@@ -592,6 +615,7 @@ export class MathEditor {
     const e = this.edit;
     if (!e || (onlyId !== undefined && onlyId !== e.id)) return;
     const h = this.h;
+    this.unhold();
     const { final } = this.mathFinal();
     const reselect = this.reselect === e.id && h.state().tool !== 'math';
     const inline = this.inline;
@@ -659,6 +683,7 @@ export class MathEditor {
   dropMath(): void {
     const e = this.edit;
     if (!e) return;
+    this.unhold();
     const inline = this.inline;
     this.releaseMath();
     this.inline = null;
@@ -779,6 +804,7 @@ export class MathEditor {
     const e = this.edit;
     if (!e) return false;
     let kept = false;
+    this.unhold();
     // A formula inside text goes with its text box.
     if (!this.inline && !e.lost && this.session?.alive) {
       const { final, lost } = this.mathFinal();

@@ -77,6 +77,8 @@ export interface MathHost {
   unitsPerPx(): number;
   /** The draft of the host text box of a formula inside text is due. */
   draft(): void;
+  /** Tells the student something about their formula. */
+  notice?(key: 'bMathKept'): void;
 }
 
 /** A SetProps (after) or Delete (null), applied at once, undoable. */

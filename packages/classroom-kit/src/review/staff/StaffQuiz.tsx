@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { Button } from '../../components/index';
 import { useReviewT } from '../../i18n/language';
 import { barPercent, byGivenName, quizCellOf, quizRunPercent, scoreTone } from '../logic';
-import { MathText } from '../ReviewTabs';
+import { KeyText, MathText } from '../ReviewTabs';
 import { useQuizRunPicker } from '../ReviewParts';
 import type { ReviewQuizQuestion, ReviewQuizRun, TabData } from '../types';
 
@@ -23,13 +23,13 @@ function QuestionStats({ q, submitted }: { q: ReviewQuizQuestion; submitted: num
         <span>{t('questionStat', { c, n, p: barPercent(c, n) })}</span>
       </header>
       <p className="rv-prompt">
-        <MathText text={q.prompt} />
+        <MathText text={q.prompt} lines />
       </p>
       {q.type === 'SHORT' ? (
         <ul className="rv-options">
           {q.keyVisible && q.trueAnswer ? (
             <li>
-              {q.trueAnswer} <span className="rv-tag" data-tone="correct">{t('correct')}</span> {t('chosenBy', { count: c })}
+              <KeyText text={q.trueAnswer} /> <span className="rv-tag" data-tone="correct">{t('correct')}</span> {t('chosenBy', { count: c })}
             </li>
           ) : null}
           <li>

@@ -13,7 +13,7 @@ export const previewScale = (px: number, fontSize: number, width: number, formul
   Math.min(px / (fontSize / 1000), Math.max(40, width - 20) / Math.max(1, formulaW / 1000));
 
 /** The index among the empty holes of the one within reach of (x, y), board thousandths. */
-export function holeAt(l: MathLayout, x: number, y: number): number {
+export function holeAt(l: Pick<MathLayout, 'slots'>, x: number, y: number): number {
   const holes = l.slots.filter((s) => s.kind === 'empty');
   return holes.findIndex((s) => x >= s.x - HOLE_HIT && x <= s.x + s.w + HOLE_HIT && y >= s.y - HOLE_HIT && y <= s.y + s.h + HOLE_HIT);
 }

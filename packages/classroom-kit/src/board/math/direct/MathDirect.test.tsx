@@ -64,6 +64,7 @@ function mount(latex: string) {
     cancelMath: () => void calls.push('cancel'),
     noteMath: (k) => void calls.push(`note:${k}`),
     mathOpenBox: () => void calls.push('box'),
+    mathHold: () => {},
   };
   const clock = manualTimers();
   const out = outputOf(latex);

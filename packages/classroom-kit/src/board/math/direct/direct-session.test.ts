@@ -33,6 +33,7 @@ function recorder(undoTo: string[] = [], refuses = (_latex: string) => false) {
     cancelMath: () => void calls.push('cancel'),
     noteMath: (k) => void calls.push(`note:${k}`),
     mathOpenBox: () => void calls.push('box'),
+    mathHold: () => {},
   };
   return { engine, calls, set };
 }

@@ -20,6 +20,11 @@ export interface DirectEngine {
   cancelMath(): void;
   noteMath(kind: MathNoticeKind): void;
   mathOpenBox(): void;
+  /**
+   * The source has an error (the formula to keep if the editor is closed
+   * from outside) or has none again (null).
+   */
+  mathHold(latex: string | null): void;
 }
 
 /** The source conversions and the checker (the formula module in the app, doubles in tests). */
@@ -64,6 +69,9 @@ export class DirectSession {
   private refusedErr = false;
   private readonly atOpen: string;
   private sent: string;
+  /** The formula the session last had while the source had no error. */
+  private good: string;
+  private readonly firstSource: string;
   private readonly listeners = new Set<() => void>();
 
   constructor(
@@ -74,10 +82,19 @@ export class DirectSession {
   ) {
     this.atOpen = latex;
     this.sent = latex;
+    this.good = latex;
     const source = initialSource(latex, src);
+    this.firstSource = source;
     this.v = { source, tokens: sourceTokens(source), error: null, open: null, shake: 0 };
     this.err = this.checkText(source, true);
     this.v = { ...this.v, error: this.err };
+  }
+
+  /** After each change: remember a correct formula, or tell the engine what to keep while the source is broken. */
+  private settle(): void {
+    if (this.err === null) this.good = this.sent;
+    // An error the formula had from the start is not the student's change.
+    this.engine.mathHold(this.err !== null && this.v.source !== this.firstSource ? this.good : null);
   }
 
   view = (): DirectView => this.v;
@@ -112,6 +129,7 @@ export class DirectSession {
     this.err = this.checkText(source, out !== null);
     this.refusedErr = false;
     this.put({ source, tokens: sourceTokens(source), error: this.err });
+    this.settle();
   }
 
   /** The session's LaTeX as it now is: from elsewhere (undo, redo) the source is rebuilt from it. */
@@ -122,6 +140,7 @@ export class DirectSession {
     this.err = this.checkText(source, true);
     this.refusedErr = false;
     this.put({ source, tokens: sourceTokens(source), error: this.err, open: null });
+    this.settle();
   }
 
   undoStep(kind: 'undo' | 'redo'): void {

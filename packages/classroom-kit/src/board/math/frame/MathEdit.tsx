@@ -12,6 +12,7 @@ import { isChalk } from '../../model/background';
 import { BOARD_H, BOARD_W } from '../../model/units';
 import { inkCss } from '../../components/ink-pop';
 import { writeMathClip } from '../clip';
+import { boxApiOf, pressHole } from '../box/board-holes';
 import type { EditCommand, EditOutput } from '../edit-record';
 import { isKidGrade, type MathUiLevel } from '../mathedit';
 import { speechOf } from '../packs';
@@ -184,6 +185,8 @@ export function MathEdit(p: MathEditProps) {
     const r = e.currentTarget.getBoundingClientRect();
     const pt = toLayout(e.clientX - r.left, e.clientY - r.top, g, out.layout);
     if (e.type === 'pointerdown') {
+      // In the box, a press on an empty hole of the drawn formula selects it in the source field.
+      if (mode === 'box' && pressHole(boxApiOf(engine), out.layout, pt.x, pt.y)) e.preventDefault();
       if (mode !== 'inplace') return;
       e.preventDefault();
       send({ cmd: 'hitTest', x: pt.x, y: pt.y, extend: e.shiftKey });
