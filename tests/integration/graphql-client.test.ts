@@ -79,7 +79,7 @@ describe('failures, classified', () => {
     ['an INTERNAL error', refusal('INTERNAL'), MY_DAY, { kind: 'server' }],
     ['HTTP 502', { kind: 'gql-status', operation: 'ClassroomMyDay', status: 502 }, MY_DAY, { kind: 'server' }],
     ['a body that does not parse', { kind: 'gql-garbage', operation: 'ClassroomMyDay' }, MY_DAY, { kind: 'server' }],
-    ['an operation the test server does not serve (the staff record)', null, SESSION_RECORD, { kind: 'server' }],
+    ['a staff record asked for by a student', null, SESSION_RECORD, { kind: 'graphql', code: 'FORBIDDEN', message: 'Chỉ giáo viên, trợ giảng của môn' }],
   ])('%s', async (_what, fault, query, want) => {
     if (fault) await control(server, 'fault', fault);
     expect(await failureOf(client(server, 'seed.an'), query, { sessionId: 'ses-toan-12' })).toEqual(want);
