@@ -80,10 +80,11 @@ count_tap build/reports/e2e.tap
 
 # The fallback window where Chromium is absent: the framework's own suites
 # and the client's paths whose working differs by window (start, sign-in,
-# the room, the focus lock, the engine's processes, the look, PDF pages).
+# the room, the focus lock, the engine's processes, the look, PDF pages,
+# formulas edited in place on the board).
 echo "== end-to-end tests (the WebKitGTK window)"
 fallback=()
-for f in tests/e2e/shell/*.test.mjs tests/e2e/app/{boot,startup,sign-in,room-entry,class-room,commands,focus-lock,webkit-processes,screenshots,pdf-pages}.test.mjs; do
+for f in tests/e2e/shell/*.test.mjs tests/e2e/app/{boot,startup,sign-in,room-entry,class-room,commands,focus-lock,webkit-processes,screenshots,pdf-pages,class-formula-direct}.test.mjs; do
   [ -f "$f" ] && fallback+=("$f")
 done
 rm -f build/reports/e2e-webkitgtk.tap

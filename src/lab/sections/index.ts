@@ -9,6 +9,7 @@ import { FocusSection } from './focus';
 import { KeysSection } from './keys';
 import { MathBoxSection } from './math-box';
 import { MathFrameSection } from './math-frame';
+import { MathFrameChipsSection } from './math-frame-chips';
 import { MathRenderSection } from './math-render';
 import { MediaSection } from './media';
 import { MenuSection } from './menu';
@@ -48,6 +49,7 @@ export const SECTIONS: LabSection[] = [
   { id: 'math-render', title: 'Formulas painted from the engine’s layouts', Body: MathRenderSection },
   { id: 'math-box', title: 'Formula box', Body: MathBoxSection },
   { id: 'math-frame', title: 'Formula editor frame on a board engine', Body: MathFrameSection },
+  { id: 'math-frame-chips', title: 'Formula frame chips and unsaved formulas (scripted module)', Body: MathFrameChipsSection },
   { id: 'pdf-pages', title: 'PDF pages with pdf.js', Body: PdfPagesSection },
   { id: 'review-staff', title: 'Session review, staff view', Body: ReviewStaffSection },
 ];

@@ -4,7 +4,7 @@
 // a failed opening and a refused command.
 
 import type { LayoutOptions, TypingContext } from './api';
-import type { EditCommand, EditOutput } from './edit-record';
+import type { EditChip, EditCommand, EditOutput } from './edit-record';
 import type { EditSnapshot } from './edit';
 import { mathFail, mathOk, type MathResult } from './ops';
 import type { MathRuntimeHooks, MathSessionLike } from './mathedit-effects';
@@ -26,6 +26,8 @@ export class FakeSession implements MathSessionLike {
   trapNext = false;
   readonly commands: EditCommand[] = [];
   closed = false;
+  /** The variant chips every output carries. */
+  chips: EditChip[] = [];
   private s: Step;
   private readonly past: Step[] = [];
   private future: Step[] = [];
@@ -62,7 +64,7 @@ export class FakeSession implements MathSessionLike {
       pending: this.s.pending,
       underline: null,
       caret: null,
-      chips: [],
+      chips: this.chips,
       tokenChips: [],
       ghost: null,
       hover: null,

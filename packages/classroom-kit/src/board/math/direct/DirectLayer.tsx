@@ -19,7 +19,8 @@ export const DIRECT_PAD = 8;
 export function DirectLayer({ engine, state }: { engine: BoardEngine; state: EngineState }) {
   const host = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const width = useHostSize(host).w;
+  const size = useHostSize(host);
+  const width = size.w;
   const view = useDisplay(engine);
 
   const edit = state.mathEdit;
@@ -59,7 +60,7 @@ export function DirectLayer({ engine, state }: { engine: BoardEngine; state: Eng
       {edit && output && geo ? (
         <>
           <canvas ref={canvas} className="mdirect-host__canvas" style={{ left: geo.left, top: geo.top, width: geo.w, height: geo.h }} />
-          <MathDirect key={edit.id} engine={engine} edit={edit} output={output} geo={geo} />
+          <MathDirect key={edit.id} engine={engine} edit={edit} output={output} geo={geo} frame={size} />
         </>
       ) : null}
     </div>

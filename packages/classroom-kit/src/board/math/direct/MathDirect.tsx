@@ -10,6 +10,7 @@ import { sourceCheck, sourceFromLatex, sourceToLatex } from '../source';
 import { pressNow } from './opening-press';
 import { DirectSession, LEAVE_NOWHERE_MS, PULSE_MS, type DirectEngine, type DirectSource } from './direct-session';
 import { fieldWidth, tokenAt, tokenBoxes, type DirectGeo } from './tokens';
+import { BAR_GAP, useDirectBarPlace } from './bar-place';
 import './math-direct.css';
 
 export const MODULE_SOURCE: DirectSource = { toLatex: sourceToLatex, fromLatex: sourceFromLatex, check: sourceCheck };
@@ -31,11 +32,13 @@ export interface MathDirectProps {
   geo: DirectGeo;
   source?: DirectSource;
   timers?: DirectTimers;
+  /** The board frame's size in px, which the bar stays inside. */
+  frame?: { w: number; h: number };
 }
 
 const FIELD_H = 30;
 
-export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, timers = WINDOW_TIMERS }: MathDirectProps) {
+export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, timers = WINDOW_TIMERS, frame }: MathDirectProps) {
   const t = useRoomT();
   const session = useMemo(
     () =>
@@ -58,6 +61,8 @@ export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, 
   const root = useRef<HTMLDivElement>(null);
   const line = useRef<HTMLInputElement>(null);
   const field = useRef<HTMLInputElement>(null);
+  const barEl = useRef<HTMLDivElement>(null);
+  const barAt = useDirectBarPlace(barEl, { x: geo.left, y: geo.top, w: geo.w, h: geo.h }, frame);
   const leaveTimer = useRef<unknown>(null);
   const openedIn = useRef(pressNow());
 
@@ -211,7 +216,8 @@ export function MathDirect({ engine, edit, output, geo, source = MODULE_SOURCE, 
         className={`mdirect__bar${view.shake > 0 ? ` mdirect__bar--shake${view.shake % 2}` : ''}`}
         role="toolbar"
         aria-label={t('mathDirectBar')}
-        style={{ left: geo.left, top: geo.top + geo.h + 8 }}
+        ref={barEl}
+        style={barAt ? ({ left: barAt.left, top: barAt.top, '--mdirect-room': `${barAt.room}px` } as React.CSSProperties) : { left: geo.left, top: geo.top + geo.h + BAR_GAP }}
       >
         <div className="mdirect__row">
           <button type="button" className="mdirect__btn" aria-label={t('mathDirectUndo')} onClick={() => session.undoStep('undo')}>

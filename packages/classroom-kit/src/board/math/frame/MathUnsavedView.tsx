@@ -12,8 +12,10 @@ import { paintMath } from '../paint';
 import { mathPaintData } from '../runtime';
 import { PAD } from './geometry';
 import type { FrameCtx } from './paint-frame';
+import { useRoomLanguage } from '../../../i18n/language';
+import { speak, useCanSpeak } from '../../screens/speak';
 import { useFrameText } from './texts';
-import { unsavedActions, unsavedText } from './unsaved';
+import { unsavedActions, unsavedListens, unsavedText } from './unsaved';
 
 export interface MathUnsavedViewProps {
   engine: BoardEngine;
@@ -57,6 +59,9 @@ export function MathUnsavedView({ engine, state, item, scale, student, at, muted
     }
   }, [layout, box.ascent, u, w, h, scale, color, item]);
   const acts = unsavedActions(item, kid);
+  // The sentence is in the room's language; so is the voice that reads it.
+  const language = useRoomLanguage();
+  const listens = useCanSpeak(language) && unsavedListens(student, engine.mathLevel());
   const sentence = t(unsavedText(item, student, kid));
   return (
     <div className="mathunsaved" data-math-unsaved={item.id} tabIndex={-1} style={{ left: `${(at.x / BOARD_W) * 100}%`, top: `${(at.y / BOARD_H) * 100}%` }}>
@@ -76,8 +81,8 @@ export function MathUnsavedView({ engine, state, item, scale, student, at, muted
             {t(`act_${a}`)}
           </button>
         ))}
-        {kid && typeof speechSynthesis !== 'undefined' && speechSynthesis.getVoices().some((v) => v.lang.toLowerCase().startsWith(engine.typingNow().language)) && (
-          <button type="button" className="mathedit__btn" onClick={() => speechSynthesis.speak(Object.assign(new SpeechSynthesisUtterance(sentence), { lang: engine.typingNow().language }))}>
+        {listens && (
+          <button type="button" className="mathedit__btn" onClick={() => speak(sentence, language)}>
             {t('listen')}
           </button>
         )}

@@ -1,6 +1,6 @@
 // The sentence and the buttons under an unsaved formula.
 
-import type { MathUnsaved } from '../mathedit';
+import type { MathUiLevel, MathUnsaved } from '../mathedit';
 import type { FrameTextKey } from './texts';
 
 export type UnsavedAct = 'fix' | 'drop' | 'again';
@@ -22,3 +22,6 @@ const ACTS: Readonly<Record<MathUnsaved['reason'], readonly UnsavedAct[]>> = {
 
 /** A young child gets no buttons: the sentence says who helps. */
 export const unsavedActions = (item: Pick<MathUnsaved, 'reason'>, kid: boolean): readonly UnsavedAct[] => (kid ? [] : ACTS[item.reason]);
+
+/** The sentence is read aloud on request only for a student of the youngest level (and only where the device has a voice). */
+export const unsavedListens = (student: boolean, level: MathUiLevel | null): boolean => student && level === 'G1_2';
