@@ -120,6 +120,49 @@ describe('tiles across changes', () => {
     expect(rebuilt).toEqual([]);
   });
 
+  it("a speaker change keeps the wall's one observer: only the tile that left the wall is let go", async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    room.fakes.prepare = (r) => {
+      r.join('u-gv-lan', 'Lan');
+      r.join('u-binh', 'Lê Văn Bình');
+      r.remotePublish('u-binh', Track.Source.Camera);
+      r.remotePublish('u-binh', Track.Source.Microphone);
+    };
+    const log: string[] = [];
+    const slotOf = (e: Element) => (e as HTMLElement).dataset.slot;
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor() {
+          log.push('made');
+        }
+        observe(e: Element) {
+          log.push(`watch ${slotOf(e)}`);
+        }
+        unobserve(e: Element) {
+          log.push(`let go ${slotOf(e)}`);
+        }
+        disconnect() {
+          log.push('disconnect');
+        }
+      },
+    );
+    try {
+      await mount();
+      expect(log).toEqual(['made', 'watch u-an', 'watch u-binh']);
+      log.length = 0;
+      await act(async () => room.fakes.last.speakers(['u-binh']));
+      for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
+        await act(async () => void vi.advanceTimersByTime(250));
+      }
+      expect(bigTile().dataset.id).toBe('u-binh');
+      expect(log).toEqual(['let go u-binh']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('stars on classmates (a row up to three, then a count), none on staff; a rise flies one star for its time', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
     localStorage.setItem(PEER_CAMS_KEY, '1');

@@ -143,29 +143,71 @@ function WallSnap({ wallRef }: { wallRef: React.RefObject<HTMLDivElement | null>
   return <div ref={wallRef} className="room-pcol-wall" data-part="camera-wall" />;
 }
 
-/** The keys (`data-slot`) of the wall's tiles at least partly in its view. */
+interface WallWatch {
+  root: HTMLElement;
+  io: IntersectionObserver;
+  watched: Set<Element>;
+  inView: Set<string>;
+}
+
+/**
+ * The keys (`data-slot`) of the wall's tiles at least partly in its view.
+ * One observer serves the wall for its life: when the tiles change (a
+ * speaker change moves one out and one in) only those are watched or let
+ * go, so the others' intersections are not all computed and told again.
+ */
 function useWallView(ref: React.RefObject<HTMLElement | null>, keys: string): ReadonlySet<string> | null {
   // Without intersection observers every tile counts as in view.
   const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof IntersectionObserver === 'undefined' ? null : new Set()));
+  const watch = useRef<WallWatch | null>(null);
   useEffect(() => {
+    if (typeof IntersectionObserver === 'undefined') return;
     const el = ref.current;
-    if (!el || typeof IntersectionObserver === 'undefined') return;
-    const now = new Set<string>();
-    const watch = new IntersectionObserver(
-      (entries) => {
-        for (const e of entries) {
-          const id = (e.target as HTMLElement).dataset.slot;
-          if (!id) continue;
-          if (e.isIntersecting) now.add(id);
-          else now.delete(id);
-        }
-        setSeen(new Set(now));
-      },
-      { root: el },
-    );
-    for (const c of Array.from(el.children)) watch.observe(c);
-    return () => watch.disconnect();
+    let w = watch.current;
+    if (w && w.root !== el) {
+      w.io.disconnect();
+      w = watch.current = null;
+    }
+    if (!el) return;
+    if (!w) {
+      const inView = new Set<string>();
+      const io = new IntersectionObserver(
+        (entries) => {
+          for (const e of entries) {
+            const id = (e.target as HTMLElement).dataset.slot;
+            if (!id || !watch.current?.watched.has(e.target)) continue;
+            if (e.isIntersecting) inView.add(id);
+            else inView.delete(id);
+          }
+          setSeen(new Set(inView));
+        },
+        { root: el },
+      );
+      w = watch.current = { root: el, io, watched: new Set(), inView };
+    }
+    const kids = new Set(Array.from(el.children));
+    let dropped = false;
+    for (const c of w.watched) {
+      if (kids.has(c)) continue;
+      w.io.unobserve(c);
+      w.watched.delete(c);
+      const id = (c as HTMLElement).dataset.slot;
+      if (id && w.inView.delete(id)) dropped = true;
+    }
+    for (const c of kids) {
+      if (w.watched.has(c)) continue;
+      w.watched.add(c);
+      w.io.observe(c);
+    }
+    if (dropped) setSeen(new Set(w.inView));
   }, [ref, keys]);
+  useEffect(
+    () => () => {
+      watch.current?.io.disconnect();
+      watch.current = null;
+    },
+    [],
+  );
   return seen;
 }
 
