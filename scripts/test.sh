@@ -103,9 +103,9 @@ cat build/reports/browser.log
 [ "$rc" -ne 0 ] && status=1
 count_tap build/reports/browser.tap
 
-echo "== script tests (node --test: the install, run and entry-point scripts)"
+echo "== script tests (node --test: the install, run and entry-point scripts, and the benchmarks' trace readers)"
 rm -f build/reports/scripts.tap
-node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/scripts.tap scripts/tests/*.test.mjs |
+node --test --test-concurrency=1 "${reporters[@]}" --test-reporter-destination=build/reports/scripts.tap scripts/tests/*.test.mjs tests/bench/*.test.mjs |
   tee build/reports/scripts.log
 rc=${PIPESTATUS[0]}
 [ "$rc" -ne 0 ] && status=1
