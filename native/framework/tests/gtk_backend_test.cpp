@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "../gtk/src/engine_painting.hpp"
 #include "../gtk/src/page_glue.hpp"
 #include "../gtk/src/page_policy.hpp"
 #include "weft/glib_waker.hpp"
@@ -89,6 +93,40 @@ Acl test_acl() {
   dev.remote = {OriginPattern::parse("http://127.0.0.1:*").value()};
   dev.commands = {"device_info"};
   return Acl({ours, shown, dev});
+}
+
+TEST(EnginePainting, PaintsOnTheCpuWithoutAUsableGpuUnlessTheUserChose) {
+  using Env = std::map<std::string, std::string>;
+  using Dri = std::vector<std::pair<std::string, bool>>;
+  const Dri gpu = {{"/dev/dri/card0", true}, {"/dev/dri/renderD128", true}};
+  struct Case {
+    const char* what;
+    Env env;
+    Dri dri;
+    bool cpu;
+  };
+  const Case cases[] = {
+      {"a GPU's render node", {}, gpu, false},
+      {"no render node (no /dev/dri)", {}, {}, true},
+      {"only a display node", {}, {{"/dev/dri/card0", true}}, true},
+      {"a render node this user may not open", {}, {{"/dev/dri/renderD128", false}}, true},
+      {"Mesa told to draw in software", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, gpu, true},
+      {"Mesa told not to", {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, gpu, false},
+      {"an empty software switch", {{"LIBGL_ALWAYS_SOFTWARE", ""}}, gpu, false},
+      {"Mesa's software driver named", {{"GALLIUM_DRIVER", "llvmpipe"}}, gpu, true},
+      {"a hardware driver named", {{"GALLIUM_DRIVER", "radeonsi"}}, gpu, false},
+      {"the user's own choice for the GPU", {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}, {}, false},
+      {"the user's own choice for the CPU", {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}}, gpu, false},
+  };
+  for (const Case& c : cases) {
+    const auto facts = gtk::painting_facts(
+        [&](const char* name) {
+          const auto it = c.env.find(name);
+          return it == c.env.end() ? nullptr : it->second.c_str();
+        },
+        c.dri);
+    EXPECT_EQ(gtk::paint_on_cpu(facts), c.cpu) << c.what;
+  }
 }
 
 TEST(PagePolicy, OnlyPagesWithCommandRightsAreTrustedWithDevices) {

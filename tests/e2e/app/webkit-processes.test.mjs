@@ -33,4 +33,20 @@ describe('the WebKitGTK window processes', () => {
       for (const env of envs) assert.ok(env.includes('DBUS_SYSTEM_BUS_ADDRESS=disabled:'), `${comm}: ${env.filter((e) => e.startsWith('DBUS')).join(' ')}`);
     }
   });
+
+  // Through a software GL the engine's GPU painting is the CPU as well, and
+  // the GL's compiled shaders stay in the web process; the user's own
+  // setting of the switch stands.
+  const CPU_PAINTING = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
+  for (const [what, env, expected] of [
+    ['paints on the CPU through a software GL', { LIBGL_ALWAYS_SOFTWARE: '1' }, '1'],
+    ["keeps the user's own painting switch", { LIBGL_ALWAYS_SOFTWARE: '1', [CPU_PAINTING]: '0' }, '0'],
+  ]) {
+    it(what, async (t) => {
+      const client = await startClient(t, { args: ['--window-backend=webkitgtk'], env });
+      await waitFor(() => client.evaluate('return document.readyState === "complete" && !!window.__WEFT_IPC__'), { what: 'the page' });
+      const envs = await waitFor(() => (environsOf(client, 'WebKitWebProces').length ? environsOf(client, 'WebKitWebProces') : null), { what: 'a web process' });
+      for (const e of envs) assert.ok(e.includes(`${CPU_PAINTING}=${expected}`), e.filter((v) => v.startsWith(CPU_PAINTING)).join(' ') || `no ${CPU_PAINTING}`);
+    });
+  }
 });

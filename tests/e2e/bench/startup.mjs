@@ -268,7 +268,9 @@ const RESULT = `
 
 async function runOurs(home) {
   const start = wallNow();
-  const client = await startClient(null, { home, keepHome: true, env: QUIET_A11Y });
+  // The WebKitGTK window, whatever the window suites' backend: the reference
+  // is a WebKit window, and the map and load times are that window's.
+  const client = await startClient(null, { home, keepHome: true, env: { ...QUIET_A11Y, MORAVINE_WINDOW_BACKEND: 'webkitgtk' } });
   try {
     const watch = await waitFor(() => client.evaluate(WATCH), { interval: 10, timeout: CEILING, what: 'the entry page' });
     if (watch.late) throw new Error('the sign-in route came before the watch: no figure for this start');

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "downloads_glue.hpp"
+#include "engine_painting.hpp"
 #include "page_glue.hpp"
 #include "page_policy.hpp"
 #include "weft/acl.hpp"
@@ -914,6 +915,8 @@ Result<void> GtkBackend::attach(BackendSink& sink, const PageSetup& page) {
   // The web view uses nothing on the system bus; with no usable address the
   // monitor's connection fails before it makes a socket.
   set_for_engine_processes("DBUS_SYSTEM_BUS_ADDRESS", "disabled:");
+  // Without a GPU, painting through the software GL costs memory and gains nothing.
+  if (gtk::paint_on_cpu(gtk::painting_facts_here())) set_for_engine_processes(gtk::kCpuPaintingSwitch, "1");
   WebKitWebsiteDataManager* data = nullptr;
   if (!page.website_data_dir.empty() && !page.website_cache_dir.empty()) {
     data = webkit_website_data_manager_new("base-data-directory", page.website_data_dir.c_str(),
