@@ -139,10 +139,11 @@ describe('the student review screen', () => {
   // Without the formula module (a readiness that finds none) a chip shows its text form, marked with its LaTeX.
   const chips = (el: Element | null) => [...(el?.querySelectorAll('.mt-math') ?? [])].map((c) => c.getAttribute('data-math'));
   const question = (o: Partial<TabData['quizRuns'][number]['questions'][number]>) => ({ itemNo: 1, type: 'SINGLE', prompt: '', options: [], keyVisible: true, ...o });
-  const quizOf = (q: TabData['quizRuns'][number]['questions'][number]) => ({
-    quiz: { state: 'ready' as const, data: data({ quizRuns: [{ quizRunId: 'r1', quizTitle: 'Phân số', itemCount: 1, submitted: 1, total: 1, quizDeleted: false, questions: [q] }] }) },
+  const quizOf = (q: TabData['quizRuns'][number]['questions'][number], quizTitle = 'Phân số') => ({
+    quiz: { state: 'ready' as const, data: data({ quizRuns: [{ quizRunId: 'r1', quizTitle, itemCount: 1, submitted: 1, total: 1, quizDeleted: false, questions: [q] }] }) },
   });
   it.each<[name: string, tab: ReviewTab, tabData: ReviewScreenProps['tabData'], where: string, latex: string[]]>([
+    ['the quiz’s title', 'quiz', quizOf(question({}), 'Phân số $\\frac12$'), '.rv-quiz h2', ['\\frac12']],
     ['a question’s text', 'quiz', quizOf(question({ prompt: 'Tính $\\frac12$ + $x$' })), '.rv-prompt', ['\\frac12', 'x']],
     ['a choice', 'quiz', quizOf(question({ options: [{ index: 0, text: '$\\frac12$', isCorrect: true }] })), '[data-part="review-option"]', ['\\frac12']],
     ['the key of a short answer', 'quiz', quizOf(question({ type: 'SHORT', trueAnswer: '$\\frac12$', myText: 'một nửa', myCorrect: false })), '.rv-options', ['\\frac12']],
@@ -159,6 +160,11 @@ describe('the student review screen', () => {
     const { container } = render(<Rig start={tab} tabData={tabData} />);
     expect(chips(container.querySelector(where))).toEqual(latex);
     expect(container.querySelector(where)?.textContent).not.toContain('$');
+  });
+
+  it('keeps the sentence around a quiz title', () => {
+    const { container } = render(<Rig start="quiz" tabData={quizOf(question({}), 'Phân số $x$')} />);
+    expect(container.querySelector('.rv-quiz h2')?.textContent).toMatch(/^Quiz “Phân số .*x.*”$/);
   });
 
   it('shows the refusal and the pending frames with their buttons', () => {

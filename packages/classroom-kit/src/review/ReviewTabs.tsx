@@ -171,6 +171,22 @@ export function GroupsTab({ data }: { data: TabData }) {
   );
 }
 
+// Stands in for the teacher's title in a translated sentence, so the title can be drawn with its formulas.
+const TITLE_SLOT = '\u0000';
+
+/** A translated sentence around the teacher's title, the title's formulas drawn. */
+function TitledText({ sentence, title }: { sentence: string; title: string }) {
+  const at = sentence.indexOf(TITLE_SLOT);
+  if (at < 0) return <>{sentence}</>;
+  return (
+    <>
+      {sentence.slice(0, at)}
+      <MathText text={title} />
+      {sentence.slice(at + TITLE_SLOT.length)}
+    </>
+  );
+}
+
 /** Teacher text with formulas between dollar signs, the formulas drawn as on the board. */
 export function MathText({ text, lines }: { text: string; lines?: boolean }) {
   const runs = useMemo(() => dollarRuns(text), [text]);
@@ -243,7 +259,9 @@ export function QuizTab({ data, participated }: { data: TabData; participated: b
   return (
     <div className="rv-quiz" data-part="review-quiz">
       {picker}
-      <h2>{t('quizTitle', { title: run.quizTitle })}</h2>
+      <h2>
+        <TitledText sentence={t('quizTitle', { title: TITLE_SLOT })} title={run.quizTitle} />
+      </h2>
       <p>{t('quizScore', { c: correct, t: run.itemCount })}</p>
       {run.quizDeleted ? <p className="rv-note">{t('quizDeleted')}</p> : null}
       <ol className="rv-questions">
