@@ -1,14 +1,12 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSyncExternalStore } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { BoardCanvas } from '../../canvas/BoardCanvas';
-import type { BoardEngine } from '../../engine/engine';
 import { flush, useBoardTestClock } from '../../engine/fake-clock';
 import { mathBoard } from '../../engine/math-fixture';
 import type { EditChip } from '../edit-record';
 import { ChipRow } from './ChipRow';
 import { frameText } from './texts';
+import { Room, useBoardRoomSize } from './room-fixture';
 
 useBoardTestClock();
 afterEach(cleanup);
@@ -72,22 +70,7 @@ describe('a chip of the row', () => {
 });
 
 // The row in the in-place editor over a board: keys between it and the key field.
-const size = { clientWidth: 1000, clientHeight: 562 };
-const saved = Object.keys(size).map((k) => [k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k)] as const);
-beforeAll(() => {
-  for (const [k, v] of Object.entries(size)) Object.defineProperty(HTMLElement.prototype, k, { configurable: true, get: () => v });
-});
-afterAll(() => {
-  for (const [k, d] of saved) if (d) Object.defineProperty(HTMLElement.prototype, k, d);
-});
-beforeEach(() => {
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
-
-function Room({ engine }: { engine: BoardEngine }) {
-  const state = useSyncExternalStore(engine.subscribe, engine.getState);
-  return <BoardCanvas engine={engine} state={state} student />;
-}
+useBoardRoomSize();
 
 describe('the chips of the in-place editor', () => {
   async function inPlace(chips: EditChip[], lost = false) {

@@ -1,33 +1,14 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSyncExternalStore } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { BoardCanvas } from '../../canvas/BoardCanvas';
-import type { BoardEngine } from '../../engine/engine';
 import { flush, useBoardTestClock } from '../../engine/fake-clock';
 import { mathBoard, type MathRig } from '../../engine/math-fixture';
-import type { EngineState } from '../../engine/types';
 import type { MathUnsaved } from '../mathedit';
+import { Room, useBoardRoomSize } from './room-fixture';
 
 useBoardTestClock();
-
-const size = { clientWidth: 1000, clientHeight: 562 };
-const saved = Object.keys(size).map((k) => [k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k)] as const);
-beforeAll(() => {
-  for (const [k, v] of Object.entries(size)) Object.defineProperty(HTMLElement.prototype, k, { configurable: true, get: () => v });
-});
-afterAll(() => {
-  for (const [k, d] of saved) if (d) Object.defineProperty(HTMLElement.prototype, k, d);
-});
-beforeEach(() => {
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
+useBoardRoomSize();
 afterEach(cleanup);
-
-function Room({ engine, over }: { engine: BoardEngine; over?: Partial<EngineState> }) {
-  const state = useSyncExternalStore(engine.subscribe, engine.getState);
-  return <BoardCanvas engine={engine} state={{ ...state, ...over }} student />;
-}
 
 const frame = () => document.querySelector<HTMLElement>('.mathedit');
 

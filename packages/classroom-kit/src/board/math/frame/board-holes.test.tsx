@@ -2,34 +2,16 @@
 // A press on the formula drawn on the board while the box edits it: the box
 // is asked to select the empty hole under the press in its source field
 // (watched on the box's api, which the box itself fills).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSyncExternalStore } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { BoardCanvas } from '../../canvas/BoardCanvas';
-import type { BoardEngine } from '../../engine/engine';
 import { flush, useBoardTestClock } from '../../engine/fake-clock';
 import { mathBoard } from '../../engine/math-fixture';
 import { boxApiOf } from '../box/board-holes';
+import { Room, useBoardRoomSize } from './room-fixture';
 
 useBoardTestClock();
-
-const size = { clientWidth: 1000, clientHeight: 562 };
-const saved = Object.keys(size).map((k) => [k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k)] as const);
-beforeAll(() => {
-  for (const [k, v] of Object.entries(size)) Object.defineProperty(HTMLElement.prototype, k, { configurable: true, get: () => v });
-});
-afterAll(() => {
-  for (const [k, d] of saved) if (d) Object.defineProperty(HTMLElement.prototype, k, d);
-});
-beforeEach(() => {
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-});
+useBoardRoomSize();
 afterEach(cleanup);
-
-function Room({ engine }: { engine: BoardEngine }) {
-  const state = useSyncExternalStore(engine.subscribe, engine.getState);
-  return <BoardCanvas engine={engine} state={state} student />;
-}
 
 // The board is 1000 px wide: 0.625 px a board unit, so 0.000625 px a layout
 // unit; the fake drawing puts each \square 7 × 28,000 units wide where its
