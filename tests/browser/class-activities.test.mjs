@@ -8,13 +8,10 @@
 //   node --test tests/browser/class-activities.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { REPO } from './lib/lab-server.mjs';
-import { inClass, SESSION, studentSuite, until } from './lib/student.mjs';
+import { demoSchoolSeed, inClass, SESSION, studentSuite, until } from './lib/student.mjs';
 
-const seed = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
-for (const s of seed.schools) s.mediaUrl = '/__test/media';
+const seed = demoSchoolSeed();
 
 let app;
 let browser;

@@ -7,13 +7,9 @@
 //   node --test tests/browser/class-dock.test.mjs
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { REPO } from './lib/lab-server.mjs';
-import { inClass, SESSION, studentSuite } from './lib/student.mjs';
+import { demoSchoolSeed, inClass, SESSION, studentSuite } from './lib/student.mjs';
 
-const base = JSON.parse(readFileSync(join(REPO, 'test-server/fixtures/demo-school.json'), 'utf8'));
-for (const s of base.schools) s.mediaUrl = '/__test/media';
+const base = demoSchoolSeed();
 
 /** The demo school with Toán 3A taught to the given grade. */
 function seedOfGrade(grade) {
