@@ -8,7 +8,7 @@ import { boardCoreRuntime, ensureCoreRuntime } from '@moravine/classroom-kit/boa
 import { BoardCanvas } from '@moravine/classroom-kit/board/canvas';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { ops } from '@moravine/classroom-kit/board/model/ops';
-import { everyKindObjects } from './board-canvas-kinds';
+import { everyKindObjects, styledTextObjects } from './board-canvas-kinds';
 
 export interface BoardCanvasLab {
   ready: boolean;
@@ -22,6 +22,8 @@ export interface BoardCanvasLab {
   ui(): unknown;
   /** The teacher adds one object of every kind to the viewed page; answers how many. */
   everyKind(): number;
+  /** The teacher adds text boxes in italic, bold, both and mixed runs; answers how many. */
+  styledText(): number;
 }
 
 declare global {
@@ -107,6 +109,12 @@ function labOf(board: FakeBoard): BoardCanvasLab {
     everyKind: () => {
       const pageId = engine.getState().viewPageId;
       const list = everyKindObjects();
+      list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      return list.length;
+    },
+    styledText: () => {
+      const pageId = engine.getState().viewPageId;
+      const list = styledTextObjects();
       list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
       return list.length;
     },

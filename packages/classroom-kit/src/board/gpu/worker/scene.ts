@@ -110,6 +110,12 @@ export class WorkerScene {
     });
   }
 
+  /** The faces changed: every texture is drawn again. */
+  restyle(): void {
+    for (const t of this.textures.values()) t.k = 0;
+    this.schedule();
+  }
+
   private get k(): number {
     return this.scale * this.view.zoom;
   }
