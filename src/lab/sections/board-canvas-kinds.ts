@@ -35,3 +35,26 @@ export function styledTextObjects(): BObject[] {
     }),
   ];
 }
+
+/**
+ * A page holding `copies` of every kind, each copy shifted down and right
+ * (ids `kind-<i>-<copy>`), for the renderers' timings.
+ */
+export function everyKindPage(copies: number): BObject[] {
+  const out: BObject[] = [];
+  for (let c = 0; c < copies; c++) {
+    const dx = (c % 4) * 37;
+    const dy = Math.floor(c / 4) * 29;
+    for (const o of everyKindObjects()) out.push({ ...o, id: `${o.id}-${c}`, zKey: `${o.zKey}-${String(c).padStart(3, '0')}`, props: shifted(o.props, dx, dy) });
+  }
+  return out;
+}
+
+/** The props moved by (dx, dy) board units. */
+export function shifted(p: BProps, dx: number, dy: number): BProps {
+  return {
+    ...p,
+    points: p.points.map((v, i) => v + (i % 2 === 0 ? dx : dy)),
+    ...(p.box ? { box: { ...p.box, x: p.box.x + dx, y: p.box.y + dy } } : {}),
+  };
+}
