@@ -65,13 +65,17 @@ async function openBoard(render) {
     // Drawing on the worker once the static 2D layer is hidden.
     await page.waitForFunction((s) => document.querySelector(`${s} .board__layer--static`)?.style.visibility === 'hidden' && window.moravineBoardGpu?.mode === 'gpu', SECTION);
   }
-  const objects = await page.evaluate((n) => window.boardCanvasLab.benchPage(n), COPIES);
-  note(`${render} page of ${objects}`);
-  if (render === 'gl') {
-    // The batches are recorded from the page drawn in full on.
-    await page.waitForFunction(async (n) => ((await window.moravineBoardGpu.stats())?.objects ?? 0) >= n, objects, { polling: 100 });
-    await page.evaluate(recordBatches);
+  // A copy at a time, as a teacher adds them: the whole page in one batch
+  // can take the worker longer than a frame may (and the board leaves it).
+  let objects = 0;
+  for (let c = 0; c < COPIES; c++) {
+    objects = await page.evaluate(([n, k]) => window.boardCanvasLab.benchPage(n, k), [COPIES, c]);
+    const have = ((c + 1) * objects) / COPIES;
+    if (render === 'gl') await page.waitForFunction(async (n) => ((await window.moravineBoardGpu?.stats())?.objects ?? 0) >= n, have, { polling: 100 });
   }
+  note(`${render} page of ${objects}`);
+  // The batches are recorded from the page drawn in full on.
+  if (render === 'gl') await page.evaluate(recordBatches);
   // The layers follow the borderless frame on the next resize.
   await page.waitForFunction((s) => {
     const f = document.querySelector(`${s} .board__figure`).getBoundingClientRect();
@@ -116,6 +120,7 @@ function driveRound({ frames, from, gpu }) {
   const paints0 = lab.paintTimes().frames;
   let i = from;
   let driven = 0;
+  const t0 = performance.now();
   return new Promise((done) => {
     const step = async () => {
       const timed = gpu ? rec.sent.length - sent0 : lab.paintTimes().frames - paints0;
@@ -127,7 +132,7 @@ function driveRound({ frames, from, gpu }) {
         const perFrame = new Map();
         for (const b of batches) perFrame.set(b.frame, (perFrame.get(b.frame) ?? 0) + 1);
         const times = gpu ? await diag().stats() : lab.paintTimes();
-        done({ next: i, driven, times, wrong, stale, batches: batches.length, frames: perFrame.size, mostPerFrame: Math.max(0, ...perFrame.values()), upsPerBatch: batches.reduce((a, b) => a + b.ups, 0) / Math.max(1, batches.length) });
+        done({ next: i, driven, times, wrong, stale, seconds: (performance.now() - t0) / 1000, batches: batches.length, frames: perFrame.size, mostPerFrame: Math.max(0, ...perFrame.values()), upsPerBatch: batches.reduce((a, b) => a + b.ups, 0) / Math.max(1, batches.length) });
         return;
       }
       const type = lab.nudge(i);
@@ -160,7 +165,7 @@ try {
     const ms = (v) => v.toFixed(2).padStart(6);
     console.log(
       `round ${r}: worker p50 ${ms(g.times.p50)} p99 ${ms(g.times.p99)} ms | 2D p50 ${ms(f.times.p50)} p99 ${ms(f.times.p99)} ms | ratio p50 ${(g.times.p50 / f.times.p50).toFixed(2)} p99 ${(g.times.p99 / f.times.p99).toFixed(2)}` +
-        ` | ${g.batches} batches in ${g.frames} frames (at most ${g.mostPerFrame} a frame, ${g.upsPerBatch.toFixed(2)} objects each) for ${g.driven} changes`,
+        ` | ${g.batches} batches in ${g.frames} frames (at most ${g.mostPerFrame} a frame, ${g.upsPerBatch.toFixed(2)} objects each) for ${g.driven} changes in ${g.seconds.toFixed(0)} s (2D: ${f.driven} in ${f.seconds.toFixed(0)} s)`,
     );
   }
   const wrong = rows.flatMap(({ g }) => g.wrong);

@@ -27,8 +27,8 @@ export interface BoardCanvasLab {
   everyKind(): number;
   /** The teacher adds text boxes in italic, bold, both and mixed runs; answers how many. */
   styledText(): number;
-  /** The teacher fills the viewed page with `copies` of every kind; answers how many objects. */
-  benchPage(copies: number): number;
+  /** The teacher adds copy `copy` of a page of `copies` of every kind; answers how many objects that page has. */
+  benchPage(copies: number, copy: number): number;
   /** The teacher moves the `i`-th object of that page a little (back again on the next turn); answers its type. */
   nudge(i: number): number;
   /** The 2D painter's paint times. */
@@ -128,10 +128,10 @@ function labOf(board: FakeBoard): BoardCanvasLab {
       list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
       return list.length;
     },
-    benchPage: (copies) => {
+    benchPage: (copies, copy) => {
       const pageId = engine.getState().viewPageId;
       bench = everyKindPage(copies);
-      bench.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      bench.filter((o) => o.id.endsWith(`-${copy}`)).forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
       return bench.length;
     },
     nudge: (i) => {
