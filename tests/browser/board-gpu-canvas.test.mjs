@@ -77,6 +77,8 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
     assert.ok(stats.frames > 0);
   });
 
+  const shot = async (b, clip = { x: 0, y: 0, width: b.box.width, height: b.box.height }) => PNG.sync.read(await b.page.screenshot({ clip: { ...clip, x: b.box.left + clip.x, y: b.box.top + clip.y } }));
+
   it('draws a page with every object kind like Canvas 2D', async (t) => {
     const flat = await openLab(t, 'board-canvas');
     await flat.waitForSelector(`${SECTION}[data-ready="true"]`, { timeout: 15_000 });
@@ -125,6 +127,29 @@ describe('board canvas on the GPU in Chromium', { concurrency: 2 }, () => {
       assert.equal(await gpu.page.evaluate(() => window.moravineBoardGpu.mode), 'gpu');
     });
   }
+  it('draws text boxes in italic, bold and both in the faces Canvas 2D uses', async (t) => {
+    // Where the boxes lie, clear of the view controls; the same tolerance as the whole page above.
+    const clip = { x: 30, y: 40, width: 470, height: 270 };
+    const flat = await openLab(t, 'board-canvas');
+    await flat.waitForSelector(`${SECTION}[data-ready="true"]`, { timeout: 15_000 });
+    const b2 = { page: flat, box: await rectOf(flat, TOUCH) };
+    await flat.evaluate(() => window.boardCanvasLab.styledText());
+    await flat.waitForFunction(() => window.boardCanvasLab.inked(30, 40, 470, 270) > 1000, null, { timeout: 5000 });
+    // The 2D board paints again once its faces have loaded.
+    await flat.evaluate(() => document.fonts.ready);
+    await frames(flat, 6);
+    const gpu = await openGpuBoard(t);
+    const n = await gpu.page.evaluate(() => window.boardCanvasLab.styledText());
+    await gpu.page.waitForFunction(async (k) => ((await window.moravineBoardGpu.stats())?.objects ?? 0) >= k, n, { timeout: 10_000, polling: 100 });
+    await frames(gpu.page, 6);
+    const a = await shot(b2, clip);
+    const g = await shot(gpu, clip);
+    const diff = pixelmatch(a.data, g.data, null, a.width, a.height, { threshold: 0.2 });
+    t.diagnostic(`${diff} of ${a.width * a.height} pixels differ`);
+    if (process.env.BOARD_GPU_SHOTS) for (const [k, png] of [['2d', a], ['gpu', g]]) writeFileSync(`${process.env.BOARD_GPU_SHOTS}/styled-text-${k}.png`, PNG.sync.write(png));
+    assert.ok(diff < 0.02 * a.width * a.height, `${diff} of ${a.width * a.height} pixels differ`);
+    assert.equal(await gpu.page.evaluate(() => window.moravineBoardGpu.mode), 'gpu');
+  });
 
   const silence = () => {
     // The worker gets no more batches, so it answers none.

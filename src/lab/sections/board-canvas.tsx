@@ -6,10 +6,13 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { FakeBoard } from '@moravine/classroom-kit/board/engine/fake-board';
 import { boardCoreRuntime, ensureCoreRuntime } from '@moravine/classroom-kit/board/core/load';
 import { BoardCanvas } from '@moravine/classroom-kit/board/canvas';
+import { paintTimesOf } from '@moravine/classroom-kit/board/canvas/surface';
+import type { FrameTimesSummary } from '@moravine/classroom-kit/board/render/frame-times';
 import type { BoardEngine } from '@moravine/classroom-kit/board/engine';
 import { ops } from '@moravine/classroom-kit/board/model/ops';
 import type { Background } from '@moravine/classroom-kit/board/model/background';
-import { everyKindObjects } from './board-canvas-kinds';
+import type { BObject } from '@moravine/classroom-kit/board/model/types';
+import { everyKindObjects, everyKindPage, shifted, styledTextObjects } from './board-canvas-kinds';
 
 export interface BoardCanvasLab {
   ready: boolean;
@@ -25,6 +28,14 @@ export interface BoardCanvasLab {
   everyKind(): number;
   /** The teacher sets the viewed page's background ("chalk_green_lines"). */
   background(name: Background): void;
+  /** The teacher adds text boxes in italic, bold, both and mixed runs; answers how many. */
+  styledText(): number;
+  /** The teacher adds copy `copy` of a page of `copies` of every kind; answers how many objects that page has. */
+  benchPage(copies: number, copy: number): number;
+  /** The teacher moves the `i`-th object of that page a little (back again on the next turn); answers its type. */
+  nudge(i: number): number;
+  /** The 2D painter's paint times. */
+  paintTimes(): FrameTimesSummary | null;
 }
 
 declare global {
@@ -85,6 +96,7 @@ export function BoardCanvasSection() {
 
 function labOf(board: FakeBoard): BoardCanvasLab {
   const engine = board.engine;
+  let bench: BObject[] = [];
   return {
     ready: false,
     committed: () =>
@@ -114,5 +126,28 @@ function labOf(board: FakeBoard): BoardCanvasLab {
       return list.length;
     },
     background: (name) => void board.play(ops.setPageBackground(engine.getState().viewPageId, name), 'u-gv'),
+    styledText: () => {
+      const pageId = engine.getState().viewPageId;
+      const list = styledTextObjects();
+      list.forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      return list.length;
+    },
+    benchPage: (copies, copy) => {
+      const pageId = engine.getState().viewPageId;
+      bench = everyKindPage(copies);
+      bench.filter((o) => o.id.endsWith(`-${copy}`)).forEach((o) => board.play(ops.addObject(pageId, o), 'u-gv'));
+      return bench.length;
+    },
+    nudge: (i) => {
+      const o = bench[i % bench.length]!;
+      const d = Math.floor(i / bench.length) % 2 === 0 ? 3 : -3;
+      const now = engine.page()?.objects.get(o.id)?.props ?? o.props;
+      board.play(ops.setProps(engine.getState().viewPageId, o.id, shifted(now, d, d)), 'u-gv');
+      return o.type;
+    },
+    paintTimes: () => {
+      const figure = document.querySelector('[data-lab-section="board-canvas"] .board__figure');
+      return figure ? paintTimesOf(figure) : null;
+    },
   };
 }

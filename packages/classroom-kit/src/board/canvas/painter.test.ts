@@ -106,6 +106,18 @@ describe('CanvasPainter', () => {
     expect(calls).toEqual(['page', 'live+lasers1']);
   });
 
+  it('times each paint on the frame clock', () => {
+    const s = setup();
+    s.painter.start();
+    for (const [start, took] of [[10, 3], [20, 0.5], [30, 8]] as const) {
+      s.at(start);
+      onLivePaint = () => s.at(start + took);
+      s.emit('live');
+      s.runFrames();
+    }
+    expect(s.painter.paintTimes.summary()).toMatchObject({ frames: s.painter.frames, p50: 3, max: 8 });
+  });
+
   it('paints everything again once the faces it writes text in have loaded', async () => {
     let loaded!: () => void;
     facesPending = new Promise((ok) => (loaded = ok));

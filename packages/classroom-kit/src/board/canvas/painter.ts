@@ -3,6 +3,7 @@
 // per frame, outside React. With a GPU renderer drawing, the 2D live layer
 // keeps only the chrome.
 
+import { FrameTimes } from '../render/frame-times';
 import type { AuthorTag } from '../writers/writers';
 import type { LiveStroke } from '../engine/own-stroke';
 import type { DrawListener } from '../engine/types';
@@ -160,6 +161,8 @@ export class CanvasPainter {
   private heldNotes = false;
   /** Paints done, by a frame or straight after a move; for tests and diagnostics. */
   frames = 0;
+  /** How long each paint took, the renderer's hook afterwards left out. */
+  readonly paintTimes = new FrameTimes();
 
   constructor(
     private readonly engine: PaintEngine,
@@ -312,6 +315,7 @@ export class CanvasPainter {
       if (lc) paintLiveLayer(pageContext(this.context(lc), page), this.liveItems(page, now, view), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
     }
     this.frames++;
+    this.paintTimes.add(this.env.now() - now);
     this.options.afterFrame?.();
     if (this.schedule.settleDue !== null) this.request();
   }

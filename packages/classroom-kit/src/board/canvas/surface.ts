@@ -8,6 +8,7 @@ import { attachBoardInput } from '../input/attach';
 import { BoardRect } from '../input/board-rect';
 import type { InputEngine } from '../input/engine-port';
 import type { BoardEngine } from '../engine/engine';
+import type { FrameTimesSummary } from '../render/frame-times';
 import { pixelBox } from '../render/sizing';
 import { SpotAnnouncer } from '../render/announce';
 import { readGridColor, readSurface } from '../render/colors';
@@ -55,6 +56,13 @@ export interface SurfaceOptions {
 
 /** The engine as the surface sees it: what it paints, the input port and the view. */
 type SurfaceEngine = Omit<BoardEngine, 'display' | 'setPixelScale' | 'effects'> & Partial<{ display: ViewRect | null; setPixelScale(u: number): void; effects(): { spots?: readonly unknown[] } }>;
+
+const painters = new WeakMap<Element, CanvasPainter>();
+
+/** The paint times of the 2D painter of the board shown in `figure` (benchmarks, diagnostics). */
+export function paintTimesOf(figure: Element): FrameTimesSummary | null {
+  return painters.get(figure)?.paintTimes.summary() ?? null;
+}
 
 export class CanvasSurface {
   readonly painter: CanvasPainter;
@@ -104,6 +112,7 @@ export class CanvasSurface {
       },
     });
     this.rect = new BoardRect(el.figure);
+    painters.set(el.figure, this.painter);
   }
 
   get renderKind(): RenderKind {
@@ -207,6 +216,7 @@ export class CanvasSurface {
   }
 
   dispose(): void {
+    if (painters.get(this.el.figure) === this.painter) painters.delete(this.el.figure);
     for (const f of this.off.splice(0)) f();
     this.painter.dispose();
     this.announcer.dispose();

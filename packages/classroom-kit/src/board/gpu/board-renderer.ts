@@ -3,8 +3,6 @@
 // images the worker asked for).
 
 import renderWasm from '../../../../board-render/dist/board_render.wasm?url';
-import nunitoItalic from '@fontsource/nunito/files/nunito-latin-400-italic.woff2?url';
-import vantorMath from '../../../../board-math/fonts/vantor-math.woff2?url';
 import type { GpuFactory, GpuRenderer } from '../canvas/renderer-choice';
 import { FIT } from '../canvas/coords';
 import { mathEpoch, mathFailed, mathPaintData, requestMath } from '../math/runtime';
@@ -14,7 +12,7 @@ import type { PixelBox } from '../render/sizing';
 import { backdropImage } from './backdrop';
 import { GpuBoard, type DragInput, type GpuBoardOptions, type LiveInput } from './client';
 import { boardRenderFlag, preferWebGpu } from './switches';
-import { nunitoFaces } from './worker-fonts';
+import { workerFaces } from './worker-fonts';
 
 /** What the GPU renderer reads from the engine. */
 export interface GpuEngine {
@@ -61,7 +59,7 @@ export function createGpuRenderer(canvas: HTMLCanvasElement, engine: GpuEngine, 
     new GpuBoard(host, {
       mode: mode === '2d' ? 'gpu' : mode,
       preferWebGpu: mode !== '2d' && preferWebGpu(mode),
-      urls: { wasmUrl: abs(renderWasm), fontFaces: nunitoFaces(abs), italicFontUrl: abs(nunitoItalic), mathFontUrl: abs(vantorMath) },
+      urls: { wasmUrl: abs(renderWasm), fontFaces: workerFaces(abs) },
       math: gpuMath,
       size: { w: box.width, h: box.height },
       onFail: (r) => hooks.onFail(r),

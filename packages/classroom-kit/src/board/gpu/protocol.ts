@@ -158,13 +158,16 @@ export interface GpuInit {
   fontUrl?: string;
   italicFontUrl?: string;
   mathFontUrl?: string;
-  /** More Nunito faces (weights, subsets) beside `fontUrl`. */
+  /** More faces (weights, styles, subsets) beside `fontUrl`. */
   fontFaces?: GpuFontFace[];
 }
 
 export interface GpuFontFace {
   url: string;
+  /** "Nunito" when absent. */
+  family?: string;
   weight: string;
+  style?: 'normal' | 'italic';
   unicodeRange?: string;
 }
 

@@ -44,7 +44,7 @@ async function registerFonts(m: GpuInit): Promise<void> {
   if (!fonts || typeof FontFace !== 'function') return;
   const faces: FontFace[] = [];
   if (m.fontUrl) faces.push(new FontFace('Nunito', `url(${m.fontUrl})`, { weight: '200 1000' }));
-  for (const f of m.fontFaces ?? []) faces.push(new FontFace('Nunito', `url(${f.url})`, { weight: f.weight, ...(f.unicodeRange ? { unicodeRange: f.unicodeRange } : {}) }));
+  for (const f of m.fontFaces ?? []) faces.push(new FontFace(f.family ?? 'Nunito', `url(${f.url})`, { weight: f.weight, style: f.style ?? 'normal', ...(f.unicodeRange ? { unicodeRange: f.unicodeRange } : {}) }));
   if (m.italicFontUrl) faces.push(new FontFace('Nunito Math Italic', `url(${m.italicFontUrl})`, { style: 'italic' }));
   if (m.mathFontUrl) faces.push(new FontFace('Vantor Math', `url(${m.mathFontUrl})`));
   const loads = faces.map((f) =>
@@ -53,8 +53,10 @@ async function registerFonts(m: GpuInit): Promise<void> {
       () => undefined,
     ),
   );
-  // System fonts rather than a board that waits.
-  await Promise.race([Promise.all(loads), new Promise((r) => setTimeout(r, 1_000))]);
+  const all = Promise.all(loads);
+  // System fonts rather than a board that waits; faces that come later have the text drawn again.
+  const late = await Promise.race([all.then(() => false), new Promise<boolean>((r) => setTimeout(() => r(true), 1_000))]);
+  if (late) void all.then(() => scene?.restyle());
 }
 
 async function start(m: GpuInit): Promise<void> {

@@ -101,6 +101,17 @@ describe('the render worker scene', () => {
     expect(ops('put_image').length - before).toBe(RERASTER_BUDGET + 5);
   });
 
+  it('draws every texture again, in a draw of its own, when faces arrive late', async () => {
+    const { s, ops } = scene();
+    s.frame(frame(1, { resize: { w: 1600, h: 900, scale: 1 }, page: page([obj(1, ObjectType.TEXT, { text: 'a', pts: new Float32Array([100, 100]) }), obj(2, ObjectType.STROKE), obj(3, ObjectType.TEXT, { text: 'b', pts: new Float32Array([200, 100]) })], true) }));
+    await tick();
+    expect(ops('put_image').map((c) => c.args[0])).toEqual([1, 3]);
+    s.restyle();
+    await tick();
+    expect(ops('put_image').map((c) => c.args[0])).toEqual([1, 3, 1, 3]);
+    expect(ops('render')).toHaveLength(2);
+  });
+
   it('fails with the render error', async () => {
     const { s, fails, posted } = scene({ throwOnRender: true });
     s.frame(frame(1, { view: { x: 0, y: 0, zoom: 1 } }));

@@ -6,6 +6,7 @@ import { ObjectType } from '../../../generated/moravine/collab/v1/op_pb';
 import { BOARD_H, BOARD_W } from '../../model/units';
 import { BAND_BYTES, COMPACT_IDLE_MS, KIND, RERASTER_BUDGET, SETTLE_MS, gpuKindOf, type FromWorker, type GpuFrame, type GpuObject, type GpuStats } from '../protocol';
 import { bandRows, rasterImage, rasterPlaceholder, rasterText, type Raster } from './raster';
+import { FrameTimes } from '../../render/frame-times';
 
 /** The renderer as the worker drives it (the module's `Renderer`). */
 export interface SceneRenderer {
@@ -88,8 +89,7 @@ export class WorkerScene {
   private settleTimer: unknown = null;
   private compactTimer: unknown = null;
   private laterTimer: unknown = null;
-  private readonly times: number[] = [];
-  frames = 0;
+  private readonly times = new FrameTimes();
   dead = false;
 
   constructor(
@@ -112,6 +112,12 @@ export class WorkerScene {
     });
   }
 
+  /** The faces changed: every texture is drawn again. */
+  restyle(): void {
+    for (const t of this.textures.values()) t.k = 0;
+    this.schedule();
+  }
+
   private get k(): number {
     return this.scale * this.view.zoom;
   }
@@ -128,9 +134,7 @@ export class WorkerScene {
       this.env.fail(`render: ${String(e)}`);
       return;
     }
-    this.times.push(this.env.now() - t0);
-    if (this.times.length > 600) this.times.shift();
-    this.frames++;
+    this.times.add(this.env.now() - t0);
     this.env.post({ t: 'drawn', seq: this.seq });
     if (pageChanged) {
       if (this.compactTimer !== null) this.env.clearTimeout(this.compactTimer);
@@ -348,9 +352,7 @@ export class WorkerScene {
   }
 
   stats(): GpuStats {
-    const sorted = [...this.times].sort((a, b) => a - b);
-    const q = (p: number): number => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))]! : 0);
-    return { backend: this.r.backend(), frames: this.frames, p50: q(0.5), p99: q(0.99), max: sorted.at(-1) ?? 0, draws: this.r.last_draws(), objects: this.objects.size, wasmMb: 0, heapMb: 0, peakMb: 0 };
+    return { backend: this.r.backend(), ...this.times.summary(), draws: this.r.last_draws(), objects: this.objects.size, wasmMb: 0, heapMb: 0, peakMb: 0 };
   }
 
   stop(): void {
