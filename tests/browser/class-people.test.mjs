@@ -49,20 +49,20 @@ async function receiving(token) {
     .sort();
 }
 
-const bigId = (page) => page.evaluate(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') ?? null);
+const bigId = (page) => page.evaluate(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') ?? null);
 
 describe('the people on the stage', () => {
   it('thirty classmates: the teacher then a speaker on the big tile; only the column in view receives video', async (t) => {
     await session({ spotlight: null, peerCamsAllowed: true });
     const { page, errors, token } = await fullClass(t);
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-part="teacher-tile"] video')?.videoWidth > 0, null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pstage-big [data-part="teacher-tile"] figcaption .truncate').textContent(), 'Cô Nguyễn Thị Lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-part="teacher-tile"] video')?.videoWidth > 0, null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="big"] [data-part="teacher-tile"] figcaption .truncate').textContent(), 'Cô Nguyễn Thị Lan');
 
     // Tiles out of the wall's view get no video; those in view do.
     const inView = async () =>
       page.evaluate(() => {
         const wall = document.querySelector('[data-part="camera-wall"]').getBoundingClientRect();
-        return [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')]
+        return [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')]
           .filter((el) => {
             const r = el.getBoundingClientRect();
             return r.bottom > wall.top && r.top < wall.bottom;
@@ -82,7 +82,7 @@ describe('the people on the stage', () => {
     await page.mouse.wheel(0, 120);
     await page.waitForFunction(() => {
       const w = document.querySelector('[data-part="camera-wall"]');
-      const tile = w.querySelector('[data-id]').getBoundingClientRect().height;
+      const tile = w.querySelector('[data-place="wall"] [data-id]').getBoundingClientRect().height;
       const gap = parseFloat(getComputedStyle(w).rowGap) || 0;
       return Math.abs(w.scrollTop - (tile + gap)) < 1;
     });
@@ -99,7 +99,7 @@ describe('the people on the stage', () => {
     await send(token, { op: 'speakers', identities: ['c-30'] });
     await page.waitForFunction(() => document.querySelector('[data-part="speaker-stage"]')?.getAttribute('data-speaker') === 'c-30', null, { timeout: 15_000 });
     assert.equal(await bigId(page), 'c-30');
-    assert.equal(await page.locator('.room-pstage-big figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
+    assert.equal(await page.locator('[data-place="big"] figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
     const rebuilt = await page.evaluate(() => [...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].filter((e) => window.__tiles.get(e.dataset.id) !== e).map((e) => e.dataset.id));
     assert.deepEqual(rebuilt, []);
     await until(() => receiving(token), (got) => got.includes('c-30') && got.includes('u-gv-lan'));
@@ -109,19 +109,19 @@ describe('the people on the stage', () => {
   it('a spotlight takes the big tile and gives it back; closed classmates when the school locks peer cameras; the weak signal', async (t) => {
     await session({ spotlight: null, peerCamsAllowed: true });
     const { page, errors, token } = await fullClass(t);
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'u-gv-lan');
 
     await session({ spotlight: { accountId: 'c-20', fullName: 'Trần Văn Bạn 20', since: new Date().toISOString(), frame: null } });
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'c-20', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head [data-id]').getAttribute('data-id'), 'u-gv-lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'c-20', null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="head"] [data-id]').getAttribute('data-id'), 'u-gv-lan');
     await until(() => receiving(token), (got) => got.includes('c-20') && got.includes('u-gv-lan'));
     await session({ spotlight: null });
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head [data-id]').count(), 0);
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="head"] [data-id]').count(), 0);
 
     // The school locks classmates' cameras: the wall keeps only the student; no classmate's video is received.
     await session({ peerCamsAllowed: false });
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')].map((e) => e.getAttribute('data-id')).join() === 'u-an', null, { timeout: 15_000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')].map((e) => e.getAttribute('data-id')).join() === 'u-an', null, { timeout: 15_000 });
     await until(() => receiving(token), (got) => JSON.stringify(got) === '["u-gv-lan"]');
     await session({ peerCamsAllowed: true });
     await page.locator('[data-part="camera-wall"] [data-id="c-01"]').waitFor({ state: 'attached', timeout: 15_000 });

@@ -32,9 +32,9 @@ const mount = async (o: RoomPropsOverrides = {}) => {
   await settle();
   return view;
 };
-const bigTile = () => document.querySelector<HTMLElement>('.room-pstage-big figure')!;
+const bigTile = () => document.querySelector<HTMLElement>('[data-place="big"] figure')!;
 const label = (el: Element | null) => el?.querySelector('figcaption .truncate')?.textContent ?? null;
-const wallIds = () => [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')].map((e) => e.getAttribute('data-id'));
+const wallIds = () => [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')].map((e) => e.getAttribute('data-id'));
 const spotlight = (accountId: string, fullName: string) => ({ accountId, fullName, since: '2026-12-19T02:10:00Z' });
 
 describe('the speaker stage', () => {
@@ -61,7 +61,7 @@ describe('the speaker stage', () => {
     view.rerender(<StudentRoom {...roomPropsFixture({ slots, spotlight: spotlight('u-binh', 'Lê Văn Bình') })} />);
     await settle();
     expect(bigTile().dataset.id).toBe('u-binh');
-    expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="head"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     expect(document.querySelector('[data-part="spot-announce"]')?.textContent).toBe('Giáo viên đưa Lê Văn Bình ra giữa lớp');
     view.rerender(<StudentRoom {...roomPropsFixture({ slots, spotlight: null })} />);
     await settle();
@@ -113,11 +113,46 @@ describe('tiles across changes', () => {
     }
     expect(bigTile().dataset.id).toBe('u-binh');
     expect(wallIds()).toEqual(['u-an']);
-    expect(document.querySelector('.room-pcol-staff [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="staff"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     const after = figures();
     expect([...after.keys()].sort()).toEqual([...before.keys()].sort());
     const rebuilt = [...after].filter(([id, el]) => before.get(id) !== el).map(([id]) => id);
     expect(rebuilt).toEqual([]);
+  });
+
+  it('a speaker change moves no element: every host stays in the wall in the people\'s order, two place marks change', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    room.fakes.prepare = (r) => {
+      r.join('u-gv-lan', 'Lan');
+      r.join('u-binh', 'Lê Văn Bình');
+      r.remotePublish('u-binh', Track.Source.Camera);
+      r.remotePublish('u-binh', Track.Source.Microphone);
+    };
+    await mount();
+    const wall = document.querySelector('[data-part="camera-wall"]')!;
+    const hosts = () => [...wall.children].map((h) => [(h as HTMLElement).dataset.slot, (h as HTMLElement).dataset.place, h.hasAttribute('data-out')]);
+    expect(hosts()).toEqual([
+      ['u-gv-lan', 'big', true],
+      ['u-an', 'wall', false],
+      ['u-binh', 'wall', false],
+    ]);
+    const moves: MutationRecord[] = [];
+    const watch = new MutationObserver((m) => moves.push(...m));
+    watch.observe(document.querySelector('[data-part="speaker-stage"]')!, { childList: true, subtree: true });
+    await act(async () => room.fakes.last.speakers(['u-binh']));
+    for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
+      await act(async () => void vi.advanceTimersByTime(250));
+    }
+    watch.disconnect();
+    expect(hosts()).toEqual([
+      ['u-gv-lan', 'staff', true],
+      ['u-an', 'wall', false],
+      ['u-binh', 'big', true],
+    ]);
+    // Only the staff box's placeholder comes and goes; no host is moved.
+    const moved = moves.flatMap((m) => [...m.addedNodes, ...m.removedNodes]).filter((n) => n instanceof HTMLElement && n.classList.contains('room-ptile-slot'));
+    expect(moved).toEqual([]);
   });
 
   it("a speaker change keeps the wall's one observer: only the tile that left the wall is let go", async () => {
@@ -216,7 +251,7 @@ describe('tiles across changes', () => {
     await mount({ share: { plain: { identity: 'u-gv-lan', track: null } }, spotlight: spotlight('u-binh', 'Lê Văn Bình') });
     expect(bigTile().dataset.part).toBe('share-tile');
     expect(label(bigTile())).toBe('Cô Trần Thị Lan');
-    expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="head"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     expect(wallIds()).toEqual(['u-an', 'u-binh']);
     expect(room.fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!.isEnabled).toBe(true);
   });
