@@ -4,13 +4,14 @@
 // and on the student (said once), the student's locked mic, and the video
 // gate switching off a classmate left out of the column; the top bar's
 // signal with its text.
-import { act, render } from '@testing-library/react';
+import { act, render, renderHook } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConnectionQuality, RoomEvent, Track } from 'livekit-client';
 import { roomPropsFixture, type RoomPropsOverrides } from '../../../room/props-fixture';
 import { useFakeRooms, settle } from '../../room-screen-fixture';
 import { StudentRoom } from '../../StudentRoom';
-import { SpeakerStage } from './SpeakerStage';
+import { SpeakerStage, useTileRoom } from './SpeakerStage';
+import type { RoomPeople } from './context';
 import { PEER_CAMS_KEY } from './class-cams';
 
 vi.mock('../../../livekit/room-factory', () => import('../../room-screen-fixture').then((m) => m.fakeRoomFactory));
@@ -282,5 +283,36 @@ describe("the stage's network signal", () => {
     await settle();
     expect(signal()?.dataset.level).toBe('1');
     expect(signal()?.getAttribute('aria-label')).toBe('Mạng yếu');
+  });
+});
+
+describe('the room as tiles read it', () => {
+  const base = {
+    t: ((k: string) => k) as unknown as RoomPeople['t'],
+    connecting: false,
+    micLocked: false,
+    host: null,
+    hostText: { lost: 'away', sub: null },
+    onBoardId: null,
+    tileMenu: true,
+    dm: { can: () => false, open: () => {} },
+    p: { reactions: {} },
+    room: { remotes: [] },
+    level: 0,
+  } as unknown as RoomPeople;
+  // A new media view (someone speaks) or a fresh host text of the same words keeps the object; what a tile shows renews it.
+  it.each<[string, Partial<RoomPeople>, boolean]>([
+    ['a new media view', { room: { remotes: [] } as unknown as RoomPeople['room'] }, true],
+    ['the host text rebuilt with the same words', { hostText: { lost: 'away', sub: null } }, true],
+    ['a new fallback level', { level: 1 }, true],
+    ['someone goes to the board', { onBoardId: 'u-binh' }, false],
+    ['the mic locked', { micLocked: true }, false],
+    ['the host text changes', { hostText: { lost: 'gone', sub: null } }, false],
+    ['a new reaction', { p: { reactions: { 'u-binh': 'CLAP' } } as unknown as RoomPeople['p'] }, false],
+  ])('%s: kept %s', (_, change, kept) => {
+    const { result, rerender } = renderHook((ctx: RoomPeople) => useTileRoom(ctx), { initialProps: base });
+    const first = result.current;
+    rerender({ ...base, ...change });
+    expect(result.current === first).toBe(kept);
   });
 });
