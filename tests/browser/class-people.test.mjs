@@ -2,7 +2,8 @@
 // class of thirty with cameras; the teacher on the big tile, then a
 // classmate who speaks; classmates scrolled out of the camera column stop
 // receiving video (counted at the SDK seam) and get it back when scrolled
-// in; a spotlight put on and taken off; classmates closed while the school
+// in; a spotlight put on and taken off, the big tile and the column head
+// covering their places side by side and stacked; classmates closed while the school
 // does not allow peer cameras; the weak network signal.
 //   node --test tests/browser/class-people.test.mjs
 import { describe, it } from 'node:test';
@@ -50,6 +51,20 @@ async function receiving(token) {
 }
 
 const bigId = (page) => page.evaluate(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') ?? null);
+
+/** Tiles laid over a place that do not cover its box exactly: `[place, tile rect, box rect]`. */
+const offPlace = (page) =>
+  page.evaluate(() => {
+    const boxOf = { big: () => document.querySelector('.room-pstage-big'), head: () => document.querySelector('.room-pcol-head > .room-pcol-spot') };
+    const rect = (el) => {
+      const r = el.getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height].map(Math.round);
+    };
+    return Object.entries(boxOf)
+      .map(([place, box]) => [place, document.querySelector(`[data-place="${place}"]`), box()])
+      .map(([place, host, box]) => [place, host ? rect(host) : null, box ? rect(box) : null])
+      .filter(([, a, b]) => JSON.stringify(a) !== JSON.stringify(b));
+  });
 
 describe('the people on the stage', () => {
   it('thirty classmates: the teacher then a speaker on the big tile; only the column in view receives video', async (t) => {
@@ -114,6 +129,12 @@ describe('the people on the stage', () => {
     await session({ spotlight: { accountId: 'c-20', fullName: 'Trần Văn Bạn 20', since: new Date().toISOString(), frame: null } });
     await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'c-20', null, { timeout: 15_000 });
     assert.equal(await page.locator('[data-place="head"] [data-id]').getAttribute('data-id'), 'u-gv-lan');
+    // The big tile and the head cover their places' boxes, side by side and stacked.
+    const drawn = page.viewportSize();
+    for (const size of [{ width: 1366, height: 768 }, { width: 768, height: 1024 }, drawn]) {
+      await page.setViewportSize(size);
+      await until(() => offPlace(page), (off) => off.length === 0).catch(async (e) => assert.fail(`${JSON.stringify(size)}: ${JSON.stringify(await offPlace(page))} (${e.message})`));
+    }
     await until(() => receiving(token), (got) => got.includes('c-20') && got.includes('u-gv-lan'));
     await session({ spotlight: null });
     await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
