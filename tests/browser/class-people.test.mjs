@@ -2,7 +2,8 @@
 // class of thirty with cameras; the teacher on the big tile, then a
 // classmate who speaks; classmates scrolled out of the camera column stop
 // receiving video (counted at the SDK seam) and get it back when scrolled
-// in; a spotlight put on and taken off; classmates closed while the school
+// in; a spotlight put on and taken off, the big tile and the column head
+// covering their places side by side and stacked; classmates closed while the school
 // does not allow peer cameras; the weak network signal.
 //   node --test tests/browser/class-people.test.mjs
 import { describe, it } from 'node:test';
@@ -46,20 +47,34 @@ async function receiving(token) {
     .sort();
 }
 
-const bigId = (page) => page.evaluate(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') ?? null);
+const bigId = (page) => page.evaluate(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') ?? null);
+
+/** Tiles laid over a place that do not cover its box exactly: `[place, tile rect, box rect]`. */
+const offPlace = (page) =>
+  page.evaluate(() => {
+    const boxOf = { big: () => document.querySelector('.room-pstage-big'), head: () => document.querySelector('.room-pcol-head > .room-pcol-spot') };
+    const rect = (el) => {
+      const r = el.getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height].map(Math.round);
+    };
+    return Object.entries(boxOf)
+      .map(([place, box]) => [place, document.querySelector(`[data-place="${place}"]`), box()])
+      .map(([place, host, box]) => [place, host ? rect(host) : null, box ? rect(box) : null])
+      .filter(([, a, b]) => JSON.stringify(a) !== JSON.stringify(b));
+  });
 
 describe('the people on the stage', () => {
   it('thirty classmates: the teacher then a speaker on the big tile; only the column in view receives video', async (t) => {
     await session({ spotlight: null, peerCamsAllowed: true });
     const { page, errors, token } = await fullClass(t);
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-part="teacher-tile"] video')?.videoWidth > 0, null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pstage-big [data-part="teacher-tile"] figcaption .truncate').textContent(), 'Cô Nguyễn Thị Lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-part="teacher-tile"] video')?.videoWidth > 0, null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="big"] [data-part="teacher-tile"] figcaption .truncate').textContent(), 'Cô Nguyễn Thị Lan');
 
     // Tiles out of the wall's view get no video; those in view do.
     const inView = async () =>
       page.evaluate(() => {
         const wall = document.querySelector('[data-part="camera-wall"]').getBoundingClientRect();
-        return [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')]
+        return [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')]
           .filter((el) => {
             const r = el.getBoundingClientRect();
             return r.bottom > wall.top && r.top < wall.bottom;
@@ -79,7 +94,7 @@ describe('the people on the stage', () => {
     await page.mouse.wheel(0, 120);
     await page.waitForFunction(() => {
       const w = document.querySelector('[data-part="camera-wall"]');
-      const tile = w.querySelector('[data-id]').getBoundingClientRect().height;
+      const tile = w.querySelector('[data-place="wall"] [data-id]').getBoundingClientRect().height;
       const gap = parseFloat(getComputedStyle(w).rowGap) || 0;
       return Math.abs(w.scrollTop - (tile + gap)) < 1;
     });
@@ -96,7 +111,7 @@ describe('the people on the stage', () => {
     await send(token, { op: 'speakers', identities: ['c-30'] });
     await page.waitForFunction(() => document.querySelector('[data-part="speaker-stage"]')?.getAttribute('data-speaker') === 'c-30', null, { timeout: 15_000 });
     assert.equal(await bigId(page), 'c-30');
-    assert.equal(await page.locator('.room-pstage-big figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
+    assert.equal(await page.locator('[data-place="big"] figcaption .truncate').textContent(), 'Trần Văn Bạn 30');
     const rebuilt = await page.evaluate(() => [...document.querySelectorAll('[data-part="speaker-stage"] figure[data-id]')].filter((e) => window.__tiles.get(e.dataset.id) !== e).map((e) => e.dataset.id));
     assert.deepEqual(rebuilt, []);
     await until(() => receiving(token), (got) => got.includes('c-30') && got.includes('u-gv-lan'));
@@ -106,19 +121,25 @@ describe('the people on the stage', () => {
   it('a spotlight takes the big tile and gives it back; closed classmates when the school locks peer cameras; the weak signal', async (t) => {
     await session({ spotlight: null, peerCamsAllowed: true });
     const { page, errors, token } = await fullClass(t);
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'u-gv-lan');
 
     await session({ spotlight: { accountId: 'c-20', fullName: 'Trần Văn Bạn 20', since: new Date().toISOString(), frame: null } });
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'c-20', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head [data-id]').getAttribute('data-id'), 'u-gv-lan');
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'c-20', null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="head"] [data-id]').getAttribute('data-id'), 'u-gv-lan');
+    // The big tile and the head cover their places' boxes, side by side and stacked.
+    const drawn = page.viewportSize();
+    for (const size of [{ width: 1366, height: 768 }, { width: 768, height: 1024 }, drawn]) {
+      await page.setViewportSize(size);
+      await until(() => offPlace(page), (off) => off.length === 0).catch(async (e) => assert.fail(`${JSON.stringify(size)}: ${JSON.stringify(await offPlace(page))} (${e.message})`));
+    }
     await until(() => receiving(token), (got) => got.includes('c-20') && got.includes('u-gv-lan'));
     await session({ spotlight: null });
-    await page.waitForFunction(() => document.querySelector('.room-pstage-big [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
-    assert.equal(await page.locator('.room-pcol-head [data-id]').count(), 0);
+    await page.waitForFunction(() => document.querySelector('[data-place="big"] [data-id]')?.getAttribute('data-id') === 'u-gv-lan', null, { timeout: 15_000 });
+    assert.equal(await page.locator('[data-place="head"] [data-id]').count(), 0);
 
     // The school locks classmates' cameras: the wall keeps only the student; no classmate's video is received.
     await session({ peerCamsAllowed: false });
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')].map((e) => e.getAttribute('data-id')).join() === 'u-an', null, { timeout: 15_000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')].map((e) => e.getAttribute('data-id')).join() === 'u-an', null, { timeout: 15_000 });
     await until(() => receiving(token), (got) => JSON.stringify(got) === '["u-gv-lan"]');
     await session({ peerCamsAllowed: true });
     await page.locator('[data-part="camera-wall"] [data-id="c-01"]').waitFor({ state: 'attached', timeout: 15_000 });

@@ -31,7 +31,7 @@ describe('the stage in the Linux window', () => {
     // in it, so the teacher's place is the disabled tile saying so.
     const big = await step(
       client,
-      `const el = document.querySelector('[data-part="speaker-stage"] .room-pstage-big [data-part="teacher-tile"]');
+      `const el = document.querySelector('[data-part="speaker-stage"] [data-place="big"] [data-part="teacher-tile"]');
        return el && el.dataset.state !== 'sending' ? { state: el.dataset.state ?? null, text: el.textContent } : null;`,
       'the teacher tile in the big place, the media room settled',
       30_000,
@@ -46,7 +46,7 @@ describe('the stage in the Linux window', () => {
       20_000,
     );
     assert.match(own, /^Bạn · /);
-    assert.equal(await client.evaluate(`return document.querySelectorAll('[data-part="speaker-stage"] .room-pstage-big [data-part="teacher-tile"]').length`), 1);
+    assert.equal(await client.evaluate(`return document.querySelectorAll('[data-part="speaker-stage"] [data-place="big"] [data-part="teacher-tile"]').length`), 1);
   });
 
   it('in the maximised window, a file the teacher shows maximised fills the board frame and names its page on the board tab', async (t) => {

@@ -9,11 +9,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function Strip({ tiles, on = true }: { tiles: number; on?: boolean }) {
+function Strip({ tiles, on = true, out = false }: { tiles: number; on?: boolean; out?: boolean }) {
   const ref = useRef<HTMLDivElement>(null);
   useWallSnap(ref, on);
   return (
     <div ref={ref} data-testid="strip">
+      {out ? <div data-out data-testid="out" /> : null}
       {Array.from({ length: tiles }, (_, i) => (
         <div key={i} data-tile />
       ))}
@@ -21,12 +22,13 @@ function Strip({ tiles, on = true }: { tiles: number; on?: boolean }) {
   );
 }
 
-function mount(tiles: number) {
+function mount(tiles: number, out = false) {
   // jsdom has no layout; the sizes must be there before the hook's first
   // measure, so they come from the prototype.
   const proto = HTMLElement.prototype;
   const real = proto.getBoundingClientRect;
   vi.spyOn(proto, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    if (this.hasAttribute('data-out')) return { x: 0, y: 0, left: 0, top: 0, right: 900, bottom: 500, width: 900, height: 500, toJSON: () => ({}) };
     if (this.hasAttribute('data-tile')) return { x: 0, y: 0, left: 0, top: 0, right: 320, bottom: 180, width: 320, height: 180, toJSON: () => ({}) };
     return real.call(this);
   });
@@ -36,7 +38,7 @@ function mount(tiles: number) {
   vi.spyOn(proto, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
     return this.dataset.testid === 'strip' ? tiles * 188 : 0;
   });
-  return render(<Strip tiles={tiles} />);
+  return render(<Strip tiles={tiles} out={out} />);
 }
 
 describe('useWallSnap (vertical strip)', () => {
@@ -71,6 +73,22 @@ describe('useWallSnap (vertical strip)', () => {
     wheel(2, { deltaMode: 1 });
     expect(scrollTo).toHaveBeenCalledTimes(2);
     expect(wheel(40, { ctrlKey: true })).toBe(false);
+  });
+
+  it('a child laid out of the strip (data-out) is no tile: neither measured nor scrolled by a wheel over it', () => {
+    const { getByTestId } = mount(6, true);
+    const strip = getByTestId('strip');
+    const scrollTo = vi.fn();
+    strip.scrollTo = scrollTo as typeof strip.scrollTo;
+    expect(strip.style.getPropertyValue('--wall-row')).toBe('200px');
+    const over = new WheelEvent('wheel', { deltaY: 100, cancelable: true, bubbles: true });
+    getByTestId('out').dispatchEvent(over);
+    expect(over.defaultPrevented).toBe(false);
+    expect(scrollTo).not.toHaveBeenCalled();
+    const own = new WheelEvent('wheel', { deltaY: 100, cancelable: true, bubbles: true });
+    strip.querySelector('[data-tile]')!.dispatchEvent(own);
+    expect(own.defaultPrevented).toBe(true);
+    expect(scrollTo).toHaveBeenCalledWith({ top: 180, behavior: 'smooth' });
   });
 
   it('leaves the wheel alone when nothing can scroll, and cleans up when turned off', () => {

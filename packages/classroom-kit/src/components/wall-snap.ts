@@ -20,8 +20,9 @@ function gapOf(style: CSSStyleDeclaration, axis: Axis): number {
   return px(axis === 'x' ? style.columnGap || style.gap : style.rowGap || style.gap);
 }
 
+// A child marked `data-out` is laid elsewhere (out of the strip's flow) and is not one of its tiles.
 function tiles(strip: HTMLElement): HTMLElement[] {
-  return Array.from(strip.children).filter((c): c is HTMLElement => c instanceof HTMLElement);
+  return Array.from(strip.children).filter((c): c is HTMLElement => c instanceof HTMLElement && !c.hasAttribute('data-out'));
 }
 
 // The width the strip may take: its parent's inner width less the other
@@ -93,6 +94,9 @@ export function useWallSnap(strip: RefObject<HTMLElement | null>, on: boolean): 
     let pausedUntil = 0;
     const onWheel = (e: WheelEvent) => {
       if (e.ctrlKey || axis === null) return;
+      // A wheel over a child laid outside the strip is not the strip's.
+      const out = e.target instanceof Element ? e.target.closest('[data-out]') : null;
+      if (out && el.contains(out)) return;
       const horizontal = axis === 'x';
       const room = horizontal ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight;
       if (room <= 0) return;

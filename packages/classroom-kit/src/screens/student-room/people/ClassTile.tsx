@@ -14,10 +14,13 @@ import { flagOf, isStaff, starsDrawingOf, tileLabelOf, tileStateOf, tileVt, type
 /** How long a star that was just won flies over the tile. */
 export const STAR_FLY_MS = 1_800;
 
+/** What of the room a tile reads; the stage keeps it as one object while these read the same. */
+export type TileRoom = Pick<RoomPeople, 't' | 'connecting' | 'micLocked' | 'host' | 'hostText' | 'onBoardId' | 'tileMenu' | 'dm'> & { p: Pick<RoomPeople['p'], 'reactions'> };
+
 export interface ClassTileProps {
   s: Spec;
   size: 'big' | 'list';
-  ctx: RoomPeople;
+  ctx: TileRoom;
   dups: ReadonlySet<string>;
   hands: ReadonlySet<string>;
   /** The weak-network fallback lets this tile's video through (scrolling aside). */
@@ -96,7 +99,7 @@ export const ClassTile = memo(function ClassTile({ s, size, ctx, dups, hands, re
 });
 
 /** The "more" button of a staff tile: a menu headed by the name, with a private message when the chat allows one. */
-function StaffMenu({ s, ctx }: { s: Spec; ctx: RoomPeople }) {
+function StaffMenu({ s, ctx }: { s: Spec; ctx: TileRoom }) {
   const { t } = ctx;
   const button = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState(false);

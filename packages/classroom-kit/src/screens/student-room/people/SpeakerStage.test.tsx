@@ -4,13 +4,14 @@
 // and on the student (said once), the student's locked mic, and the video
 // gate switching off a classmate left out of the column; the top bar's
 // signal with its text.
-import { act, render } from '@testing-library/react';
+import { act, render, renderHook } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ConnectionQuality, RoomEvent, Track } from 'livekit-client';
 import { roomPropsFixture, type RoomPropsOverrides } from '../../../room/props-fixture';
 import { useFakeRooms, settle } from '../../room-screen-fixture';
 import { StudentRoom } from '../../StudentRoom';
-import { SpeakerStage } from './SpeakerStage';
+import { SpeakerStage, useTileRoom } from './SpeakerStage';
+import type { RoomPeople } from './context';
 import { PEER_CAMS_KEY } from './class-cams';
 
 vi.mock('../../../livekit/room-factory', () => import('../../room-screen-fixture').then((m) => m.fakeRoomFactory));
@@ -32,9 +33,9 @@ const mount = async (o: RoomPropsOverrides = {}) => {
   await settle();
   return view;
 };
-const bigTile = () => document.querySelector<HTMLElement>('.room-pstage-big figure')!;
+const bigTile = () => document.querySelector<HTMLElement>('[data-place="big"] figure')!;
 const label = (el: Element | null) => el?.querySelector('figcaption .truncate')?.textContent ?? null;
-const wallIds = () => [...document.querySelectorAll('[data-part="camera-wall"] [data-id]')].map((e) => e.getAttribute('data-id'));
+const wallIds = () => [...document.querySelectorAll('[data-part="camera-wall"] [data-place="wall"] [data-id]')].map((e) => e.getAttribute('data-id'));
 const spotlight = (accountId: string, fullName: string) => ({ accountId, fullName, since: '2026-12-19T02:10:00Z' });
 
 describe('the speaker stage', () => {
@@ -61,7 +62,7 @@ describe('the speaker stage', () => {
     view.rerender(<StudentRoom {...roomPropsFixture({ slots, spotlight: spotlight('u-binh', 'Lê Văn Bình') })} />);
     await settle();
     expect(bigTile().dataset.id).toBe('u-binh');
-    expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="head"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     expect(document.querySelector('[data-part="spot-announce"]')?.textContent).toBe('Giáo viên đưa Lê Văn Bình ra giữa lớp');
     view.rerender(<StudentRoom {...roomPropsFixture({ slots, spotlight: null })} />);
     await settle();
@@ -113,11 +114,46 @@ describe('tiles across changes', () => {
     }
     expect(bigTile().dataset.id).toBe('u-binh');
     expect(wallIds()).toEqual(['u-an']);
-    expect(document.querySelector('.room-pcol-staff [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="staff"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     const after = figures();
     expect([...after.keys()].sort()).toEqual([...before.keys()].sort());
     const rebuilt = [...after].filter(([id, el]) => before.get(id) !== el).map(([id]) => id);
     expect(rebuilt).toEqual([]);
+  });
+
+  it('a speaker change moves no element: every host stays in the wall in the people\'s order, two place marks change', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    localStorage.setItem(PEER_CAMS_KEY, '1');
+    room.fakes.prepare = (r) => {
+      r.join('u-gv-lan', 'Lan');
+      r.join('u-binh', 'Lê Văn Bình');
+      r.remotePublish('u-binh', Track.Source.Camera);
+      r.remotePublish('u-binh', Track.Source.Microphone);
+    };
+    await mount();
+    const wall = document.querySelector('[data-part="camera-wall"]')!;
+    const hosts = () => [...wall.children].map((h) => [(h as HTMLElement).dataset.slot, (h as HTMLElement).dataset.place, h.hasAttribute('data-out')]);
+    expect(hosts()).toEqual([
+      ['u-gv-lan', 'big', true],
+      ['u-an', 'wall', false],
+      ['u-binh', 'wall', false],
+    ]);
+    const moves: MutationRecord[] = [];
+    const watch = new MutationObserver((m) => moves.push(...m));
+    watch.observe(document.querySelector('[data-part="speaker-stage"]')!, { childList: true, subtree: true });
+    await act(async () => room.fakes.last.speakers(['u-binh']));
+    for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
+      await act(async () => void vi.advanceTimersByTime(250));
+    }
+    watch.disconnect();
+    expect(hosts()).toEqual([
+      ['u-gv-lan', 'staff', true],
+      ['u-an', 'wall', false],
+      ['u-binh', 'big', true],
+    ]);
+    // Only the staff box's placeholder comes and goes; no host is moved.
+    const moved = moves.flatMap((m) => [...m.addedNodes, ...m.removedNodes]).filter((n) => n instanceof HTMLElement && n.classList.contains('room-ptile-slot'));
+    expect(moved).toEqual([]);
   });
 
   it("a speaker change keeps the wall's one observer: only the tile that left the wall is let go", async () => {
@@ -216,7 +252,7 @@ describe('tiles across changes', () => {
     await mount({ share: { plain: { identity: 'u-gv-lan', track: null } }, spotlight: spotlight('u-binh', 'Lê Văn Bình') });
     expect(bigTile().dataset.part).toBe('share-tile');
     expect(label(bigTile())).toBe('Cô Trần Thị Lan');
-    expect(document.querySelector('.room-pcol-head [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
+    expect(document.querySelector('[data-place="head"] [data-id]')?.getAttribute('data-id')).toBe('u-gv-lan');
     expect(wallIds()).toEqual(['u-an', 'u-binh']);
     expect(room.fakes.last.remoteParticipants.get('u-binh')!.getTrackPublication(Track.Source.Camera)!.isEnabled).toBe(true);
   });
@@ -247,5 +283,36 @@ describe("the stage's network signal", () => {
     await settle();
     expect(signal()?.dataset.level).toBe('1');
     expect(signal()?.getAttribute('aria-label')).toBe('Mạng yếu');
+  });
+});
+
+describe('the room as tiles read it', () => {
+  const base = {
+    t: ((k: string) => k) as unknown as RoomPeople['t'],
+    connecting: false,
+    micLocked: false,
+    host: null,
+    hostText: { lost: 'away', sub: null },
+    onBoardId: null,
+    tileMenu: true,
+    dm: { can: () => false, open: () => {} },
+    p: { reactions: {} },
+    room: { remotes: [] },
+    level: 0,
+  } as unknown as RoomPeople;
+  // A new media view (someone speaks) or a fresh host text of the same words keeps the object; what a tile shows renews it.
+  it.each<[string, Partial<RoomPeople>, boolean]>([
+    ['a new media view', { room: { remotes: [] } as unknown as RoomPeople['room'] }, true],
+    ['the host text rebuilt with the same words', { hostText: { lost: 'away', sub: null } }, true],
+    ['a new fallback level', { level: 1 }, true],
+    ['someone goes to the board', { onBoardId: 'u-binh' }, false],
+    ['the mic locked', { micLocked: true }, false],
+    ['the host text changes', { hostText: { lost: 'gone', sub: null } }, false],
+    ['a new reaction', { p: { reactions: { 'u-binh': 'CLAP' } } as unknown as RoomPeople['p'] }, false],
+  ])('%s: kept %s', (_, change, kept) => {
+    const { result, rerender } = renderHook((ctx: RoomPeople) => useTileRoom(ctx), { initialProps: base });
+    const first = result.current;
+    rerender({ ...base, ...change });
+    expect(result.current === first).toBe(kept);
   });
 });

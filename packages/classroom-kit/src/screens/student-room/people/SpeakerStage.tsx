@@ -12,9 +12,9 @@ import { receivesVideo } from '../../../logic/quality';
 import { duplicateTails } from '../../../logic/names';
 import type { Lookup } from '../../../i18n/language';
 import { useClassCams } from './class-cams';
-import { ClassTile } from './ClassTile';
+import { ClassTile, type TileRoom } from './ClassTile';
 import { useRoomPeople, type RoomPeople } from './context';
-import { useTileHosts } from './tile-hosts';
+import { useTileHosts, type HostPlace } from './tile-hosts';
 import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
 import { reuseTiles } from './stable-tiles';
 import { useSpotSlot } from './use-spot-slot';
@@ -77,6 +77,8 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
   }, [screen, visible, level, speakerId, bigId, onBoardId, localId, liveSpot, setGate]);
   useEffect(() => () => setGate(null), [setGate]);
 
+  // Tiles redraw only when what they read changes: a speaker change redraws the two that swap places.
+  const tileRoom = useTileRoom(ctx);
   const tiles = new Map<string, ReactNode>();
   const tile = (s: Spec, size: 'big' | 'list', flies: boolean) => {
     tiles.set(
@@ -84,7 +86,7 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
       <ClassTile
         s={s}
         size={size}
-        ctx={ctx}
+        ctx={tileRoom}
         dups={dups}
         hands={hands}
         receives={s.key === liveSpot || receivesVideo(level, s.key === speakerId, s.mine)}
@@ -112,28 +114,52 @@ function Stage({ ctx }: { ctx: RoomPeople }) {
   const staffKeys = alone ? [] : column.staff.map((s) => tile(s, 'list', true));
 
   const bigRef = useRef<HTMLDivElement>(null);
-  const headRef = useRef<HTMLDivElement>(null);
-  const staffRef = useRef<HTMLDivElement>(null);
   const hosts = useTileHosts();
-  hosts.usePlaces([
-    { box: bigRef, keys: [bigKey] },
-    { box: headRef, keys: headKey ? [headKey] : [] },
-    { box: wallRef, keys: wallKeys },
-    { box: staffRef, keys: staffKeys },
-  ]);
+  // With the column up every host stands in the wall, in the people's order
+  // (the wall's own order); the big tile, the head and the staff are laid
+  // over their places' boxes, so a speaker change moves no element.
+  const places = new Map<string, HostPlace>([[bigKey, { name: 'big', anchor: alone ? undefined : BIG_ANCHOR }]]);
+  if (headKey) places.set(headKey, { name: 'head', anchor: HEAD_ANCHOR });
+  for (const k of wallKeys) places.set(k, WALL_PLACE);
+  staffKeys.forEach((k, i) => places.set(k, { name: 'staff', anchor: staffAnchor(i) }));
+  const order = alone ? [bigKey] : [...[SHARE_KEY, PLACEHOLDER_KEY].filter((k) => places.has(k)), ...people.map((s) => s.key).filter((k) => places.has(k))];
+  hosts.usePlaces([{ box: alone ? bigRef : wallRef, keys: order, placeOf: (k) => places.get(k)! }]);
   return (
     <div className="room-pstage" data-part="speaker-stage" data-alone={alone ? '' : undefined} data-speaker={speakerId ?? ''}>
       <SpotAnnounce spotId={liveSpot} name={p.spotlight?.fullName ?? ''} self={liveSpot === p.viewer.id} t={t} />
       <div ref={bigRef} className="room-pstage-big" data-part="stage-big" />
       {alone ? null : (
         <aside className="room-pcol" data-part="camera-column" aria-label={t('classmates')}>
-          <div ref={headRef} className="room-pcol-head" data-empty={headKey ? undefined : ''} />
+          <div className="room-pcol-head" data-empty={headKey ? undefined : ''}>
+            {headKey ? <div className="room-pcol-spot" /> : null}
+          </div>
           <WallSnap wallRef={wallRef} />
-          <div ref={staffRef} className="room-pcol-staff" data-empty={staffKeys.length ? undefined : ''} />
+          <div className="room-pcol-staff" data-empty={staffKeys.length ? undefined : ''}>
+            {staffKeys.map((k) => (
+              <div key={k} className="room-pcol-spot" />
+            ))}
+          </div>
         </aside>
       )}
       {[...tiles].map(([key, node]) => createPortal(node, hosts.hostOf(key), key))}
     </div>
+  );
+}
+
+// The boxes the placed hosts are laid over (their anchor names, in people.css).
+const BIG_ANCHOR = '--room-big';
+const HEAD_ANCHOR = '--room-head';
+const staffAnchor = (i: number) => `--room-staff-${i}`;
+const WALL_PLACE: HostPlace = { name: 'wall' };
+
+/** The room as tiles read it, the same object while none of that changes. */
+export function useTileRoom(ctx: RoomPeople): TileRoom {
+  const { t, connecting, micLocked, host, onBoardId, tileMenu, dm } = ctx;
+  const { lost, sub } = ctx.hostText;
+  const reactions = ctx.p.reactions;
+  return useMemo(
+    () => ({ t, connecting, micLocked, host, hostText: { lost, sub }, onBoardId, tileMenu, dm, p: { reactions } }),
+    [t, connecting, micLocked, host, lost, sub, onBoardId, tileMenu, dm, reactions],
   );
 }
 
@@ -185,7 +211,8 @@ function useWallView(ref: React.RefObject<HTMLElement | null>, keys: string): Re
       );
       w = watch.current = { root: el, io, watched: new Set(), inView };
     }
-    const kids = new Set(Array.from(el.children));
+    // Hosts laid over the big place, the head or the staff are not the wall's.
+    const kids = new Set(Array.from(el.children).filter((c) => !c.hasAttribute('data-out')));
     let dropped = false;
     for (const c of w.watched) {
       if (kids.has(c)) continue;
