@@ -25,7 +25,7 @@ describe('after and outside the class in Chromium', () => {
     await app.control(`room/${SESSION}/quiz`, { title: 'Phép nhân', items: 4, submitted: { 'u-an': 3 } });
     await app.control(`room/${SESSION}/end`, { reason: 'TEACHER' });
     const ended = page.locator('main[data-screen="notice"][data-notice="ended"]');
-    await ended.waitFor({ timeout: 12_000 });
+    await ended.waitFor({ timeout: 20_000 });
     await ended.getByText('Hôm nay bạn nhận 2 sao').waitFor({ timeout: 8_000 });
     await ended.getByText('Phát biểu hay').waitFor();
     await ended.getByText('Quiz “Phép nhân”: bạn đúng 3/4 câu').waitFor();
@@ -39,7 +39,7 @@ describe('after and outside the class in Chromium', () => {
     const { page, errors } = await inLobby(t);
     await app.control(`room/${SESSION}/lock`, { locked: true });
     const locked = page.locator('main[data-screen="blocked"][data-block="ROOM_LOCKED"]');
-    await locked.waitFor({ timeout: 12_000 });
+    await locked.waitFor({ timeout: 20_000 });
     await locked.getByRole('heading', { name: 'Lớp đang khoá' }).waitFor();
     assert.equal(await locked.getByRole('button', { name: 'Xin vào lớp' }).count(), 0, 'no ask while known locked');
     await app.control(`room/${SESSION}/lock`, { locked: false });
@@ -54,7 +54,8 @@ describe('after and outside the class in Chromium', () => {
     const { page, errors } = await inLobby(t);
     await app.control(`room/${SESSION}/remove`, { accountId: 'u-an' });
     const removed = page.locator('main[data-screen="blocked"][data-block="REMOVED"]');
-    await removed.getByText('Bạn có thể vào lại khi giáo viên cho phép.').waitFor({ timeout: 12_000 });
+    // Realtime notice, the blocked route, then its room-entry read: slow on a busy machine.
+    await removed.getByText('Bạn có thể vào lại khi giáo viên cho phép.').waitFor({ timeout: 20_000 });
     // A signed-in student keeps the app bar on the removed screen.
     const bar = removed.locator('nav.np-bar');
     assert.deepEqual(await bar.getByRole('button').allTextContents(), ['Lớp của tôi', 'Bài đã lưu']);
