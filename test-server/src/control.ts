@@ -8,7 +8,7 @@ import { BoardObjectSchema, OpSchema, type Op } from '@moravine/classroom-kit/ge
 import { isStaff } from './collab/access';
 import { revokeSession } from './graphql/common';
 import { headSeq, livePages, type BoardState } from './collab/board-state';
-import { opFromJson, type CollabHub, type Conn } from './collab/hub';
+import { opFromJson, receivedJson, type CollabHub, type Conn } from './collab/hub';
 import { brokenBundleOf } from './app-files';
 import { FAULT_KINDS, type FaultKind } from './faults';
 import { HttpError, optNum, optStr, optStrList, readBody, readJson, SCHOOL_FILE_MAX, sendJson, str } from './http-util';
@@ -35,7 +35,7 @@ function connView(c: Conn, withFrames: boolean) {
     canWrite: c.canWrite,
     opened: c.opened,
     closed: c.closed,
-    frames: withFrames ? c.received : c.received.length,
+    frames: withFrames ? c.received.map(receivedJson) : c.received.length,
   };
 }
 

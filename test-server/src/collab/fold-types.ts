@@ -64,6 +64,8 @@ export type FoldResult =
       op: Op;
       /** The server changed the op: the Ack carries it as canonical. */
       changed: boolean;
+      /** `op` encoded: forwarded as they are in the broadcast. */
+      bytes: Uint8Array;
       effects: BoardEffect[];
     }
   | { ok: false; reason: RejectReason };

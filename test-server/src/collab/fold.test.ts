@@ -1,5 +1,5 @@
 import { readFileSync } from 'node:fs';
-import { clone, create, fromJson, toJson, type JsonValue, type MessageInitShape } from '@bufbuild/protobuf';
+import { clone, create, fromBinary, fromJson, toJson, type JsonValue, type MessageInitShape } from '@bufbuild/protobuf';
 import { describe, expect, it } from 'vitest';
 import {
   BoardObjectSchema,
@@ -84,6 +84,8 @@ describe('golden page cases', () => {
     expect(Object.fromEntries(page.locks)).toEqual(c.locksAfter ?? c.locks ?? {});
     expect(r.changed).toBe(c.canonical !== undefined);
     expect(toJson(OpSchema, r.op)).toEqual(toJson(OpSchema, c.canonical !== undefined ? fromJson(OpSchema, c.canonical) : op));
+    // What the broadcast forwards is the committed form.
+    expect(toJson(OpSchema, fromBinary(OpSchema, r.bytes))).toEqual(toJson(OpSchema, r.op));
   });
 });
 

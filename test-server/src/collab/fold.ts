@@ -164,5 +164,7 @@ export function foldOp(board: BoardState, op: Op, actor: Actor, env: FoldEnv): F
   const s = step(ctx);
   if ('reason' in s) return no(s.reason);
   const effects = s.commit();
-  return { ok: true, op: ctx.op, changed: !equals(OpSchema, op, ctx.op), effects };
+  // Unchanged, the op's bytes are already at hand for the broadcast.
+  const changed = !equals(OpSchema, op, ctx.op);
+  return { ok: true, op: ctx.op, changed, bytes: changed ? toBinary(OpSchema, ctx.op) : bytes, effects };
 }

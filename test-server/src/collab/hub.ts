@@ -44,7 +44,9 @@ import { headSeq, type BoardState, type CommittedOp, type OpOutcome } from './bo
 import { TokenBucket } from './bucket';
 import { mayRelay } from './live-senders';
 import { foldOp, showcasePerm, type BoardEffect } from './fold';
-import { Outbox, SendBatcher, type Corkable } from './send-batch';
+import { Outbox, SendBatcher, type Corkable, type RawSink } from './send-batch';
+import { binaryFrame } from './ws-frame';
+import { opBroadcastFrame } from './broadcast-bytes';
 import { noteUnsent, settledFrom } from './unsent';
 import { takeMathRefusal } from './math-refusals';
 
@@ -90,8 +92,18 @@ export const DEFAULT_HUB_SETTINGS: HubSettings = {
 
 export interface ReceivedFrame {
   at: number;
-  /** The frame in protobuf JSON form; undecodable messages as {"undecodable": bytes}. */
-  frame: unknown;
+  /** The message as it came; read as JSON only when inspected (receivedJson). */
+  bytes: Uint8Array;
+  /** It decoded as a ClientFrame. */
+  decodes: boolean;
+}
+
+/** A received frame in protobuf JSON form; undecodable messages as {"undecodable": bytes}. */
+export function receivedJson(r: ReceivedFrame): { at: number; frame: unknown } {
+  const frame = r.decodes
+    ? toJson(ClientFrameSchema, fromBinary(ClientFrameSchema, r.bytes))
+    : { undecodable: Buffer.from(r.bytes.buffer, r.bytes.byteOffset, r.bytes.byteLength).toString('base64') };
+  return { at: r.at, frame };
 }
 
 export interface Conn {
@@ -200,14 +212,18 @@ export class CollabHub {
 
   // ---- connection life ----
 
-  /** `stream`: the socket under `ws`, corked while a turn's frames are written. */
-  attach(ws: WebSocket, protocols: string[], stream: Corkable | null = null): Conn {
+  /**
+   * `stream`: the socket under `ws`, corked while a turn's frames are
+   * written; a writable one takes whole frames straight from the hub when
+   * the connection has no extensions.
+   */
+  attach(ws: WebSocket, protocols: string[], stream: Corkable | RawSink | null = null): Conn {
     const token = bearerOf(protocols);
     const auth = this.world().authenticate(token);
     const c: Conn = {
       id: this.nextConnId++,
       ws,
-      out: new Outbox(ws, stream),
+      out: new Outbox(ws, stream, stream && 'write' in stream && !ws.extensions ? stream : null),
       token,
       account: auth?.account ?? null,
       protocols,
@@ -273,9 +289,10 @@ export class CollabHub {
     }
   }
 
-  private record(c: Conn, frame: unknown): void {
+  /** Keeps a copy of the message: ws's buffer may be a view into a larger read. */
+  private record(c: Conn, data: Buffer, decodes: boolean): void {
     if (c.received.length >= this.settings.keepFrames) c.received.shift();
-    c.received.push({ at: this.clock.now(), frame });
+    c.received.push({ at: this.clock.now(), bytes: new Uint8Array(data), decodes });
   }
 
   /**
@@ -292,15 +309,16 @@ export class CollabHub {
   }
 
   /**
-   * The frame as a ClientFrame and in protobuf JSON for inspection, or null
-   * when it is not one: a text message, bytes that do not decode, or values
-   * outside what their types allow (a Timestamp past the year 9999).
+   * The frame as a ClientFrame, or null when it is not one: a text message,
+   * bytes that do not decode, or values outside what their types allow (a
+   * Timestamp past the year 9999, which its JSON form refuses).
    */
-  private decode(data: Buffer, isBinary: boolean): { frame: ClientFrame; json: JsonValue } | null {
+  private decode(data: Buffer, isBinary: boolean): ClientFrame | null {
     if (!isBinary) return null;
     try {
       const frame = fromBinary(ClientFrameSchema, new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
-      return { frame, json: toJson(ClientFrameSchema, frame) };
+      toJson(ClientFrameSchema, frame);
+      return frame;
     } catch {
       return null;
     }
@@ -310,13 +328,12 @@ export class CollabHub {
     c.lastRecv = mono();
     if (c.closed) return;
     const decoded = this.decode(data, isBinary);
+    this.record(c, data, decoded !== null);
     if (!decoded) {
-      this.record(c, { undecodable: data.toString('base64') });
       this.closeConn(c, CLOSE_PROTOCOL, 'malformed frame');
       return;
     }
-    this.record(c, decoded.json);
-    this.onFrame(c, decoded.frame, data.byteLength);
+    this.onFrame(c, decoded, data.byteLength);
   }
 
   private onFrame(c: Conn, frame: ClientFrame, bytes: number): void {
@@ -596,7 +613,7 @@ export class CollabHub {
         if (o.board === board && o.account?.id === account.id) this.strokeEnded(o, op.kind.value.object.id);
       }
     }
-    this.broadcast(board, committed);
+    this.broadcast(board, committed, res.bytes);
     this.applyEffects(board, res.effects, account.id);
     return { outcome, repeat: false };
   }
@@ -631,30 +648,28 @@ export class CollabHub {
     this.send(c, frame);
   }
 
-  private broadcast(board: BoardState, op: CommittedOp): void {
-    const value = {
-      seq: BigInt(op.seq),
-      op: op.op,
-      uid: op.uid,
-      late: op.late,
-      serverTs: timestampFromMs(op.serverTs),
-    };
+  /** `opBytes`: the committed op as the fold encoded it. */
+  private broadcast(board: BoardState, op: CommittedOp, opBytes: Uint8Array): void {
+    const rest = { seq: BigInt(op.seq), uid: op.uid, late: op.late, serverTs: timestampFromMs(op.serverTs) };
+    const value = { ...rest, op: op.op };
     // The same frame for everyone on the board: encoded once, not once per connection.
     const frame: FrameInit = { case: 'opBroadcast', value };
     let bytes: Uint8Array | null = null;
-    const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind: frame })));
+    let whole: Uint8Array | null = null;
+    const encoded = () => (bytes ??= opBroadcastFrame(rest, opBytes));
+    const framed = () => (whole ??= binaryFrame(encoded()));
     for (const c of this.conns.values()) {
       if (!c.greeted || c.flushOnly) continue;
-      if (c.board === board) this.sendBroadcast(c, frame, encoded);
+      if (c.board === board) this.sendBroadcast(c, frame, encoded, framed);
       else if (c.watchSession && c.watchSession === board.sessionId && board.kind === 'WORKSPACE') {
         this.sendBroadcast(c, { case: 'opBroadcast', value: { ...value, boardId: board.id } });
       }
     }
   }
 
-  private sendBroadcast(c: Conn, frame: FrameInit, encoded?: () => Uint8Array): void {
+  private sendBroadcast(c: Conn, frame: FrameInit, encoded?: () => Uint8Array, framed?: () => Uint8Array): void {
     if (this.faults.any && this.faultTookBroadcast(c, frame)) return;
-    if (encoded) this.sendBytes(c, encoded());
+    if (encoded) this.sendBytes(c, encoded(), framed);
     else this.send(c, frame);
   }
 
@@ -808,21 +823,21 @@ export class CollabHub {
     const now = mono();
     const world = this.world();
     // Every connection of a board gets the same heartbeat: encoded once per board.
-    const beats = new Map<BoardState, Uint8Array>();
+    const beats = new Map<BoardState, { bytes: Uint8Array; framed: () => Uint8Array }>();
     for (const c of this.conns.values()) {
       if (!c.closed) this.guarded(c, 'heartbeat', () => this.beat(c, now, world, beats));
     }
   }
 
-  private beat(c: Conn, now: number, world: World, beats: Map<BoardState, Uint8Array>): void {
+  private beat(c: Conn, now: number, world: World, beats: Map<BoardState, { bytes: Uint8Array; framed: () => Uint8Array }>): void {
     if (now - c.lastRecv > this.settings.idleMs) {
       this.closeConn(c, CLOSE_RATE, 'idle');
       return;
     }
     if (!c.greeted || c.flushOnly || !c.board) return;
     const b = c.board;
-    let bytes = beats.get(b);
-    if (!bytes) {
+    let beat = beats.get(b);
+    if (!beat) {
       const family =
         b.options.mathFamily !== SubjectFamily.UNSPECIFIED
           ? b.options.mathFamily
@@ -831,10 +846,12 @@ export class CollabHub {
         case: 'heartbeat',
         value: { headSeq: BigInt(headSeq(b)), permVersion: BigInt(b.perm.version), mathFamily: family },
       };
-      bytes = toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind }));
-      beats.set(b, bytes);
+      const bytes = toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind }));
+      let whole: Uint8Array | null = null;
+      beat = { bytes, framed: () => (whole ??= binaryFrame(bytes)) };
+      beats.set(b, beat);
     }
-    this.sendBytes(c, bytes);
+    this.sendBytes(c, beat.bytes, beat.framed);
   }
 
   // ---- sending ----
@@ -851,14 +868,14 @@ export class CollabHub {
     this.sendBytes(c, toBinary(ServerFrameSchema, frame));
   }
 
-  private sendBytes(c: Conn, bytes: Uint8Array): void {
+  private sendBytes(c: Conn, bytes: Uint8Array, framed?: () => Uint8Array): void {
     if (c.ws.readyState !== 1) return;
     if (this.faults.any && this.faults.peek('mute', this.target(c))) return;
     if (c.out.waiting > this.settings.sendQueueMax) {
       this.closeConn(c, CLOSE_OVERFLOW, 'send queue overflow');
       return;
     }
-    this.batcher.send(c.out, bytes);
+    this.batcher.send(c.out, bytes, framed);
   }
 }
 

@@ -3,7 +3,11 @@
 // in the order sent, but a corked stream hands them to the kernel in one
 // write. One op reaches every connection of its board, and a busy turn
 // carries several ops, so a write per frame per connection was most of the
-// fan-out's cost.
+// fan-out's cost. Where the connection allows it, frames are written to
+// the socket whole (header and payload in one buffer, see ws-frame.ts), so
+// that a frame every connection of a board gets is framed once.
+
+import { binaryFrame } from './ws-frame';
 
 /** The WebSocket side: ws's WebSocket answers all of this. */
 export interface BatchSocket {
@@ -18,6 +22,11 @@ export interface Corkable {
   uncork(): void;
 }
 
+/** The socket itself: whole WebSocket frames written straight to it. */
+export interface RawSink extends Corkable {
+  write(frame: Uint8Array): unknown;
+}
+
 export class Outbox {
   frames: Uint8Array[] = [];
   bytes = 0;
@@ -25,6 +34,8 @@ export class Outbox {
   constructor(
     readonly ws: BatchSocket,
     readonly stream: Corkable | null,
+    /** Set when the connection has no extensions: its frames go to the socket already framed. */
+    readonly raw: RawSink | null = null,
   ) {}
 
   /** Bytes on their way: held by the socket and waiting here. */
@@ -34,6 +45,15 @@ export class Outbox {
 }
 
 const OPEN = 1;
+
+function writeRaw(raw: RawSink, frames: Uint8Array[]): void {
+  raw.cork();
+  try {
+    for (const f of frames) raw.write(f);
+  } finally {
+    raw.uncork();
+  }
+}
 
 export class SendBatcher {
   private due = new Set<Outbox>();
@@ -48,13 +68,16 @@ export class SendBatcher {
     private readonly onError: (o: Outbox, e: unknown) => void = () => {},
   ) {}
 
-  send(o: Outbox, bytes: Uint8Array): void {
+  /** `framed`: the payload as a whole WebSocket frame, when one is at hand (shared by every receiver). */
+  send(o: Outbox, bytes: Uint8Array, framed?: () => Uint8Array): void {
+    const f = o.raw ? (framed ? framed() : binaryFrame(bytes)) : bytes;
     if (!this.later) {
-      o.ws.send(bytes);
+      if (o.raw) o.raw.write(f);
+      else o.ws.send(f);
       return;
     }
-    o.frames.push(bytes);
-    o.bytes += bytes.byteLength;
+    o.frames.push(f);
+    o.bytes += f.byteLength;
     this.due.add(o);
     if (!this.scheduled) {
       this.scheduled = true;
@@ -67,19 +90,26 @@ export class SendBatcher {
     this.due.delete(o);
     const frames = o.frames;
     if (frames.length === 0) return;
-    o.frames = [];
     o.bytes = 0;
+    // The usual turn carries one frame: the connection keeps its array.
+    const one = frames.length === 1 ? frames.pop()! : null;
+    if (!one) o.frames = [];
     if (o.ws.readyState !== OPEN) return;
     try {
-      if (frames.length === 1 || !o.stream) {
+      if (one) {
+        if (o.raw) o.raw.write(one);
+        else o.ws.send(one);
+      } else if (o.raw) {
+        writeRaw(o.raw, frames);
+      } else if (!o.stream) {
         for (const f of frames) o.ws.send(f);
-        return;
-      }
-      o.stream.cork();
-      try {
-        for (const f of frames) o.ws.send(f);
-      } finally {
-        o.stream.uncork();
+      } else {
+        o.stream.cork();
+        try {
+          for (const f of frames) o.ws.send(f);
+        } finally {
+          o.stream.uncork();
+        }
       }
     } catch (e) {
       this.onError(o, e);
