@@ -6,12 +6,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { classSuite, inClass, SESSION, until } from './lib/student.mjs';
+import { PRINTED, printDrawn as backgroundDrawn } from './lib/worksheet.mjs';
 
 const BOARD = 'brd-lop-toan-12';
-// The worksheet's printed lines, in board units: the picture (640 × 360)
-// fills the 1,600 × 900 page, lines from 40 px to two thirds across, rows
-// 20 to 27 of every 40 down to the middle.
-const PRINTED = { x: 100, y: 50, w: 1600 * (2 / 3) - 100, h: 320 };
 // Six exercises with their formulas: centred in the view, their box
 // reaches up into the printed lines.
 const LINES = ['Bài 1: $x^2+1$', 'Bài 2: $y-3$', 'Bài 3: $2z$', 'Bài 4: $t+t$', 'Bài 5: $u^3$', 'Bài 6: $v/2$'];
@@ -23,15 +20,6 @@ const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
 
 /** An's objects on a page of the class board. */
 const anOn = async (app, pageId) => ((await app.control(`boards/${BOARD}`)).pages.find((p) => p.id === pageId)?.objects ?? []).filter((o) => o.owner === 'u-an');
-
-/** The page's background is on the board: the static layer shows the print. */
-const backgroundDrawn = (cls) =>
-  cls.locator('canvas.board__layer--static').evaluate((c, r) => {
-    const k = c.width / 1600;
-    const d = c.getContext('2d').getImageData(Math.floor(r.x * k), Math.floor(r.y * k), Math.max(1, Math.floor(r.w * k)), Math.max(1, Math.floor(r.h * k))).data;
-    for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 0 && d[i] < 100) return true;
-    return false;
-  }, PRINTED);
 
 describe('a formula pasted onto a worksheet page', () => {
   for (const { cors, name } of [

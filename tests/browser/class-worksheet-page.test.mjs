@@ -7,21 +7,9 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { classSuite, inClass, SESSION, until } from './lib/student.mjs';
+import { printDrawn } from './lib/worksheet.mjs';
 
 const BOARD = 'brd-lop-toan-12';
-// The worksheet's printed lines in board units: the picture fills the
-// 1,600 × 900 page, its dark lines in the upper half.
-const PRINTED = { x: 100, y: 50, w: 1600 * (2 / 3) - 100, h: 320 };
-
-/** The static layer of the board shows dark print over the printed lines. */
-const printDrawn = (cls) =>
-  cls.locator('canvas.board__layer--static').evaluate((c, r) => {
-    const k = c.width / 1600;
-    const d = c.getContext('2d').getImageData(Math.floor(r.x * k), Math.floor(r.y * k), Math.max(1, Math.floor(r.w * k)), Math.max(1, Math.floor(r.h * k))).data;
-    for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 0 && d[i] < 100) return true;
-    return false;
-  }, PRINTED);
-
 const addWorksheet = async () => {
   const ws = await app.control(`room/${SESSION}/worksheet`, {});
   await app.control(`room/${SESSION}/view`, { followTeacher: true, pageId: ws.pageId });

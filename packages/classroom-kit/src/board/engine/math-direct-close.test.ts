@@ -22,6 +22,15 @@ const source: DirectSource = {
 const texts = { issue: (i: { code: string }) => `issue:${i.code}`, unreadable: 'unreadable', refused: (e: string) => `refused(${e})` };
 
 type Rig = Awaited<ReturnType<typeof mathBoard>>;
+
+/** A board with the student's formula `x+1` open for editing at its source. */
+async function editing() {
+  const r = await mathBoard((b) => b.seed('p1', formula('mine', 400, 400, 'x+1'), 'u-an'));
+  const e = r.b.engine;
+  e.setTool('select');
+  expect(e.editMathAt(405, 420)).toBe(true);
+  return { r, e, s: new DirectSession(e, source, texts, e.mathOutput()!.latex) };
+}
 type Way = (r: Rig, s: DirectSession) => void | Promise<void>;
 
 const WAYS: Record<string, Way> = {
@@ -62,11 +71,7 @@ describe('closing a formula edited on the board', () => {
     ['focus leaving', GOOD, 'closed', GOOD, false],
     ['focus leaving', BROKEN, 'open', 'x+1', false],
   ])('%s with the source %s', async (way, typed, open, onBoard, kept, unsaved = []) => {
-    const r = await mathBoard((b) => b.seed('p1', formula('mine', 400, 400, 'x+1'), 'u-an'));
-    const e = r.b.engine;
-    e.setTool('select');
-    expect(e.editMathAt(405, 420)).toBe(true);
-    const s = new DirectSession(e, source, texts, e.mathOutput()!.latex);
+    const { r, e, s } = await editing();
     s.setSource(typed);
     await WAYS[way]!(r, s);
     await flush();
@@ -82,11 +87,7 @@ describe('closing a formula edited on the board', () => {
   });
 
   it('a session that died while the source was broken keeps to its own text-only mode, without the notice', async () => {
-    const r = await mathBoard((b) => b.seed('p1', formula('mine', 400, 400, 'x+1'), 'u-an'));
-    const e = r.b.engine;
-    e.setTool('select');
-    e.editMathAt(405, 420);
-    const s = new DirectSession(e, source, texts, e.mathOutput()!.latex);
+    const { r, e, s } = await editing();
     s.setSource(BROKEN);
     r.math.last.trapNext = true;
     e.mathExec({ cmd: 'key', text: 'a' });
@@ -97,11 +98,7 @@ describe('closing a formula edited on the board', () => {
   });
 
   it('a source mended after an error closes with the mended formula and no notice', async () => {
-    const r = await mathBoard((b) => b.seed('p1', formula('mine', 400, 400, 'x+1'), 'u-an'));
-    const e = r.b.engine;
-    e.setTool('select');
-    e.editMathAt(405, 420);
-    const s = new DirectSession(e, source, texts, e.mathOutput()!.latex);
+    const { r, e, s } = await editing();
     s.setSource(BROKEN);
     s.setSource('\\frac{1}{2}');
     e.setTool('pen');
@@ -110,11 +107,7 @@ describe('closing a formula edited on the board', () => {
   });
 
   it('after a broken source the board keeps the last correct formula typed, not the one at opening', async () => {
-    const r = await mathBoard((b) => b.seed('p1', formula('mine', 400, 400, 'x+1'), 'u-an'));
-    const e = r.b.engine;
-    e.setTool('select');
-    e.editMathAt(405, 420);
-    const s = new DirectSession(e, source, texts, e.mathOutput()!.latex);
+    const { r, e, s } = await editing();
     s.setSource('x+3');
     s.setSource('x+{3');
     e.setTool('pen');

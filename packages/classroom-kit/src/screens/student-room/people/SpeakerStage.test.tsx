@@ -94,17 +94,21 @@ describe('the speaker stage', () => {
 });
 
 describe('tiles across changes', () => {
+  // The teacher on stage, Bình on camera and microphone, classmates' cameras allowed, on the fake clock.
+  const teacherAndBinhOnCamera = () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+      localStorage.setItem(PEER_CAMS_KEY, '1');
+      room.fakes.prepare = (r) => {
+        r.join('u-gv-lan', 'Lan');
+        r.join('u-binh', 'Lê Văn Bình');
+        r.remotePublish('u-binh', Track.Source.Camera);
+        r.remotePublish('u-binh', Track.Source.Microphone);
+      };
+  };
   const figures = () => new Map([...document.querySelectorAll<HTMLElement>('[data-part="speaker-stage"] figure[data-id]')].map((e) => [e.dataset.id!, e]));
 
   it('a speaker change swaps the big tile and the column without rebuilding any tile element', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-    localStorage.setItem(PEER_CAMS_KEY, '1');
-    room.fakes.prepare = (r) => {
-      r.join('u-gv-lan', 'Lan');
-      r.join('u-binh', 'Lê Văn Bình');
-      r.remotePublish('u-binh', Track.Source.Camera);
-      r.remotePublish('u-binh', Track.Source.Microphone);
-    };
+    teacherAndBinhOnCamera();
     await mount();
     const before = figures();
     expect(bigTile().dataset.id).toBe('u-gv-lan');
@@ -122,14 +126,7 @@ describe('tiles across changes', () => {
   });
 
   it('a speaker change moves no element: every host stays in the wall in the people\'s order, two place marks change', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-    localStorage.setItem(PEER_CAMS_KEY, '1');
-    room.fakes.prepare = (r) => {
-      r.join('u-gv-lan', 'Lan');
-      r.join('u-binh', 'Lê Văn Bình');
-      r.remotePublish('u-binh', Track.Source.Camera);
-      r.remotePublish('u-binh', Track.Source.Microphone);
-    };
+    teacherAndBinhOnCamera();
     await mount();
     const wall = document.querySelector('[data-part="camera-wall"]')!;
     const hosts = () => [...wall.children].map((h) => [(h as HTMLElement).dataset.slot, (h as HTMLElement).dataset.place, h.hasAttribute('data-out')]);
@@ -157,14 +154,7 @@ describe('tiles across changes', () => {
   });
 
   it("a speaker change keeps the wall's one observer: only the tile that left the wall is let go", async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-    localStorage.setItem(PEER_CAMS_KEY, '1');
-    room.fakes.prepare = (r) => {
-      r.join('u-gv-lan', 'Lan');
-      r.join('u-binh', 'Lê Văn Bình');
-      r.remotePublish('u-binh', Track.Source.Camera);
-      r.remotePublish('u-binh', Track.Source.Microphone);
-    };
+    teacherAndBinhOnCamera();
     const log: string[] = [];
     const slotOf = (e: Element) => (e as HTMLElement).dataset.slot;
     vi.stubGlobal(
