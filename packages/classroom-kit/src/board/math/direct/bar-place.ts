@@ -2,7 +2,8 @@
 // when there is room, else over it, and never past the frame's edges (the
 // frame clips what leaves it).
 
-import { useLayoutEffect, useState, type RefObject } from 'react';
+import type { RefObject } from 'react';
+import { useHostSize } from '../../useHostSize';
 
 export interface PlaceBox {
   x: number;
@@ -49,17 +50,7 @@ export function placeDirectBar(formula: PlaceBox, bar: { w: number; h: number },
  * frame size (not yet measured) it sits under the formula as drawn.
  */
 export function useDirectBarPlace(bar: RefObject<HTMLElement | null>, formula: PlaceBox, frame: { w: number; h: number } | undefined): BarPlace | null {
-  const [size, setSize] = useState<{ w: number; h: number } | null>(null);
-  useLayoutEffect(() => {
-    const el = bar.current;
-    if (!el) return;
-    const read = () => setSize((s) => (s && s.w === el.offsetWidth && s.h === el.offsetHeight ? s : { w: el.offsetWidth, h: el.offsetHeight }));
-    read();
-    if (typeof ResizeObserver === 'undefined') return;
-    const ro = new ResizeObserver(read);
-    ro.observe(el);
-    return () => ro.disconnect();
-  }, [bar]);
+  const size = useHostSize(bar, true);
   if (!frame || frame.w <= 0 || frame.h <= 0) return null;
-  return placeDirectBar(formula, size ?? { w: 0, h: 0 }, frame);
+  return placeDirectBar(formula, size, frame);
 }
