@@ -25,6 +25,7 @@
 #include "hang_watch.hpp"
 #include "key_grabs.hpp"
 #include "net_wm_icon.hpp"
+#include "x11_source.hpp"
 #include "x11_window.hpp"
 #include "weft/glib_waker.hpp"
 #include "weft/page_scripts.hpp"
@@ -829,13 +830,8 @@ Result<void> ChromiumBackend::attach(BackendSink& sink, const PageSetup& page) {
   std::filesystem::create_directories(s_->options.profile_dir, ec);
   s_->x11 = chromium::X11Window::open();
   if (s_->x11)
-    s_->x11_source = g_unix_fd_add(
-        s_->x11->fd(), G_IO_IN,
-        [](gint, GIOCondition, gpointer data) -> gboolean {
-          static_cast<State*>(data)->on_x11_events();
-          return G_SOURCE_CONTINUE;
-        },
-        s_.get());
+    s_->x11_source = chromium::add_x11_source(
+        *s_->x11, [](void* data) { static_cast<State*>(data)->on_x11_events(); }, s_.get());
   auto mover = chromium::DownloadMover::create(std::filesystem::path(s_->options.profile_dir) / "downloads-in-progress");
   if (mover) s_->downloads = std::move(mover).value();
   else std::fprintf(stderr, "weft: downloads are off: %s\n", mover.error().c_str());

@@ -333,4 +333,6 @@ bool X11Window::has_state(unsigned long w, const char* state) {
   return found;
 }
 
+bool X11Window::queued() { return XEventsQueued(dpy(display_), QueuedAlready) > 0; }
+
 }  // namespace weft::chromium

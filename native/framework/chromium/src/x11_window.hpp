@@ -74,6 +74,9 @@ class X11Window {
   // Mapped, and which EWMH states the manager has set on it.
   bool mapped(unsigned long window);
   bool has_state(unsigned long window, const char* state);
+  // Events Xlib has read off the connection already: a reply to a request
+  // reads what came before it, and the fd no longer says so.
+  bool queued();
 
  private:
   explicit X11Window(void* display) : display_(display) {}
