@@ -27,6 +27,7 @@
 #include "net_wm_icon.hpp"
 #include "x11_source.hpp"
 #include "x11_window.hpp"
+#include "weft/glib_restore.hpp"
 #include "weft/glib_waker.hpp"
 #include "weft/page_scripts.hpp"
 #include "weft/page_trust.hpp"
@@ -193,23 +194,19 @@ class ChromiumWin final : public WindowImpl {
   }
   Result<void> set_minimizable(bool on) override {
     minimizable_ = on;
+    if (on) restore_.stop();
     return apply_functions();
   }
   // The window manager minimised the window: one that may not be minimised
-  // comes straight back (the hint is advice some managers do not take).
+  // comes straight back (the hint is advice some managers do not take),
+  // asked again until the manager has shown it and made it active.
   void on_iconic() {
-    if (minimizable_) return;
-    if (auto w = on_screen()) {
-      restoring_ = true;
-      (void)s_->x11->restore(w.value());
-    }
+    if (!minimizable_ && on_screen()) restore_.minimised();
   }
-  // Shown again after a restore: asked once more to be active, as a manager
+  // Shown again after a restore: asked at once to be active, as a manager
   // that is still unmapping the window may drop the first request.
   void on_normal() {
-    if (!restoring_) return;
-    restoring_ = false;
-    if (auto w = on_screen()) (void)s_->x11->activate(w.value());
+    if (restore_.running()) restore_ask(RestoreRetry::Step::Activate);
   }
   std::uint64_t x11_window() override {
     auto w = on_screen();
@@ -295,7 +292,22 @@ class ChromiumWin final : public WindowImpl {
 
  private:
   void drop_pending() { pending_.clear(); }
+  bool restore_shown() {
+    auto w = on_screen();
+    return w && s_->x11->mapped(w.value()) && !s_->x11->has_state(w.value(), "_NET_WM_STATE_HIDDEN");
+  }
+  bool restore_active() {
+    auto w = on_screen();
+    return w && s_->x11->focused(w.value());
+  }
+  void restore_ask(RestoreRetry::Step step) {
+    auto w = on_screen();
+    if (!w) return;
+    if (step == RestoreRetry::Step::Restore) (void)s_->x11->restore(w.value());
+    else (void)s_->x11->activate(w.value());
+  }
   void stop_timers() {
+    restore_.stop();
     for (guint* id : {&find_timer_, &probe_timer_}) {
       if (*id) g_source_remove(*id);
       *id = 0;
@@ -316,7 +328,9 @@ class ChromiumWin final : public WindowImpl {
   int window_id_ = -1;
   bool gone_ = false;
   bool keep_above_ = false, closable_ = true, minimizable_ = true;
-  bool restoring_ = false;  // restored from a minimise, not yet seen shown
+  // From a minimise the window may not have.
+  GlibRestore restore_{{[this] { return restore_shown(); }, [this] { return restore_active(); },
+                        [this](RestoreRetry::Step step) { restore_ask(step); }}};
   bool watched_ = false;
   std::string title_;
   std::vector<unsigned long> icon_;  // as _NET_WM_ICON holds it

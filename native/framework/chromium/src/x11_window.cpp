@@ -333,6 +333,34 @@ bool X11Window::has_state(unsigned long w, const char* state) {
   return found;
 }
 
+bool X11Window::focused(unsigned long w) {
+  Display* d = dpy(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool active = true;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &n, &after, &data) == Success && data && format == 32 && n == 1)
+    active = *reinterpret_cast<::Window*>(data) == w;
+  if (data) XFree(data);
+  if (!active) return false;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  // Up from the focus window to the root: ours when it passes through it.
+  for (int depth = 0; focus != None && focus != PointerRoot && depth < 16; ++depth) {
+    if (focus == w) return true;
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, focus, &root, &parent, &kids, &count)) return false;
+    if (kids) XFree(kids);
+    if (focus == root) return false;
+    focus = parent;
+  }
+  return false;
+}
+
 bool X11Window::queued() { return XEventsQueued(dpy(display_), QueuedAlready) > 0; }
 
 }  // namespace weft::chromium

@@ -74,6 +74,9 @@ class X11Window {
   // Mapped, and which EWMH states the manager has set on it.
   bool mapped(unsigned long window);
   bool has_state(unsigned long window, const char* state);
+  // Has the keyboard focus (it or a window inside it), and is the active
+  // window for a manager that keeps one.
+  bool focused(unsigned long window);
   // Events Xlib has read off the connection already: a reply to a request
   // reads what came before it, and the fd no longer says so.
   bool queued();

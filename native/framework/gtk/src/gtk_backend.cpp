@@ -23,6 +23,7 @@
 #include "page_policy.hpp"
 #include "weft/acl.hpp"
 #include "weft/child_env.hpp"
+#include "weft/glib_restore.hpp"
 #include "weft/glib_waker.hpp"
 #include "weft/ipc_message.hpp"
 #include "weft/text.hpp"
@@ -235,6 +236,7 @@ class GtkWin final : public WindowImpl {
   void destroy() override {
     if (!window_) return;
     stop_hang_timer();
+    restore_.stop();
     GtkWidget* w = window_;
     window_ = nullptr;
     web_.drop_pending("the window was closed");
@@ -283,6 +285,7 @@ class GtkWin final : public WindowImpl {
   Result<void> set_minimizable(bool on) override {
     if (!window_) return Err{"window destroyed"};
     minimizable_ = on;
+    if (on) restore_.stop();
     apply_functions();
     return {};
   }
@@ -351,6 +354,16 @@ class GtkWin final : public WindowImpl {
   bool closable_ = true;
   bool minimizable_ = true;
   guint hang_timer_ = 0;
+  // From a minimise the window may not have.
+  GlibRestore restore_{{[this] {
+                          GdkWindow* gw = window_ ? gtk_widget_get_window(window_) : nullptr;
+                          return gw && gdk_window_is_visible(gw) && !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
+                        },
+                        [this] { return window_ && gtk_window_is_active(GTK_WINDOW(window_)); },
+                        [this](RestoreRetry::Step step) {
+                          if (step == RestoreRetry::Step::Restore) (void)unminimize();
+                          (void)focus();
+                        }}};
 };
 
 // WebKitGTK keeps WebGL out of workers unless asked; the GPU board draws
@@ -543,15 +556,13 @@ gboolean GtkWin::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
-gboolean GtkWin::on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self) {
+gboolean GtkWin::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* win = static_cast<GtkWin*>(self);
   // The minimise hint is advice that some managers (openbox) do not take:
   // a window that may not be minimised comes straight back.
   if (!win->minimizable_ && (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
-      (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
-    gtk_window_deiconify(GTK_WINDOW(widget));
-    (void)win->focus();
-  }
+      (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED))
+    win->restore_.minimised();
   return FALSE;
 }
 
@@ -560,6 +571,7 @@ void GtkWin::on_destroy(GtkWidget*, gpointer self) {
   if (!win->window_) return;
   // Destroyed by someone else than destroy(): the widget is going away now.
   win->stop_hang_timer();
+  win->restore_.stop();
   win->web_.drop_pending("the window was closed");
   win->window_ = nullptr;
   win->web_.view = nullptr;
