@@ -342,7 +342,7 @@ try {
     if (ours.portTaken) {
       stalls.portTaken++;
       console.log(`  round ${i} again: the page came from ${ours.portTaken}, not the local asset server (${PORT_ORIGIN}): its port was taken`);
-      if (stalls.portTaken > MAX_STALLS) throw new Error(`more than ${MAX_STALLS} starts found port ${PORT_ORIGIN} taken: is another program holding it?`);
+      if (stalls.portTaken > 3 * ROUNDS) throw new Error(`more than ${3 * ROUNDS} starts found port ${PORT_ORIGIN} taken: is another program holding it?`);
       i--;
       continue;
     }
