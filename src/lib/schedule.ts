@@ -7,6 +7,7 @@ import { vi } from '../i18n/vi';
 import { SCHOOL_TZ, clock, dayKey, type TimeLike } from '@moravine/classroom-kit/logic/time';
 import { clipTitle } from '@moravine/classroom-kit/logic/clip-text';
 import { lessonLive, type ShownState } from './entry';
+import { onFirstUse } from '@moravine/classroom-kit/logic/on-first-use';
 
 export { SCHOOL_TZ, clock, sameSchoolDay, viWeekday, elapsed, minutesLeft, waitedMinutes, shortMinutes } from '@moravine/classroom-kit/logic/time';
 export type { TimeLike } from '@moravine/classroom-kit/logic/time';
@@ -85,7 +86,7 @@ export function nextText(
 
 const RANK: Record<ShownState, number> = { ONGOING: 0, UPCOMING: 1, DONE: 2 };
 // Vietnamese letters, and numbers by value so that 3A comes before 10A.
-const collator = new Intl.Collator('vi', { numeric: true, sensitivity: 'base' });
+const collator = onFirstUse(() => new Intl.Collator('vi', { numeric: true, sensitivity: 'base' }));
 
 type Orderable = Parameters<typeof lessonLive>[0] & Pick<LessonFieldsFragment, 'className' | 'subjectName'>;
 
@@ -100,8 +101,8 @@ export function orderLessons<L extends Orderable>(
     (x, y) =>
       x.rank - y.rank ||
       (x.at || 0) - (y.at || 0) ||
-      collator.compare(x.l.className, y.l.className) ||
-      collator.compare(x.l.subjectName, y.l.subjectName),
+      collator().compare(x.l.className, y.l.className) ||
+      collator().compare(x.l.subjectName, y.l.subjectName),
   );
   return keyed.map((k) => k.l);
 }

@@ -2,6 +2,7 @@
 // alike-named devices apart by creation, and when each was used.
 
 import { SCHOOL_TZ } from '@moravine/classroom-kit/logic/time';
+import { onFirstUse } from '@moravine/classroom-kit/logic/on-first-use';
 
 export interface DeviceLike {
   id: string;
@@ -34,19 +35,22 @@ export function uuidv7Time(id: string): number | null {
   return m ? parseInt(m[1]! + m[2]!, 16) : null;
 }
 
-const partsFmt = new Intl.DateTimeFormat('en-GB', {
-  timeZone: SCHOOL_TZ,
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-  hourCycle: 'h23',
-});
+const partsFmt = onFirstUse(
+  () =>
+    new Intl.DateTimeFormat('en-GB', {
+      timeZone: SCHOOL_TZ,
+      year: 'numeric',
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+      hourCycle: 'h23',
+    }),
+);
 
 function schoolParts(ms: number) {
-  const p = Object.fromEntries(partsFmt.formatToParts(ms).map((x) => [x.type, x.value]));
+  const p = Object.fromEntries(partsFmt().formatToParts(ms).map((x) => [x.type, x.value]));
   return { day: `${p.year}-${p.month}-${p.day}`, dm: `${Number(p.day)}/${Number(p.month)}`, hm: `${p.hour}:${p.minute}`, s: p.second! };
 }
 

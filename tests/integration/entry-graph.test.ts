@@ -127,10 +127,11 @@ describe('the entry budget script', () => {
     return dir;
   };
 
+  const budget = `${(ENTRY_BUDGET_BYTES / 1024).toFixed(1)} KB`.replace('.', '\\.');
   it.each<[string, number | null, number, RegExp]>([
-    ['within the budget', 1000, 0, /entry total +1\.0 KB raw[\s\S]*within 670\.0 KB/],
+    ['within the budget', 1000, 0, new RegExp(`entry total +1\\.0 KB raw[\\s\\S]*within ${budget}`)],
     ['at the budget', ENTRY_BUDGET_BYTES, 0, /within/],
-    ['one byte over', ENTRY_BUDGET_BYTES + 1, 1, /over its budget of 670\.0 KB/],
+    ['one byte over', ENTRY_BUDGET_BYTES + 1, 1, new RegExp(`over its budget of ${budget}`)],
     ['without a manifest', null, 1, /build with build\.manifest on first/],
   ])('%s: status %s', (name, size, status, said) => {
     const run = spawnSync(process.execPath, ['--import', 'tsx', script, distOf(name.replaceAll(' ', '-'), size)], { cwd: ROOT, encoding: 'utf8' });

@@ -17,7 +17,9 @@
 //                Private_Dirty of /proc/<pid>/smaps_rollup, summed over the
 //                process and every process below it (the web, network and
 //                sandbox processes of WebKit)
-// Ours also reports, without a reference, the boot cover leaving and gone.
+// Ours also reports, without a reference, the boot cover leaving and gone,
+// and on the page's clock the entry script's arrival, the end of its run and
+// the document's load.
 //
 // Both programs get a home of their own that lasts the whole run (a
 // student's second and later starts: caches and compiled content rules
@@ -264,7 +266,13 @@ const RESULT = `
   const w = window.__startupWatch;
   await w.done;
   const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-  return { painted: w.painted, leaving: w.leaving ?? null, gone: w.gone, fcp: fcp ? performance.timeOrigin + fcp.startTime : null, path: location.pathname, screen: document.getElementById('app').innerText.slice(0, 200) };`;
+  // On the page's clock: the entry script's arrival, the end of its run (the
+  // module runs before DOMContentLoaded) and the document's load.
+  const nav = performance.getEntriesByType('navigation')[0];
+  const src = document.querySelector('script[type=module]')?.src;
+  const entry = performance.getEntriesByType('resource').find((e) => e.name === src);
+  const page = { entryIn: entry ? entry.responseEnd : null, entryRun: nav ? nav.domContentLoadedEventStart : null, loadEnd: nav ? nav.loadEventEnd : null };
+  return { painted: w.painted, leaving: w.leaving ?? null, gone: w.gone, fcp: fcp ? performance.timeOrigin + fcp.startTime : null, page, path: location.pathname, screen: document.getElementById('app').innerText.slice(0, 200) };`;
 
 async function runOurs(home) {
   const start = wallNow();
@@ -274,7 +282,10 @@ async function runOurs(home) {
   try {
     const watch = await waitFor(() => client.evaluate(WATCH), { interval: 10, timeout: CEILING, what: 'the entry page' });
     if (watch.late) throw new Error('the sign-in route came before the watch: no figure for this start');
-    if (watch.origin !== PORT_ORIGIN) throw new Error(`the page came from ${watch.origin}, not the local asset server (${PORT_ORIGIN}): is the port taken?`);
+    // The port held a moment longer by what an earlier start left, or by
+    // another program: the page then comes from the fallback scheme, and the
+    // start says nothing about the asset server's. The round is taken again.
+    if (watch.origin !== PORT_ORIGIN) return { portTaken: watch.origin };
     const times = await client.evaluate(RESULT, { timeout: CEILING });
     if (times.path !== '/dang-nhap') throw new Error(`the first screen was not sign-in but ${times.path}: ${times.screen}`);
     const t = await waitFor(
@@ -293,6 +304,7 @@ async function runOurs(home) {
       painted: times.painted - start,
       leaving: times.leaving ? times.leaving - start : NaN,
       gone: times.gone - start,
+      page: times.page,
       memory,
     };
   } finally {
@@ -320,13 +332,20 @@ const keptHomes = { bare: homeAt(join(scratch, 'bare')), ours: homeAt(join(scrat
 const homeFor = (who) => (FRESH ? freshHome() : keptHomes[who]);
 
 const rows = [];
-const stalls = { bare: 0, ours: 0 };
+const stalls = { bare: 0, ours: 0, portTaken: 0 };
 try {
   console.log(`${ROUNDS} rounds (and one not counted), bare then ours, ${FRESH ? 'a fresh home for every start' : 'one home for each program'}`);
   console.log('round  start-up bare ours ratio   first frame bare ours ratio   sign-in bare ours ratio   Pss MB bare ours ratio   private MB bare ours ratio');
   for (let i = 0; i <= ROUNDS; i++) {
     const bare = await runBare(homeFor('bare'));
     const ours = await runOurs(homeFor('ours'));
+    if (ours.portTaken) {
+      stalls.portTaken++;
+      console.log(`  round ${i} again: the page came from ${ours.portTaken}, not the local asset server (${PORT_ORIGIN}): its port was taken`);
+      if (stalls.portTaken > 3 * ROUNDS) throw new Error(`more than ${3 * ROUNDS} starts found port ${PORT_ORIGIN} taken: is another program holding it?`);
+      i--;
+      continue;
+    }
     const stalled = [['bare', bare], ['ours', ours]].filter(([, r]) => r.startup > STALL_MS);
     if (stalled.length) {
       for (const [who, r] of stalled) {
@@ -368,13 +387,17 @@ const summary = (what, key, pick, goal) => {
   const o = median(rows.map((r) => pick(r.ours)));
   console.log(`${what}: ${f2(median(ratios))}× (${f2(min(ratios))}–${f2(max(ratios))}×)${goal ? `, goal ≤ ${goal}×` : ''}; medians bare ${f0(b)}, ours ${f0(o)}`);
 };
-console.log(`\nours / bare over ${rows.length} rounds: median of the rounds (min–max); stalled starts taken again: bare ${stalls.bare}, ours ${stalls.ours}`);
+console.log(`\nours / bare over ${rows.length} rounds: median of the rounds (min–max); stalled starts taken again: bare ${stalls.bare}, ours ${stalls.ours}; starts that found the port taken: ${stalls.portTaken}`);
 summary('start-up to the window mapped with its page loaded (ms)', 'startup', (r) => r.startup, 1.2);
 summary('start-up to the first contentful paint (ms)', 'fcp', (r) => r.fcp);
 summary('start-up to sign-in painted / to the bare page painted (ms)', 'painted', (r) => r.painted, 1.3);
 summary('Pss once settled (kB)', 'pss', (r) => r.memory.pss, 1.2);
 summary('Private_Dirty once settled (kB)', 'dirty', (r) => r.memory.dirty, 1.2);
 const part = (key) => median(rows.map((r) => r.ours[key]));
+const onPage = (key) => median(rows.map((r) => r.ours.page?.[key] ?? NaN));
+console.log(
+  `ours on the page's clock, medians: entry script in ${f0(onPage('entryIn'))} ms, its run over (DOMContentLoaded) ${f0(onPage('entryRun'))} ms, load ended ${f0(onPage('loadEnd'))} ms`,
+);
 console.log(
   `ours alone, medians: mapped ${f0(part('mapped'))} ms, loaded ${f0(part('loaded'))} ms, cover leaving ${f0(part('leaving'))} ms, cover gone ${f0(part('gone'))} ms; bare: mapped ${f0(median(rows.map((r) => r.bare.mapped)))} ms, loaded ${f0(median(rows.map((r) => r.bare.loaded)))} ms`,
 );

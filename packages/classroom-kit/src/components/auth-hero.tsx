@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { SCHOOL_TZ, viWeekday } from '../logic/time';
 import { cx } from './class-names';
 import { clipTitle } from '../logic/clip-text';
+import { onFirstUse } from '../logic/on-first-use';
 
 export type DayPart = 'morning' | 'noon' | 'afternoon' | 'evening';
 
@@ -15,16 +16,16 @@ export function dayPartOf(hour: number): DayPart {
   return 'evening';
 }
 
-const hourFmt = new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, hour: '2-digit', hourCycle: 'h23' });
-const dayMonthFmt = new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: 'numeric', month: 'numeric' });
+const hourFmt = onFirstUse(() => new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, hour: '2-digit', hourCycle: 'h23' }));
+const dayMonthFmt = onFirstUse(() => new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: 'numeric', month: 'numeric' }));
 
 export function schoolHour(now: number): number {
-  return Number(hourFmt.format(now));
+  return Number(hourFmt().format(now));
 }
 
 /** "Thứ Ba, 10 tháng 3". */
 export function heroDate(now: number): string {
-  const parts = dayMonthFmt.formatToParts(now);
+  const parts = dayMonthFmt().formatToParts(now);
   const day = parts.find((p) => p.type === 'day')?.value ?? '';
   const month = parts.find((p) => p.type === 'month')?.value ?? '';
   return `${viWeekday(now)}, ${Number(day)} tháng ${Number(month)}`;

@@ -5,15 +5,16 @@ import { SCHOOL_TZ, clock, sameSchoolDay, viWeekday } from '../logic/time';
 import { clipTitle } from '../logic/clip-text';
 import { minutesUntil, type JoinState, type JoinTarget } from './model';
 import { JOIN_FAILURE_TEXTS, JOIN_TEXTS, fillJoinText, type FailureText } from './texts';
+import { onFirstUse } from '../logic/on-first-use';
 
 /** Opening times at most this far away are counted down in minutes. */
 export const EARLY_COUNTDOWN_MAX_MIN = 120;
 
-const dayMonthFmt = new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: '2-digit', month: '2-digit' });
+const dayMonthFmt = onFirstUse(() => new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: '2-digit', month: '2-digit' }));
 
 /** "Thứ Ba 10/03": the weekday, then day and month as two digits each. */
 export function schoolDayText(ms: number): string {
-  const parts = dayMonthFmt.formatToParts(ms);
+  const parts = dayMonthFmt().formatToParts(ms);
   const day = parts.find((p) => p.type === 'day')?.value ?? '';
   const month = parts.find((p) => p.type === 'month')?.value ?? '';
   return `${viWeekday(ms)} ${day}/${month}`;

@@ -25,6 +25,7 @@ const cases: [string, string | null | undefined, number, string][] = [
   ['composed Vietnamese counted by letter', 'Đỗ Thị Ngọc Ánh', 6, 'Đỗ Th…'],
   ['decomposed marks stay on their letter', `${E_HAT_ACUTE.repeat(3)}${O_HAT_TILDE.repeat(3)}`, 5, `${E_HAT_ACUTE.repeat(3)}${O_HAT_TILDE}…`],
   ['a decomposed name under the limit is kept as sent', `Nguy${E_HAT_ACUTE}n`, 40, `Nguy${E_HAT_ACUTE}n`],
+  ['more code points than the limit but fewer letters kept whole', E_HAT_ACUTE.repeat(4), 5, E_HAT_ACUTE.repeat(4)],
   ['ZWJ family emoji is one character', FAMILY.repeat(5), 3, `${FAMILY.repeat(2)}…`],
   ['skin tone stays with its hand', `An ${SKIN.repeat(10)}`, 6, `An ${SKIN.repeat(2)}…`],
   ['flags are pairs', FLAG_VN.repeat(5), 3, `${FLAG_VN.repeat(2)}…`],
@@ -66,6 +67,16 @@ describe.each([
 });
 
 describe('clipText cost', () => {
+  it.each([
+    ['ASCII', 'Nguyen Van An', 40],
+    ['Vietnamese at the limit', 'Đỗ Thị Ngọc Ánh', 15],
+    ['folded blanks', '  Lê \t Hoàng  ', 12],
+  ])('segments nothing of a whole text no longer in code points than the limit (%s)', (_, text, max) => {
+    const seen = vi.fn(graphemes);
+    clipText(text, max, seen);
+    expect(seen).not.toHaveBeenCalled();
+  });
+
   it.each([
     ['one long word', 'A'.repeat(KB100)],
     ['emoji', FAMILY.repeat(KB100 / FAMILY.length)],

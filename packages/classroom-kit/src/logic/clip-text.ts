@@ -5,6 +5,8 @@
 // window at the start of the text is ever read, so a name of any length costs
 // the same. For display only: what goes back to the server is the full text.
 
+import { onFirstUse } from './on-first-use';
+
 /** A person: student, teacher, classmate, chat author. */
 export const PERSON_NAME_MAX = 40;
 /** A school, subject, class, lesson or material title. */
@@ -29,8 +31,8 @@ const DROP = /^[\u061C\u200B\u200E\u200F\u202A-\u202E\u2060\u2066-\u2069\uFEFF]$
 
 export type Clusters = (text: string) => string[];
 
-const segmenter =
-  typeof Intl !== 'undefined' && typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : undefined;
+const hasSegmenter = typeof Intl !== 'undefined' && typeof Intl.Segmenter === 'function';
+const segmenter = onFirstUse(() => new Intl.Segmenter(undefined, { granularity: 'grapheme' }));
 
 // Continues the cluster before it: combining marks, joiners, skin tones, tag characters.
 const JOINS = /^[\p{M}\u200D\u{1F3FB}-\u{1F3FF}\u{E0020}-\u{E007F}]$/u;
@@ -56,10 +58,10 @@ export const codePointClusters: Clusters = (text) => {
   return out;
 };
 
-const segmenterClusters: Clusters = (text) => Array.from(segmenter!.segment(text), (s) => s.segment);
+const segmenterClusters: Clusters = (text) => Array.from(segmenter().segment(text), (s) => s.segment);
 
 /** The platform's grapheme clusters, else the code-point fallback. */
-export const graphemes: Clusters = segmenter ? segmenterClusters : codePointClusters;
+export const graphemes: Clusters = hasSegmenter ? segmenterClusters : codePointClusters;
 
 const isLoneSurrogate = (ch: string) => ch.length === 1 && ch.charCodeAt(0) >= 0xd800 && ch.charCodeAt(0) <= 0xdfff;
 
@@ -97,6 +99,8 @@ export function clipText(text: string | null | undefined, max: number, clusters:
     points++;
   }
   const more = next !== undefined;
+  // No more clusters than code points: a short whole text needs no segmenting.
+  if (!more && points <= limit) return window;
   const parts = clusters(window);
   if (!more && parts.length <= limit) return window;
   // The window may stop inside its last cluster: then it is left out.

@@ -4,6 +4,8 @@
 // avatar, and accent-free matching for search boxes. One implementation for
 // every screen.
 
+import { onFirstUse } from './on-first-use';
+
 const INITIAL = /^\p{L}\.$/u;
 const GENDER_MIDDLE = new Set(['thị', 'văn']);
 
@@ -87,11 +89,14 @@ export function shortName(name: string): string {
 // Keycaps ("1️⃣"), emoji and their joiners, variation selectors, flags and tags.
 const KEYCAP = /[0-9#*]\ufe0f?\u20e3/gu;
 const NOT_LETTERS = /[\p{Extended_Pictographic}\u{1F3FB}-\u{1F3FF}\u200d\ufe0e\ufe0f\u20e3\u{1F1E6}-\u{1F1FF}\u{E0020}-\u{E007F}]/gu;
-const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null;
+const segmenter = onFirstUse(() =>
+  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null,
+);
 
 function firstGrapheme(word: string): string {
-  if (segmenter) {
-    for (const s of segmenter.segment(word)) return s.segment;
+  const seg = segmenter();
+  if (seg) {
+    for (const s of seg.segment(word)) return s.segment;
     return '';
   }
   return Array.from(word)[0] ?? '';

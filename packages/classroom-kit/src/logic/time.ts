@@ -2,6 +2,8 @@
 // is computed in that zone, never in the device's (laptops abroad, wrong
 // device settings).
 
+import { onFirstUse } from './on-first-use';
+
 export const SCHOOL_TZ = 'Asia/Ho_Chi_Minh';
 
 export type TimeLike = Date | number;
@@ -12,25 +14,17 @@ const toMs = (t: TimeLike): number => (t instanceof Date ? t.getTime() : t);
 
 const pad2 = (n: number): string => String(n).padStart(2, '0');
 
-// Formatters are costly to build; these are used on every clock tick.
-const clockFmt = new Intl.DateTimeFormat('en-GB', {
-  timeZone: SCHOOL_TZ,
-  hour: '2-digit',
-  minute: '2-digit',
-  hourCycle: 'h23',
-});
+// Formatters are costly to build: each is made on its first use and kept for
+// every clock tick after.
+const clockFmt = onFirstUse(
+  () => new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
+);
 
-const dayFmt = new Intl.DateTimeFormat('en-CA', {
-  timeZone: SCHOOL_TZ,
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-});
+const dayFmt = onFirstUse(
+  () => new Intl.DateTimeFormat('en-CA', { timeZone: SCHOOL_TZ, year: 'numeric', month: '2-digit', day: '2-digit' }),
+);
 
-const weekdayFmt = new Intl.DateTimeFormat('vi-VN', {
-  timeZone: SCHOOL_TZ,
-  weekday: 'long',
-});
+const weekdayFmt = onFirstUse(() => new Intl.DateTimeFormat('vi-VN', { timeZone: SCHOOL_TZ, weekday: 'long' }));
 
 function part(parts: Intl.DateTimeFormatPart[], type: Intl.DateTimeFormatPartTypes): string {
   return parts.find((p) => p.type === type)?.value ?? '';
@@ -38,13 +32,13 @@ function part(parts: Intl.DateTimeFormatPart[], type: Intl.DateTimeFormatPartTyp
 
 /** "HH:MM", 24-hour, school time. */
 export function clock(t: TimeLike): string {
-  const parts = clockFmt.formatToParts(toMs(t));
+  const parts = clockFmt().formatToParts(toMs(t));
   return `${part(parts, 'hour')}:${part(parts, 'minute')}`;
 }
 
 /** The calendar day in school time, year-month-day. */
 export function dayKey(t: TimeLike): string {
-  const parts = dayFmt.formatToParts(toMs(t));
+  const parts = dayFmt().formatToParts(toMs(t));
   return `${part(parts, 'year')}-${part(parts, 'month')}-${part(parts, 'day')}`;
 }
 
@@ -57,7 +51,7 @@ export function sameSchoolDay(a: TimeLike, b: TimeLike): boolean {
 export function viWeekday(t: TimeLike): string {
   // ICU versions disagree on casing ("thứ hai", "Thứ Hai", "Chủ Nhật"),
   // so rebuild it: capital first letter, and the ordinal after "Thứ".
-  const words = weekdayFmt.format(toMs(t)).toLocaleLowerCase('vi').split(/\s+/);
+  const words = weekdayFmt().format(toMs(t)).toLocaleLowerCase('vi').split(/\s+/);
   return words
     .map((w, i) => (i === 0 || words[0] === 'thứ' ? capitalise(w) : w))
     .join(' ');

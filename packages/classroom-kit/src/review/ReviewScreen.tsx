@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from '
 import { Button, Icon, Spinner, StatusPill } from '../components/index';
 import { useReviewT, type Lookup } from '../i18n/language';
 import { clock, SCHOOL_TZ } from '../logic/time';
+import { onFirstUse } from '../logic/on-first-use';
 import { tabsFor, type ArrivalFilter, type ReviewAudience, type ReviewTab } from './logic';
 import { MySessionCard } from './MySessionCard';
 import { engineDeps } from './pages/engine-deps';
@@ -69,7 +70,7 @@ const TAB_ICONS: Record<ReviewTab, string> = {
   teachers: 'ph-user',
 };
 
-const dateFmt = new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: '2-digit', month: '2-digit', year: 'numeric' });
+const dateFmt = onFirstUse(() => new Intl.DateTimeFormat('en-GB', { timeZone: SCHOOL_TZ, day: '2-digit', month: '2-digit', year: 'numeric' }));
 const msOf = (iso: string | null | undefined) => {
   const ms = iso ? Date.parse(iso) : NaN;
   return Number.isFinite(ms) ? ms : null;
@@ -80,7 +81,7 @@ export function reviewTitleLine(h: ReviewHeader): string {
   const start = msOf(h.scheduledStart ?? h.startedAt);
   const end = msOf(h.scheduledEnd ?? h.endedAt);
   const parts = [h.subjectName, h.className];
-  if (start !== null) parts.push(dateFmt.format(start));
+  if (start !== null) parts.push(dateFmt().format(start));
   parts.push(`${start !== null ? clock(start) : '—'}–${end !== null ? clock(end) : '—'}`);
   return parts.filter(Boolean).join(' · ');
 }

@@ -3,6 +3,7 @@
 // again, how quiz options are tagged and how attendance is counted.
 
 import { matchName, words } from '../logic/names';
+import { onFirstUse } from '../logic/on-first-use';
 
 export type ReviewAudience = 'student' | 'staff';
 export type ReviewTab = 'students' | 'teachers' | 'board' | 'materials' | 'works' | 'groups' | 'quiz';
@@ -150,13 +151,13 @@ export function personLabelOf(p: { arrival: string; present: boolean }): PersonL
   return p.arrival === 'LATE' ? 'late' : 'on';
 }
 
-const collator = new Intl.Collator('vi', { sensitivity: 'base', numeric: true });
+const collator = onFirstUse(() => new Intl.Collator('vi', { sensitivity: 'base', numeric: true }));
 
 /** A→Z by the given name (the last word), then the full name. */
 export function byGivenName(a: string, b: string): number {
   const ga = words(a).at(-1) ?? '';
   const gb = words(b).at(-1) ?? '';
-  return collator.compare(ga, gb) || collator.compare(a, b);
+  return collator().compare(ga, gb) || collator().compare(a, b);
 }
 
 export interface FilterRow {

@@ -3,10 +3,15 @@
 // "…bài 4") always shows whole. Counted in characters as the reader sees
 // them, so a Vietnamese letter or an emoji is never split.
 
-const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null;
+import { onFirstUse } from '../../logic/on-first-use';
+
+const segmenter = onFirstUse(() =>
+  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null,
+);
 
 export function graphemes(text: string): string[] {
-  return segmenter ? Array.from(segmenter.segment(text), (s) => s.segment) : Array.from(text);
+  const seg = segmenter();
+  return seg ? Array.from(seg.segment(text), (s) => s.segment) : Array.from(text);
 }
 
 /** The lower-cased text after the last dot, when that dot is neither first nor last; else empty. */

@@ -7,6 +7,7 @@ import type { FallbackLevel } from '../../../logic/quality';
 import { receivesVideo } from '../../../logic/quality';
 import { givenName, nameParts, onBoardName, tailKey, tailWithMiddle } from '../../../logic/names';
 import { callOf, genderOf, teacherTitle, type StaffGender } from '../../../logic/teacher-call';
+import { onFirstUse } from '../../../logic/on-first-use';
 
 /** One person's tile: who it is, how it is named, and the participant it shows. */
 export interface Spec {
@@ -41,7 +42,7 @@ export interface TilesInput {
   t(key: string): string;
 }
 
-const collator = new Intl.Collator('vi', { sensitivity: 'base' });
+const collator = onFirstUse(() => new Intl.Collator('vi', { sensitivity: 'base' }));
 
 /** Lead teacher, assistant, the student, then classmates by name (accents and case ignored). */
 export function buildSpecs(i: TilesInput): Spec[] {
@@ -68,7 +69,7 @@ export function buildSpecs(i: TilesInput): Spec[] {
   const others = i.remotes
     .filter((r) => !staff.has(r.identity) && r.identity !== i.viewer.id)
     .map((r): Spec => ({ key: r.identity, p: r, name: r.name || r.identity, prefix: '', teacher: false, mine: false, gender: null, call: '' }))
-    .sort((a, b) => collator.compare(a.name, b.name) || (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+    .sort((a, b) => collator().compare(a.name, b.name) || (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
   return out.concat(others);
 }
 
