@@ -208,7 +208,7 @@ export async function runFanOut(o: FanOutOptions): Promise<FanOutRound[]> {
       const servers: Record<Side, ServerProcess> = { school: list[0], bare: list[1], calibration: list[2] };
       try {
         // The class fills the board over the round as over a lesson; each writing's ids are its own.
-        // Reset before every writing, the school's compiled code meets a world of new objects each time.
+        // (Reset before every writing, the school's compiled code would meet new objects each time.)
         const run = async (side: Side, seconds: number) => {
           if (side === 'school' && o.resetEachRun) await control(servers.school.url, 'reset', { seed });
           return round(servers[side], load, { ...o, seconds });
