@@ -5,12 +5,14 @@
 // writing for a minute with a network cut in the middle; the figures of
 // tests/load/class-load.ts per size.
 // Run: npx tsx tests/bench/class-load.ts [sizes, e.g. 10,50,100,250] [seconds] [ops a second per student]
-//   [--only fan-out|class] [--students 100] [--processes 4] [--rounds 8] [--round-seconds 5] [--warmup-seconds 6] [--fan-rate 1,2]
-//   [--arrivals even,random] [--calibrate: a second bare server in the test school server's place]
+//   [--only fan-out|class] [--students 100] [--processes 4] [--rounds 8] [--turns 2] [--round-seconds 5] [--warmup-seconds 6] [--rewarm-seconds 3]
+//   [--fan-rate 1,2] [--arrivals even,random] [--school path/to/main.ts: another version of the test school server]
+//   [--reset-each-run: the test school server's world reset before each writing, not once a round]
 
+import { loadavg } from 'node:os';
 import { parseArgs } from 'node:util';
 import { runClassLoad } from '../load/class-load';
-import { runFanOut, type FanOutRound, type FanOutSide } from '../load/fan-out';
+import { runFanOut, SIDES, type FanOutRound, type FanOutSide } from '../load/fan-out';
 import type { Arrivals } from '../load/fan-out-messages';
 import { harness } from './measure';
 
@@ -21,11 +23,14 @@ const { values, positionals } = parseArgs({
     students: { type: 'string', default: '100' },
     processes: { type: 'string', default: '4' },
     rounds: { type: 'string', default: '8' },
+    turns: { type: 'string', default: '2' },
     'round-seconds': { type: 'string', default: '5' },
     'warmup-seconds': { type: 'string', default: '6' },
+    'rewarm-seconds': { type: 'string', default: '3' },
     'fan-rate': { type: 'string', default: '1' },
     arrivals: { type: 'string', default: 'even,random' },
-    calibrate: { type: 'boolean', default: false },
+    school: { type: 'string' },
+    'reset-each-run': { type: 'boolean', default: false },
   },
 });
 const fmt = (x: number, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');
@@ -39,9 +44,12 @@ if (values.only !== 'class') {
       seconds: Number(values['round-seconds']),
       rate,
       rounds: Number(values.rounds),
+      turns: Number(values.turns),
       warmupSeconds: Number(values['warmup-seconds']),
+      rewarmSeconds: Number(values['rewarm-seconds']),
       arrivals,
-      calibrate: values.calibrate,
+      school: values.school,
+      resetEachRun: values['reset-each-run'],
     };
     const rounds = await runFanOut({ ...o, log: (l) => console.error(`[fan-out] ${l}`) });
     const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
@@ -50,18 +58,22 @@ if (values.only !== 'class') {
       return `${fmt(median(xs), d)} (${fmt(Math.min(...xs), d)}–${fmt(Math.max(...xs), d)})`;
     };
     console.log(
-      `\nfan-out, ${arrivals} arrivals: ${o.students} students over ${o.processes} load processes, ${o.rate} op/s each for ${o.seconds} s a round, ${rounds.length} rounds, each with both servers started afresh and warmed up, then measured in turn${o.calibrate ? '; CALIBRATION: a second bare server stands in for the test school server' : ''}`,
+      `\nfan-out, ${arrivals} arrivals: ${o.students} students over ${o.processes} load processes, ${o.rate} op/s each, ${rounds.length} rounds, each with the three servers started afresh and warmed up, then measured in turn ${o.turns} times for ${o.seconds} s, each after ${o.rewarmSeconds} s more of writing; the test school server reset ${o.resetEachRun ? 'before each writing' : 'once a round'}${o.school ? `; test school server from ${o.school}` : ''}`,
     );
-    console.log(`what | ${o.calibrate ? 'a second bare broadcast' : 'test school server'} | bare broadcast | ratio, median (min–max over rounds)`);
+    console.log('what | test school server | bare broadcast | second bare broadcast | test school server / bare, median (min–max over rounds) | calibration: second bare / bare');
     const row = (what: string, pick: (s: FanOutSide) => number, d = 2) =>
-      console.log(`${what} | ${spread((r) => pick(r.school), d)} | ${spread((r) => pick(r.bare), d)} | ${spread((r) => pick(r.school) / pick(r.bare))}`);
+      console.log(
+        `${what} | ${spread((r) => pick(r.school), d)} | ${spread((r) => pick(r.bare), d)} | ${spread((r) => pick(r.calibration), d)} | ${spread((r) => pick(r.school) / pick(r.bare))} | ${spread((r) => pick(r.calibration) / pick(r.bare))}`,
+      );
     row('delivery p50 ms, every receiver', (s) => s.deliveryP50Ms);
     row('delivery p99 ms, every receiver', (s) => s.deliveryP99Ms);
     row('server CPU µs per op', (s) => s.serverCpuUsPerOp, 0);
+    row('  of it on the main thread', (s) => s.mainCpuUsPerOp, 0);
+    row("  of it on V8's workers (GC, compilation)", (s) => s.v8CpuUsPerOp, 0);
     row('  of it in user space, %', (s) => 100 * s.serverUserShare, 0);
     const sum = (pick: (r: FanOutRound) => number) => rounds.reduce((n, r) => n + pick(r), 0);
     console.log(
-      `deliveries timed: ${sum((r) => r.school.deliveries)} / ${sum((r) => r.bare.deliveries)}; refused ${sum((r) => r.school.rejects)}; out of order ${sum((r) => r.school.outOfOrder)} / ${sum((r) => r.bare.outOfOrder)}; busiest load process ${fmt(100 * Math.max(...rounds.map((r) => Math.max(r.school.loadBusiest, r.bare.loadBusiest))), 0)} % of a core`,
+      `deliveries timed: ${sum((r) => r.school.deliveries)} / ${sum((r) => r.bare.deliveries)} / ${sum((r) => r.calibration.deliveries)}; refused ${sum((r) => r.school.rejects)}; out of order ${sum((r) => r.school.outOfOrder)} / ${sum((r) => r.bare.outOfOrder)} / ${sum((r) => r.calibration.outOfOrder)}; busiest load process ${fmt(100 * Math.max(...rounds.flatMap((r) => SIDES.map((s) => r[s].loadBusiest))), 0)} % of a core; load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}`,
     );
   }
 }

@@ -7,8 +7,9 @@ export type ToStudents =
   /**
    * Start writing at this instant of the shared monotonic clock (µs), for this long, one op every gap on
    * average: `even` spaces the class's ops evenly, `random` makes each student's a Poisson stream.
+   * `run` tells this writing's object ids and z-keys from those of the runs before it on the same board.
    */
-  | { type: 'write'; startAtUs: number; gapMs: number; classSize: number; seconds: number; arrivals: Arrivals }
+  | { type: 'write'; startAtUs: number; gapMs: number; classSize: number; seconds: number; arrivals: Arrivals; run: number }
   /** Report once every student of this process has received this many broadcasts. */
   | { type: 'expect'; broadcasts: number }
   | { type: 'close' }

@@ -96,7 +96,7 @@ function connect(url: string, list: { index: number; token: string }[], board: s
 
 let closing = false;
 
-function write(startAtUs: number, gapMs: number, classSize: number, seconds: number, arrivals: Arrivals): void {
+function write(startAtUs: number, gapMs: number, classSize: number, seconds: number, arrivals: Arrivals, run: number): void {
   cpu0 = process.cpuUsage();
   const endAt = startAtUs + seconds * 1e6;
   for (const s of students) {
@@ -111,7 +111,7 @@ function write(startAtUs: number, gapMs: number, classSize: number, seconds: num
         if (finished.size === students.length) post({ type: 'sent', sent: students.reduce((n, o) => n + o.sent, 0) });
         return;
       }
-      sendOp(s, now);
+      sendOp(s, now, run);
       due += gap() * 1000;
       timers.set(s, setTimeout(step, Math.max(0, (due - micros()) / 1000)));
     };
@@ -119,7 +119,7 @@ function write(startAtUs: number, gapMs: number, classSize: number, seconds: num
   }
 }
 
-function sendOp(s: Student, now: number): void {
+function sendOp(s: Student, now: number, run: number): void {
   const n = s.sent++;
   const x = (s.index * 37 + n * 11) % 1500;
   const y = (s.index * 53 + n * 7) % 800;
@@ -131,9 +131,9 @@ function sendOp(s: Student, now: number): void {
       case: 'addObject',
       value: {
         object: {
-          id: `l${s.index}-${n}`,
+          id: `l${run}-${s.index}-${n}`,
           type: ObjectType.STROKE,
-          zKey: `z${String(s.index).padStart(3, '0')}${String(n).padStart(6, '0')}`,
+          zKey: `z${String(run).padStart(3, '0')}${String(s.index).padStart(3, '0')}${String(n).padStart(6, '0')}`,
           props: { points: [x, y, 20, 8, 20, -8], color: 'blue', size: 2 },
         },
       },
@@ -152,7 +152,7 @@ process.on('message', (m: ToStudents) => {
       connect(m.url, m.students, m.board);
       return;
     case 'write':
-      write(m.startAtUs, m.gapMs, m.classSize, m.seconds, m.arrivals);
+      write(m.startAtUs, m.gapMs, m.classSize, m.seconds, m.arrivals, m.run);
       return;
     case 'expect':
       expected = m.broadcasts;

@@ -4,14 +4,17 @@
 // pace, writes strokes on one board at a given rate, evenly spaced or each
 // student at random; every student times the delivery of every op it
 // receives, its own echo and everyone else's.
-// Rounds alternate between the two servers (which goes first swaps each
-// round), so that a busy machine slows both alike; each round starts both
-// afresh and warms them up before measuring. Per server and round:
-// delivery p50 / p99 and the server process's CPU per op.
+// Each round starts three servers afresh: the test school server and two
+// bare ones, the second of which stands in as the calibration (how far two
+// equal servers come apart here). All three warm up, then take turns being
+// measured, in an order that moves on every round and turn, so that a busy
+// machine slows each alike; each writes a little again right before its
+// measured turn. Per server and round: delivery p50 / p99 and
+// the server process's CPU per op, split by thread.
 
 import { fork, type ChildProcess } from 'node:child_process';
 import type { Arrivals, FromStudents, ToStudents } from './fan-out-messages';
-import { BOARD, classSeed, control, cpuTimeUs, loadToken, procTimes, quantile, startProcess, startSchool, type ServerProcess } from './school-process';
+import { BOARD, classSeed, control, loadToken, procTimes, quantile, startProcess, startSchool, threadCpuUs, type ServerProcess } from './school-process';
 
 export interface FanOutOptions {
   students: number;
@@ -23,12 +26,18 @@ export interface FanOutOptions {
   rate: number;
   /** How the ops are spread in time: evenly over the class, or each student's a Poisson stream. */
   arrivals: Arrivals;
-  /** Rounds; each starts both servers afresh, warms them up and measures each once. */
+  /** Rounds; each starts the servers afresh and warms them up. */
   rounds: number;
+  /** Measured turns of each server in a round. */
+  turns: number;
   /** Writing before each server's measured part of a round. */
   warmupSeconds: number;
-  /** Measure a second bare server in the test school server's place: how far apart two equal servers come out. */
-  calibrate?: boolean;
+  /** Writing right before each measured turn. */
+  rewarmSeconds: number;
+  /** Reset the test school server's world before each of its writings, not once a round. */
+  resetEachRun?: boolean;
+  /** The test school server's entry (another version of it, to compare). */
+  school?: string;
   log?: (line: string) => void;
 }
 
@@ -39,6 +48,10 @@ export interface FanOutSide {
   deliveryP50Ms: number;
   deliveryP99Ms: number;
   serverCpuUsPerOp: number;
+  /** Of it on the main thread (the event loop). */
+  mainCpuUsPerOp: number;
+  /** Of it on V8's worker threads: garbage collection and compilation. */
+  v8CpuUsPerOp: number;
   /** The part of it spent in the server's own code rather than the kernel (to the 10 ms tick). */
   serverUserShare: number;
   /** CPU of the busiest load process over the round, as a share of one core. */
@@ -47,10 +60,11 @@ export interface FanOutSide {
   outOfOrder: number;
 }
 
-export interface FanOutRound {
-  school: FanOutSide;
-  bare: FanOutSide;
-}
+export const SIDES = ['school', 'bare', 'calibration'] as const;
+export type Side = (typeof SIDES)[number];
+
+/** `calibration`: the second bare server. */
+export type FanOutRound = Record<Side, FanOutSide>;
 
 class LoadProcess {
   private waiting: { type: FromStudents['type']; ok: (m: FromStudents) => void; fail: (e: Error) => void }[] = [];
@@ -104,23 +118,26 @@ const BARE = 'tests/load/bare-broadcast.ts';
 const micros = () => Number(process.hrtime.bigint() / 1000n);
 
 /** One server's round: connect everyone, write, wait for every delivery, disconnect. */
+let runs = 0;
+
 async function round(server: ServerProcess, load: LoadProcess[], o: FanOutOptions): Promise<FanOutSide> {
+  const run = runs++;
   const per = Math.ceil(o.students / load.length);
   const parts = load.map((_, p) => Array.from({ length: Math.min(per, o.students - p * per) }, (_, k) => p * per + k));
   const ready = load.map((l) => l.next('ready'));
   load.forEach((l, p) => l.tell({ type: 'connect', url: server.url, board: BOARD, students: parts[p]!.map((index) => ({ index, token: loadToken(index) })) }));
   await Promise.all(ready);
   const pid = server.child.pid!;
-  const cpu0 = cpuTimeUs(pid);
+  const cpu0 = threadCpuUs(pid);
   const times0 = procTimes(pid);
   const t0 = micros();
   const sent = load.map((l) => l.next('sent'));
-  for (const l of load) l.tell({ type: 'write', startAtUs: t0 + 200_000, gapMs: 1000 / o.rate, classSize: o.students, seconds: o.seconds, arrivals: o.arrivals });
+  for (const l of load) l.tell({ type: 'write', startAtUs: t0 + 200_000, gapMs: 1000 / o.rate, classSize: o.students, seconds: o.seconds, arrivals: o.arrivals, run });
   const ops = (await Promise.all(sent)).reduce((n, m) => n + m.sent, 0);
   const done = load.map((l) => l.next('done'));
   for (const l of load) l.tell({ type: 'expect', broadcasts: ops });
   const reports = await Promise.all(done);
-  const cpu = cpuTimeUs(pid) - cpu0;
+  const cpu1 = threadCpuUs(pid);
   const times = procTimes(pid);
   const user = times.userUs - times0.userUs;
   const system = times.systemUs - times0.systemUs;
@@ -132,17 +149,49 @@ async function round(server: ServerProcess, load: LoadProcess[], o: FanOutOption
   let k = 0;
   for (const r of reports) for (const d of r.deliveriesUs) all[k++] = d;
   all.sort();
+  const main = cpu1.main - cpu0.main;
+  const v8 = cpu1.v8 - cpu0.v8;
   return {
     ops,
     deliveries: all.length,
     deliveryP50Ms: quantile(all, 0.5) / 1000,
     deliveryP99Ms: quantile(all, 0.99) / 1000,
-    serverCpuUsPerOp: cpu / ops,
+    serverCpuUsPerOp: (main + v8 + cpu1.other - cpu0.other) / ops,
+    mainCpuUsPerOp: main / ops,
+    v8CpuUsPerOp: v8 / ops,
     serverUserShare: user / (user + system),
     loadBusiest: Math.max(...reports.map((r) => r.cpuUs)) / wall,
     rejects: reports.reduce((n, r) => n + r.rejects, 0),
     outOfOrder: reports.reduce((n, r) => n + r.outOfOrder, 0),
   };
+}
+
+/** A server's turns of a round as one: deliveries weighed by their count, CPU by the ops. */
+function together(turns: FanOutSide[]): FanOutSide {
+  const ops = turns.reduce((n, t) => n + t.ops, 0);
+  const deliveries = turns.reduce((n, t) => n + t.deliveries, 0);
+  const byOps = (pick: (t: FanOutSide) => number) => turns.reduce((n, t) => n + pick(t) * t.ops, 0) / ops;
+  const byDeliveries = (pick: (t: FanOutSide) => number) => turns.reduce((n, t) => n + pick(t) * t.deliveries, 0) / deliveries;
+  return {
+    ops,
+    deliveries,
+    deliveryP50Ms: byDeliveries((t) => t.deliveryP50Ms),
+    deliveryP99Ms: byDeliveries((t) => t.deliveryP99Ms),
+    serverCpuUsPerOp: byOps((t) => t.serverCpuUsPerOp),
+    mainCpuUsPerOp: byOps((t) => t.mainCpuUsPerOp),
+    v8CpuUsPerOp: byOps((t) => t.v8CpuUsPerOp),
+    serverUserShare: byOps((t) => t.serverUserShare),
+    loadBusiest: Math.max(...turns.map((t) => t.loadBusiest)),
+    rejects: turns.reduce((n, t) => n + t.rejects, 0),
+    outOfOrder: turns.reduce((n, t) => n + t.outOfOrder, 0),
+  };
+}
+
+/** The order of a round's turn: each server first as often as the others over the rounds, and last as often. */
+export function turnOrder(round: number, turn: number): Side[] {
+  const k = (round + turn) % SIDES.length;
+  const order = [...SIDES.slice(k), ...SIDES.slice(0, k)];
+  return (Math.floor(round / SIDES.length) + turn) % 2 ? order.reverse() : order;
 }
 
 export async function runFanOut(o: FanOutOptions): Promise<FanOutRound[]> {
@@ -155,24 +204,34 @@ export async function runFanOut(o: FanOutOptions): Promise<FanOutRound[]> {
     for (let r = 0; r < o.rounds; r++) {
       // Fresh processes every round: a process's own layout in memory can make it a few per cent
       // dearer than another running the same code, for as long as it lives.
-      const servers = await Promise.all([o.calibrate ? startProcess(BARE) : startSchool(), startProcess(BARE)]);
+      const list = await Promise.all([startSchool(o.school), startProcess(BARE), startProcess(BARE)]);
+      const servers: Record<Side, ServerProcess> = { school: list[0], bare: list[1], calibration: list[2] };
       try {
-        const [school, bare] = servers;
-        const run = async (side: 'school' | 'bare', seconds: number) => {
-          if (side === 'school' && !o.calibrate) await control(school.url, 'reset', { seed });
-          return round(side === 'school' ? school : bare, load, { ...o, seconds });
+        // The class fills the board over the round as over a lesson; each writing's ids are its own.
+        // (Reset before every writing, the school's compiled code would meet new objects each time.)
+        const run = async (side: Side, seconds: number) => {
+          if (side === 'school' && o.resetEachRun) await control(servers.school.url, 'reset', { seed });
+          return round(servers[side], load, { ...o, seconds });
         };
-        // Both warm up first, so that neither is measured while it is still being compiled.
-        await run('school', o.warmupSeconds);
-        await run('bare', o.warmupSeconds);
-        const result: Partial<FanOutRound> = {};
-        for (const side of r % 2 ? (['bare', 'school'] as const) : (['school', 'bare'] as const)) {
-          const s = (result[side] = await run(side, o.seconds));
-          log(`${o.arrivals} round ${r + 1} ${side}: ${s.ops} ops, delivery p50 ${s.deliveryP50Ms.toFixed(2)} ms p99 ${s.deliveryP99Ms.toFixed(2)} ms, ${s.serverCpuUsPerOp.toFixed(0)} µs CPU per op (${(100 * s.serverUserShare).toFixed(0)} % user)`);
+        if (!o.resetEachRun) await control(servers.school.url, 'reset', { seed });
+        // All warm up first, so that none is measured while it is still being compiled.
+        for (const side of turnOrder(r, 0)) await run(side, o.warmupSeconds);
+        const turns: Record<Side, FanOutSide[]> = { school: [], bare: [], calibration: [] };
+        for (let t = 0; t < o.turns; t++) {
+          for (const side of turnOrder(r, t)) {
+            // A server that sat idle while the others wrote has had code dropped by its collector:
+            // it writes a little first, so that what is measured is not its compiling that again.
+            if (o.rewarmSeconds > 0) await run(side, o.rewarmSeconds);
+            const s = await run(side, o.seconds);
+            turns[side].push(s);
+            log(
+              `${o.arrivals} round ${r + 1} turn ${t + 1} ${side}: ${s.ops} ops, delivery p50 ${s.deliveryP50Ms.toFixed(2)} ms p99 ${s.deliveryP99Ms.toFixed(2)} ms, ${s.serverCpuUsPerOp.toFixed(0)} µs CPU per op (main thread ${s.mainCpuUsPerOp.toFixed(0)}, V8 workers ${s.v8CpuUsPerOp.toFixed(0)}; ${(100 * s.serverUserShare).toFixed(0)} % user)`,
+            );
+          }
         }
-        rounds.push(result as FanOutRound);
+        rounds.push({ school: together(turns.school), bare: together(turns.bare), calibration: together(turns.calibration) });
       } finally {
-        for (const s of servers) await s.close();
+        for (const s of list) await s.close();
       }
     }
     return rounds;

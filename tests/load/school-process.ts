@@ -54,7 +54,7 @@ export function startProcess(script: string, args: string[] = []): Promise<Serve
   });
 }
 
-export const startSchool = () => startProcess('test-server/src/main.ts', ['--port', '0', '--test-mode', '--quiet']);
+export const startSchool = (entry = 'test-server/src/main.ts') => startProcess(entry, ['--port', '0', '--test-mode', '--quiet']);
 
 export async function control(url: string, what: string, body: unknown): Promise<void> {
   const res = await fetch(`${url}/__test/${what}`, { method: 'POST', body: JSON.stringify(body) });
@@ -73,6 +73,27 @@ export function procStats(pid: number): { cpuUs: number; rssMb: number } {
   const t = procTimes(pid);
   const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
   return { cpuUs: t.userUs + t.systemUs, rssMb: Number(rss ?? 0) / 1024 };
+}
+
+/**
+ * CPU time of a process in µs to the scheduler's nanosecond, per kind of
+ * thread: the main thread (the event loop), V8's workers (garbage
+ * collection and compilation) and the rest (libuv's pool, the platform's).
+ * A thread that ended meanwhile takes its time with it.
+ */
+export function threadCpuUs(pid: number): { main: number; v8: number; other: number } {
+  const t = { main: 0, v8: 0, other: 0 };
+  for (const id of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const us = Number(readFileSync(`/proc/${pid}/task/${id}/schedstat`, 'utf8').split(' ')[0]) / 1000;
+      if (Number(id) === pid) t.main += us;
+      else if (readFileSync(`/proc/${pid}/task/${id}/comm`, 'utf8').startsWith('V8')) t.v8 += us;
+      else t.other += us;
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return t;
 }
 
 /** CPU time of a process in µs to the scheduler's nanosecond, summed over its threads. */

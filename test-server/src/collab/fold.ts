@@ -6,9 +6,10 @@
 // Atomic: every check runs before the first change, so a refused op leaves
 // the board exactly as it was.
 
-import { equals, fromBinary, toBinary } from '@bufbuild/protobuf';
+import { fromBinary, toBinary } from '@bufbuild/protobuf';
 import { OpSchema, RejectReason, type Op } from '@moravine/classroom-kit/generated/moravine/collab/v1/op_pb';
 import { ownWorkAfterEnd } from './access';
+import { sameMessage } from './same-message';
 import type { BoardState } from './board-state';
 import {
   setBoardOptions,
@@ -165,6 +166,6 @@ export function foldOp(board: BoardState, op: Op, actor: Actor, env: FoldEnv): F
   if ('reason' in s) return no(s.reason);
   const effects = s.commit();
   // Unchanged, the op's bytes are already at hand for the broadcast.
-  const changed = !equals(OpSchema, op, ctx.op);
+  const changed = !sameMessage(op, ctx.op);
   return { ok: true, op: ctx.op, changed, bytes: changed ? toBinary(OpSchema, ctx.op) : bytes, effects };
 }

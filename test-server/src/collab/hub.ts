@@ -170,7 +170,8 @@ export function parseProtocols(header: string | undefined): string[] {
 }
 
 export class CollabHub {
-  private conns = new Map<number, Conn>();
+  /** Every connection since the last reset, oldest first: a list, walked for every op without an iterator. */
+  private conns: Conn[] = [];
   /** Connections with live strokes begun and not ended: what a committed or refused stroke looks through. */
   private stroking = new Set<Conn>();
   private nextConnId = 1;
@@ -187,7 +188,7 @@ export class CollabHub {
   ) {
     this.settings = { ...DEFAULT_HUB_SETTINGS, ...settings };
     this.batcher = new SendBatcher(this.settings.batchSends ? undefined : null, (out, e) => {
-      const c = [...this.conns.values()].find((x) => x.out === out);
+      const c = this.conns.find((x) => x.out === out);
       this.log(`collab: sending to connection ${c?.id} failed: ${(e as Error).stack ?? String(e)}`);
       c?.ws.terminate();
     });
@@ -197,16 +198,16 @@ export class CollabHub {
 
   dispose(): void {
     clearInterval(this.heartbeat);
-    for (const c of this.conns.values()) this.closeConn(c, 1001, 'going away');
+    for (const c of this.conns) this.closeConn(c, 1001, 'going away');
   }
 
   /** Every connection since the last reset, open or closed, oldest first. */
   connections(): Conn[] {
-    return [...this.conns.values()];
+    return [...this.conns];
   }
 
   forget(): void {
-    this.conns.clear();
+    this.conns = [];
     this.stroking.clear();
   }
 
@@ -247,7 +248,7 @@ export class CollabHub {
       closed: null,
       helloTimer: null,
     };
-    this.conns.set(c.id, c);
+    this.conns.push(c);
     ws.binaryType = 'nodebuffer';
     ws.on('message', (data, isBinary) => this.guarded(c, 'frame', () => this.onMessage(c, data as Buffer, isBinary)));
     ws.on('close', (code, reason) => this.guarded(c, 'close', () => this.onClose(c, code, reason.toString())));
@@ -292,7 +293,8 @@ export class CollabHub {
   /** Keeps a copy of the message: ws's buffer may be a view into a larger read. */
   private record(c: Conn, data: Buffer, decodes: boolean): void {
     if (c.received.length >= this.settings.keepFrames) c.received.shift();
-    c.received.push({ at: this.clock.now(), bytes: new Uint8Array(data), decodes });
+    // Buffer.from copies a small message into Node's shared pool rather than a buffer of its own.
+    c.received.push({ at: this.clock.now(), bytes: Buffer.from(data), decodes });
   }
 
   /**
@@ -415,7 +417,9 @@ export class CollabHub {
     // One frame for all the board's other connections, encoded once.
     let bytes: Uint8Array | null = null;
     const encoded = () => (bytes ??= toBinary(ServerFrameSchema, create(ServerFrameSchema, { kind })));
-    for (const o of this.conns.values()) {
+    const conns = this.conns;
+    for (let i = 0; i < conns.length; i++) {
+      const o = conns[i]!;
       if (o === from || o.board !== board || !o.greeted || o.flushOnly || !to(o)) continue;
       const held = this.faults.any ? this.faults.peek('live-delay', this.target(o)) : undefined;
       if (held && kind?.case === 'strokeProgress') {
@@ -658,7 +662,9 @@ export class CollabHub {
     let whole: Uint8Array | null = null;
     const encoded = () => (bytes ??= opBroadcastFrame(rest, opBytes));
     const framed = () => (whole ??= binaryFrame(encoded()));
-    for (const c of this.conns.values()) {
+    const conns = this.conns;
+    for (let i = 0; i < conns.length; i++) {
+      const c = conns[i]!;
       if (!c.greeted || c.flushOnly) continue;
       if (c.board === board) this.sendBroadcast(c, frame, encoded, framed);
       else if (c.watchSession && c.watchSession === board.sessionId && board.kind === 'WORKSPACE') {
@@ -703,7 +709,7 @@ export class CollabHub {
   /** PermChanged to every normal connection of the board, each with its own can_write. */
   permChanged(board: BoardState, actor: string): void {
     const perm = this.permOf(board, actor);
-    for (const c of this.conns.values()) {
+    for (const c of this.conns) {
       if (c.board !== board || !c.greeted || c.flushOnly || !c.account) continue;
       c.canWrite = canWrite(board, c.account.id, c.staff);
       this.send(c, { case: 'permChanged', value: { perm, canWrite: c.canWrite, groupEnded: board.groupEnded } });
@@ -761,7 +767,7 @@ export class CollabHub {
 
   closeWhere(pick: (c: Conn) => boolean, code: number, reason: string): number {
     let n = 0;
-    for (const c of this.conns.values()) {
+    for (const c of this.conns) {
       if (!c.closed && pick(c)) {
         this.closeConn(c, code, reason);
         n += 1;
@@ -824,7 +830,7 @@ export class CollabHub {
     const world = this.world();
     // Every connection of a board gets the same heartbeat: encoded once per board.
     const beats = new Map<BoardState, { bytes: Uint8Array; framed: () => Uint8Array }>();
-    for (const c of this.conns.values()) {
+    for (const c of this.conns) {
       if (!c.closed) this.guarded(c, 'heartbeat', () => this.beat(c, now, world, beats));
     }
   }

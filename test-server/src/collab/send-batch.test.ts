@@ -103,6 +103,31 @@ describe('send batches', () => {
     expect(y.writes).toEqual([[3]]);
   });
 
+  it('writes each turn once over many turns, and what is sent while a turn is written in the next', () => {
+    const { b, endTurn } = batcher();
+    let late: (() => void) | null = null;
+    const x = socket({ send: () => late?.() });
+    const y = socket();
+    for (let turn = 0; turn < 3; turn++) {
+      b.send(x.out, frame(10 + turn));
+      b.send(y.out, frame(20 + turn));
+      b.flush(y.out);
+      b.send(y.out, frame(30 + turn));
+      endTurn();
+    }
+    // While x's frame of this turn is written, another frame comes for x and for y.
+    late = () => {
+      late = null;
+      b.send(x.out, frame(41));
+      b.send(y.out, frame(42));
+    };
+    b.send(x.out, frame(40));
+    endTurn();
+    expect([x.writes, y.writes]).toEqual([[[10], [11], [12], [40]], [[20], [30], [21], [31], [22], [32]]]);
+    endTurn();
+    expect([x.writes.at(-1), y.writes.at(-1)]).toEqual([[41], [42]]);
+  });
+
   it('sends every frame at once, each its own write, when turned off', () => {
     const b = new SendBatcher(null);
     const x = socket();

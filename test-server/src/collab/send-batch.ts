@@ -28,8 +28,16 @@ export interface RawSink extends Corkable {
 }
 
 export class Outbox {
-  frames: Uint8Array[] = [];
+  /**
+   * The turn's first frame, and the others after it. Most turns carry one
+   * frame per connection: it takes no array (an array emptied each turn
+   * gives up its storage and takes it again at the next push).
+   */
+  first: Uint8Array | null = null;
+  more: Uint8Array[] | null = null;
   bytes = 0;
+  /** Listed with the batcher as having frames to write this turn. */
+  due = false;
 
   constructor(
     readonly ws: BatchSocket,
@@ -46,17 +54,35 @@ export class Outbox {
 
 const OPEN = 1;
 
-function writeRaw(raw: RawSink, frames: Uint8Array[]): void {
+function writeRaw(raw: RawSink, first: Uint8Array, more: Uint8Array[]): void {
   raw.cork();
   try {
-    for (const f of frames) raw.write(f);
+    raw.write(first);
+    for (const f of more) raw.write(f);
   } finally {
     raw.uncork();
   }
 }
 
+function sendAll(ws: BatchSocket, stream: Corkable | null, first: Uint8Array, more: Uint8Array[]): void {
+  stream?.cork();
+  try {
+    ws.send(first);
+    for (const f of more) ws.send(f);
+  } finally {
+    stream?.uncork();
+  }
+}
+
 export class SendBatcher {
-  private due = new Set<Outbox>();
+  // A list with a count and a flag on each outbox rather than a set: a
+  // turn lists up to every connection, and a set (or an array emptied)
+  // each turn took its storage afresh, garbage on every op.
+  private due: Outbox[] = [];
+  private dueCount = 0;
+  /** The list flushed last, kept for the turn after next. */
+  private spare: Outbox[] = [];
+  private flushing = false;
   private scheduled = false;
 
   /**
@@ -76,9 +102,13 @@ export class SendBatcher {
       else o.ws.send(f);
       return;
     }
-    o.frames.push(f);
+    if (o.first === null) o.first = f;
+    else (o.more ??= []).push(f);
     o.bytes += f.byteLength;
-    this.due.add(o);
+    if (!o.due) {
+      o.due = true;
+      this.due[this.dueCount++] = o;
+    }
     if (!this.scheduled) {
       this.scheduled = true;
       this.later(() => this.flushAll());
@@ -87,29 +117,21 @@ export class SendBatcher {
 
   /** Writes what waits for one connection now: before its close, which would otherwise overtake it. */
   flush(o: Outbox): void {
-    this.due.delete(o);
-    const frames = o.frames;
-    if (frames.length === 0) return;
+    o.due = false;
+    const { first, more } = o;
+    if (first === null) return;
+    o.first = null;
+    o.more = null;
     o.bytes = 0;
-    // The usual turn carries one frame: the connection keeps its array.
-    const one = frames.length === 1 ? frames.pop()! : null;
-    if (!one) o.frames = [];
     if (o.ws.readyState !== OPEN) return;
     try {
-      if (one) {
-        if (o.raw) o.raw.write(one);
-        else o.ws.send(one);
+      if (!more) {
+        if (o.raw) o.raw.write(first);
+        else o.ws.send(first);
       } else if (o.raw) {
-        writeRaw(o.raw, frames);
-      } else if (!o.stream) {
-        for (const f of frames) o.ws.send(f);
+        writeRaw(o.raw, first, more);
       } else {
-        o.stream.cork();
-        try {
-          for (const f of frames) o.ws.send(f);
-        } finally {
-          o.stream.uncork();
-        }
+        sendAll(o.ws, o.stream, first, more);
       }
     } catch (e) {
       this.onError(o, e);
@@ -118,15 +140,30 @@ export class SendBatcher {
 
   /** Forgets what waits for a connection that went away. */
   drop(o: Outbox): void {
-    this.due.delete(o);
-    o.frames = [];
+    o.due = false;
+    o.first = null;
+    o.more = null;
     o.bytes = 0;
   }
 
   flushAll(): void {
     this.scheduled = false;
     const due = this.due;
-    this.due = new Set();
-    for (const o of due) this.flush(o);
+    const n = this.dueCount;
+    // Frames sent while this runs wait for the next turn, in the other list
+    // (a fresh one if a flush runs inside this one, with `later` at once).
+    const outer = !this.flushing;
+    this.due = outer ? this.spare : [];
+    this.dueCount = 0;
+    this.flushing = true;
+    try {
+      // An outbox flushed or dropped since it was listed is no longer due.
+      for (let i = 0; i < n; i++) if (due[i]!.due) this.flush(due[i]!);
+    } finally {
+      if (outer) {
+        this.flushing = false;
+        this.spare = due;
+      }
+    }
   }
 }
