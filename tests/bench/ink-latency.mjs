@@ -1,6 +1,7 @@
-// Ink latency: from a pointer sample to the first frame whose canvas holds
-// ink under it (in the Linux window: from its pointer move's arrival in the
-// page, as WebKitGTK's time stamps are on another clock), on the student board screen of the kit lab and on a minimal
+// Ink latency: from a pointer sample's time stamp to the first frame whose
+// canvas holds ink under it (in the Linux window: from the moment its move
+// was handed to xdotool, see `windowPages`), on the student board
+// screen of the kit lab (on Canvas 2D) and on a minimal
 // reference page served beside it (a canvas of the same size that strokes a
 // segment in its pointermove handler). Real input, a mouse on whole pixels
 // at 125 Hz; strokes are taken in turn on the two pages, the order swapped
@@ -16,9 +17,11 @@
 //
 //   node tests/bench/ink-latency.mjs [rounds] [moves per stroke]
 //       in headless Chromium (Debian's, through playwright-core)
-//   bash scripts/with-xvfb.sh node tests/bench/ink-latency.mjs --window [rounds] [moves]
-//       in the Linux window: the framework's test shell (GTK and WebKit)
-//       under Xvfb, the pointer moved by xdotool (build/native first)
+//   MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node tests/bench/ink-latency.mjs --window [rounds] [moves]
+//       in the Linux window: the framework's test shell (GTK and WebKit;
+//       without the variable, its Chromium window) under Xvfb, the pointer
+//       moved by xdotool (build/native first)
+import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { buildLab, serveLab } from '../browser/lib/lab-server.mjs';
 
@@ -30,6 +33,7 @@ const MOVES = Number(args[1] ?? 60);
 const STEP_PX = 6;
 const MOVE_GAP_MS = 8;
 const TARGET = 1.15;
+const CLOCK_TRIPS = 16;
 
 // Installed in both pages before their own scripts ask for frames: frame
 // callbacks run from one callback of the web view, in the order they were
@@ -66,10 +70,10 @@ function frameHook() {
   window.afterFrameCallbacks = after;
 }
 
-// The latency recorder over one canvas; answers the canvas's box. `fromArrival`:
-// times count from the pointer move's arrival in the page, for a web view
-// whose event time stamps are not on the page's clock.
-function probe(canvasSelector, fromArrival = false) {
+// The latency recorder over one canvas; answers the canvas's box. Each
+// inked sample comes back with its position, its time stamp and the moment
+// its frame was ready, on the page's clock.
+function probe(canvasSelector) {
   const canvas = document.querySelector(canvasSelector);
   const ctx = canvas.getContext('2d');
   const r = canvas.getBoundingClientRect();
@@ -103,7 +107,7 @@ function probe(canvasSelector, fromArrival = false) {
     };
     waiting.forEach((e, i) => {
       if (!inked(at[i])) return;
-      done.push({ ms: ready - e.t, late: m - (e.seen + 1) });
+      done.push({ x: e.x, y: e.y, stamp: e.stamp, ready, late: m - (e.seen + 1) });
       pending.splice(pending.indexOf(e), 1);
     });
     // Frames go on while measuring, whatever the page asks for.
@@ -119,13 +123,12 @@ function probe(canvasSelector, fromArrival = false) {
     'pointermove',
     (e) => {
       if (!on || !e.buttons || !last) return;
-      const arrived = performance.now();
       const list = e.getCoalescedEvents?.() ?? [];
       for (const c of list.length > 0 ? list : [e]) {
         if (known.has(c.timeStamp) || (last && c.clientX === last[0] && c.clientY === last[1])) continue;
         known.add(c.timeStamp);
         last = [c.clientX, c.clientY];
-        pending.push({ x: c.clientX, y: c.clientY, t: fromArrival ? arrived : c.timeStamp, seen: frame });
+        pending.push({ x: c.clientX, y: c.clientY, stamp: c.timeStamp, seen: frame });
       }
     },
     true,
@@ -156,10 +159,12 @@ function probe(canvasSelector, fromArrival = false) {
 function writeReference(dir, w, h, dpr) {
   writeFileSync(
     `${dir}/ink-reference.html`,
-    `<!doctype html><html><body style="margin:0">
-<canvas id="ref" style="position:absolute;left:40px;top:40px;width:${w}px;height:${h}px" width="${Math.round(w * dpr)}" height="${Math.round(h * dpr)}"></canvas>
+    `<!doctype html><html><head><link rel="stylesheet" href="ink-reference.css"></head><body>
+<canvas id="ref" width="${Math.round(w * dpr)}" height="${Math.round(h * dpr)}"></canvas>
 <script src="ink-reference.js"></script></body></html>`,
   );
+  // A stylesheet of its own: the page policy refuses style attributes.
+  writeFileSync(`${dir}/ink-reference.css`, `body { margin: 0; } #ref { position: absolute; left: 40px; top: 40px; width: ${w}px; height: ${h}px; }`);
   writeFileSync(
     `${dir}/ink-reference.js`,
     `const c = document.getElementById('ref');
@@ -204,12 +209,13 @@ async function chromiumPages(server) {
   const { CHROMIUM_PATH } = await import('../browser/lib/lab.mjs');
   const { newContext } = await import('../browser/lib/context.mjs');
   const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, chromiumSandbox: process.getuid?.() !== 0 });
-  const open = async (url, ready, canvas) => {
+  const open = async (url, ready, canvas, prepare = '') => {
     const context = await newContext(browser, { viewport: { width: 1280, height: 800 } });
     await context.addInitScript(frameHook);
     const page = await context.newPage();
     await page.goto(url);
     if (ready) await page.waitForSelector(ready, { timeout: 30_000 });
+    if (prepare) await page.evaluate(prepare);
     const box = await page.evaluate(probe, canvas);
     const cdp = await context.newCDPSession(page);
     const mouse = (type, p, buttons) => cdp.send('Input.dispatchMouseEvent', { type, button: buttons || type !== 'mouseMoved' ? 'left' : 'none', buttons, clickCount: 1, ...p });
@@ -238,12 +244,33 @@ async function chromiumPages(server) {
   return { open, close: () => browser.close() };
 }
 
+/** This process's wall clock, in ms with its fraction. */
+const wallNow = () => performance.timeOrigin + performance.now();
+
+// The page's clock against this process's, both counted on the system's
+// wall clock: the page's answer from the round trip that came back soonest,
+// taken at the trip's middle; `within` is half that trip. `origin` is the
+// page's time origin, to put wall times on its performance.now().
+async function pageClock(shell) {
+  let best = null;
+  for (let i = 0; i < CLOCK_TRIPS; i++) {
+    const t0 = wallNow();
+    const page = await shell.evaluate('return [performance.timeOrigin, performance.now()]');
+    const t1 = wallNow();
+    if (!best || t1 - t0 < 2 * best.within) best = { offset: page[0] + page[1] - (t0 + t1) / 2, within: (t1 - t0) / 2, origin: page[0] };
+  }
+  return best;
+}
+
 // The Linux window: the test shell on the X display, the real pointer moved
-// by one xdotool command per stroke (its sleeps pace the moves).
+// by xdotool. WebKitGTK's event stamps are on a clock of their own (the X
+// server's time, moved by an offset of each document's), so a sample's time
+// is when its move was handed to xdotool, on the wall clock, which the
+// page's time origin is counted on too.
 async function windowPages(server) {
   const { startShell, windowId, waitFor, xdotool } = await import('../e2e/lib/shell.mjs');
   const shells = [];
-  const open = async (url, ready, canvas) => {
+  const open = async (url, ready, canvas, prepare = '') => {
     const shell = await startShell(null, { url, foreignOrigins: [server.url.replace(/\/$/, '')] });
     shells.push(shell);
     const xid = await windowId(shell);
@@ -251,27 +278,49 @@ async function windowPages(server) {
       what: `${url} ready`,
       timeout: 30_000,
     });
-    // WebKitGTK stamps events on another clock than the page's (they can come out later than the frame showing them).
-    const box = await shell.evaluate(`(${frameHook})(); return (${probe})(${JSON.stringify(canvas)}, true);`);
+    if (prepare) await shell.evaluate(`${prepare}; return true`);
+    const box = await shell.evaluate(`(${frameHook})(); return (${probe})(${JSON.stringify(canvas)});`);
     // Where the page's origin lies in the window: a hover at a known spot.
     await xdotool('windowactivate', '--sync', xid);
     await xdotool('mousemove', '--window', xid, '300', '300');
     const seen = await waitFor(() => shell.evaluate('return window.inkProbeHover ?? null'), { what: 'a hover on the page' });
     const dx = 300 - seen[0];
     const dy = 300 - seen[1];
-    const at = (p) => [String(Math.round(p.x + dx)), String(Math.round(p.y + dy))];
+    const at = (p) => `${Math.round(p.x + dx)} ${Math.round(p.y + dy)}`;
+    const clock = await pageClock(shell);
     return {
       box,
+      clock,
       dpr: await shell.evaluate('return devicePixelRatio'),
       async stroke(row) {
         const pts = path(box, row);
         await xdotool('windowactivate', '--sync', xid);
         await shell.evaluate('window.inkProbe.start(); return true');
-        const cmd = ['mousemove', '--window', xid, ...at(pts[0]), 'mousedown', '1'];
-        for (const p of pts.slice(1)) cmd.push('sleep', String(MOVE_GAP_MS / 1000), 'mousemove', '--window', xid, ...at(p));
-        cmd.push('sleep', '0.05', 'mouseup', '1');
-        await xdotool(...cmd);
-        return shell.evaluate('return await window.inkProbe.stop()');
+        // One xdotool reading its commands from a pipe: each move leaves
+        // when it is written, and that moment is its time.
+        const mover = spawn('xdotool', ['-'], { stdio: ['pipe', 'ignore', 'inherit'] });
+        const exited = new Promise((ok) => mover.on('exit', ok));
+        mover.stdin.write(`mousemove --window ${xid} ${at(pts[0])}\nmousedown 1\n`);
+        const sent = new Map();
+        const start = performance.now();
+        for (let i = 1; i < pts.length; i++) {
+          const due = start + i * MOVE_GAP_MS;
+          while (performance.now() < due - 1) await sleep(Math.max(0, due - performance.now() - 1));
+          while (performance.now() < due);
+          mover.stdin.write(`mousemove --window ${xid} ${at(pts[i])}\n`);
+          sent.set(`${pts[i].x},${pts[i].y}`, wallNow());
+        }
+        await sleep(50);
+        mover.stdin.end('mouseup 1\n');
+        await exited;
+        const got = await shell.evaluate('return await window.inkProbe.stop()');
+        // A sample's time is its move's, on the page's clock.
+        const done = [];
+        for (const d of got.done) {
+          const t = sent.get(`${d.x},${d.y}`);
+          if (t !== undefined) done.push({ ...d, stamp: t + clock.offset - clock.origin });
+        }
+        return { done, missed: got.missed + got.done.length - done.length };
       },
     };
   };
@@ -282,7 +331,16 @@ const build = await buildLab();
 const server = await serveLab(build.dir);
 const runner = WINDOW ? await windowPages(server) : await chromiumPages(server);
 try {
-  const board = await runner.open(`${server.url}lab.html?only=board-student`, '[data-lab-section="board-student"][data-ready="true"]', '#board-student-live .board__layer--live');
+  // On Canvas 2D: the page cannot read back a canvas drawn by the GPU worker.
+  // The lab's second board (after class) is put away: a student's screen
+  // holds one board, and every canvas shown costs the compositor its
+  // share of each frame, drawn on or not.
+  const board = await runner.open(
+    `${server.url}lab.html?only=board-student&boardRender=2d`,
+    '[data-lab-section="board-student"][data-ready="true"]',
+    '#board-student-live .board__layer--live',
+    `document.getElementById('board-student-after').style.display = 'none'`,
+  );
   writeReference(build.dir, board.box.width, board.box.height, board.dpr);
   const ref = await runner.open(`${server.url}ink-reference.html`, '#ref', '#ref');
   // A warm-up stroke on each.
@@ -296,8 +354,8 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     const got = {};
     for (const which of round % 2 === 0 ? ['ref', 'board'] : ['board', 'ref']) got[which] = await (which === 'ref' ? ref : board).stroke(round + 1);
-    const r = got.ref.done.map((d) => d.ms);
-    const b = got.board.done.map((d) => d.ms);
+    const r = got.ref.done.map((d) => d.ready - d.stamp);
+    const b = got.board.done.map((d) => d.ready - d.stamp);
     all.ref.push(...r);
     all.board.push(...b);
     const roundLate = got.board.done.filter((d) => d.late > 0).length;
@@ -306,7 +364,7 @@ try {
     rows.push({ ref: [pct(r, 0.5), pct(r, 0.9)], board: [pct(b, 0.5), pct(b, 0.9)], n: [r.length, b.length], late: roundLate });
   }
   const f = (x) => x.toFixed(1).padStart(6);
-  console.log(`${WINDOW ? 'Linux window (WebKit)' : 'headless Chromium'}, ${ROUNDS} rounds of ${MOVES} moves, one every ${MOVE_GAP_MS} ms`);
+  console.log(`${WINDOW ? `Linux window (${process.env.MORAVINE_TEST_BACKEND || 'chromium'})` : 'headless Chromium'}, ${ROUNDS} rounds of ${MOVES} moves, one every ${MOVE_GAP_MS} ms`);
   console.log(`round   ref p50   p90   board p50   p90   ratio p50   p90   samples ref/board  late`);
   rows.forEach((r, i) =>
     console.log(`${String(i).padStart(5)}  ${f(r.ref[0])} ${f(r.ref[1])}   ${f(r.board[0])} ${f(r.board[1])}   ${(r.board[0] / r.ref[0]).toFixed(2).padStart(9)} ${(r.board[1] / r.ref[1]).toFixed(2).padStart(5)}   ${String(r.n[0]).padStart(7)}/${r.n[1]}  ${String(r.late).padStart(5)}`),
@@ -317,6 +375,10 @@ try {
   console.log(`all: reference p50 ${pct(all.ref, 0.5).toFixed(1)} ms, p90 ${pct(all.ref, 0.9).toFixed(1)} ms; board p50 ${pct(all.board, 0.5).toFixed(1)} ms, p90 ${pct(all.board, 0.9).toFixed(1)} ms`);
   console.log(`ratio p50 ${p50.toFixed(2)} (rounds ${mm(rows.map((r) => r.board[0] / r.ref[0]))}), p90 ${p90.toFixed(2)} (rounds ${mm(rows.map((r) => r.board[1] / r.ref[1]))}), target ≤ ${TARGET}`);
   console.log(`board samples inked a frame late: ${late} of ${all.board.length}; never inked: ${missed}`);
+  if (WINDOW) {
+    const f1 = (c) => `${c.offset.toFixed(1)} ± ${c.within.toFixed(1)} ms`;
+    console.log(`page clock minus this process's (wall clock, the closest of ${CLOCK_TRIPS} round trips): reference ${f1(ref.clock)}, board ${f1(board.clock)}`);
+  }
   process.exitCode = p50 <= TARGET && p90 <= TARGET ? 0 : 1;
 } finally {
   await runner.close();

@@ -141,38 +141,41 @@ export function BoardCanvas(props: BoardCanvasProps) {
         data-state={dataState}
         data-zoomed={state.viewUi.zoomed || undefined}
       >
-        {underlay && <div className="board__underlay">{underlay}</div>}
-        <div ref={figure} className="board__figure" role="img" aria-label={figureLabel} data-render={kind}>
-          <canvas ref={stat} className="board__layer board__layer--static" />
-          <canvas ref={live} className="board__layer board__layer--live" />
+        {/* The frame's rounded clip, on a box of its own: see board-canvas.css. */}
+        <div className="board__clip">
+          {underlay && <div className="board__underlay">{underlay}</div>}
+          <div ref={figure} className="board__figure" role="img" aria-label={figureLabel} data-render={kind}>
+            <canvas ref={stat} className="board__layer board__layer--static" />
+            <canvas ref={live} className="board__layer board__layer--live" />
+          </div>
+          {mathList.length > 0 && (
+            <ul className="sr-only" aria-label={t('mathList')}>
+              {mathList.map((m, i) => (
+                <li key={i}>{t('mathItem', { text: m.text || m.latex })}</li>
+              ))}
+            </ul>
+          )}
+          {state.mathFailed && mathList.length > 0 && <p className="board__math-note">{t('mathFailed')}</p>}
+          <div ref={touch} className="board__touch" />
+          <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
+          <RemoteCursors engine={engine} state={state} />
+          {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
+          {!cover && state.mathEdit?.direct && <DirectLayer engine={engine} state={state} />}
+          {!cover && (state.mathEdit !== null || state.mathUnsaved.length > 0) && <MathLayer engine={engine} state={state} student={!!student} />}
+          {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
+          {!cover && <MathBoxMount engine={engine} state={state} student={!!student} frame={frame.current} />}
+          {badge && <div className="board__badge">{badge}</div>}
+          {!cover && !viewOutside && (
+            <>
+              <StudentZoom engine={engine} state={state} />
+              <MiniMap engine={engine} state={state} />
+            </>
+          )}
+          {cover === 'loading' && <LoadingCover t={t} n={n} />}
+          {cover === 'error' && <ErrorCover t={t} onRetry={() => engine.retryPage()} />}
+          {!cover && hint && <EmptyHint t={t} />}
+          {children}
         </div>
-        {mathList.length > 0 && (
-          <ul className="sr-only" aria-label={t('mathList')}>
-            {mathList.map((m, i) => (
-              <li key={i}>{t('mathItem', { text: m.text || m.latex })}</li>
-            ))}
-          </ul>
-        )}
-        {state.mathFailed && mathList.length > 0 && <p className="board__math-note">{t('mathFailed')}</p>}
-        <div ref={touch} className="board__touch" />
-        <div ref={spot} className="bspot-live sr-only" aria-live="polite" />
-        <RemoteCursors engine={engine} state={state} />
-        {!cover && state.textEdit !== null && <TextLayer engine={engine} state={state} t={t} />}
-        {!cover && state.mathEdit?.direct && <DirectLayer engine={engine} state={state} />}
-        {!cover && (state.mathEdit !== null || state.mathUnsaved.length > 0) && <MathLayer engine={engine} state={state} student={!!student} />}
-        {!cover && <SelectionBar engine={engine} state={state} photo={photo} />}
-        {!cover && <MathBoxMount engine={engine} state={state} student={!!student} frame={frame.current} />}
-        {badge && <div className="board__badge">{badge}</div>}
-        {!cover && !viewOutside && (
-          <>
-            <StudentZoom engine={engine} state={state} />
-            <MiniMap engine={engine} state={state} />
-          </>
-        )}
-        {cover === 'loading' && <LoadingCover t={t} n={n} />}
-        {cover === 'error' && <ErrorCover t={t} onRetry={() => engine.retryPage()} />}
-        {!cover && hint && <EmptyHint t={t} />}
-        {children}
       </div>
       {aside}
     </>

@@ -159,6 +159,8 @@ export class CanvasPainter {
   /** Inside `paintAfter`: notes wait for its end instead of asking for a frame. */
   private holding = false;
   private heldNotes = false;
+  /** The live layer's context, asked for once it exists: a paint needs no lookup on the hot path. */
+  private liveCtx: CanvasRenderingContext2D | null = null;
   /** Paints done, by a frame or straight after a move; for tests and diagnostics. */
   frames = 0;
   /** How long each paint took, the renderer's hook afterwards left out. */
@@ -311,7 +313,7 @@ export class CanvasPainter {
       else layer.apply(sp, plan.queued);
     }
     if (plan.live || plan.gpu) {
-      const lc = this.layers.live.getContext('2d');
+      const lc = (this.liveCtx ??= this.layers.live.getContext('2d'));
       if (lc) paintLiveLayer(pageContext(this.context(lc), page), this.liveItems(page, now, view), this.colors, { view, dpr: this.env.dpr(), d: this.env.dpr(), width: this.layers.live.width, height: this.layers.live.height, reducedMotion: this.env.reducedMotion() }, gpu);
     }
     this.frames++;

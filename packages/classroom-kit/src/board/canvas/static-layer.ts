@@ -46,9 +46,16 @@ export class StaticLayer {
     this.cache?.resize(this.canvas.width, this.canvas.height);
   }
 
+  /** The layer's 2D context once it has one (a canvas keeps its context for life). */
+  private ctx: CanvasRenderingContext2D | null = null;
+
+  private context2d(): CanvasRenderingContext2D | null {
+    return (this.ctx ??= this.canvas.getContext('2d'));
+  }
+
   /** A compose can stand in for a repaint: there is a cache and a 2D context. */
   canCompose(): boolean {
-    return !!this.cache && this.canvas.width > 0 && !!this.canvas.getContext('2d');
+    return !!this.cache && this.canvas.width > 0 && !!this.context2d();
   }
 
   /**
@@ -59,7 +66,7 @@ export class StaticLayer {
    * the snap.
    */
   repaint(p: StaticPaint, settle: boolean, arrived: readonly QueuedObject[] = []): void {
-    const sc = this.canvas.getContext('2d');
+    const sc = this.context2d();
     if (!sc) return;
     sc.setTransform(1, 0, 0, 1, 0, 0);
     sc.clearRect(0, 0, this.canvas.width, this.canvas.height);
@@ -89,7 +96,7 @@ export class StaticLayer {
     const page = p.page;
     if (!page || queued.length === 0) return;
     const paint = this.painterOf(p, page, queued);
-    const sc = this.canvas.getContext('2d');
+    const sc = this.context2d();
     if (sc) {
       sc.save();
       setView(sc, p.view, p.scale);
