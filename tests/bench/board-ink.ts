@@ -7,6 +7,9 @@
 // the same strokes the way its documentation does (outline, path data, a
 // Path2D of it): target at most 1.2. Both sides fill Path2D objects of the
 // same stand-in, so each pays for putting its path together.
+// With BOARD_CORE_BEFORE=<file> the page's first paint is also timed with
+// that build of the module in turns with this one, as a ratio (before and
+// after in one process, so that a busy machine slows both alike).
 // Run: npx tsx tests/bench/board-ink.ts
 
 import { execFileSync } from 'node:child_process';
@@ -120,3 +123,27 @@ const paints = [
   ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind))),
 ];
 printRatios('first paint of brush-2 strokes (shapes from the core, kept outlines, fills) over perfect-freehand (getStroke, path data, Path2D, fill): target ≤ 1.2', 'freehand', paints, 1.2);
+
+const before = process.env.BOARD_CORE_BEFORE;
+if (before) {
+  const old = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(before)))!;
+  const objects = brushObjects(rt, page);
+  let pool: BObject[][] = [];
+  let next = 0;
+  // Each side draws fresh copies with its own module: every shape is made again.
+  const paintWith = (core: CoreRuntime) => () => {
+    setPenRuntime(() => core);
+    drawObjects(dc, pool[next++]!);
+  };
+  const row = ratioRounds(`a page of strokes, this module over ${before}`, paintWith(rt), paintWith(old), {
+    prepare: (calls) => {
+      pool = Array.from({ length: calls }, () => freshCopies(objects));
+      next = 0;
+    },
+    sampleMs: 10,
+    samples: 8,
+    rounds: 5,
+  });
+  printRatios('first paint of brush-2 strokes: this module over the one before', 'before', [row]);
+  setPenRuntime(() => rt);
+}
