@@ -24,9 +24,14 @@ if wasm_stale "$out" "$here"/src/*.?pp "$here"/src/brush/*.?pp "$here/build-wasm
   # The brush is the hot path and gets speed; the lanes, the view machine and
   # the services are small per call and get size, to keep the module small.
   # The width bytes run once per stroke, at pen-up: their loops stay rolled.
+  # The drawing shape and its curve fit, most of a first paint, also get
+  # 128-bit SIMD (pairs of doubles: x and y side by side, two sums at once;
+  # each lane rounds as the scalar code does, so every reply stays the same
+  # to the bit) and -O3.
   for f in "${sources[@]}"; do
     case "$f" in
       */brush/ink.cpp) opt=(-O2 -fno-unroll-loops) ;;
+      */brush/shape.cpp | */brush/fit.cpp) opt=(-O3 -msimd128) ;;
       */brush/*) opt=(-O2) ;;
       *) opt=(-Oz) ;;
     esac

@@ -4,8 +4,12 @@
 // page of 2,000 strokes. Then the first paint of brush-2 strokes (every new
 // stroke once the core is loaded) through the renderer, shapes from the
 // real module included, as a ratio to perfect-freehand building and filling
-// the same strokes the way its documentation does (outline, path data):
-// target at most 1.2.
+// the same strokes the way its documentation does (outline, path data, a
+// Path2D of it): target at most 1.2. Both sides fill Path2D objects of the
+// same stand-in, so each pays for putting its path together.
+// With BOARD_CORE_BEFORE=<file> the page's first paint is also timed with
+// that build of the module in turns with this one, as a ratio (before and
+// after in one process, so that a busy machine slows both alike).
 // Run: npx tsx tests/bench/board-ink.ts
 
 import { execFileSync } from 'node:child_process';
@@ -20,7 +24,7 @@ import type { DrawContext } from '@moravine/classroom-kit/board/render/context';
 import { brushObjects, freehandInput, freehandPaint, freshCopies, pageStrokes, type PageStroke } from './brush-page';
 import { board } from './engine-board';
 import { formatMs, harness, printRatios, printTable, ratioRounds, time, type Timing } from './measure';
-import { benchSink } from './path-sink';
+import { BenchPath2D, benchCanvas } from './path-stand-in';
 
 // A stand-in brush as costly as one pass over the points: the engine's share is measured, not the brush's.
 const pen: PenFront = { penInk: (p) => new Uint8Array(p.length / 2).fill(128), inkForPiece: () => null };
@@ -82,8 +86,12 @@ const other = process.env.BOARD_CORE_WASM;
 if (!other) execFileSync('bash', [`${pkg}build-wasm.sh`], { stdio: 'inherit' });
 const rt = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(other ?? `${pkg}dist/board_core.wasm`)))!;
 setPenRuntime(() => rt);
-const sink = benchSink();
-const dc: DrawContext = { ctx: sink as unknown as CanvasRenderingContext2D, scale: 1.2, palette: INK_FALLBACK, images: () => null };
+// The renderer keeps the outlines of committed strokes as Path2D objects,
+// built with the flattening tolerance of kept outlines: a first paint builds
+// them, as in a browser.
+(globalThis as { Path2D?: unknown }).Path2D = BenchPath2D;
+const canvas = benchCanvas();
+const dc: DrawContext = { ctx: canvas as unknown as CanvasRenderingContext2D, scale: 1.2, palette: INK_FALLBACK, images: () => null };
 const page = pageStrokes(160);
 function firstPaint(name: string, strokes: readonly PageStroke[]) {
   const objects = brushObjects(rt, strokes);
@@ -97,7 +105,7 @@ function firstPaint(name: string, strokes: readonly PageStroke[]) {
     () =>
       freehandPaint(input, (path) => {
         chars += path.length;
-        sink.fill();
+        canvas.fill(new BenchPath2D(path));
       }),
     {
       prepare: (calls) => {
@@ -114,4 +122,28 @@ const paints = [
   firstPaint('a page of strokes', page),
   ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind))),
 ];
-printRatios('first paint of brush-2 strokes (shapes from the core, outlines, fills) over perfect-freehand (getStroke, path data, fill): target ≤ 1.2', 'freehand', paints, 1.2);
+printRatios('first paint of brush-2 strokes (shapes from the core, kept outlines, fills) over perfect-freehand (getStroke, path data, Path2D, fill): target ≤ 1.2', 'freehand', paints, 1.2);
+
+const before = process.env.BOARD_CORE_BEFORE;
+if (before) {
+  const old = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(before)))!;
+  const objects = brushObjects(rt, page);
+  let pool: BObject[][] = [];
+  let next = 0;
+  // Each side draws fresh copies with its own module: every shape is made again.
+  const paintWith = (core: CoreRuntime) => () => {
+    setPenRuntime(() => core);
+    drawObjects(dc, pool[next++]!);
+  };
+  const row = ratioRounds(`a page of strokes, this module over ${before}`, paintWith(rt), paintWith(old), {
+    prepare: (calls) => {
+      pool = Array.from({ length: calls }, () => freshCopies(objects));
+      next = 0;
+    },
+    sampleMs: 10,
+    samples: 8,
+    rounds: 5,
+  });
+  printRatios('first paint of brush-2 strokes: this module over the one before', 'before', [row]);
+  setPenRuntime(() => rt);
+}
