@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { nextBoundary, tilesIn, wallCol, wallRow, wheelPx } from './wall-snap';
+import { nextBoundary, tilesIn, tilesInView, wallCol, wallRow, wheelPx } from './wall-snap';
 
 describe('wall snap arithmetic', () => {
   it.each([
@@ -40,6 +40,35 @@ describe('wall snap arithmetic', () => {
     [470, 156.8, -1, 5000, 313.6],
   ])('from %i (step %i) towards %i ends at a boundary', (pos, step, dir, max, to) => {
     expect(nextBoundary(pos, step, dir as 1 | -1, max)).toBeCloseTo(to, 6);
+  });
+
+  // Tiles 135 px long every 143 px (gap 8) from 0; a view of 421 px holds three.
+  const tiles = { lead: 0, size: 135, pitch: 143 };
+  it.each([
+    // pos, extent, count → [from, to)
+    [0, 421, 38, 0, 3],
+    // One step down: the first tile is gone, the fourth is in.
+    [143, 421, 38, 1, 4],
+    // Mid-scroll: a sliver of the tile above and of the one below are in view.
+    [100, 421, 38, 0, 4],
+    // A tile ending exactly at the view's top, or starting at its bottom, is not in it.
+    [135, 429 - 135, 38, 1, 3],
+    [0, 429, 38, 0, 3],
+    // The end of a short strip.
+    [0, 421, 2, 0, 2],
+    // Scrolled past every tile, or no view at all.
+    [10_000, 421, 38, 0, 0],
+    [0, 0, 38, 0, 0],
+    [0, 421, 0, 0, 0],
+  ])('from %i, a view of %i px over %i tiles holds tiles %i to %i', (pos, extent, count, from, to) => {
+    expect(tilesInView(pos, extent, tiles, count)).toEqual({ from, to });
+  });
+
+  it('a strip whose tiles start past a border counts from their first', () => {
+    expect(tilesInView(0, 421, { ...tiles, lead: 20 }, 38)).toEqual({ from: 0, to: 3 });
+    expect(tilesInView(0, 450, { ...tiles, lead: 20 }, 38)).toEqual({ from: 0, to: 4 });
+    // Unlaid tiles are in no view.
+    expect(tilesInView(0, 421, { ...tiles, size: 0 }, 38)).toEqual({ from: 0, to: 0 });
   });
 
   it('counts line-mode wheel deltas as 16 px a line', () => {

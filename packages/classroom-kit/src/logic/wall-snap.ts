@@ -48,3 +48,23 @@ export function nextBoundary(pos: number, step: number, dir: 1 | -1, max: number
 export function wheelPx(delta: number, mode: number): number {
   return mode === 1 ? delta * WHEEL_LINE_PX : delta;
 }
+
+/** Where a strip's tiles stand along its axis: the first at `lead`, each `size` long, one every `pitch`. */
+export interface StripGeometry {
+  lead: number;
+  size: number;
+  pitch: number;
+}
+
+/**
+ * The tiles at least partly in a strip's view of `extent` px scrolled to
+ * `pos`, as indexes [from, to) of its `count` tiles; a tile that only
+ * touches an edge of the view is not in it.
+ */
+export function tilesInView(pos: number, extent: number, g: StripGeometry, count: number): { from: number; to: number } {
+  if (!(extent > 0) || !(g.size > 0) || count <= 0) return { from: 0, to: 0 };
+  if (!(g.pitch > 0)) return { from: 0, to: count };
+  const from = Math.max(0, Math.floor((pos - g.lead - g.size) / g.pitch) + 1);
+  const to = Math.min(count, Math.ceil((pos + extent - g.lead) / g.pitch));
+  return from < to ? { from, to } : { from: 0, to: 0 };
+}

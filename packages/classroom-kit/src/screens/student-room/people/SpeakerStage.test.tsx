@@ -153,38 +153,40 @@ describe('tiles across changes', () => {
     expect(moved).toEqual([]);
   });
 
-  it("a speaker change keeps the wall's one observer: only the tile that left the wall is let go", async () => {
+  it("a speaker change counts the wall's view from the sizes measured last: no layout read, nothing watched anew", async () => {
     teacherAndBinhOnCamera();
     const log: string[] = [];
-    const slotOf = (e: Element) => (e as HTMLElement).dataset.slot;
+    const nameOf = (e: Element) => (e as HTMLElement).dataset.slot ?? (e as HTMLElement).dataset.part;
     vi.stubGlobal(
-      'IntersectionObserver',
+      'ResizeObserver',
       class {
-        constructor() {
-          log.push('made');
-        }
         observe(e: Element) {
-          log.push(`watch ${slotOf(e)}`);
+          log.push(`watch ${nameOf(e)}`);
         }
         unobserve(e: Element) {
-          log.push(`let go ${slotOf(e)}`);
+          log.push(`let go ${nameOf(e)}`);
         }
         disconnect() {
           log.push('disconnect');
         }
       },
     );
+    const reads = vi.spyOn(Element.prototype, 'getBoundingClientRect');
     try {
       await mount();
-      expect(log).toEqual(['made', 'watch u-an', 'watch u-binh']);
+      // The wall and its first tile, whose size is every tile's.
+      expect(log).toEqual(expect.arrayContaining(['watch camera-wall', 'watch u-an']));
       log.length = 0;
+      reads.mockClear();
       await act(async () => room.fakes.last.speakers(['u-binh']));
       for (let i = 0; i < 20 && bigTile().dataset.id !== 'u-binh'; i++) {
         await act(async () => void vi.advanceTimersByTime(250));
       }
       expect(bigTile().dataset.id).toBe('u-binh');
-      expect(log).toEqual(['let go u-binh']);
+      expect(log).toEqual([]);
+      expect(reads).not.toHaveBeenCalled();
     } finally {
+      reads.mockRestore();
       vi.unstubAllGlobals();
     }
   });

@@ -18,6 +18,7 @@ import { useTileHosts, type HostPlace } from './tile-hosts';
 import { buildSpecs, columnOf, isStaff, stageMainOf, type Spec, type StageMain } from './tiles';
 import { reuseTiles } from './stable-tiles';
 import { useSpotSlot } from './use-spot-slot';
+import { useWallView } from './wall-view';
 import { roomReceives } from './video-gate';
 
 export function SpeakerStage() {
@@ -167,75 +168,6 @@ export function useTileRoom(ctx: RoomPeople): TileRoom {
 function WallSnap({ wallRef }: { wallRef: React.RefObject<HTMLDivElement | null> }) {
   useWallSnap(wallRef, true);
   return <div ref={wallRef} className="room-pcol-wall" data-part="camera-wall" />;
-}
-
-interface WallWatch {
-  root: HTMLElement;
-  io: IntersectionObserver;
-  watched: Set<Element>;
-  inView: Set<string>;
-}
-
-/**
- * The keys (`data-slot`) of the wall's tiles at least partly in its view.
- * One observer serves the wall for its life: when the tiles change (a
- * speaker change moves one out and one in) only those are watched or let
- * go, so the others' intersections are not all computed and told again.
- */
-function useWallView(ref: React.RefObject<HTMLElement | null>, keys: string): ReadonlySet<string> | null {
-  // Without intersection observers every tile counts as in view.
-  const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof IntersectionObserver === 'undefined' ? null : new Set()));
-  const watch = useRef<WallWatch | null>(null);
-  useEffect(() => {
-    if (typeof IntersectionObserver === 'undefined') return;
-    const el = ref.current;
-    let w = watch.current;
-    if (w && w.root !== el) {
-      w.io.disconnect();
-      w = watch.current = null;
-    }
-    if (!el) return;
-    if (!w) {
-      const inView = new Set<string>();
-      const io = new IntersectionObserver(
-        (entries) => {
-          for (const e of entries) {
-            const id = (e.target as HTMLElement).dataset.slot;
-            if (!id || !watch.current?.watched.has(e.target)) continue;
-            if (e.isIntersecting) inView.add(id);
-            else inView.delete(id);
-          }
-          setSeen(new Set(inView));
-        },
-        { root: el },
-      );
-      w = watch.current = { root: el, io, watched: new Set(), inView };
-    }
-    // Hosts laid over the big place, the head or the staff are not the wall's.
-    const kids = new Set(Array.from(el.children).filter((c) => !c.hasAttribute('data-out')));
-    let dropped = false;
-    for (const c of w.watched) {
-      if (kids.has(c)) continue;
-      w.io.unobserve(c);
-      w.watched.delete(c);
-      const id = (c as HTMLElement).dataset.slot;
-      if (id && w.inView.delete(id)) dropped = true;
-    }
-    for (const c of kids) {
-      if (w.watched.has(c)) continue;
-      w.watched.add(c);
-      w.io.observe(c);
-    }
-    if (dropped) setSeen(new Set(w.inView));
-  }, [ref, keys]);
-  useEffect(
-    () => () => {
-      watch.current?.io.disconnect();
-      watch.current = null;
-    },
-    [],
-  );
-  return seen;
 }
 
 /** Says a new spotlight once: the student's own, or who the teacher put in the middle; its end says nothing. */

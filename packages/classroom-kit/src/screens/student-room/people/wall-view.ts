@@ -1,0 +1,132 @@
+// Which of the camera wall's tiles are in its view, counted from the wall's
+// scroll position and its tiles' geometry (every tile the same size, one
+// after another) rather than observed tile by tile. The geometry is measured
+// when the wall or its first tile changes size, where layout is fresh; a
+// scroll or a speaker change (one tile leaves the wall, one comes back) is
+// counted from it again without reading layout or computing intersections.
+
+import { useEffect, useRef, useState, type RefObject } from 'react';
+import { tilesInView, type StripGeometry } from '../../../logic/wall-snap';
+
+interface WallMetrics extends StripGeometry {
+  axis: 'x' | 'y';
+  pos: number;
+  extent: number;
+}
+
+// Hosts laid over the big place, the head or the staff (`data-out`) are not the wall's.
+function wallTiles(wall: HTMLElement): HTMLElement[] {
+  return Array.from(wall.children).filter((c): c is HTMLElement => c instanceof HTMLElement && !c.hasAttribute('data-out'));
+}
+
+function measure(wall: HTMLElement): WallMetrics | null {
+  const [first, second] = wallTiles(wall);
+  if (!first) return null;
+  const style = getComputedStyle(wall);
+  const axis = style.flexDirection.startsWith('row') ? 'x' : 'y';
+  const box = wall.getBoundingClientRect();
+  const a = first.getBoundingClientRect();
+  if (axis === 'x') {
+    const gap = parseFloat(style.columnGap) || 0;
+    const pitch = second ? second.getBoundingClientRect().left - a.left : a.width + gap;
+    return { axis, lead: a.left - box.left - wall.clientLeft + wall.scrollLeft, size: a.width, pitch, pos: wall.scrollLeft, extent: wall.clientWidth };
+  }
+  const gap = parseFloat(style.rowGap) || 0;
+  const pitch = second ? second.getBoundingClientRect().top - a.top : a.height + gap;
+  return { axis, lead: a.top - box.top - wall.clientTop + wall.scrollTop, size: a.height, pitch, pos: wall.scrollTop, extent: wall.clientHeight };
+}
+
+/**
+ * Marks `data-far` the wall's tiles more than one tile away from its view
+ * [from, to): the browser skips drawing them (people.css), so a frame costs
+ * the few tiles in sight rather than the whole class. The tile on each side
+ * of the view stays drawn, so one that scrolls in is ready before it shows.
+ */
+function markFar(wall: HTMLElement, tiles: readonly HTMLElement[], from: number, to: number): void {
+  const near = from < to ? { from: from - 1, to: to + 1 } : { from: -1, to: -1 };
+  tiles.forEach((t, i) => {
+    const far = i < near.from || i >= near.to;
+    if (far !== t.hasAttribute('data-far')) t.toggleAttribute('data-far', far);
+  });
+  // Hosts laid elsewhere are drawn where they stand.
+  for (const c of Array.from(wall.children)) if (c.hasAttribute('data-out') && c.hasAttribute('data-far')) c.removeAttribute('data-far');
+}
+
+const sameKeys = (a: ReadonlySet<string>, b: readonly string[]) => a.size === b.length && b.every((k) => a.has(k));
+
+/**
+ * The keys (`data-slot`) of the wall's tiles at least partly in its view,
+ * recounted when `keys` (the wall's tiles) change; null where sizes cannot
+ * be watched, and then every tile counts as in view.
+ */
+export function useWallView(ref: RefObject<HTMLElement | null>, keys: string): ReadonlySet<string> | null {
+  const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof ResizeObserver === 'undefined' ? null : new Set()));
+  const watch = useRef<WallWatch | null>(null);
+  useEffect(() => {
+    const wall = ref.current;
+    if (watch.current && watch.current.wall !== wall) {
+      watch.current.stop();
+      watch.current = null;
+    }
+    if (!wall || typeof ResizeObserver === 'undefined') return;
+    watch.current ??= watchWall(wall, setSeen);
+    watch.current.recount();
+  }, [ref, keys]);
+  useEffect(
+    () => () => {
+      watch.current?.stop();
+      watch.current = null;
+    },
+    [],
+  );
+  return seen;
+}
+
+interface WallWatch {
+  wall: HTMLElement;
+  /** After the wall's tiles changed: counted again from the geometry measured last. */
+  recount: () => void;
+  stop: () => void;
+}
+
+function watchWall(wall: HTMLElement, setSeen: (f: (was: ReadonlySet<string> | null) => ReadonlySet<string> | null) => void): WallWatch {
+  let metrics: WallMetrics | null = null;
+  let first: HTMLElement | null = null;
+  const count = () => {
+    if (!metrics) return;
+    const tiles = wallTiles(wall);
+    const { from, to } = tilesInView(metrics.pos, metrics.extent, metrics, tiles.length);
+    markFar(wall, tiles, from, to);
+    const next = tiles.slice(from, to).flatMap((t) => (t.dataset.slot ? [t.dataset.slot] : []));
+    setSeen((was) => (was && sameKeys(was, next) ? was : new Set(next)));
+  };
+  const sizes = new ResizeObserver(() => {
+    metrics = measure(wall);
+    count();
+  });
+  sizes.observe(wall);
+  const onScroll = () => {
+    if (!metrics) return;
+    metrics.pos = metrics.axis === 'x' ? wall.scrollLeft : wall.scrollTop;
+    count();
+  };
+  wall.addEventListener('scroll', onScroll, { passive: true });
+  return {
+    wall,
+    recount: () => {
+      // The first tile's size is every tile's; a new first tile is measured once it is laid out.
+      const now = wallTiles(wall)[0] ?? null;
+      if (now !== first) {
+        if (first) sizes.unobserve(first);
+        first = now;
+        if (now) sizes.observe(now);
+      }
+      count();
+    },
+    stop: () => {
+      sizes.disconnect();
+      wall.removeEventListener('scroll', onScroll);
+      for (const c of Array.from(wall.children)) c.removeAttribute('data-far');
+    },
+  };
+}
