@@ -101,20 +101,6 @@ describe('the people on the stage', () => {
     const after = await inView();
     assert.notDeepEqual(after, before);
     await until(() => receiving(token), async (got) => JSON.stringify(got) === JSON.stringify(await want()));
-    // Tiles well out of the wall's view are not drawn; none in view or next to it is skipped.
-    const drawn = await page.evaluate(() => {
-      const wall = document.querySelector('[data-part="camera-wall"]');
-      const box = wall.getBoundingClientRect();
-      const row = wall.querySelector(':scope > [data-place="wall"]').getBoundingClientRect().height;
-      const hosts = [...wall.querySelectorAll(':scope > [data-place="wall"]')];
-      const near = (el) => {
-        const r = el.getBoundingClientRect();
-        return r.bottom > box.top - row && r.top < box.bottom + row;
-      };
-      return { skippedNear: hosts.filter((el) => near(el) && el.hasAttribute('data-far')).length, skipped: hosts.filter((el) => el.hasAttribute('data-far')).length };
-    });
-    assert.equal(drawn.skippedNear, 0);
-    assert.ok(drawn.skipped > CLASS.length / 2, `tiles skipped: ${drawn.skipped}`);
 
     // Back to the top: the first tiles receive again.
     await page.evaluate(() => document.querySelector('[data-part="camera-wall"]').scrollTo({ top: 0 }));

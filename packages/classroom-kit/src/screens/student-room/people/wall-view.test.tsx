@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
 // The wall's view counted from its geometry: a wall of 100 px rows (90 px
 // tiles) showing 290 px, its tiles laid out by index, one host laid
-// elsewhere; the sizes are told once, then scrolls are counted alone. Tiles
-// more than one tile away from the view are marked far (not drawn).
+// elsewhere; the sizes are told once, then scrolls are counted alone.
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useWallView } from './wall-view';
@@ -34,8 +33,6 @@ function wallOf(keys: string[], out: string) {
 }
 
 describe('the wall view', () => {
-  const far = (wall: HTMLElement) => [...wall.children].filter((c) => c.hasAttribute('data-far')).map((c) => (c as HTMLElement).dataset.slot);
-
   it('holds the tiles partly in view, by their places in the flow; a scroll is counted from the sizes told', async () => {
     let told: (() => void) | null = null;
     vi.stubGlobal(
@@ -56,8 +53,6 @@ describe('the wall view', () => {
     expect([...hook.result.current!]).toEqual([]);
     act(() => told!());
     expect([...hook.result.current!].sort()).toEqual(['a', 'b', 'c']);
-    // The tile under the view is kept drawn; the host laid elsewhere always is.
-    expect(far(wall)).toEqual(['e', 'f']);
 
     // Down one row: a leaves, d comes in; mid-row both edges show a sliver.
     const reads = vi.mocked(Element.prototype.getBoundingClientRect);
@@ -65,14 +60,10 @@ describe('the wall view', () => {
     wall.scrollTop = 100;
     act(() => void wall.dispatchEvent(new Event('scroll')));
     expect([...hook.result.current!].sort()).toEqual(['b', 'c', 'd']);
-    expect(far(wall)).toEqual(['f']);
     wall.scrollTop = 150;
     act(() => void wall.dispatchEvent(new Event('scroll')));
     expect([...hook.result.current!].sort()).toEqual(['b', 'c', 'd', 'e']);
     expect(reads).not.toHaveBeenCalled();
-    // A wall let go leaves no tile undrawn.
-    hook.unmount();
-    expect(far(wall)).toEqual([]);
   });
 
   it('counts every tile in view where sizes cannot be watched', () => {

@@ -36,22 +36,6 @@ function measure(wall: HTMLElement): WallMetrics | null {
   return { axis, lead: a.top - box.top - wall.clientTop + wall.scrollTop, size: a.height, pitch, pos: wall.scrollTop, extent: wall.clientHeight };
 }
 
-/**
- * Marks `data-far` the wall's tiles more than one tile away from its view
- * [from, to): the browser skips drawing them (people.css), so a frame costs
- * the few tiles in sight rather than the whole class. The tile on each side
- * of the view stays drawn, so one that scrolls in is ready before it shows.
- */
-function markFar(wall: HTMLElement, tiles: readonly HTMLElement[], from: number, to: number): void {
-  const near = from < to ? { from: from - 1, to: to + 1 } : { from: -1, to: -1 };
-  tiles.forEach((t, i) => {
-    const far = i < near.from || i >= near.to;
-    if (far !== t.hasAttribute('data-far')) t.toggleAttribute('data-far', far);
-  });
-  // Hosts laid elsewhere are drawn where they stand.
-  for (const c of Array.from(wall.children)) if (c.hasAttribute('data-out') && c.hasAttribute('data-far')) c.removeAttribute('data-far');
-}
-
 const sameKeys = (a: ReadonlySet<string>, b: readonly string[]) => a.size === b.length && b.every((k) => a.has(k));
 
 /**
@@ -96,7 +80,6 @@ function watchWall(wall: HTMLElement, setSeen: (f: (was: ReadonlySet<string> | n
     if (!metrics) return;
     const tiles = wallTiles(wall);
     const { from, to } = tilesInView(metrics.pos, metrics.extent, metrics, tiles.length);
-    markFar(wall, tiles, from, to);
     const next = tiles.slice(from, to).flatMap((t) => (t.dataset.slot ? [t.dataset.slot] : []));
     setSeen((was) => (was && sameKeys(was, next) ? was : new Set(next)));
   };
@@ -126,7 +109,6 @@ function watchWall(wall: HTMLElement, setSeen: (f: (was: ReadonlySet<string> | n
     stop: () => {
       sizes.disconnect();
       wall.removeEventListener('scroll', onScroll);
-      for (const c of Array.from(wall.children)) c.removeAttribute('data-far');
     },
   };
 }
