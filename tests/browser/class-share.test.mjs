@@ -136,11 +136,13 @@ describe('screen sharing', () => {
     await page.waitForFunction(() => document.querySelector('[data-part="stage-source"] .board__underlay video')?.videoWidth > 0, null, { timeout: 15_000 });
     const layers = await sub.evaluate((el) => {
       const frame = el.querySelector('.board');
-      const video = frame.querySelector('.board__underlay video');
+      // The frame's layers stand in the box that clips them to its rounded inside.
+      const box = frame.querySelector(':scope > .board__clip');
+      const video = box.querySelector('.board__underlay video');
       const r = video.getBoundingClientRect();
       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      const order = [...frame.children].map((c) => c.className.split(' ')[0]);
-      const positioned = [...frame.children].every((c) => getComputedStyle(c).position === 'absolute' && getComputedStyle(c).zIndex === 'auto');
+      const order = [...box.children].map((c) => c.className.split(' ')[0]);
+      const positioned = [...box.children].every((c) => getComputedStyle(c).position === 'absolute' && getComputedStyle(c).zIndex === 'auto');
       return { share: frame.classList.contains('board--share'), under: order.indexOf('board__underlay') < order.indexOf('board__figure'), positioned, hitAbove: frame.contains(hit) && !hit.closest('.board__underlay'), order };
     });
     // The ink's transparent page is painted after the picture (the same stacking, later in the frame) and the board's own layers take the pointer.
