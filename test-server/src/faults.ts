@@ -17,6 +17,7 @@ export type FaultKind =
   | 'gql-garbage' // the GraphQL endpoint answers a body that is not JSON
   | 'gql-delay' // the GraphQL answer comes after `ms`
   | 'gql-hang' // no GraphQL answer at all until the fault is removed
+  | 'gql-hold' // GraphQL answers wait while the fault stands and come as usual once it is removed
   | 'object-status' // the object store answers `status` (reads and uploads)
   | 'object-expired' // the object store refuses the address as expired (403)
   | 'object-delay' // the object store answers after `ms`
@@ -38,6 +39,7 @@ export const FAULT_KINDS: readonly FaultKind[] = [
   'gql-garbage',
   'gql-delay',
   'gql-hang',
+  'gql-hold',
   'object-status',
   'object-expired',
   'object-delay',
@@ -92,6 +94,7 @@ function matches(f: Fault, t: FaultTarget): boolean {
 export class Faults {
   private list: Fault[] = [];
   private nextId = 1;
+  private waiting = new Map<number, Array<() => void>>();
 
   add(spec: Omit<Fault, 'id'>): Fault {
     if (!FAULT_KINDS.includes(spec.kind)) throw new Error(`unknown fault kind ${String(spec.kind)}`);
@@ -103,11 +106,29 @@ export class Faults {
   remove(id: number): boolean {
     const n = this.list.length;
     this.list = this.list.filter((f) => f.id !== id);
+    this.wake(id);
     return this.list.length !== n;
   }
 
   clear(): void {
     this.list = [];
+    for (const id of [...this.waiting.keys()]) this.wake(id);
+  }
+
+  /** Resolves once the fault is removed (at once when it is gone already). */
+  whenRemoved(id: number): Promise<void> {
+    if (!this.list.some((f) => f.id === id)) return Promise.resolve();
+    return new Promise((resolve) => {
+      const list = this.waiting.get(id) ?? [];
+      list.push(resolve);
+      this.waiting.set(id, list);
+    });
+  }
+
+  private wake(id: number): void {
+    const list = this.waiting.get(id);
+    this.waiting.delete(id);
+    for (const resolve of list ?? []) resolve();
   }
 
   all(): readonly Fault[] {

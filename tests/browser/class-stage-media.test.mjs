@@ -59,7 +59,12 @@ describe('media tabs on the stage', () => {
     await app.control(`materials/${TAB}`, { kind: 'YOUTUBE', sourceUrl: 'https://youtu.be/stand-in-01', fileName: 'Phép nhân', durationMs: 600_000 });
     await act('view', { source: TAB });
     const { atMs } = await act('playback', { tab: TAB, state: 'PLAYING', positionMs: 95_000 });
+    // The cue comes with the class's activities: held back until the stage shows the video, so that a slow
+    // machine's stage is not still without its source when the band asks (it asks for 1.5 s, then says less).
+    const hold = await app.control('fault', { kind: 'gql-hold', operation: 'ClassroomSessionActivities' });
     const { page, errors } = await inClass(browser, app, t);
+    await page.locator(`[data-part="media-stage"][data-board="${TAB}"]`).waitFor({ timeout: 20_000 });
+    await fetch(`${app.url}/__test/fault/${hold.id}`, { method: 'DELETE' });
     const band = page.locator('[data-part="join-band"]');
     await band.waitFor({ timeout: 20_000 });
     const text = await band.textContent();

@@ -151,6 +151,17 @@ describe('fault switches, per operation', () => {
     await control(server, 'reset', {});
     await expect(hung).rejects.toThrow();
   });
+
+  it('gql-hold keeps the answers back while it stands, then they come as usual', async () => {
+    const { id } = await fault({ kind: 'gql-hold', operation: 'ClassroomMe' });
+    let settled = false;
+    const held = [0, 1].map(() => gql(server, ME, {}, { token: AN }).finally(() => (settled = true)));
+    await ok(server, SCHOOL_BY_CODE, { code: 'hoasen' });
+    while ((await control<GqlLogEntry[]>(server, 'graphql/log')).filter((e) => e.operationName === 'ClassroomMe').length < 2) await sleep(10);
+    expect(settled).toBe(false);
+    await control(server, `fault/${id}`, undefined, 'DELETE');
+    for (const answer of await Promise.all(held)) expect(answer.errors).toBeUndefined();
+  });
 });
 
 describe('the request log', () => {

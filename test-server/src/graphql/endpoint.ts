@@ -132,6 +132,11 @@ export class GraphqlEndpoint {
       res.on('close', () => this.hung.delete(res));
       return;
     }
+    const hold = faults.peek('gql-hold', target);
+    if (hold) {
+      await faults.whenRemoved(hold.id);
+      if (res.destroyed) return;
+    }
     const delay = faults.take('gql-delay', target);
     if (delay?.ms) await new Promise((r) => setTimeout(r, delay.ms));
     const status = faults.take('gql-status', target);
