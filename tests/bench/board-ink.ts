@@ -93,29 +93,32 @@ setPenRuntime(() => rt);
 const canvas = benchCanvas();
 const dc: DrawContext = { ctx: canvas as unknown as CanvasRenderingContext2D, scale: 1.2, palette: INK_FALLBACK, images: () => null };
 const page = pageStrokes(160);
-function firstPaint(name: string, strokes: readonly PageStroke[]) {
-  const objects = brushObjects(rt, strokes);
-  const input = freehandInput(strokes);
+/** Fresh copies of the objects for every call, so each draw makes its shapes again. */
+function freshPool(objects: BObject[]) {
   let pool: BObject[][] = [];
   let next = 0;
+  return {
+    take: () => pool[next++]!,
+    prepare: (calls: number) => {
+      pool = Array.from({ length: calls }, () => freshCopies(objects));
+      next = 0;
+    },
+  };
+}
+const ROUNDS = { sampleMs: 10, samples: 8, rounds: 5 };
+function firstPaint(name: string, strokes: readonly PageStroke[]) {
+  const pool = freshPool(brushObjects(rt, strokes));
+  const input = freehandInput(strokes);
   let chars = 0;
   return ratioRounds(
     `${name} (${strokes.length} strokes, ${strokes.reduce((n, s) => n + s.points.length / 2, 0)} points)`,
-    () => drawObjects(dc, pool[next++]!),
+    () => drawObjects(dc, pool.take()),
     () =>
       freehandPaint(input, (path) => {
         chars += path.length;
         canvas.fill(new BenchPath2D(path));
       }),
-    {
-      prepare: (calls) => {
-        pool = Array.from({ length: calls }, () => freshCopies(objects));
-        next = 0;
-      },
-      sampleMs: 10,
-      samples: 8,
-      rounds: 5,
-    },
+    { prepare: pool.prepare, ...ROUNDS },
   );
 }
 const paints = [
@@ -127,23 +130,13 @@ printRatios('first paint of brush-2 strokes (shapes from the core, kept outlines
 const before = process.env.BOARD_CORE_BEFORE;
 if (before) {
   const old = CoreRuntime.fromModule(new WebAssembly.Module(readFileSync(before)))!;
-  const objects = brushObjects(rt, page);
-  let pool: BObject[][] = [];
-  let next = 0;
+  const pool = freshPool(brushObjects(rt, page));
   // Each side draws fresh copies with its own module: every shape is made again.
   const paintWith = (core: CoreRuntime) => () => {
     setPenRuntime(() => core);
-    drawObjects(dc, pool[next++]!);
+    drawObjects(dc, pool.take());
   };
-  const row = ratioRounds(`a page of strokes, this module over ${before}`, paintWith(rt), paintWith(old), {
-    prepare: (calls) => {
-      pool = Array.from({ length: calls }, () => freshCopies(objects));
-      next = 0;
-    },
-    sampleMs: 10,
-    samples: 8,
-    rounds: 5,
-  });
+  const row = ratioRounds(`a page of strokes, this module over ${before}`, paintWith(rt), paintWith(old), { prepare: pool.prepare, ...ROUNDS });
   printRatios('first paint of brush-2 strokes: this module over the one before', 'before', [row]);
   setPenRuntime(() => rt);
 }
