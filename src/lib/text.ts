@@ -1,18 +1,10 @@
 // Cutting user-visible text without breaking what the reader sees.
 
-import { onFirstUse } from '@moravine/classroom-kit/logic/on-first-use';
-
-const segmenter = onFirstUse(() =>
-  typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : undefined,
-);
+import { graphemes } from '@moravine/classroom-kit/logic/clip-text';
 
 // Whole characters as the reader sees them: a Vietnamese letter typed with
-// combining marks or an emoji stays one piece. Without a segmenter, code
-// points still keep surrogate pairs together.
-function characters(text: string): Iterable<string> {
-  const seg = segmenter();
-  return seg ? Array.from(seg.segment(text), (s) => s.segment) : Array.from(text);
-}
+// combining marks or an emoji stays one piece.
+const characters = graphemes;
 
 const utf8 = new TextEncoder();
 

@@ -4,7 +4,7 @@
 // avatar, and accent-free matching for search boxes. One implementation for
 // every screen.
 
-import { onFirstUse } from './on-first-use';
+import { graphemes } from './clip-text';
 
 const INITIAL = /^\p{L}\.$/u;
 const GENDER_MIDDLE = new Set(['thị', 'văn']);
@@ -89,17 +89,8 @@ export function shortName(name: string): string {
 // Keycaps ("1️⃣"), emoji and their joiners, variation selectors, flags and tags.
 const KEYCAP = /[0-9#*]\ufe0f?\u20e3/gu;
 const NOT_LETTERS = /[\p{Extended_Pictographic}\u{1F3FB}-\u{1F3FF}\u200d\ufe0e\ufe0f\u20e3\u{1F1E6}-\u{1F1FF}\u{E0020}-\u{E007F}]/gu;
-const segmenter = onFirstUse(() =>
-  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null,
-);
-
 function firstGrapheme(word: string): string {
-  const seg = segmenter();
-  if (seg) {
-    for (const s of seg.segment(word)) return s.segment;
-    return '';
-  }
-  return Array.from(word)[0] ?? '';
+  return graphemes(word)[0] ?? '';
 }
 
 /** Up to two letters for an avatar: the first and last call words' first letters; "?" when none. */

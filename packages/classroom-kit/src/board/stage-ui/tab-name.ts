@@ -3,16 +3,7 @@
 // "…bài 4") always shows whole. Counted in characters as the reader sees
 // them, so a Vietnamese letter or an emoji is never split.
 
-import { onFirstUse } from '../../logic/on-first-use';
-
-const segmenter = onFirstUse(() =>
-  typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('vi', { granularity: 'grapheme' }) : null,
-);
-
-export function graphemes(text: string): string[] {
-  const seg = segmenter();
-  return seg ? Array.from(seg.segment(text), (s) => s.segment) : Array.from(text);
-}
+import { graphemes } from '../../logic/clip-text';
 
 /** The lower-cased text after the last dot, when that dot is neither first nor last; else empty. */
 export function extensionOf(name: string): string {
