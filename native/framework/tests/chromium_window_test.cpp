@@ -384,6 +384,7 @@ TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
   run.pages["/index.html"] = page("return 'up';");
   std::uint64_t xid = 0;
   std::int64_t drawer = 0;
+  long functions = -1;
   std::string klass;
   // Each try that comes back posts itself again: they live as long as the run.
   std::function<void()> lock, above;
@@ -405,6 +406,8 @@ TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
           a.post(above);
           return;
         }
+        // Read while the window stands: the exit takes Chromium and its window.
+        functions = motif_functions(xid);
         a.exit(0);
       };
       above();
@@ -417,7 +420,7 @@ TEST(ChromiumWindow, TheWindowManagerKeepsTheLockedWindowAboveWithoutClose) {
   ASSERT_NE(xid, 0u);
   EXPECT_GT(drawer, 0);
   // With "all" set, close (32) and minimise (8) are the functions taken away.
-  EXPECT_EQ(motif_functions(xid), 1 | 8 | 32);
+  EXPECT_EQ(functions, 1 | 8 | 32);
 }
 
 TEST(ChromiumWindow, ACloseTheGuardRefusesLeavesTheWindowOpen) {
