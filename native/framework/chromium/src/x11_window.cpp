@@ -14,18 +14,42 @@ namespace {
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 
+// One read of a window property; Xlib's copy of its value is freed with it.
+class Property {
+ public:
+  Property(Display* d, ::Window w, Atom name, long length, Atom type) {
+    read_ = XGetWindowProperty(d, w, name, 0, length, False, type, &type_, &format_, &count_, &after_, &data_) ==
+                Success &&
+            data_;
+  }
+  ~Property() {
+    if (data_) XFree(data_);
+  }
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+
+  // Read whole with `format`-bit items (32-bit ones are longs on the client's side).
+  bool whole(int format) const { return read_ && format_ == format && after_ == 0; }
+  bool read() const { return read_; }
+  int format() const { return format_; }
+  unsigned long count() const { return read_ ? count_ : 0; }
+  template <class T>
+  const T* items() const {
+    return reinterpret_cast<const T*>(data_);
+  }
+
+ private:
+  Atom type_ = 0;
+  int format_ = 0;
+  unsigned long count_ = 0, after_ = 0;
+  unsigned char* data_ = nullptr;
+  bool read_ = false;
+};
+
 std::optional<long> window_pid(Display* d, ::Window w) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
-  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) != Success)
-    return std::nullopt;
-  std::optional<long> out;
-  if (data && n == 1 && format == 32) out = *reinterpret_cast<long*>(data);
-  if (data) XFree(data);
-  return out;
+  Property pid(d, w, XInternAtom(d, "_NET_WM_PID", False), 1, XA_CARDINAL);
+  if (pid.read() && pid.format() == 32 && pid.count() == 1) return pid.items<long>()[0];
+  return std::nullopt;
 }
 
 bool has_class(Display* d, ::Window w, const std::string& app_id) {
@@ -39,14 +63,7 @@ bool has_class(Display* d, ::Window w, const std::string& app_id) {
 
 bool managed(Display* d, ::Window w) {
   Atom wm_state = XInternAtom(d, "WM_STATE", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool out = XGetWindowProperty(d, w, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) == Success &&
-             data && n >= 1;
-  if (data) XFree(data);
-  return out;
+  return Property(d, w, wm_state, 2, wm_state).count() >= 1;
 }
 
 // A message to the root window, as EWMH asks of clients.
@@ -121,19 +138,13 @@ Result<void> X11Window::set_functions(unsigned long w, bool closable, bool minim
   long hints[5] = {kFunctions, functions, 0, 0, 0};
   Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
   // Chromium's own hints (its decorations) stay as they are.
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) == Success && data &&
-      format == 32 && n == 5) {
-    long* old = reinterpret_cast<long*>(data);
+  if (Property now(d, w, motif, 5, motif); now.format() == 32 && now.count() == 5) {
+    const long* old = now.items<long>();
     hints[0] |= old[0] & ~kFunctions;
     hints[2] = old[2];
     hints[3] = old[3];
     hints[4] = old[4];
   }
-  if (data) XFree(data);
   XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
   XFlush(d);
   return {};
@@ -179,18 +190,11 @@ X11Window::Events X11Window::take_events() {
       continue;
     }
     if (ev.xproperty.atom != wm_state) continue;
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, ev.xproperty.window, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after, &data) ==
-            Success && data && n >= 1 && format == 32)
-    {
-      const long state = reinterpret_cast<long*>(data)[0];
+    if (Property now(d, ev.xproperty.window, wm_state, 2, wm_state); now.format() == 32 && now.count() >= 1) {
+      const long state = now.items<long>()[0];
       out.iconic = out.iconic || state == IconicState;
       out.normal = state == NormalState;
     }
-    if (data) XFree(data);
   }
   return out;
 }
@@ -206,19 +210,9 @@ Result<void> X11Window::set_icon(unsigned long w, const std::vector<unsigned lon
 
 bool X11Window::has_icon(unsigned long w, const std::vector<unsigned long>& icon) {
   Display* d = dpy(display_);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool same = false;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, static_cast<long>(icon.size()) + 1, False,
-                         XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data && format == 32 &&
-      n == icon.size() && after == 0) {
-    const unsigned long* have = reinterpret_cast<const unsigned long*>(data);
-    same = std::equal(icon.begin(), icon.end(), have);
-  }
-  if (data) XFree(data);
-  return same;
+  Property have(d, w, XInternAtom(d, "_NET_WM_ICON", False), static_cast<long>(icon.size()) + 1, XA_CARDINAL);
+  return have.whole(32) && have.count() == icon.size() &&
+         std::equal(icon.begin(), icon.end(), have.items<unsigned long>());
 }
 
 Result<void> X11Window::set_title(unsigned long w, const std::string& title) {
@@ -236,15 +230,8 @@ bool X11Window::has_title(unsigned long w, const std::string& title) {
   Display* d = dpy(display_);
   bool same = true;
   for (Atom name : {XInternAtom(d, "_NET_WM_NAME", False), static_cast<Atom>(XA_WM_NAME)}) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(d, w, name, 0, static_cast<long>(title.size() / 4 + 2), False, AnyPropertyType, &type,
-                                 &format, &n, &after, &data) == Success &&
-              data && format == 8 && after == 0 && std::string(reinterpret_cast<const char*>(data), n) == title;
-    if (data) XFree(data);
-    same = same && ok;
+    Property have(d, w, name, static_cast<long>(title.size() / 4 + 2), AnyPropertyType);
+    same = same && have.whole(8) && std::string(have.items<char>(), have.count()) == title;
   }
   return same;
 }
@@ -320,31 +307,17 @@ bool X11Window::mapped(unsigned long w) {
 
 bool X11Window::has_state(unsigned long w, const char* state) {
   Display* d = dpy(display_);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  Atom wanted = XInternAtom(d, state, False);
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
-                         &after, &data) == Success && data)
-    for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
-  if (data) XFree(data);
-  return found;
+  Property states(d, w, XInternAtom(d, "_NET_WM_STATE", False), 64, XA_ATOM);
+  const Atom* first = states.items<Atom>();
+  return std::find(first, first + states.count(), XInternAtom(d, state, False)) != first + states.count();
 }
 
 bool X11Window::focused(unsigned long w) {
   Display* d = dpy(display_);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool active = true;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                         XA_WINDOW, &type, &format, &n, &after, &data) == Success && data && format == 32 && n == 1)
-    active = *reinterpret_cast<::Window*>(data) == w;
-  if (data) XFree(data);
-  if (!active) return false;
+  // A manager that names no active window leaves the input focus to decide.
+  if (Property active(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 1, XA_WINDOW);
+      active.format() == 32 && active.count() == 1 && active.items<::Window>()[0] != w)
+    return false;
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
