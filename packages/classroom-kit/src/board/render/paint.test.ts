@@ -132,7 +132,8 @@ describe('pen outline path', () => {
 
   it('keeps a brush-2 tail at the radius floor: the taper fades the end, it never thins it to a gap', () => {
     const r = recordingContext();
-    const shape = { points: new Float32Array([0, 0, 10, 0, 20, 0]), body: [1, 1, 1], taper: [1, 1, 0.15], alpha: [], tail: 2, src: [0, 1, 2], settled: 0, stops: [] };
+    const f = (...v: number[]) => new Float64Array(v);
+    const shape = { points: new Float32Array([0, 0, 10, 0, 20, 0]), body: f(1, 1, 1), taper: f(1, 1, 0.15), alpha: f(), tail: 2, src: f(0, 1, 2), settled: 0, stops: f() };
     // Size 8 at 1 px per unit: the floor is a quarter of the size, 2 px.
     expect(fillBrush2(r.ctx as unknown as GradientSink, shape, 8, 1, '#000000')).toBe(true);
     const caps = r.calls.filter((c) => c.op === 'arc').map((c) => c.args[2] as number);
