@@ -23,7 +23,7 @@ import { INK_FALLBACK } from '@moravine/classroom-kit/board/render/colors';
 import type { DrawContext } from '@moravine/classroom-kit/board/render/context';
 import { brushObjects, freehandInput, freehandPaint, freshCopies, pageStrokes, type PageStroke } from './brush-page';
 import { board } from './engine-board';
-import { type Contest, formatMs, harness, printRatios, printTable, ratioContests, time, type Timing } from './measure';
+import { type Contest, formatMs, harness, printRatios, printTable, ratioContests, time, type Timing, watchCollections } from './measure';
 import { BenchPath2D, benchCanvas } from './path-stand-in';
 
 // A stand-in brush as costly as one pass over the points: the engine's share is measured, not the brush's.
@@ -118,10 +118,12 @@ function firstPaint(name: string, strokes: readonly PageStroke[]): Contest {
     prepare: pool.prepare,
   };
 }
+const collections = watchCollections();
 const paints = ratioContests(
   [firstPaint('a page of strokes', page), ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind)))],
   ROUNDS,
 );
+await collections(paints);
 printRatios('first paint of brush-2 strokes (shapes from the core, kept outlines, fills) over perfect-freehand (getStroke, path data, Path2D, fill): target ≤ 1.2', 'freehand', paints, 1.2);
 
 const before = process.env.BOARD_CORE_BEFORE;

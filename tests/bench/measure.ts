@@ -4,7 +4,8 @@
 // p90.
 
 import { cpus } from 'node:os';
-import { setFlagsFromString } from 'node:v8';
+import { PerformanceObserver } from 'node:perf_hooks';
+import { getHeapStatistics, setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
 export interface Timing {
@@ -138,6 +139,12 @@ export interface Ratio {
   ratios: number[];
   /** Our fastest sample over the reference's: the least disturbed pair. */
   fastest?: number;
+  /** The share of each side's timed samples spent collecting garbage. */
+  gc?: { ours: number; ref: number };
+  /** Bytes each side's calls left on the heap, per call (what a collection later pays for). */
+  allocated?: { ours: number; ref: number };
+  /** Each side's timed samples as [start, end] (for the collections within them). */
+  spans?: { ours: number[]; ref: number[] };
 }
 
 export interface RatioOptions extends Options {
@@ -213,7 +220,7 @@ const median = (v: readonly number[]): number => quantile([...v].sort((a, b) => 
  * in turn, which one goes first alternating, so that whatever disturbs the
  * machine falls on all of them alike. Before each sample the heap is
  * collected (untimed), so each side is charged the collections of its own
- * garbage only. One ratio of medians per contest and round.
+ * garbage only. One ratio per contest and round: the median of its pairs'.
  */
 export function ratioContests(contests: readonly Contest[], o: RatioOptions = {}): Ratio[] {
   const sampleMs = o.sampleMs ?? 20;
@@ -235,17 +242,27 @@ export function ratioContests(contests: readonly Contest[], o: RatioOptions = {}
     }
     return spent.map((ms) => Math.max(1, Math.round((calls * sampleMs) / Math.max(ms, 1e-3))));
   });
+  const per = contests.map(() => ({ ours: [] as number[], ref: [] as number[], ratios: [] as number[], spans: { ours: [] as number[], ref: [] as number[] }, heap: { ours: 0, ref: 0, samples: [0, 0] } }));
+  let current = per[0]!;
   const timed = (c: Contest, side: 0 | 1, batch: number): number => {
     c.prepare?.(batch);
     collectGarbage();
-    return sample(side === 0 ? c.ours : c.ref, batch);
+    const heap = getHeapStatistics().used_heap_size;
+    const start = performance.now();
+    const ms = sample(side === 0 ? c.ours : c.ref, batch);
+    const end = performance.now();
+    const key = side === 0 ? 'ours' : 'ref';
+    current.spans[key].push(start, end);
+    current.heap[key] += (getHeapStatistics().used_heap_size - heap) / batch;
+    current.heap.samples[side]! += 1;
+    return ms;
   };
-  const per = contests.map(() => ({ ours: [] as number[], ref: [] as number[], ratios: [] as number[] }));
   for (let r = 0; r < (o.rounds ?? 11); r++) {
     contests.forEach((c, i) => {
       const ta: number[] = [];
       const tb: number[] = [];
       const [ba, bb] = batches[i]!;
+      current = per[i]!;
       for (let s = 0; s < (o.samples ?? 12); s++) {
         if ((s + r) % 2 === 0) {
           ta.push(timed(c, 0, ba!));
@@ -255,7 +272,8 @@ export function ratioContests(contests: readonly Contest[], o: RatioOptions = {}
           ta.push(timed(c, 0, ba!));
         }
       }
-      per[i]!.ratios.push(median(ta) / median(tb));
+      // Each sample's ratio to the other side's beside it: a disturbance that lasts a pair falls on both.
+      per[i]!.ratios.push(median(ta.map((a, k) => a / tb[k]!)));
       per[i]!.ours.push(...ta);
       per[i]!.ref.push(...tb);
     });
@@ -266,7 +284,42 @@ export function ratioContests(contests: readonly Contest[], o: RatioOptions = {}
     ref: summary(c.name, per[i]!.ref, batches[i]![1]!),
     ratios: per[i]!.ratios,
     fastest: Math.min(...per[i]!.ours) / Math.min(...per[i]!.ref),
+    spans: per[i]!.spans,
+    allocated: { ours: per[i]!.heap.ours / Math.max(1, per[i]!.heap.samples[0]!), ref: per[i]!.heap.ref / Math.max(1, per[i]!.heap.samples[1]!) },
   }));
+}
+
+/**
+ * Starts noting the collections V8 reports; the returned call (once the
+ * timed work is done) gives each row the share of its sides' samples spent
+ * in them. The reports arrive after the work, so it waits for them.
+ */
+export function watchCollections(): (rows: readonly Ratio[]) => Promise<void> {
+  const seen: number[] = [];
+  const obs = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) seen.push(e.startTime, e.duration);
+  });
+  obs.observe({ entryTypes: ['gc'] });
+  return async (rows) => {
+    await new Promise((done) => setTimeout(done, 50));
+    obs.disconnect();
+    const share = (spans: readonly number[]): number => {
+      let inside = 0;
+      let total = 0;
+      for (let k = 0; k < spans.length; k += 2) total += spans[k + 1]! - spans[k]!;
+      for (let g = 0; g < seen.length; g += 2) {
+        const at = seen[g]!;
+        for (let k = 0; k < spans.length; k += 2) {
+          if (at >= spans[k]! && at < spans[k + 1]!) {
+            inside += Math.min(seen[g + 1]!, spans[k + 1]! - at);
+            break;
+          }
+        }
+      }
+      return total > 0 ? inside / total : 0;
+    };
+    for (const r of rows) if (r.spans) r.gc = { ours: share(r.spans.ours), ref: share(r.spans.ref) };
+  };
 }
 
 /** Each row: our median and the reference's over all rounds, and the median and range of the rounds' ratios. */
@@ -280,5 +333,7 @@ export function printRatios(title: string, refName: string, rows: readonly Ratio
     const mid = median(r.ratios);
     const verdict = target === undefined ? '' : hi <= target ? '  ok' : mid <= target ? '  (median within, not every round)' : lo <= target ? '  (within only in some rounds)' : '  OVER';
     console.log(`${r.name.padEnd(width)}  ${formatMs(r.ours.median).padStart(10)}  ${formatMs(r.ref.median).padStart(12)}  ${mid.toFixed(2)}× (${lo.toFixed(2)}–${hi.toFixed(2)}×)${r.fastest === undefined ? '' : `, fastest ${r.fastest.toFixed(2)}×`}${verdict}`);
+    const kb = (b: number): string => `${(b / 1024).toFixed(0)} KB`;
+    if (r.gc && r.allocated) console.log(`${''.padEnd(width)}  heap left per call: ours ${kb(r.allocated.ours)}, ${refName} ${kb(r.allocated.ref)}; collecting in the samples: ours ${(100 * r.gc.ours).toFixed(1)} %, ${refName} ${(100 * r.gc.ref).toFixed(1)} %`);
   }
 }
