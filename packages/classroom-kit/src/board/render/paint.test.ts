@@ -457,6 +457,11 @@ describe('live brush strokes', () => {
       worst = Math.max(worst, best);
     }
     expect(worst).toBeLessThan(1);
+    // The joined lists: one factor and one source index per point, the indices of the whole stroke (rising, ending at its last point).
+    const n = grown.points.length / 2;
+    expect([grown.body.length, grown.taper.length, grown.src.length]).toEqual([n, n, n]);
+    expect(grown.src.every((v, i) => i === 0 || v >= grown.src[i - 1]!)).toBe(true);
+    expect([grown.src[0], grown.src.at(-1)]).toEqual([whole.src[0], whole.src.at(-1)]);
   });
 });
 
