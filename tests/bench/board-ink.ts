@@ -23,7 +23,7 @@ import { INK_FALLBACK } from '@moravine/classroom-kit/board/render/colors';
 import type { DrawContext } from '@moravine/classroom-kit/board/render/context';
 import { brushObjects, freehandInput, freehandPaint, freshCopies, pageStrokes, type PageStroke } from './brush-page';
 import { board } from './engine-board';
-import { formatMs, harness, printRatios, printTable, ratioRounds, time, type Timing } from './measure';
+import { type Contest, formatMs, harness, printRatios, printTable, ratioContests, time, type Timing, watchCollections } from './measure';
 import { BenchPath2D, benchCanvas } from './path-stand-in';
 
 // A stand-in brush as costly as one pass over the points: the engine's share is measured, not the brush's.
@@ -105,26 +105,25 @@ function freshPool(objects: BObject[]) {
     },
   };
 }
-const ROUNDS = { sampleMs: 10, samples: 8, rounds: 5 };
-function firstPaint(name: string, strokes: readonly PageStroke[]) {
+// Many short rounds, every group in each of them: one round's ratio is a
+// median of its samples, the figure the median of the rounds with their range.
+const ROUNDS = { sampleMs: 20, samples: 12, rounds: 15 };
+function firstPaint(name: string, strokes: readonly PageStroke[]): Contest {
   const pool = freshPool(brushObjects(rt, strokes));
   const input = freehandInput(strokes);
-  let chars = 0;
-  return ratioRounds(
-    `${name} (${strokes.length} strokes, ${strokes.reduce((n, s) => n + s.points.length / 2, 0)} points)`,
-    () => drawObjects(dc, pool.take()),
-    () =>
-      freehandPaint(input, (path) => {
-        chars += path.length;
-        canvas.fill(new BenchPath2D(path));
-      }),
-    { prepare: pool.prepare, ...ROUNDS },
-  );
+  return {
+    name: `${name} (${strokes.length} strokes, ${strokes.reduce((n, s) => n + s.points.length / 2, 0)} points)`,
+    ours: () => drawObjects(dc, pool.take()),
+    ref: () => freehandPaint(input, (path) => canvas.fill(new BenchPath2D(path))),
+    prepare: pool.prepare,
+  };
 }
-const paints = [
-  firstPaint('a page of strokes', page),
-  ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind))),
-];
+const collections = watchCollections();
+const paints = ratioContests(
+  [firstPaint('a page of strokes', page), ...(['letter', 'word', 'mouse', 'drawing'] as const).map((kind) => firstPaint(`${kind}s only`, page.filter((s) => s.kind === kind)))],
+  ROUNDS,
+);
+await collections(paints);
 printRatios('first paint of brush-2 strokes (shapes from the core, kept outlines, fills) over perfect-freehand (getStroke, path data, Path2D, fill): target ≤ 1.2', 'freehand', paints, 1.2);
 
 const before = process.env.BOARD_CORE_BEFORE;
@@ -136,7 +135,7 @@ if (before) {
     setPenRuntime(() => core);
     drawObjects(dc, pool.take());
   };
-  const row = ratioRounds(`a page of strokes, this module over ${before}`, paintWith(rt), paintWith(old), { prepare: pool.prepare, ...ROUNDS });
-  printRatios('first paint of brush-2 strokes: this module over the one before', 'before', [row]);
+  const [row] = ratioContests([{ name: `a page of strokes, this module over ${before}`, ours: paintWith(rt), ref: paintWith(old), prepare: pool.prepare }], ROUNDS);
+  printRatios('first paint of brush-2 strokes: this module over the one before', 'before', [row!]);
   setPenRuntime(() => rt);
 }

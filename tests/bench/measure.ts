@@ -4,6 +4,9 @@
 // p90.
 
 import { cpus } from 'node:os';
+import { PerformanceObserver } from 'node:perf_hooks';
+import { getHeapStatistics, setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 export interface Timing {
   name: string;
@@ -134,6 +137,14 @@ export interface Ratio {
   ref: Timing;
   /** Our median over the reference's, one per round. */
   ratios: number[];
+  /** Our fastest sample over the reference's: the least disturbed pair. */
+  fastest?: number;
+  /** The share of each side's timed samples spent collecting garbage. */
+  gc?: { ours: number; ref: number };
+  /** Bytes each side's calls left on the heap, per call (what a collection later pays for). */
+  allocated?: { ours: number; ref: number };
+  /** Each side's timed samples as [start, end] (for the collections within them). */
+  spans?: { ours: number[]; ref: number[] };
 }
 
 export interface RatioOptions extends Options {
@@ -182,15 +193,147 @@ export function ratioRounds(name: string, ours: () => unknown, ref: () => unknow
   return { name, ours: summary(name, all[0], batchA), ref: summary(name, all[1], batchB), ratios };
 }
 
-/** Each row: our median and the reference's over all rounds, and the range of the rounds' ratios. */
+/**
+ * A full collection, so that a sample starts on an empty young generation
+ * and pays only for the garbage it makes itself (not for what the other
+ * side or the preparation left behind).
+ */
+export const collectGarbage: () => void = (() => {
+  setFlagsFromString('--expose-gc');
+  const gc = runInNewContext('gc') as () => void;
+  return () => gc();
+})();
+
+export interface Contest {
+  name: string;
+  ours: () => unknown;
+  ref: () => unknown;
+  /** Called, untimed, before each timed sample of either side with the number of calls it will make. */
+  prepare?: (calls: number) => void;
+}
+
+const median = (v: readonly number[]): number => quantile([...v].sort((a, b) => a - b), 0.5);
+
+/**
+ * Times our way against a reference for several contests at once: every
+ * round takes samples of every contest, and within a contest the two sides
+ * in turn, which one goes first alternating, so that whatever disturbs the
+ * machine falls on all of them alike. Before each sample the heap is
+ * collected (untimed), so each side is charged the collections of its own
+ * garbage only. One ratio per contest and round: the median of its pairs'.
+ */
+export function ratioContests(contests: readonly Contest[], o: RatioOptions = {}): Ratio[] {
+  const sampleMs = o.sampleMs ?? 20;
+  const warmupMs = o.warmupMs ?? 600;
+  const batches = contests.map((c) => {
+    const prepare = c.prepare ?? (() => {});
+    const spent = [0, 0];
+    let calls = 0;
+    const t0 = performance.now();
+    // Both sides warm in turn, so that neither runs cold code in the first round.
+    while (performance.now() - t0 < warmupMs) {
+      [c.ours, c.ref].forEach((fn, i) => {
+        prepare(1);
+        const t = performance.now();
+        sink = fn();
+        spent[i]! += performance.now() - t;
+      });
+      calls += 1;
+    }
+    return spent.map((ms) => Math.max(1, Math.round((calls * sampleMs) / Math.max(ms, 1e-3))));
+  });
+  const per = contests.map(() => ({ ours: [] as number[], ref: [] as number[], ratios: [] as number[], spans: { ours: [] as number[], ref: [] as number[] }, heap: { ours: 0, ref: 0, samples: [0, 0] } }));
+  let current = per[0]!;
+  const timed = (c: Contest, side: 0 | 1, batch: number): number => {
+    c.prepare?.(batch);
+    collectGarbage();
+    const heap = getHeapStatistics().used_heap_size;
+    const start = performance.now();
+    const ms = sample(side === 0 ? c.ours : c.ref, batch);
+    const end = performance.now();
+    const key = side === 0 ? 'ours' : 'ref';
+    current.spans[key].push(start, end);
+    current.heap[key] += (getHeapStatistics().used_heap_size - heap) / batch;
+    current.heap.samples[side]! += 1;
+    return ms;
+  };
+  for (let r = 0; r < (o.rounds ?? 11); r++) {
+    contests.forEach((c, i) => {
+      const ta: number[] = [];
+      const tb: number[] = [];
+      const [ba, bb] = batches[i]!;
+      current = per[i]!;
+      for (let s = 0; s < (o.samples ?? 12); s++) {
+        if ((s + r) % 2 === 0) {
+          ta.push(timed(c, 0, ba!));
+          tb.push(timed(c, 1, bb!));
+        } else {
+          tb.push(timed(c, 1, bb!));
+          ta.push(timed(c, 0, ba!));
+        }
+      }
+      // Each sample's ratio to the other side's beside it: a disturbance that lasts a pair falls on both.
+      per[i]!.ratios.push(median(ta.map((a, k) => a / tb[k]!)));
+      per[i]!.ours.push(...ta);
+      per[i]!.ref.push(...tb);
+    });
+  }
+  return contests.map((c, i) => ({
+    name: c.name,
+    ours: summary(c.name, per[i]!.ours, batches[i]![0]!),
+    ref: summary(c.name, per[i]!.ref, batches[i]![1]!),
+    ratios: per[i]!.ratios,
+    fastest: Math.min(...per[i]!.ours) / Math.min(...per[i]!.ref),
+    spans: per[i]!.spans,
+    allocated: { ours: per[i]!.heap.ours / Math.max(1, per[i]!.heap.samples[0]!), ref: per[i]!.heap.ref / Math.max(1, per[i]!.heap.samples[1]!) },
+  }));
+}
+
+/**
+ * Starts noting the collections V8 reports; the returned call (once the
+ * timed work is done) gives each row the share of its sides' samples spent
+ * in them. The reports arrive after the work, so it waits for them.
+ */
+export function watchCollections(): (rows: readonly Ratio[]) => Promise<void> {
+  const seen: number[] = [];
+  const obs = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) seen.push(e.startTime, e.duration);
+  });
+  obs.observe({ entryTypes: ['gc'] });
+  return async (rows) => {
+    await new Promise((done) => setTimeout(done, 50));
+    obs.disconnect();
+    const share = (spans: readonly number[]): number => {
+      let inside = 0;
+      let total = 0;
+      for (let k = 0; k < spans.length; k += 2) total += spans[k + 1]! - spans[k]!;
+      for (let g = 0; g < seen.length; g += 2) {
+        const at = seen[g]!;
+        for (let k = 0; k < spans.length; k += 2) {
+          if (at >= spans[k]! && at < spans[k + 1]!) {
+            inside += Math.min(seen[g + 1]!, spans[k + 1]! - at);
+            break;
+          }
+        }
+      }
+      return total > 0 ? inside / total : 0;
+    };
+    for (const r of rows) if (r.spans) r.gc = { ours: share(r.spans.ours), ref: share(r.spans.ref) };
+  };
+}
+
+/** Each row: our median and the reference's over all rounds, and the median and range of the rounds' ratios. */
 export function printRatios(title: string, refName: string, rows: readonly Ratio[], target?: number): void {
   const width = Math.max(...rows.map((r) => r.name.length), 4);
   console.log(`\n${title}`);
-  console.log(`${'what'.padEnd(width)}  ${'ours'.padStart(10)}  ${refName.padStart(12)}  ratio (min–max of ${rows[0]?.ratios.length ?? 0} rounds)`);
+  console.log(`${'what'.padEnd(width)}  ${'ours'.padStart(10)}  ${refName.padStart(12)}  ratio: median (min–max of ${rows[0]?.ratios.length ?? 0} rounds)`);
   for (const r of rows) {
     const lo = Math.min(...r.ratios);
     const hi = Math.max(...r.ratios);
-    const verdict = target === undefined ? '' : hi <= target ? '  ok' : lo <= target ? '  (within only in some rounds)' : '  OVER';
-    console.log(`${r.name.padEnd(width)}  ${formatMs(r.ours.median).padStart(10)}  ${formatMs(r.ref.median).padStart(12)}  ${lo.toFixed(2)}–${hi.toFixed(2)}×${verdict}`);
+    const mid = median(r.ratios);
+    const verdict = target === undefined ? '' : hi <= target ? '  ok' : mid <= target ? '  (median within, not every round)' : lo <= target ? '  (within only in some rounds)' : '  OVER';
+    console.log(`${r.name.padEnd(width)}  ${formatMs(r.ours.median).padStart(10)}  ${formatMs(r.ref.median).padStart(12)}  ${mid.toFixed(2)}× (${lo.toFixed(2)}–${hi.toFixed(2)}×)${r.fastest === undefined ? '' : `, fastest ${r.fastest.toFixed(2)}×`}${verdict}`);
+    const kb = (b: number): string => `${(b / 1024).toFixed(0)} KB`;
+    if (r.gc && r.allocated) console.log(`${''.padEnd(width)}  heap left per call: ours ${kb(r.allocated.ours)}, ${refName} ${kb(r.allocated.ref)}; collecting in the samples: ours ${(100 * r.gc.ours).toFixed(1)} %, ${refName} ${(100 * r.gc.ref).toFixed(1)} %`);
   }
 }

@@ -127,8 +127,8 @@ describe('brush edge cases through the bridge', () => {
     const s = rt.inkShape([0, 0, 30, 10, 60, 0, 90, 12], new Uint8Array(0))!;
     expect(s.body.every((v) => v === 1)).toBe(true);
     expect(s.taper.every((v) => v === 1)).toBe(true);
-    expect(s.alpha).toEqual([]);
-    expect(s.stops).toEqual([]);
+    expect(Array.from(s.alpha)).toEqual([]);
+    expect(Array.from(s.stops)).toEqual([]);
     expect(s.tail).toBe(s.points.length / 2 - 1);
   });
 
@@ -136,7 +136,7 @@ describe('brush edge cases through the bridge', () => {
     const { points, times } = fixtures().fast!;
     const s = rt.inkShape(points, rt.penInk(points, times, true)!)!;
     expect(s.tail).toBeLessThan(s.points.length / 2 - 1);
-    expect(s.stops.slice(0, 2)).toEqual([0, 1]);
+    expect(Array.from(s.stops.subarray(0, 2))).toEqual([0, 1]);
     expect(s.stops.at(-1)).toBeCloseTo(0.35, 12);
   });
 

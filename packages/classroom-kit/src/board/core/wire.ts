@@ -269,6 +269,27 @@ export class Reader {
     return out;
   }
 
+  /** An f64 array of its own, its bytes copied at once (any alignment in the reply). */
+  f64a(): Float64Array {
+    const n = this.count(8);
+    const out = new Float64Array(n);
+    this.copyBytes(new Uint8Array(out.buffer), 0, 8 * n);
+    return out;
+  }
+
+  /** An f64 array copied into the pool whose bytes are `dst`, from value index at; its element count. */
+  copyF64s(dst: Uint8Array, at: number): number {
+    const n = this.count(8);
+    this.copyBytes(dst, 8 * at, 8 * n);
+    return n;
+  }
+
+  private copyBytes(dst: Uint8Array, at: number, n: number): void {
+    const from = this.take(n);
+    const start = this.bytes.byteOffset + from;
+    dst.set(new Uint8Array(this.bytes.buffer, start, n), at);
+  }
+
   /** An f32 array copied into dst from index at; its element count. */
   copyF32s(dst: Float32Array, at: number): number {
     const n = this.count(4);

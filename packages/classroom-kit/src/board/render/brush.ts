@@ -53,7 +53,14 @@ function splice(prev: InkShape, tail: InkShape, i0: number, cut: number): InkSha
   const points = new Float32Array(2 * n);
   points.set(prev.points.subarray(0, 2 * keep), 0);
   points.set(tail.points.subarray(2 * skip), 2 * keep);
-  const join = <T>(a: readonly T[], b: readonly T[]): T[] => a.slice(0, keep).concat(b.slice(skip));
+  const join = (a: Float64Array, b: Float64Array, shift = 0): Float64Array => {
+    const head = Math.min(keep, a.length);
+    const rest = Math.max(0, b.length - skip);
+    const out = new Float64Array(head + rest);
+    out.set(a.subarray(0, head));
+    for (let i = 0; i < rest; i++) out[head + i] = b[skip + i]! + shift;
+    return out;
+  };
   const hasTail = tail.tail > skip && tail.tail < tail.src.length;
   return {
     points,
@@ -61,9 +68,9 @@ function splice(prev: InkShape, tail: InkShape, i0: number, cut: number): InkSha
     taper: join(prev.taper, tail.taper),
     alpha: join(prev.alpha, tail.alpha),
     tail: hasTail ? keep + tail.tail - skip : n,
-    src: join(prev.src, tail.src.map((s) => s + i0)),
+    src: join(prev.src, tail.src, i0),
     settled: tail.settled > 0 ? tail.settled + i0 : prev.settled,
-    stops: hasTail ? tail.stops : [],
+    stops: hasTail ? tail.stops : new Float64Array(0),
   };
 }
 
@@ -137,6 +144,8 @@ function liveCached(id: string, shape: InkShape, radii: number[], size: number, 
   return [body, tail];
 }
 
+let radiiScratch = new Float64Array(0);
+
 /** Paints a brush-2 shape; false when there is none (the caller draws pen version 1). */
 export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: number, scale: number, color: string, liveId?: string): boolean {
   if (!shape || shape.points.length < 2) return false;
@@ -144,9 +153,8 @@ export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: numb
   const rgb = shape.stops.length >= 2 ? parseRgb(color) : null;
   const t = shape.tail;
   const whole = !rgb || t <= 0 || t >= n - 1;
-  const radii = (): number[] => {
+  const radii = <T extends number[] | Float64Array>(r: T): T => {
     const floor = penMinRadiusPx(size) / scale;
-    const r = new Array<number>(n);
     // The floor holds after the taper too: a tapered end fades, it never thins to a gap.
     for (let i = 0; i < n; i++) r[i] = Math.max((size / 2) * (shape.body[i] ?? 1) * (shape.taper[i] ?? 1), floor);
     return r;
@@ -155,10 +163,12 @@ export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: numb
   // whole outlines (the body and the tail are two paths).
   const live = liveId && isCanvas2D(ctx) && typeof Path2D !== 'undefined' ? liveId : null;
   const cached = live
-    ? liveCached(live, shape, radii(), size, scale, whole ? n - 1 : t, n)
+    ? liveCached(live, shape, radii(new Array<number>(n)), size, scale, whole ? n - 1 : t, n)
     : isCanvas2D(ctx)
     ? cachedPaths(shape, shape.points.length, size, scale, whole ? 1 : 2, (sink) => {
-        const r = radii();
+        // Only the outlines keep anything of them: one array serves every stroke.
+        if (radiiScratch.length < n) radiiScratch = new Float64Array(Math.max(n, 2 * radiiScratch.length));
+        const r = radii(radiiScratch);
         if (whole) penOutline(sink(0), shape.points, r, scale, 0, n, FLAT_PX);
         else {
           penOutline(sink(0), shape.points, r, scale, 0, t + 1, FLAT_PX);
@@ -166,7 +176,7 @@ export function fillBrush2(ctx: GradientSink, shape: InkShape | null, size: numb
         }
       })
     : null;
-  const r = cached ? null : radii();
+  const r = cached ? null : radii(new Array<number>(n));
 
   const fillPart = (i: number, from: number, to: number): void => {
     if (cached) (ctx as unknown as CanvasRenderingContext2D).fill(cached[i]!, 'nonzero');

@@ -132,7 +132,8 @@ describe('pen outline path', () => {
 
   it('keeps a brush-2 tail at the radius floor: the taper fades the end, it never thins it to a gap', () => {
     const r = recordingContext();
-    const shape = { points: new Float32Array([0, 0, 10, 0, 20, 0]), body: [1, 1, 1], taper: [1, 1, 0.15], alpha: [], tail: 2, src: [0, 1, 2], settled: 0, stops: [] };
+    const f = (...v: number[]) => new Float64Array(v);
+    const shape = { points: new Float32Array([0, 0, 10, 0, 20, 0]), body: f(1, 1, 1), taper: f(1, 1, 0.15), alpha: f(), tail: 2, src: f(0, 1, 2), settled: 0, stops: f() };
     // Size 8 at 1 px per unit: the floor is a quarter of the size, 2 px.
     expect(fillBrush2(r.ctx as unknown as GradientSink, shape, 8, 1, '#000000')).toBe(true);
     const caps = r.calls.filter((c) => c.op === 'arc').map((c) => c.args[2] as number);
@@ -456,6 +457,11 @@ describe('live brush strokes', () => {
       worst = Math.max(worst, best);
     }
     expect(worst).toBeLessThan(1);
+    // The joined lists: one factor and one source index per point, the indices of the whole stroke (rising, ending at its last point).
+    const n = grown.points.length / 2;
+    expect([grown.body.length, grown.taper.length, grown.src.length]).toEqual([n, n, n]);
+    expect(grown.src.every((v, i) => i === 0 || v >= grown.src[i - 1]!)).toBe(true);
+    expect([grown.src[0], grown.src.at(-1)]).toEqual([whole.src[0], whole.src.at(-1)]);
   });
 });
 
