@@ -1,5 +1,4 @@
 import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
 import { ApolloProvider } from '@apollo/client/react';
 import { RouterProvider } from '@tanstack/react-router';
 import './styles/app.css';
@@ -14,7 +13,8 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpener } from './app/pdf-pages';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { BoardReviewRoute, SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
+import { BoardReviewRoute, SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute } from './app/class-part';
+import { DeviceLimitRoute, FirstPasswordRoute, LinkHomeRoute, MyDayRoute, WarmAfterSignIn } from './app/after-sign-in-part';
 import { createChunk } from './app/chunk';
 import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
@@ -22,12 +22,9 @@ import { createRunningRouter } from './app/router/app';
 import { sessionLostStores, sessionStores } from './app/session-stores';
 import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
 import { LoginScreen } from './screens/LoginScreen';
-import { FirstPasswordScreen } from './screens/FirstPasswordScreen';
-import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
-import { MyDayScreen } from './screens/MyDayScreen';
-import { LinkHomeScreen } from './screens/LinkHomeScreen';
 import { JoinTokenScreen } from './screens/JoinTokenScreen';
 import { showInfoNotice } from './app/store';
+import { afterLoad } from './lib/after-load';
 
 // Everything up to the mount runs synchronously as the module loads, in this order.
 
@@ -59,22 +56,17 @@ const client = createApolloClient();
 const focus = installFocus(client);
 setLobbyExitClient(client);
 const router = createRunningRouter(sessionStores(), {
-  LoginScreen: () => <LoginScreen />,
-  FirstPasswordScreen: () => <FirstPasswordScreen />,
-  DeviceLimitScreen: () => <DeviceLimitScreen />,
-  // Home warms the class's code once it has painted.
-  MyDayScreen: () => (
+  // Sign-in is the one screen the entry carries; the ones after it are warmed once it has painted.
+  LoginScreen: () => (
     <>
-      <MyDayScreen />
-      <WarmClass />
+      <LoginScreen />
+      <WarmAfterSignIn />
     </>
   ),
-  LinkHomeScreen: () => (
-    <>
-      <LinkHomeScreen />
-      <WarmClass />
-    </>
-  ),
+  FirstPasswordScreen: FirstPasswordRoute,
+  DeviceLimitScreen: DeviceLimitRoute,
+  MyDayScreen: MyDayRoute,
+  LinkHomeScreen: LinkHomeRoute,
   SavedWorksScreen: SavedWorksRoute,
   BoardReviewScreen: BoardReviewRoute,
   SubjectLinkScreen: SubjectLinkRoute,
@@ -101,13 +93,21 @@ listenDeepLinks(links.onSubject, links.onJoin);
 // 10. The mount point.
 const container = document.getElementById('app');
 if (!container) throw new Error('Thiếu #app trong index.html');
-// 11. Mount under the boot cover, shortly before its entry phase ends.
+// 11. Mount under the boot cover, shortly before its entry phase ends. React
+// DOM's renderer, a third of the script, is fetched once the document has
+// loaded: nothing renders before the mount, which the cover holds back.
+const renderer = afterLoad(() => import('react-dom/client'));
 whenBootEntrySettles(() => {
-  createRoot(container).render(
-    <StrictMode>
-      <ApolloProvider client={client}>
-        <RouterProvider router={router} />
-      </ApolloProvider>
-    </StrictMode>,
+  renderer.then(
+    ({ createRoot }) =>
+      createRoot(container).render(
+        <StrictMode>
+          <ApolloProvider client={client}>
+            <RouterProvider router={router} />
+          </ApolloProvider>
+        </StrictMode>,
+      ),
+    // The page stays under its cover; the boot check offers a reload.
+    (e: unknown) => console.error('[boot] the renderer did not load', e),
   );
 });

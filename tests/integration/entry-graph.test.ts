@@ -28,6 +28,16 @@ const CLASS_ONLY: Array<[what: string, path: RegExp]> = [
   ['the class session query', /src\/generated\/gql\/documents\/ClassroomSessionDocument\.ts$/],
 ];
 
+// What the entry leaves to parts fetched after it: the screens after sign-in,
+// and React DOM's renderer, fetched once the document has loaded.
+const LATER: Array<[what: string, path: RegExp, part: string]> = [
+  ['the home screen', /src\/screens\/MyDayScreen\.tsx$/, 'src/screens/after-sign-in.tsx'],
+  ['the link home screen', /src\/screens\/LinkHomeScreen\.tsx$/, 'src/screens/after-sign-in.tsx'],
+  ['the first password screen', /src\/screens\/FirstPasswordScreen\.tsx$/, 'src/screens/after-sign-in.tsx'],
+  ['the device limit screen', /src\/screens\/DeviceLimitScreen\.tsx$/, 'src/screens/after-sign-in.tsx'],
+  ["React DOM's renderer", /node_modules\/react-dom\/cjs\/react-dom-client\.production\.js$/, 'node_modules/react-dom/client.js'],
+];
+
 let dist: string;
 let manifest: Manifest;
 // Output file → the source modules rendered into it.
@@ -78,6 +88,13 @@ describe('the built entry', () => {
     expect(manifest[CLASS_PART]?.isDynamicEntry).toBe(true);
     expect(staticGraph(manifest, ENTRY_KEY)).not.toContain(CLASS_PART);
     expect(manifest[ENTRY_KEY]!.dynamicImports).toContain(CLASS_PART);
+  });
+
+  it.each(LATER)('leaves %s to a part it imports dynamically', (_what, path, part) => {
+    expect(sourcesOf(ENTRY_KEY).filter((m) => path.test(m))).toEqual([]);
+    expect(manifest[part]?.isDynamicEntry).toBe(true);
+    expect(manifest[ENTRY_KEY]!.dynamicImports).toContain(part);
+    expect(sourcesOf(part).some((m) => path.test(m))).toBe(true);
   });
 
   it('stays within the entry budget', () => {
