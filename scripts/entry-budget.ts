@@ -14,7 +14,7 @@ import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { entryFiles, readManifest } from './entry-graph.ts';
 
 /** Raw bytes; the README states the measured size beside it. */
-export const ENTRY_BUDGET_BYTES = 667 * 1024;
+export const ENTRY_BUDGET_BYTES = 305 * 1024;
 
 export interface FileSize {
   file: string;

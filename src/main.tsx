@@ -1,7 +1,3 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { ApolloProvider } from '@apollo/client/react';
-import { RouterProvider } from '@tanstack/react-router';
 import './styles/app.css';
 import { mountIconSprite, warmBrandWait } from '@moravine/classroom-kit/components/index';
 import { whenBootEntrySettles } from '@moravine/classroom-kit/logic/boot-cover';
@@ -14,20 +10,12 @@ import { installSessionLostHandler } from './app/session-lost';
 import { installPdfOpener } from './app/pdf-pages';
 import { installFocus } from './app/focus';
 import { setLobbyExitClient } from './app/lobby-exits';
-import { BoardReviewRoute, SavedWorksRoute, StudentCheckRoute, StudentRoomRoute, SubjectLinkRoute, WarmClass } from './app/class-part';
-import { createChunk } from './app/chunk';
-import { chunkScreen } from './app/chunk-screen';
 import { guardJoinReferrer, unreadableJoinAddress, useJoinLink } from './app/join';
-import { createRunningRouter } from './app/router/app';
-import { sessionLostStores, sessionStores } from './app/session-stores';
+import { laterRouter } from './app/navigation';
+import { sessionLostStores } from './app/session-stores';
 import { deepLinkHandlers, listenDeepLinks } from './app/deep-link';
-import { LoginScreen } from './screens/LoginScreen';
-import { FirstPasswordScreen } from './screens/FirstPasswordScreen';
-import { DeviceLimitScreen } from './screens/DeviceLimitScreen';
-import { MyDayScreen } from './screens/MyDayScreen';
-import { LinkHomeScreen } from './screens/LinkHomeScreen';
-import { JoinTokenScreen } from './screens/JoinTokenScreen';
 import { showInfoNotice } from './app/store';
+import { afterLoad } from './lib/after-load';
 
 // Everything up to the mount runs synchronously as the module loads, in this order.
 
@@ -58,56 +46,28 @@ if (unreadableJoin) {
 const client = createApolloClient();
 const focus = installFocus(client);
 setLobbyExitClient(client);
-const router = createRunningRouter(sessionStores(), {
-  LoginScreen: () => <LoginScreen />,
-  FirstPasswordScreen: () => <FirstPasswordScreen />,
-  DeviceLimitScreen: () => <DeviceLimitScreen />,
-  // Home warms the class's code once it has painted.
-  MyDayScreen: () => (
-    <>
-      <MyDayScreen />
-      <WarmClass />
-    </>
-  ),
-  LinkHomeScreen: () => (
-    <>
-      <LinkHomeScreen />
-      <WarmClass />
-    </>
-  ),
-  SavedWorksScreen: SavedWorksRoute,
-  BoardReviewScreen: BoardReviewRoute,
-  SubjectLinkScreen: SubjectLinkRoute,
-  StudentCheckScreen: StudentCheckRoute,
-  StudentRoomScreen: StudentRoomRoute,
-  JoinTokenScreen,
-  // The join page is a part of its own.
-  JoinScreen: chunkScreen(createChunk(() => import('./screens/JoinScreen')), (part) => part.JoinScreen),
-  // The session review is a part of its own.
-  SessionReviewScreen: chunkScreen(createChunk(() => import('./screens/SessionReviewScreen')), (part) => part.SessionReviewScreen),
-});
+// The router comes with the mount; until then a new address goes to the history.
+const nav = laterRouter();
 installSessionLostHandler(
   client,
-  () => void router.navigate({ to: '/dang-nhap' }),
-  () => void router.navigate({ to: '/j' }),
+  () => nav.go('/dang-nhap'),
+  () => nav.go('/j'),
   sessionLostStores(focus.unlockAll),
 );
 // 9. Links of the application's scheme.
-const links = deepLinkHandlers(
-  { path: () => router.state.location.pathname, go: (to) => void router.navigate({ to }) },
-  showInfoNotice,
-);
+const links = deepLinkHandlers({ path: nav.path, go: nav.go }, showInfoNotice);
 listenDeepLinks(links.onSubject, links.onJoin);
 // 10. The mount point.
 const container = document.getElementById('app');
 if (!container) throw new Error('Thiếu #app trong index.html');
-// 11. Mount under the boot cover, shortly before its entry phase ends.
+// 11. Mount under the boot cover, shortly before its entry phase ends. What
+// the mount renders (React DOM's renderer, the route table, the screens) is
+// fetched once the document has loaded: nothing of it runs before the mount.
+const app = afterLoad(() => import('./app/routed-app'));
 whenBootEntrySettles(() => {
-  createRoot(container).render(
-    <StrictMode>
-      <ApolloProvider client={client}>
-        <RouterProvider router={router} />
-      </ApolloProvider>
-    </StrictMode>,
+  app.then(
+    ({ mountApp }) => nav.attach(mountApp(container, client)),
+    // The page stays under its cover; the boot check offers a reload.
+    (e: unknown) => console.error('[boot] the application did not load', e),
   );
 });

@@ -28,6 +28,22 @@ const CLASS_ONLY: Array<[what: string, path: RegExp]> = [
   ['the class session query', /src\/generated\/gql\/documents\/ClassroomSessionDocument\.ts$/],
 ];
 
+// What the entry leaves to parts fetched after it: what the mount renders
+// (React DOM's renderer, the router, the sign-in screen), fetched once the
+// document has loaded, and the screens after sign-in, warmed once it has painted.
+const MOUNTED = 'src/app/routed-app.tsx';
+const AFTER_SIGN_IN = 'src/screens/after-sign-in.tsx';
+const LATER: Array<[what: string, path: RegExp, part: string]> = [
+  ["React DOM's renderer", /node_modules\/react-dom\/cjs\/react-dom-client\.production\.js$/, MOUNTED],
+  ['the router', /node_modules\/@tanstack\/router-core\//, MOUNTED],
+  ['the route table', /src\/app\/router\/index\.tsx$/, MOUNTED],
+  ['the sign-in screen', /src\/screens\/LoginScreen\.tsx$/, MOUNTED],
+  ['the home screen', /src\/screens\/MyDayScreen\.tsx$/, AFTER_SIGN_IN],
+  ['the link home screen', /src\/screens\/LinkHomeScreen\.tsx$/, AFTER_SIGN_IN],
+  ['the first password screen', /src\/screens\/FirstPasswordScreen\.tsx$/, AFTER_SIGN_IN],
+  ['the device limit screen', /src\/screens\/DeviceLimitScreen\.tsx$/, AFTER_SIGN_IN],
+];
+
 let dist: string;
 let manifest: Manifest;
 // Output file → the source modules rendered into it.
@@ -74,10 +90,19 @@ describe('the built entry', () => {
     expect(sourcesOf(CLASS_PART).some((m) => path.test(m))).toBe(true);
   });
 
-  it('reaches the class part only through a dynamic import', () => {
+  it('reaches the class part only through a dynamic import, from what the mount renders', () => {
     expect(manifest[CLASS_PART]?.isDynamicEntry).toBe(true);
     expect(staticGraph(manifest, ENTRY_KEY)).not.toContain(CLASS_PART);
-    expect(manifest[ENTRY_KEY]!.dynamicImports).toContain(CLASS_PART);
+    expect(staticGraph(manifest, MOUNTED)).not.toContain(CLASS_PART);
+    expect(manifest[MOUNTED]!.dynamicImports).toContain(CLASS_PART);
+    expect(manifest[ENTRY_KEY]!.dynamicImports).toContain(MOUNTED);
+  });
+
+  it.each(LATER)('leaves %s to a part it imports dynamically', (_what, path, part) => {
+    expect(sourcesOf(ENTRY_KEY).filter((m) => path.test(m))).toEqual([]);
+    expect(manifest[part]?.isDynamicEntry).toBe(true);
+    expect(staticGraph(manifest, ENTRY_KEY)).not.toContain(part);
+    expect(sourcesOf(part).some((m) => path.test(m))).toBe(true);
   });
 
   it('stays within the entry budget', () => {
