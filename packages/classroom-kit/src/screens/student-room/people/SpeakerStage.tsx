@@ -42,7 +42,14 @@ export function useRoomSpecs(ctx: RoomPeople) {
   const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
   const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
   const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id });
-  const dups = useMemo(() => duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name)), [people]);
+  // The same set while it reads the same: the people are rebuilt on every media event, the tails seldom change.
+  const dupsWere = useRef<ReadonlySet<string>>(new Set());
+  const dups = useMemo(() => {
+    const next = duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name));
+    const was = dupsWere.current;
+    if (next.size === was.size && [...next].every((k) => was.has(k))) return was;
+    return (dupsWere.current = next);
+  }, [people]);
   const hands = useMemo(() => new Set(p.hands.map((h) => h.accountId)), [p.hands]);
   const cams = useClassCams(ctx.focusLocked, p.peerCamsAllowed);
   return { people, speakerId, dups, hands, cams };
