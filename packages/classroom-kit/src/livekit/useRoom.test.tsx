@@ -5,7 +5,8 @@ import { StrictMode, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { audienceOf, setAudience, usePeerCamAudience } from './audience';
 import { deferred, FakeRooms, type FakeRoom } from './room-fake';
-import { useRoom, type MediaPrefs, type OnLeft, type RoomConnection } from './useRoom';
+import { gateHolder } from './gate-holder';
+import { useRoom, type MediaPrefs, type OnLeft, type RoomConnection, type VideoGateInput } from './useRoom';
 
 const rooms = vi.hoisted(() => ({ current: null as null | { make: (o: unknown) => unknown } }));
 vi.mock('./room-factory', () => ({ makeRoom: (options: unknown) => rooms.current!.make(options) }));
@@ -27,18 +28,22 @@ const OFF: MediaPrefs = { micOn: false, camOn: false };
 interface Props {
   connection: RoomConnection | null;
   media?: MediaPrefs;
-  receiveVideo?: (id: string) => boolean;
+  receiveVideo?: VideoGateInput;
   lostHint?: number | null;
 }
 
 function mount(initial: Props, { strict = false } = {}) {
   const onLeft = vi.fn<OnLeft>();
   const wrapper = strict ? ({ children }: { children: ReactNode }) => <StrictMode>{children}</StrictMode> : undefined;
-  const hook = renderHook((p: Props) => useRoom(p.connection, p.media ?? OFF, onLeft, p.receiveVideo, p.lostHint), {
-    initialProps: initial,
-    wrapper,
-  });
-  return { ...hook, onLeft };
+  let renders = 0;
+  const hook = renderHook(
+    (p: Props) => {
+      renders++;
+      return useRoom(p.connection, p.media ?? OFF, onLeft, p.receiveVideo, p.lostHint);
+    },
+    { initialProps: initial, wrapper },
+  );
+  return { ...hook, onLeft, renders: () => renders };
 }
 
 // Lets promise chains (connect, the leave before it, media answers) run.
@@ -333,6 +338,28 @@ describe('useRoom: remote participants', () => {
       ['setEnabled', false],
       ['emitTrackUpdate', undefined],
     ]);
+  });
+
+  it('a gate that tells of its changes is applied when it changes, without a render of the room', async () => {
+    const holder = gateHolder();
+    const m = await connected({ connection: conn('t1'), receiveVideo: holder.receive });
+    act(() => void fakes.last.remotePublish('kid', Track.Source.Camera));
+    const gate = () => fakes.log.filter((c) => c.name === 'setEnabled' || c.name === 'emitTrackUpdate').map((c) => [c.name, c.args[1]]);
+    // No gate yet: everyone is received.
+    expect(gate()).toEqual([]);
+    const renders = m.renders();
+    holder.set((id) => id !== 'kid');
+    expect(gate()).toEqual([['setEnabled', false]]);
+    holder.set(() => true);
+    expect(gate()).toEqual([
+      ['setEnabled', false],
+      ['emitTrackUpdate', undefined],
+    ]);
+    expect(m.renders()).toBe(renders);
+    // Unmounted, the room no longer listens.
+    m.unmount();
+    holder.set(() => false);
+    expect(gate()).toHaveLength(2);
   });
 
   it('audio blocked until started by a click', async () => {

@@ -126,7 +126,7 @@ export function useRoom(
   connection: RoomConnection | null | undefined,
   media: MediaPrefs,
   onLeft: OnLeft,
-  receiveVideo?: (identity: string) => boolean,
+  receiveVideo?: VideoGateInput,
   lostHint?: number | null,
 ): RoomView {
   const url = connection?.url ?? null;
@@ -413,15 +413,18 @@ function useRoomMedia(room: SdkRoom | null, connected: boolean, media: MediaPref
   }, [state, micKey, camKey, retry]);
 }
 
+/** A video gate that can also say when it changed, so it is applied without a render of the room. */
+export type VideoGateInput = ((identity: string) => boolean) & { subscribe?: (changed: () => void) => () => void };
+
 /**
- * After every render, switches reception of remote cameras off where the
- * screen does not want them, and gives it back to adaptive stream when it
- * does again. Only what this layer switched off is switched back.
+ * After every render, and whenever the gate says it changed, switches
+ * reception of remote cameras off where the screen does not want them, and
+ * gives it back to adaptive stream when it does again. Only what this layer
+ * switched off is switched back.
  */
-function useVideoGate(room: SdkRoom | null, receiveVideo: ((identity: string) => boolean) | undefined) {
+function useVideoGate(room: SdkRoom | null, receiveVideo: VideoGateInput | undefined) {
   const offByUs = useRef(new WeakSet<object>());
-  useEffect(() => {
-    if (!room) return;
+  const apply = useRef((room: SdkRoom, receiveVideo: VideoGateInput | undefined) => {
     for (const p of room.remoteParticipants.values()) {
       const pub = p.getTrackPublication(Track.Source.Camera);
       if (!pub?.track) continue;
@@ -434,5 +437,12 @@ function useVideoGate(room: SdkRoom | null, receiveVideo: ((identity: string) =>
         clearEnabledRequest(pub);
       }
     }
+  }).current;
+  useEffect(() => {
+    if (room) apply(room, receiveVideo);
   });
+  useEffect(() => {
+    if (!room || !receiveVideo?.subscribe) return;
+    return receiveVideo.subscribe(() => apply(room, receiveVideo));
+  }, [room, receiveVideo, apply]);
 }

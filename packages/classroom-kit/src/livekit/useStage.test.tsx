@@ -11,13 +11,14 @@ afterEach(() => {
 
 describe('tickers', () => {
   it.each([
-    ['visible', 16],
-    ['hidden', 0],
-  ] as const)('the stage switches on the 250 ms ticks, not before; on a %s page it lands %i ms later', (visibility, frameMs) => {
+    ['visible', 'in view', 16],
+    ['hidden', 'in view', 0],
+    ['visible', 'hidden', 0],
+  ] as const)('the stage switches on the 250 ms ticks, not before; on a %s page with its part %s it lands %i ms later', (visibility, part, frameMs) => {
     vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility);
     let speaking = ['a'];
     const present = ['me', 'teacher', 'a', 'b'];
-    const { result, rerender } = renderHook(() => useStageSpeaker({ speaking, present, teacherId: 'teacher' }));
+    const { result, rerender } = renderHook(() => useStageSpeaker({ speaking, present, teacherId: 'teacher' }, part === 'in view'));
     expect(result.current).toBe('a');
     speaking = ['b'];
     rerender();

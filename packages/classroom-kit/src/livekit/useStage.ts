@@ -44,8 +44,13 @@ export function useFrameCommit(): (change: () => void) => void {
   }).current;
 }
 
-/** The identity on the stage: speaking identities loudest first, everyone present, the teacher and assistant as fallback. */
-export function useStageSpeaker(input: StageInput): string | null {
+/**
+ * The identity on the stage: speaking identities loudest first, everyone
+ * present, the teacher and assistant as fallback. `framed`: a change lands
+ * in a frame of its own (for a screen in view); else it renders with the
+ * rest of the page's work, out of the frames of the screen that shows.
+ */
+export function useStageSpeaker(input: StageInput, framed = true): string | null {
   // The rule's whole state moves on every step; only a new identity on the stage redraws.
   const state = useRef<StageState>(STAGE_START);
   const [current, setCurrent] = useState<string | null>(null);
@@ -54,12 +59,14 @@ export function useStageSpeaker(input: StageInput): string | null {
   const inputRef = useRef(input);
   inputRef.current = input;
   const commit = useFrameCommit();
+  const framedRef = useRef(framed);
+  framedRef.current = framed;
   const step = () => {
     state.current = nextStage(state.current, inputRef.current, Date.now());
     const next = state.current.current;
     if (next === shown.current) return;
     // The first placement is the mount's own; later changes land in a frame of their own.
-    if (shown.current === null) setCurrent(next);
+    if (shown.current === null || !framedRef.current) setCurrent(next);
     else commit(() => setCurrent(next));
   };
   const key = `${input.speaking.join(',')}|${[...input.present].join(',')}|${input.teacherId ?? ''}|${input.assistantId ?? ''}`;

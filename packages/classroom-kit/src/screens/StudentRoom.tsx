@@ -22,7 +22,8 @@ import { leaveAsk, leaveDialogOf } from './student-room/leave';
 import { ToastLine, Veil } from './student-room/parts';
 import { RoomMediaPart, useRoomMedia } from './student-room/room-media';
 import { hostTextsOf, StageScreen } from './student-room/StageScreen';
-import { RoomPeopleContext, type RoomPeople, type VideoGate } from './student-room/people/context';
+import { RoomPeopleContext, type RoomPeople } from './student-room/people/context';
+import { useGateHolder } from '../livekit/gate-holder';
 import type { BoardViewInfo } from '../board/screens/board-props';
 import { boardTabOf } from './student-room/board-tab';
 import { readAloudOf, useRoomSpeech } from './student-room/read-aloud';
@@ -84,9 +85,9 @@ export function StudentRoom(props: StudentRoomProps) {
 function RoomRoot(p: StudentRoomProps) {
   const level: UiLevel = p.board.level ?? 'G3_5';
   const { t, tier } = useRoomTexts(level);
-  const [gate, setGateState] = useState<VideoGate | null>(null);
-  const setGate = useCallback((g: VideoGate | null) => setGateState(() => g), []);
-  const room = useRoomMedia(p, gate ?? undefined);
+  const gate = useGateHolder();
+  const setGate = gate.set;
+  const room = useRoomMedia(p, gate.receive);
   const flags = roomFlagsOf(room.state, p.reconnecting, p.focus);
   const rawSlot = useToastSlot();
   // Where a toast lands decides whether it is read aloud: set each render, read when it comes.

@@ -9,7 +9,7 @@
 
 import { useCallback, useEffect, useRef } from 'react';
 import { peerCamsOf, usePeerCamAudience } from '../../livekit/audience';
-import { useRoom, type LeaveReason, type RoomView } from '../../livekit/useRoom';
+import { useRoom, type LeaveReason, type RoomView, type VideoGateInput } from '../../livekit/useRoom';
 import { useWakeLock } from '../../livekit/useWakeLock';
 import { RoomLanguageScope } from '../../i18n/language';
 import { RoomSound } from '../room-sound';
@@ -25,7 +25,7 @@ export type RoomMediaProps = Pick<
 >;
 
 /** `receiveVideo` is the screen's video gate, applied after every render (absent: every camera). */
-export function useRoomMedia(props: RoomMediaProps, receiveVideo?: (identity: string) => boolean): RoomView {
+export function useRoomMedia(props: RoomMediaProps, receiveVideo?: VideoGateInput): RoomView {
   const token = props.connection?.token ?? null;
   const connectedToken = useRef<string | null>(null);
   const tokenRef = useRef(token);

@@ -20,7 +20,7 @@ export function BoardPeople() {
 
 function Strip({ ctx }: { ctx: RoomPeople }) {
   const { p, t, level } = ctx;
-  const { people, speakerId, dups, hands, cams } = useRoomSpecs(ctx);
+  const { people, speakerId, dups, hands, cams } = useRoomSpecs(ctx, ctx.screen === 'boards');
   const spotId = p.spotlight?.accountId ?? null;
   const strip = useMemo(() => boardSideStripOf(people, cams.shown, ctx.onBoardId, p.viewer.id), [people, cams.shown, ctx.onBoardId, p.viewer.id]);
   const bigId = stageMainOf(people, speakerId, spotId).main?.key ?? null;

@@ -29,8 +29,12 @@ export function SpeakerStage() {
 const SHARE_KEY = '#share';
 const PLACEHOLDER_KEY = '#teacher';
 
-/** The room's people as tile specs, with the speaker, duplicate tails and hands. */
-export function useRoomSpecs(ctx: RoomPeople) {
+/**
+ * The room's people as tile specs, with the speaker, duplicate tails and
+ * hands. `inView`: the part using them shows, so a speaker change lands in a
+ * frame of its own; a hidden part follows outside the shown part's frames.
+ */
+export function useRoomSpecs(ctx: RoomPeople, inView: boolean) {
   const { p, room, t } = ctx;
   const drawn = useRef<ReadonlyMap<string, Spec>>(new Map());
   const people = useMemo(() => {
@@ -41,8 +45,15 @@ export function useRoomSpecs(ctx: RoomPeople) {
   }, [p.language, room.local, room.remotes, p.viewer, p.teacher, p.assistant, t]);
   const present = useMemo(() => new Set(people.filter((s) => s.p).map((s) => s.key)), [people]);
   const speaking = useMemo(() => people.filter((s) => s.p?.speaking).map((s) => s.key), [people]);
-  const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id });
-  const dups = useMemo(() => duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name)), [people]);
+  const speakerId = useStageSpeaker({ speaking, present, teacherId: p.teacher?.id, assistantId: p.assistant?.id }, inView);
+  // The same set while it reads the same: the people are rebuilt on every media event, the tails seldom change.
+  const dupsWere = useRef<ReadonlySet<string>>(new Set());
+  const dups = useMemo(() => {
+    const next = duplicateTails(people.filter((s) => !isStaff(s)).map((s) => s.name));
+    const was = dupsWere.current;
+    if (next.size === was.size && [...next].every((k) => was.has(k))) return was;
+    return (dupsWere.current = next);
+  }, [people]);
   const hands = useMemo(() => new Set(p.hands.map((h) => h.accountId)), [p.hands]);
   const cams = useClassCams(ctx.focusLocked, p.peerCamsAllowed);
   return { people, speakerId, dups, hands, cams };
@@ -50,7 +61,7 @@ export function useRoomSpecs(ctx: RoomPeople) {
 
 function Stage({ ctx }: { ctx: RoomPeople }) {
   const { p, t } = ctx;
-  const { people, speakerId, dups, hands, cams } = useRoomSpecs(ctx);
+  const { people, speakerId, dups, hands, cams } = useRoomSpecs(ctx, ctx.shown);
   // The spotlight as shown: a change flies through a view transition on the stage.
   const liveSpot = p.spotlight?.accountId ?? null;
   const spotId = useSpotSlot(liveSpot, ctx.shown);

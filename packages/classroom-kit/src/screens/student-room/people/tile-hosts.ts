@@ -31,14 +31,18 @@ export function arrangeHosts(box: HTMLElement, hosts: readonly HTMLElement[]): v
   });
 }
 
+// The anchor each host was given last: reading it back from the inline style costs more than the whole mark.
+const anchors = new WeakMap<HTMLElement, string>();
+
 /** Marks a host with its place, touching only what changed. A host laid over an anchor is out of its box's flow (`data-out`). */
 export function markHost(h: HTMLElement, place: HostPlace): void {
   if (h.dataset.place !== place.name) h.dataset.place = place.name;
   const anchor = place.anchor ?? '';
-  if (h.style.getPropertyValue('position-anchor') !== anchor) {
+  if ((anchors.get(h) ?? h.style.getPropertyValue('position-anchor')) !== anchor) {
     if (anchor) h.style.setProperty('position-anchor', anchor);
     else h.style.removeProperty('position-anchor');
   }
+  anchors.set(h, anchor);
   if (anchor && !h.hasAttribute('data-out')) h.setAttribute('data-out', '');
   else if (!anchor && h.hasAttribute('data-out')) h.removeAttribute('data-out');
 }

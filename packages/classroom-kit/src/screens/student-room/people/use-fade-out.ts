@@ -17,7 +17,7 @@ export function useFadeOut<T>(value: T | null, ms: number): { shown: T | null; l
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const present = value !== null;
   if (present) last.current = value;
-  else if (ms <= 0 || reducedMotion()) last.current = null;
+  else if (last.current !== null && (ms <= 0 || reducedMotion())) last.current = null;
   useEffect(() => {
     if (present || last.current === null) return;
     const id = setTimeout(() => {

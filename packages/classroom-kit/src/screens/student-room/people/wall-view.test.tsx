@@ -66,6 +66,38 @@ describe('the wall view', () => {
     expect(reads).not.toHaveBeenCalled();
   });
 
+  it('a speaker change (one tile out of the wall, another back) reads the new tiles in view in the same render', () => {
+    let told: (() => void) | null = null;
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(cb: () => void) {
+          told = cb;
+        }
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    const wall = wallOf(['a', 'b', 'c', 'd', 'e', 'f'], '');
+    const ref = { current: wall };
+    let renders = 0;
+    const hook = renderHook(
+      ({ keys }) => {
+        renders++;
+        return useWallView(ref, keys);
+      },
+      { initialProps: { keys: 'a,b,c,d,e,f' } },
+    );
+    act(() => told!());
+    expect([...hook.result.current!]).toEqual(['a', 'b', 'c']);
+    // b takes the big place and x comes back in its order: the host is moved after the render.
+    const before = renders;
+    hook.rerender({ keys: 'a,c,d,e,f,x' });
+    expect([...hook.result.current!]).toEqual(['a', 'c', 'd']);
+    expect(renders).toBe(before + 1);
+  });
+
   it('counts every tile in view where sizes cannot be watched', () => {
     vi.stubGlobal('ResizeObserver', undefined);
     const ref = { current: wallOf(['a', 'b'], '') };

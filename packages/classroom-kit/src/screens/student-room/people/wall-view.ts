@@ -4,8 +4,11 @@
 // when the wall or its first tile changes size, where layout is fresh; a
 // scroll or a speaker change (one tile leaves the wall, one comes back) is
 // counted from it again without reading layout or computing intersections.
+// What is kept is the span of places in view; the keys in it are read from
+// the wall's keys as they are rendered, so a speaker change (one tile out
+// of the wall, another back) needs no second render to know them.
 
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { tilesInView, type StripGeometry } from '../../../logic/wall-snap';
 
 interface WallMetrics extends StripGeometry {
@@ -36,15 +39,16 @@ function measure(wall: HTMLElement): WallMetrics | null {
   return { axis, lead: a.top - box.top - wall.clientTop + wall.scrollTop, size: a.height, pitch, pos: wall.scrollTop, extent: wall.clientHeight };
 }
 
-const sameKeys = (a: ReadonlySet<string>, b: readonly string[]) => a.size === b.length && b.every((k) => a.has(k));
+type Span = { from: number; to: number };
 
 /**
- * The keys (`data-slot`) of the wall's tiles at least partly in its view,
- * recounted when `keys` (the wall's tiles) change; null where sizes cannot
+ * The keys of the wall's tiles at least partly in its view, read from
+ * `keys` (the wall's tiles in its order, comma-separated), recounted when
+ * they change; null where sizes cannot
  * be watched, and then every tile counts as in view.
  */
 export function useWallView(ref: RefObject<HTMLElement | null>, keys: string): ReadonlySet<string> | null {
-  const [seen, setSeen] = useState<ReadonlySet<string> | null>(() => (typeof ResizeObserver === 'undefined' ? null : new Set()));
+  const [span, setSpan] = useState<Span | null>(() => (typeof ResizeObserver === 'undefined' ? null : { from: 0, to: 0 }));
   const watch = useRef<WallWatch | null>(null);
   useEffect(() => {
     const wall = ref.current;
@@ -53,7 +57,7 @@ export function useWallView(ref: RefObject<HTMLElement | null>, keys: string): R
       watch.current = null;
     }
     if (!wall || typeof ResizeObserver === 'undefined') return;
-    watch.current ??= watchWall(wall, setSeen);
+    watch.current ??= watchWall(wall, setSpan);
     watch.current.recount();
   }, [ref, keys]);
   useEffect(
@@ -63,7 +67,7 @@ export function useWallView(ref: RefObject<HTMLElement | null>, keys: string): R
     },
     [],
   );
-  return seen;
+  return useMemo(() => (span ? new Set(keys.split(',').slice(span.from, span.to).filter(Boolean)) : null), [keys, span]);
 }
 
 interface WallWatch {
@@ -73,15 +77,13 @@ interface WallWatch {
   stop: () => void;
 }
 
-function watchWall(wall: HTMLElement, setSeen: (f: (was: ReadonlySet<string> | null) => ReadonlySet<string> | null) => void): WallWatch {
+function watchWall(wall: HTMLElement, setSpan: (f: (was: Span | null) => Span | null) => void): WallWatch {
   let metrics: WallMetrics | null = null;
   let first: HTMLElement | null = null;
   const count = () => {
     if (!metrics) return;
-    const tiles = wallTiles(wall);
-    const { from, to } = tilesInView(metrics.pos, metrics.extent, metrics, tiles.length);
-    const next = tiles.slice(from, to).flatMap((t) => (t.dataset.slot ? [t.dataset.slot] : []));
-    setSeen((was) => (was && sameKeys(was, next) ? was : new Set(next)));
+    const next = tilesInView(metrics.pos, metrics.extent, metrics, wallTiles(wall).length);
+    setSpan((was) => (was && was.from === next.from && was.to === next.to ? was : next));
   };
   const sizes = new ResizeObserver(() => {
     metrics = measure(wall);
