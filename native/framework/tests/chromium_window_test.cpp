@@ -461,6 +461,41 @@ TEST(ChromiumWindow, ACloseTheGuardRefusesLeavesTheWindowOpen) {
   EXPECT_EQ(asked, 2);
 }
 
+// A router moves within its document after the load, when the load's own
+// page show has passed: a close of the window is still the shell's to answer.
+TEST(ChromiumWindow, TheGuardHoldsAfterThePageMovedWithinItsDocument) {
+  WindowRun run;
+  run.pages["/index.html"] = page(R"JS(
+    if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
+    await new Promise((r) => setTimeout(r, 0));
+    history.pushState(null, '', '/home');
+    history.replaceState(null, '', '/class');
+    return location.pathname;
+  )JS");
+  int asked = 0;
+  run.on_report = [&](App&, const Json&) {
+    std::function<void()> again = [&] {
+      if (!close_windows_of_class("dev.weft.chromiumwindow")) run.app->post(again);
+    };
+    again();
+    return false;
+  };
+  run.on_event = [&](App& a, RunEvent& ev) {
+    if (ev.kind != RunEvent::Kind::WindowCloseRequested) return;
+    ++asked;
+    ev.prevent();
+    // Still there: it answers, then the run ends.
+    run.backend->evaluate("return location.pathname;", [&, a](Result<Json> r) mutable {
+      EXPECT_TRUE(r && r.value() == "/class");
+      a.exit(0);
+    });
+  };
+  run.build();
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(run.reports, std::vector<Json>{"/class"});
+  EXPECT_EQ(asked, 1);
+}
+
 // Reaps every descendant that has ended (this process is their subreaper)
 // until none is left; then no process of `group` may remain.
 void expect_group_gone(pid_t group) {
