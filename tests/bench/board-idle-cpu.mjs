@@ -89,7 +89,7 @@ try {
     await sleep(AFTER_S * 1000);
     const t1 = ticks(shell.pid);
     const s = (performance.now() - w0) / 1000;
-    const column = await shell.evaluate(`const r = document.querySelector('.bst-rail'); return r.hasAttribute('data-fits') + ' ' + r.scrollHeight + '/' + r.clientHeight`);
+    const column = await shell.evaluate(`const r = document.querySelector('.bst-rail'); return r.scrollHeight + '/' + r.clientHeight`);
     return { web: (t1.web - t0.web) / TICK / s, all: (t1.all - t0.all) / TICK / s, column };
   };
 
@@ -112,15 +112,12 @@ try {
   console.log(`${BACKEND} window, ${ROUNDS} rounds, CPU in cores over ${AFTER_S} s after each pen-up (web process / whole shell)`);
   console.log('round   clipped (ref)     always scrollable   as built          ratio scrollable  as built');
   rows.forEach((r, i) =>
-    console.log(`${String(i).padStart(5)}   ${f(r.ref.web)} / ${f(r.ref.all)}   ${f(r.auto.web)} / ${f(r.auto.all)}   ${f(r.board.web)} / ${f(r.board.all)}   ${ratio(r, 'auto').toFixed(2).padStart(10)} ${ratio(r, 'board').toFixed(2).padStart(9)}   column fits, content/box height: ${r.board.column}`),
+    console.log(`${String(i).padStart(5)}   ${f(r.ref.web)} / ${f(r.ref.all)}   ${f(r.auto.web)} / ${f(r.auto.all)}   ${f(r.board.web)} / ${f(r.board.all)}   ${ratio(r, 'auto').toFixed(2).padStart(10)} ${ratio(r, 'board').toFixed(2).padStart(9)}   column content/box height: ${r.board.column}`),
   );
   const mean = (k, w) => rows.reduce((s, r) => s + r[k][w], 0) / rows.length;
   const mm = (k) => `${Math.min(...rows.map((r) => ratio(r, k))).toFixed(2)}–${Math.max(...rows.map((r) => ratio(r, k))).toFixed(2)}`;
   for (const k of Object.keys(STATES)) console.log(`mean ${k}: web process ${mean(k, 'web').toFixed(2)} cores, whole shell ${mean(k, 'all').toFixed(2)}`);
   console.log(`ratio to the clipped column: always scrollable ${(mean('auto', 'web') / Math.max(mean('ref', 'web'), 0.01)).toFixed(2)} (rounds ${mm('auto')}), as built ${(mean('board', 'web') / Math.max(mean('ref', 'web'), 0.01)).toFixed(2)} (rounds ${mm('board')})`);
-  // Before the first pen-up the column's state is the page's own.
-  const fits = await shell.evaluate(`return [...document.querySelectorAll('.bst-rail')].map((r) => r.hasAttribute('data-fits'))`);
-  console.log(`columns fitting (not scrollable) as built: ${JSON.stringify(fits)}`);
 } finally {
   await shell.stop();
   await server.close();
