@@ -4,7 +4,8 @@
 // column, in the same web process, taken in turn (the order turned every
 // round): the reference, its overflow forced to `hidden` (a column that
 // cannot scroll gives the web view nothing to do after a stroke); forced to
-// `auto` (always scrollable, as the column was); and as built.
+// `auto` (always scrollable); and as built. Each state is settled by one
+// uncounted stroke before the counted one.
 //
 //   MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node tests/bench/board-idle-cpu.mjs [rounds] [seconds after each pen-up]
 //       the Linux window (build/native first); without the variable, the
@@ -102,6 +103,9 @@ try {
     for (let k = 0; k < order.length; k++) {
       const which = order[(k + round) % order.length];
       await setColumn(which);
+      // A column made scrollable again costs the web view seconds of its
+      // own: a stroke first, uncounted, so that only the steady state is.
+      await stroke(round);
       got[which] = await stroke(round + 1);
     }
     rows.push(got);
