@@ -7,7 +7,7 @@
 // `auto` (always scrollable); and as built. Each state is settled by one
 // uncounted stroke before the counted one.
 //
-//   MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node tests/bench/board-idle-cpu.mjs [rounds] [seconds after each pen-up]
+//   MORAVINE_TEST_BACKEND=webkitgtk bash scripts/with-xvfb.sh node tests/bench/board-idle-cpu.mjs [--enter] [rounds] [seconds after each pen-up]
 //       the Linux window (build/native first); without the variable, the
 //       test shell's Chromium window
 import { readFileSync, readdirSync } from 'node:fs';
@@ -15,8 +15,11 @@ import { spawn } from 'node:child_process';
 import { buildLab, serveLab } from '../browser/lib/lab-server.mjs';
 import { startShell, windowId, waitFor, xdotool, BACKEND } from '../e2e/lib/shell.mjs';
 
-const ROUNDS = Number(process.argv[2] ?? 6);
-const AFTER_S = Number(process.argv[3] ?? 4);
+const argv = process.argv.slice(2);
+const ENTER = argv[0] === '--enter';
+if (ENTER) argv.shift();
+const ROUNDS = Number(argv[0] ?? 6);
+const AFTER_S = Number(argv[1] ?? 4);
 const MOVES = 60;
 const MOVE_GAP_MS = 8;
 const TICK = 100; // clock ticks a second (`getconf CLK_TCK` on Linux)
@@ -76,6 +79,9 @@ try {
   // One stroke along a row, then the web process's CPU over the seconds after its pen-up.
   const stroke = async (row) => {
     const y = box.top + box.height * (0.2 + 0.12 * (row % 6));
+    // With --enter, the pointer comes into the window for each stroke, as
+    // when strokes are taken in turn on two windows.
+    if (ENTER) await xdotool('mousemove', '5000', '5000');
     const mover = spawn('xdotool', ['-'], { stdio: ['pipe', 'ignore', 'inherit'] });
     const exited = new Promise((ok) => mover.on('exit', ok));
     mover.stdin.write(`mousemove --window ${xid} ${at(box.left + 20, y)}\nmousedown 1\n`);
