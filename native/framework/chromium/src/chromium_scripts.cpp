@@ -31,13 +31,10 @@ constexpr const char* kWorldTemplate = R"JS((() => {
   // A close of the window asks the shell first: the page's leave is held
   // and Chromium hands the question to the shell, which answers it. A
   // navigation of the page's own to another document is no close and is let
-  // through; one within the document (the router's, the history's) leaves
-  // nothing, and one that came to nothing leaves the guard as it was.
+  // through; one within the document (the router's, the history's) unloads
+  // nothing and leaves the guard as it was.
   let leaving = false;
-  if (globalThis.navigation) {
-    navigation.addEventListener('navigate', (e) => { if (!e.destination.sameDocument && !e.downloadRequest) leaving = true; });
-    navigation.addEventListener('navigateerror', () => { leaving = false; });
-  }
+  if (globalThis.navigation) navigation.addEventListener('navigate', (e) => { if (!e.destination.sameDocument && !e.downloadRequest) leaving = true; });
   addEventListener('beforeunload', (e) => {
     if (leaving) return;
     e.preventDefault();
